@@ -1,0 +1,33 @@
+# Helpers that keep each layer's CMakeLists.txt to a few lines.
+
+# folvary_layer(<name> DIR <dir> [QT] LIBS <libs...>)
+# A static library from every .cpp below <dir>, except those under fuzz/ folders.
+function(folvary_layer name)
+  cmake_parse_arguments(L "QT" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/fuzz/")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
+# folvary_test(<name> DIR <dir> [QT] LIBS <libs...>)
+# One GoogleTest executable from every .cpp below <dir>; each test case becomes a CTest test.
+# QT: the test main creates a QCoreApplication first (for event loops and queued signals).
+function(folvary_test name)
+  cmake_parse_arguments(T "QT" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE folvary_qt_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} folvary_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    FOLVARY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    FOLVARY_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "common/guid.h"
+#include "common/hex.h"
+#include "common/time_text.h"
+#include "common/utf.h"
+
+namespace vantle {
+namespace {
+
+TEST(Guid, FormsAndParsing) {
+    Guid g = Guid::Parse("0123456789ABCDEF0123456789abcdef");
+    EXPECT_EQ(g.ToStringN(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(g.ToStringD(), "01234567-89ab-cdef-0123-456789abcdef");
+    EXPECT_EQ(Guid::Parse(g.ToStringD()), g);
+    EXPECT_EQ(Guid::Parse("{" + g.ToStringD() + "}"), g);
+    for (const char* bad : {"", "0123", "01234567-89ab-cdef-0123-456789abcdeg", "0123456789abcdef0123456789abcde-"})
+        EXPECT_FALSE(Guid::TryParse(bad)) << bad;
+    Guid a = Guid::NewGuid(), b = Guid::NewGuid();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.ToStringD()[14], '4');
+}
+
+TEST(TimeText, RoundTripTable) {
+    struct Case {
+        const char* input;
+        const char* utc;  // as written back with offset zero; nullptr when the input is refused
+    } cases[] = {
+        {"2026-12-16T19:49:54.1234567+00:00", "2026-12-16T19:49:54.1234567+00:00"},
+        {"2026-12-16T19:49:54Z", "2026-12-16T19:49:54.0000000+00:00"},
+        {"2026-12-16T19:49:54.5", "2026-12-16T19:49:54.5000000+00:00"},
+        {"2026-12-16T01:00:00+02:00", "2026-12-15T23:00:00.0000000+00:00"},
+        {"2024-02-29T23:59:59.9999999-00:30", "2024-03-01T00:29:59.9999999+00:00"},
+        {"2023-02-29T00:00:00Z", nullptr},
+        {"2026-12-16 19:49:54Z", nullptr},
+        {"2026-12-16T19:49:54.12345678Z", nullptr},
+        {"2026-12-16T19:49:54+0200", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto parsed = TryParseRoundTrip(c.input);
+        if (!c.utc) {
+            EXPECT_FALSE(parsed) << c.input;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.input;
+        EXPECT_EQ(FormatRoundTrip(*parsed), c.utc);
+    }
+    auto now = UtcNow();
+    EXPECT_EQ(ParseRoundTrip(FormatRoundTrip(now, UtcSuffix::Z)), now);
+}
+
+TEST(Utf, ConversionsReplaceInvalidSequences) {
+    std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(Utf8ToUtf16(text), u"a\u00E9\u20AC\U0001F600");
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
+    EXPECT_TRUE(IsValidUtf8(text));
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));        // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));    // surrogate
+    EXPECT_EQ(Utf8ToUtf16("x\xFFy"), u"x\uFFFDy");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(ToHexLower(std::string_view("\x00\xff", 2)), "00ff");
+}
+
+}  // namespace
+}  // namespace vantle

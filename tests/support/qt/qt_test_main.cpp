@@ -1,0 +1,10 @@
+// Test main for Qt layers: a QCoreApplication exists for the whole run, so queued signals and timers work.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
