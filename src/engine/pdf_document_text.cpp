@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <cmath>
+
+#include "common/utf.h"
+#include "engine/native/pdfium.h"
+#include "engine/native/scoped_handles.h"
+#include "engine/pdf_document.h"
+
+namespace vantle::pdfengine {
+
+using namespace native;
+
+namespace {
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// UTF-16 from the library to UTF-8; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view units) {
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t codePoint = units[i];
+        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            codePoint =
+                0x10000 + ((static_cast<char32_t>(units[i]) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+            codePoint = 0xFFFD;
+        }
+        AppendUtf8(text, codePoint);
+    }
+    return text;
+}
+
+bool IsControl(char32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
+bool IsWhiteSpace(char32_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+}  // namespace
+
+const PdfPageText& PdfPageText::Empty() {
+    static const PdfPageText empty;
+    return empty;
+}
+
+std::string PdfDocument::GetPageText(std::int32_t pageIndex) {
+    Handle();
+    SyncLock lock(Pdfium::Sync());
+    ScopedPage page(LoadPage(pageIndex));
+    ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
+    if (!textPage) return {};
+    const int count = Pdfium::FPDFText_CountChars(textPage.Get());
+    if (count <= 0) return {};
+    std::u16string buffer(static_cast<std::size_t>(count) + 1, u'\0');
+    const int written = Pdfium::FPDFText_GetText(textPage.Get(), 0, count, buffer.data());
+    return ToUtf8(
+        std::u16string_view(buffer.data(), static_cast<std::size_t>(std::clamp(written - 1, 0, count))));
+}
+
+PdfPageText PdfDocument::GetPageCharacters(std::int32_t pageIndex) {
+    Handle();
+    SyncLock lock(Pdfium::Sync());
+    ScopedPage page(LoadPage(pageIndex));
+    ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
+    if (!textPage) return PdfPageText::Empty();
+    const int count = Pdfium::FPDFText_CountChars(textPage.Get());
+    if (count <= 0) return PdfPageText::Empty();
+    std::u16string units(static_cast<std::size_t>(count) + 1, u'\0');
+    Pdfium::FPDFText_GetText(textPage.Get(), 0, count, units.data());
+    units.resize(static_cast<std::size_t>(count));
+
+    // One box per library character; a surrogate pair is one character of the text and keeps its first box.
+    PdfPageText result;
+    result.Text = ToUtf8(units);
+    result.Boxes.reserve(units.size());
+    for (int index = 0; index < count; ++index) {
+        PdfRect box{};
+        RectF rect{};
+        if (Pdfium::FPDFText_GetLooseCharBox(textPage.Get(), index, &rect) && rect.Right > rect.Left) {
+            box = {rect.Left, std::min(rect.Bottom, rect.Top), rect.Right, std::max(rect.Bottom, rect.Top)};
+        }
+        result.Boxes.push_back(box);
+        if (IsHighSurrogate(units[index]) && index + 1 < count && IsLowSurrogate(units[index + 1])) ++index;
+    }
+    return result;
+}
+
+std::vector<PdfRect> PdfDocument::Boxes(TextPageHandle textPage, std::int32_t start, std::int32_t count) {
+    std::vector<PdfRect> rects;
+    for (std::int32_t index = start; index < start + count; ++index) {
+        double left = 0, right = 0, bottom = 0, top = 0;
+        if (!Pdfium::FPDFText_GetCharBox(textPage, index, &left, &right, &bottom, &top)) continue;
+        if (!(right - left > 0) && !(top - bottom > 0)) continue;
+        if (!rects.empty() && (top - bottom) * 0.6 > std::abs(rects.back().Bottom - bottom)) {
+            PdfRect& last = rects.back();
+            last = {std::min(last.Left, left), std::min(last.Bottom, bottom), std::max(last.Right, right),
+                    std::max(last.Top, top)};
+        } else {
+            rects.push_back({left, bottom, right, top});
+        }
+    }
+    return rects;
+}
+
+PdfSearchResult PdfDocument::Search(std::string_view query, bool matchCase, std::stop_token token) {
+    Handle();
+    PdfSearchResult result;
+    if (query.empty()) return result;
+    std::u16string wide = Utf8ToUtf16(query);
+    wide.push_back(u'\0');
+    const std::int32_t pages = PageCount();
+    for (std::int32_t pageIndex = 0; pageIndex < pages; ++pageIndex) {
+        if (token.stop_requested()) throw OperationCanceledException();
+        SyncLock lock(Pdfium::Sync());
+        ScopedPage page(LoadPage(pageIndex));
+        ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
+        if (!textPage) continue;
+        ScopedSearch search(Pdfium::FPDFText_FindStart(textPage.Get(), wide.data(), matchCase ? 1 : 0, 0));
+        if (!search) continue;
+        while (Pdfium::FPDFText_FindNext(search.Get())) {
+            const int start = Pdfium::FPDFText_GetSchResultIndex(search.Get());
+            const int count = Pdfium::FPDFText_GetSchCount(search.Get());
+            result.Hits.push_back({pageIndex, Boxes(textPage.Get(), start, count)});
+            if (result.Hits.size() >= static_cast<std::size_t>(MaxSearchHits)) {
+                result.Truncated = true;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<PdfOutlineItem> PdfDocument::GetOutline() {
+    Handle();
+    SyncLock lock(Pdfium::Sync());
+    std::unordered_set<BookmarkHandle> visited;
+    std::int32_t count = 0;
+    return Children(nullptr, 0, visited, count);
+}
+
+std::vector<PdfOutlineItem> PdfDocument::Children(BookmarkHandle parent, std::int32_t depth,
+                                                  std::unordered_set<BookmarkHandle>& visited,
+                                                  std::int32_t& count) {
+    std::vector<PdfOutlineItem> items;
+    if (depth >= MaxOutlineDepth) return items;
+    const DocumentHandle document = Handle();
+    BookmarkHandle bookmark = Pdfium::FPDFBookmark_GetFirstChild(document, parent);
+    while (bookmark != nullptr && count < MaxOutlineItems) {
+        if (!visited.insert(bookmark).second) break;
+        ++count;
+        PdfOutlineItem item;
+        item.Children = Children(bookmark, depth + 1, visited, count);
+        item.Title = BookmarkTitle(bookmark);
+        item.PageIndex = BookmarkPage(bookmark);
+        items.push_back(std::move(item));
+        bookmark = Pdfium::FPDFBookmark_GetNextSibling(document, bookmark);
+    }
+    return items;
+}
+
+std::string PdfDocument::BookmarkTitle(BookmarkHandle bookmark) {
+    const unsigned long length = Pdfium::FPDFBookmark_GetTitle(bookmark, nullptr, 0);
+    if (length < 3) return {};
+    std::u16string buffer(length / 2, u'\0');
+    Pdfium::FPDFBookmark_GetTitle(bookmark, buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
+    buffer.resize(length / 2 - 1);
+    const std::string raw = ToUtf8(buffer);
+    // Control characters become spaces; white space is trimmed from both ends.
+    std::vector<char32_t> codePoints;
+    for (std::size_t at = 0; at < raw.size();) {
+        const char32_t c = NextCodePoint(raw, at);
+        codePoints.push_back(IsControl(c) ? U' ' : c);
+    }
+    std::size_t begin = 0;
+    std::size_t end = codePoints.size();
+    while (begin < end && IsWhiteSpace(codePoints[begin])) ++begin;
+    while (end > begin && IsWhiteSpace(codePoints[end - 1])) --end;
+    std::string title;
+    for (std::size_t i = begin; i < end; ++i) AppendUtf8(title, codePoints[i]);
+    return title;
+}
+
+std::int32_t PdfDocument::BookmarkPage(BookmarkHandle bookmark) {
+    const DocumentHandle document = Handle();
+    DestinationHandle destination = Pdfium::FPDFBookmark_GetDest(document, bookmark);
+    if (destination == nullptr) {
+        const ActionHandle action = Pdfium::FPDFBookmark_GetAction(bookmark);
+        if (action != nullptr && Pdfium::FPDFAction_GetType(action) == ActionGoTo) {
+            destination = Pdfium::FPDFAction_GetDest(document, action);
+        }
+    }
+    const int page = destination != nullptr ? Pdfium::FPDFDest_GetDestPageIndex(document, destination) : -1;
+    if (page < 0 || page >= Pdfium::FPDF_GetPageCount(document)) return -1;
+    return page;
+}
+
+}  // namespace vantle::pdfengine

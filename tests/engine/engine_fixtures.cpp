@@ -1,0 +1,166 @@
+#include "engine/engine_fixtures.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vantle::pdfengine::testing {
+
+ToolResult RunTool(const std::vector<std::string>& arguments) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    ToolResult result;
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        result.Output = "could not start " + arguments[0];
+        return result;
+    }
+    char buffer[65536];
+    ssize_t read = 0;
+    while ((read = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        result.Output.append(buffer, static_cast<std::size_t>(read));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+int PdfBuilder::Add(std::string body) {
+    objects_.push_back(std::move(body));
+    return static_cast<int>(objects_.size());
+}
+
+int PdfBuilder::Reserve() {
+    return Add({});
+}
+
+void PdfBuilder::Set(int number, std::string body) {
+    objects_.at(static_cast<std::size_t>(number - 1)) = std::move(body);
+}
+
+int PdfBuilder::AddStream(const std::string& entries, const std::string& data) {
+    return Add("<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+               "\nendstream");
+}
+
+std::string PdfBuilder::Build(int root, const std::string& trailerExtra) const {
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects_[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " + std::to_string(root) +
+           " 0 R " + trailerExtra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+namespace {
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string MakeTextPdf(const std::vector<TextPage>& pages, const std::string& info) {
+    PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pageTree = pdf.Reserve();
+    const int font =
+        pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::string kids;
+    for (const TextPage& page : pages) {
+        std::ostringstream content;
+        content << "BT /F1 " << page.FontSize << " Tf " << page.Leading << " TL 72 720 Td\n";
+        for (const std::string& line : page.Lines) content << "(" << Escape(line) << ") Tj T*\n";
+        content << "ET\n";
+        const int stream = pdf.AddStream("", content.str());
+        const int pageObject =
+            pdf.Add("<< /Type /Page /Parent " + std::to_string(pageTree) +
+                    " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                    " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
+        kids += std::to_string(pageObject) + " 0 R ";
+    }
+    pdf.Set(pageTree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pageTree) + " 0 R >>");
+    std::string trailer;
+    if (!info.empty()) trailer = "/Info " + std::to_string(pdf.Add(info)) + " 0 R";
+    return pdf.Build(catalog, trailer);
+}
+
+std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesystem::path& folder) {
+    const std::filesystem::path target = folder / gz.stem();
+    std::filesystem::copy_file(gz, folder / gz.filename(), std::filesystem::copy_options::overwrite_existing);
+    const ToolResult result = RunTool({"gzip", "-d", "-f", (folder / gz.filename()).string()});
+    if (result.ExitCode != 0) throw std::runtime_error("gzip failed: " + result.Output);
+    return target;
+}
+
+std::vector<std::filesystem::path> DebianDocumentationPdfs(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const char* candidate :
+         {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
+          "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"}) {
+        const std::filesystem::path path(candidate);
+        if (!std::filesystem::exists(path)) continue;
+        found.push_back(path.extension() == ".gz" ? Gunzip(path, folder) : path);
+    }
+    return found;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+Ppm ReadPpm(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Ppm ppm;
+    in >> magic >> ppm.Width >> ppm.Height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255) throw std::runtime_error("not a binary PPM: " + path.string());
+    ppm.Rgb.resize(static_cast<std::size_t>(ppm.Width) * static_cast<std::size_t>(ppm.Height) * 3);
+    in.read(reinterpret_cast<char*>(ppm.Rgb.data()), static_cast<std::streamsize>(ppm.Rgb.size()));
+    return ppm;
+}
+
+}  // namespace vantle::pdfengine::testing

@@ -1,0 +1,64 @@
+// Fixtures for the engine tests: small PDFs written here byte by byte (with a correct cross-reference table),
+// and independent tools (qpdf, poppler, tesseract) run as child processes to transform and check them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vantle::pdfengine::testing {
+
+struct ToolResult {
+    int ExitCode = -1;
+    std::string Output;  // standard output and standard error together
+};
+
+// Runs a program found on PATH with the arguments given, without a shell.
+ToolResult RunTool(const std::vector<std::string>& arguments);
+
+// Objects are numbered from 1 in the order they are added; a body is what stands between "n 0 obj" and
+// "endobj".
+class PdfBuilder {
+public:
+    int Add(std::string body);
+    // Reserves a number to fill later (for objects that refer to each other).
+    int Reserve();
+    void Set(int number, std::string body);
+    // A stream object with the given dictionary entries (without /Length) and data.
+    int AddStream(const std::string& entries, const std::string& data);
+    // The whole file; trailerExtra is added to the trailer dictionary (for example "/Info 7 0 R").
+    std::string Build(int root, const std::string& trailerExtra = {}) const;
+
+private:
+    std::vector<std::string> objects_;
+};
+
+// A page of text lines in Helvetica 12 pt, starting at (72, 720), one line every 16 points.
+struct TextPage {
+    std::vector<std::string> Lines;
+    double FontSize = 12;
+    double Leading = 16;
+};
+// A document of text pages on US Letter, with a document information dictionary when info is not empty.
+std::string MakeTextPdf(const std::vector<TextPage>& pages, const std::string& info = {});
+
+// Uncompresses a .gz file with gzip into folder; returns the new file's path.
+std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesystem::path& folder);
+
+// PDFs from Debian's documentation that are present on this machine (their packages are in
+// tools/packages.txt).
+std::vector<std::filesystem::path> DebianDocumentationPdfs(const std::filesystem::path& folder);
+
+// Words of a text, split at white space.
+std::vector<std::string> Words(const std::string& text);
+
+// A binary PPM (P6) as written by pdftoppm.
+struct Ppm {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Rgb;
+};
+Ppm ReadPpm(const std::filesystem::path& path);
+
+}  // namespace vantle::pdfengine::testing
