@@ -199,6 +199,10 @@ void PdfDocument::ThrowPageNotFound(std::int32_t pageIndex) {
         "Page " + std::to_string(static_cast<std::int64_t>(pageIndex) + 1) + " does not exist.");
 }
 
+void PdfDocument::ThrowPageNotLoaded() {
+    throw ToException(static_cast<std::int32_t>(ErrPage));
+}
+
 PdfException PdfDocument::ToException(std::int32_t error) {
     switch (error) {
         case static_cast<std::int32_t>(ErrFile):
@@ -321,7 +325,10 @@ PageHandle PdfDocument::LoadPage(std::int32_t pageIndex) {
     const DocumentHandle document = Handle();
     if (pageIndex < 0 || pageIndex >= Pdfium::FPDF_GetPageCount(document)) ThrowPageNotFound(pageIndex);
     PageHandle page = Pdfium::FPDF_LoadPage(document, pageIndex);
-    if (page == nullptr) throw ToException(static_cast<std::int32_t>(Pdfium::FPDF_GetLastError()));
+    // The library does not record why a page failed to load: its last error still holds whatever an earlier
+    // document load on this thread left there, so it is not consulted. A page that cannot be loaded is
+    // reported as such, never as an empty page.
+    if (page == nullptr) ThrowPageNotLoaded();
     return page;
 }
 

@@ -110,6 +110,7 @@ private:
     static int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
     static int WriteBlock(native::FileWrite* self, const void* data, unsigned long size);
     [[noreturn]] static void ThrowPageNotFound(std::int32_t pageIndex);
+    [[noreturn]] static void ThrowPageNotLoaded();
 
     // Outline walk (the caller holds the engine lock).
     std::vector<PdfOutlineItem> Children(native::BookmarkHandle parent, std::int32_t depth,

@@ -122,6 +122,25 @@ std::string MakeTextPdf(const std::vector<TextPage>& pages, const std::string& i
     return pdf.Build(catalog, trailer);
 }
 
+std::string MakePagesPdf(const std::vector<RawPage>& pages) {
+    PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pageTree = pdf.Reserve();
+    const int font =
+        pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::string kids;
+    for (const RawPage& page : pages) {
+        const int stream = pdf.AddStream("", page.Content);
+        kids += std::to_string(pdf.Add("<< /Type /Page /Parent " + std::to_string(pageTree) + " 0 R " +
+                                       page.Entries + " /Resources << /Font << /F1 " + std::to_string(font) +
+                                       " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>")) +
+                " 0 R ";
+    }
+    pdf.Set(pageTree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pageTree) + " 0 R >>");
+    return pdf.Build(catalog);
+}
+
 std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesystem::path& folder) {
     const std::filesystem::path target = folder / gz.stem();
     std::filesystem::copy_file(gz, folder / gz.filename(), std::filesystem::copy_options::overwrite_existing);

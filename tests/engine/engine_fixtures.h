@@ -43,6 +43,14 @@ struct TextPage {
 // A document of text pages on US Letter, with a document information dictionary when info is not empty.
 std::string MakeTextPdf(const std::vector<TextPage>& pages, const std::string& info = {});
 
+// A page given by its extra dictionary entries (boxes, rotation) and its content stream, drawn with Helvetica
+// as /F1.
+struct RawPage {
+    std::string Entries = "/MediaBox [0 0 612 792]";
+    std::string Content;
+};
+std::string MakePagesPdf(const std::vector<RawPage>& pages);
+
 // Uncompresses a .gz file with gzip into folder; returns the new file's path.
 std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesystem::path& folder);
 
