@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "engine/engine_fixtures.h"
+#include "engine/native/pdfium.h"
+#include "engine/pdf_document.h"
+#include "support/temp_dir.h"
+
+namespace vantle::pdfengine {
+namespace {
+
+using native::Pdfium;
+using vantle::testing::TempDir;
+using vantle::testing::WriteFile;
+
+// Watches every library call: how many run at once, on which threads, and how often each entry point is
+// called.
+class Watcher : public native::PdfiumCallObserver {
+public:
+    Watcher() { Pdfium::SetCallObserver(this); }
+    ~Watcher() override { Pdfium::SetCallObserver(nullptr); }
+
+    void Entering(const char* entryPoint) override {
+        const int running = ++running_;
+        int seen = mostAtOnce_.load();
+        while (running > seen && !mostAtOnce_.compare_exchange_weak(seen, running)) {
+        }
+        std::lock_guard lock(mutex_);
+        threads_.insert(std::this_thread::get_id());
+        if (std::strcmp(entryPoint, "FPDF_InitLibrary") == 0) ++initCalls_;
+        ++calls_;
+        // Widen the window in which an unserialised call from another thread would overlap this one.
+        if (calls_ % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    void Left(const char*) override { --running_; }
+
+    int MostAtOnce() const { return mostAtOnce_.load(); }
+    std::size_t Threads() {
+        std::lock_guard lock(mutex_);
+        return threads_.size();
+    }
+    int InitCalls() {
+        std::lock_guard lock(mutex_);
+        return initCalls_;
+    }
+
+private:
+    std::atomic<int> running_{0};
+    std::atomic<int> mostAtOnce_{0};
+    std::mutex mutex_;
+    std::set<std::thread::id> threads_;
+    int initCalls_ = 0;
+    long calls_ = 0;
+};
+
+std::string SamplePdf(int pages) {
+    std::vector<testing::TextPage> content;
+    for (int page = 0; page < pages; ++page) {
+        content.push_back(
+            {{"Page " + std::to_string(page + 1), "Some words to find and some more words to find."}});
+    }
+    return testing::MakeTextPdf(content);
+}
+
+TEST(PdfiumBinding, TwoThreadsOnTwoDocumentsNeverCallTheLibraryAtOnce) {
+    TempDir dir;
+    WriteFile(dir / "a.pdf", SamplePdf(6));
+    WriteFile(dir / "b.pdf", SamplePdf(6));
+    Watcher watcher;
+    std::atomic<int> failures{0};
+    const auto work = [&](const std::filesystem::path& path) {
+        try {
+            for (int round = 0; round < 3; ++round) {
+                auto document = PdfDocument::Open(path);
+                for (int page = 0; page < document->PageCount(); ++page) {
+                    document->RenderBgra(page, 60, 80, 0);
+                    document->GetPageCharacters(page);
+                }
+                document->Search("words", false);
+                document->GetOutline();
+                document->GetInfo();
+            }
+        } catch (...) {
+            ++failures;
+        }
+    };
+    std::thread first(work, dir / "a.pdf");
+    std::thread second(work, dir / "b.pdf");
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(watcher.Threads(), 2u) << "both threads called the library";
+    EXPECT_EQ(watcher.MostAtOnce(), 1);
+}
+
+TEST(PdfiumBinding, LibraryIsInitialisedOnce) {
+    TempDir dir;
+    WriteFile(dir / "a.pdf", SamplePdf(1));
+    Watcher watcher;
+    auto first = PdfDocument::Open(dir / "a.pdf");
+    auto second = PdfDocument::Open(dir / "a.pdf");
+    auto created = PdfDocument::CreateNew();
+    // At most once per process: a test before this one in the same process may have initialised it already.
+    EXPECT_LE(watcher.InitCalls(), 1);
+    EXPECT_EQ(first->PageCount(), 1);
+    EXPECT_EQ(second->PageCount(), 1);
+}
+
+TEST(PdfiumBinding, EngineLockIsHeldAroundEveryCall) {
+    TempDir dir;
+    WriteFile(dir / "a.pdf", SamplePdf(2));
+    auto document = PdfDocument::Open(dir / "a.pdf");
+    // Another thread holds the lock: the render waits until it is released.
+    std::atomic<bool> rendered{false};
+    std::unique_lock held(Pdfium::Sync());
+    std::thread renderer([&] {
+        document->RenderBgra(0, 20, 20, 0);
+        rendered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(rendered.load());
+    held.unlock();
+    renderer.join();
+    EXPECT_TRUE(rendered.load());
+}
+
+TEST(PdfiumBinding, StructuresMatchTheLibraryLayout) {
+    EXPECT_EQ(sizeof(native::FileAccess), 24u);
+    EXPECT_EQ(offsetof(native::FileWrite, State), 16u);
+    EXPECT_EQ(sizeof(native::RectF), 16u);
+    EXPECT_EQ(sizeof(native::Matrix), 24u);
+    EXPECT_EQ(sizeof(native::QuadPointsF), 32u);
+    EXPECT_EQ(sizeof(native::ImageMetadata), 28u);
+}
+
+}  // namespace
+}  // namespace vantle::pdfengine
