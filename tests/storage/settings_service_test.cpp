@@ -206,6 +206,11 @@ TEST_F(SettingsServiceTest, ImportAcceptsCommentsAndTrailingCommasAndRefusesBadF
     }
     EXPECT_TRUE(announced_.empty());
     EXPECT_EQ(service_.Current().Language, "big");
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(service_.Import(dir_ / "commented.json", stop.get_token()), OperationCanceledException);
+    EXPECT_EQ(Sqlite3(DbFile(), "SELECT json FROM settings;"), before);
 }
 
 TEST_F(SettingsServiceTest, InvalidJsonCarriesTheUnderlyingError) {
