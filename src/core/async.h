@@ -60,10 +60,10 @@ QCoro::Task<T> AwaitPoolOutcome(QFuture<void> future, std::shared_ptr<PoolOutcom
 
 }  // namespace detail
 
-// Starts the work at once (as a hot task) and returns the task that completes with its result. Deliberately
-// not a coroutine itself: GCC 12 miscompiles lambdas that init-capture a coroutine's own parameters, so
-// callers should also build their work lambdas in plain functions and return RunOnPool(...) rather than
-// co_await it.
+// Starts the work at once (as a hot task) and returns the task that completes with its result. Deliberately not a
+// coroutine itself: GCC 12 destroys temporaries that live in a co_await expression twice (a double free once a
+// lambda's captures own memory), so no lambda here ever sits in one. Callers keep lambdas out of co_await
+// expressions too: name them first, or return RunOnPool(...) from a plain function.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> RunOnPool(F work) {
     using T = std::invoke_result_t<F>;
