@@ -9,7 +9,9 @@ namespace vantle {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // One pass over the text outside strings: blanks out comments and trailing commas (keeping every offset, so
 // parser messages still point at the right place) and enforces the depth limit before nlohmann builds a tree.
@@ -27,7 +29,8 @@ std::string Prepare(std::string_view text, const JsonReadOptions& options) {
             ++i;
             continue;
         }
-        if (c == '/' && options.allowComments && i + 1 < out.size() && (out[i + 1] == '/' || out[i + 1] == '*')) {
+        if (c == '/' && options.allowComments && i + 1 < out.size() &&
+            (out[i + 1] == '/' || out[i + 1] == '*')) {
             if (out[i + 1] == '/') {
                 while (i < out.size() && out[i] != '\n') out[i++] = ' ';
             } else {
@@ -47,8 +50,8 @@ std::string Prepare(std::string_view text, const JsonReadOptions& options) {
         pendingComma = (c == ',' && options.allowTrailingCommas) ? i : std::string::npos;
         if (c == '[' || c == '{') {
             if (++depth > options.maxDepth)
-                throw JsonException("The JSON nests deeper than the allowed " + std::to_string(options.maxDepth) +
-                                    " levels.");
+                throw JsonException("The JSON nests deeper than the allowed " +
+                                    std::to_string(options.maxDepth) + " levels.");
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -155,13 +158,26 @@ void AppendJsonString(std::string& out, std::string_view text, JsonEscaping esca
     while (at < text.size()) {
         char32_t cp = NextCodePoint(text, at);
         switch (cp) {
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\\': out += "\\\\"; continue;
-            default: break;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            default:
+                break;
         }
         if (cp < 0x20) {
             AppendEscape(out, cp);
