@@ -1,11 +1,9 @@
 #include "storage/settings_service.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QtConcurrent/QtConcurrentRun>
 #include <fstream>
 
 #include "common/utf.h"
+#include "core/async.h"
 #include "core/filesystem/atomic_file_writer.h"
 #include "storage/settings_table.h"
 
@@ -36,26 +34,6 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
         units.push_back(static_cast<char16_t>(hi << 8 | lo));
     }
     return Utf16ToUtf8(units);
-}
-
-// Runs work on the thread pool and resumes on the awaiting thread; the work's exception is rethrown here.
-// The work is taken by reference, the pool call is a statement of its own and the coroutine awaits a named
-// future: GCC 12 destroys objects passed by value inside a co_await expression twice.
-template <typename F>
-QCoro::Task<std::invoke_result_t<F&>> OnPool(F& work) {
-    using T = std::invoke_result_t<F&>;
-    QFuture<std::pair<std::optional<T>, std::exception_ptr>> future = QtConcurrent::run([&work] {
-        std::pair<std::optional<T>, std::exception_ptr> result;
-        try {
-            result.first.emplace(work());
-        } catch (...) {
-            result.second = std::current_exception();
-        }
-        return result;
-    });
-    auto outcome = co_await future;
-    if (outcome.second) std::rethrow_exception(outcome.second);
-    co_return std::move(*outcome.first);
 }
 
 }  // namespace
@@ -232,8 +210,10 @@ AppSettings SettingsService::Import(const std::filesystem::path& path, std::stop
 }
 
 QCoro::Task<AppSettings> SettingsService::ImportAsync(std::filesystem::path path, std::stop_token stop) {
-    auto read = [&path, &stop] { return ReadSettingsFile(path, stop); };
-    std::string text = co_await OnPool(read);
+    // Every object is named before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    auto read = [path, stop] { return ReadSettingsFile(path, stop); };
+    auto reading = RunOnPool(std::move(read));
+    std::string text = co_await reading;
     AppSettings settings = Deserialize(text);
     // Saved on the awaiting thread, so Changed arrives where the import was started.
     Save(settings);
@@ -245,12 +225,7 @@ void SettingsService::Export(const std::filesystem::path& path, std::stop_token 
 }
 
 QCoro::Task<void> SettingsService::ExportAsync(std::filesystem::path path, std::stop_token stop) const {
-    std::string text = Serialize(Current());
-    auto write = [&] {
-        AtomicFileWriter::WriteAllText(path, text, true, stop);
-        return true;
-    };
-    co_await OnPool(write);
+    return AtomicFileWriter::WriteAllTextAsync(std::move(path), Serialize(Current()), true, std::move(stop));
 }
 
 }  // namespace vantle

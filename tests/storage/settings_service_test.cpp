@@ -6,6 +6,7 @@
 #include <random>
 #include <regex>
 
+#include "core/async.h"
 #include "storage/sqlite_cli.h"
 #include "support/temp_dir.h"
 
@@ -245,7 +246,7 @@ TEST_F(SettingsServiceTest, ExportedFileImportsBackAndItsComputedKeyIsIgnored) {
     fs::create_directories(file.parent_path());
     WriteFile(file, "old content");
 
-    QCoro::waitFor(service_.ExportAsync(file));
+    WaitFor(service_.ExportAsync(file));
     std::string exported = ReadFile(file);
     EXPECT_THAT(exported, HasSubstr("\"effectiveMaxConcurrentJobs\": 7"));
     EXPECT_THAT(exported, HasSubstr("\"theme\": \"highContrast\""));
@@ -258,7 +259,7 @@ TEST_F(SettingsServiceTest, ExportedFileImportsBackAndItsComputedKeyIsIgnored) {
     service_.RestoreDefaults();
     EXPECT_EQ(service_.Current(), AppSettings{});
     announced_.clear();
-    AppSettings imported = QCoro::waitFor(service_.ImportAsync(file));
+    AppSettings imported = WaitFor(service_.ImportAsync(file));
     EXPECT_EQ(imported, settings.Normalize());
     EXPECT_EQ(imported.EffectiveMaxConcurrentJobs(), 7);
     ASSERT_EQ(announced_.size(), 1u);
