@@ -152,10 +152,25 @@ std::string FormatJsonNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
+namespace {
+// Printable ASCII that both escapings leave as it is.
+bool IsPlain(unsigned char c, JsonEscaping escaping) {
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+    if (escaping == JsonEscaping::Relaxed) return true;
+    return c != '&' && c != '\'' && c != '+' && c != '<' && c != '>' && c != '`';
+}
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text, JsonEscaping escaping) {
     out.push_back('"');
     std::size_t at = 0;
     while (at < text.size()) {
+        // Runs of plain characters are copied in one go; only the rest is decoded.
+        std::size_t run = at;
+        while (run < text.size() && IsPlain(static_cast<unsigned char>(text[run]), escaping)) ++run;
+        out.append(text, at, run - at);
+        at = run;
+        if (at == text.size()) break;
         char32_t cp = NextCodePoint(text, at);
         switch (cp) {
             case '\b':
@@ -186,17 +201,12 @@ void AppendJsonString(std::string& out, std::string_view text, JsonEscaping esca
                 out += "\\\"";
             else
                 AppendUtf8(out, cp);
-        } else if (cp == '"' || cp == '&' || cp == '\'' || cp == '+' || cp == '<' || cp == '>' || cp == '`' ||
-                   cp >= 0x7F) {
-            if (cp >= 0x10000) {
-                char32_t v = cp - 0x10000;
-                AppendEscape(out, 0xD800 + (v >> 10));
-                AppendEscape(out, 0xDC00 + (v & 0x3FF));
-            } else {
-                AppendEscape(out, cp);
-            }
+        } else if (cp >= 0x10000) {
+            char32_t v = cp - 0x10000;
+            AppendEscape(out, 0xD800 + (v >> 10));
+            AppendEscape(out, 0xDC00 + (v & 0x3FF));
         } else {
-            out.push_back(static_cast<char>(cp));
+            AppendEscape(out, cp);
         }
     }
     out.push_back('"');

@@ -187,8 +187,8 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name, const 
         std::size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
         std::string folder = path.substr(start, end - start);
-        if (folder.empty()) folder = ".";
-        std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::filesystem::path candidate =
+            (folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder)) / name;
         if (IsExecutableFile(candidate)) return candidate;
         start = end + 1;
     }
@@ -202,8 +202,9 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
 
     ProcessResult result;
     std::size_t written = 0;
-    auto deadline =
-        options.timeout ? std::optional(std::chrono::steady_clock::now() + *options.timeout) : std::nullopt;
+    const bool hasDeadline = options.timeout.has_value();
+    const auto deadline =
+        std::chrono::steady_clock::now() + options.timeout.value_or(std::chrono::milliseconds(0));
     if (feedInput) ::fcntl(child.input.fd, F_SETFL, O_NONBLOCK);
     bool killed = false;
     bool canceled = false;
@@ -240,7 +241,7 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
             ::kill(child.pid, SIGKILL);
             killed = canceled = true;
         }
-        if (!killed && deadline && std::chrono::steady_clock::now() >= *deadline) {
+        if (!killed && hasDeadline && std::chrono::steady_clock::now() >= deadline) {
             ::kill(child.pid, SIGKILL);
             killed = true;
             result.timedOut = true;

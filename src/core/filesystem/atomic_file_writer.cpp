@@ -33,8 +33,12 @@ bool Exists(const fs::path& path) {
 }  // namespace
 
 fs::path AtomicFileWriter::PartialPathFor(const fs::path& absoluteTarget) {
-    return absoluteTarget.parent_path() /
-           ("." + absoluteTarget.filename().string() + "." + Guid::NewGuid().ToStringN() + ".partial");
+    std::string name(1, '.');
+    name += absoluteTarget.filename().string();
+    name += '.';
+    name += Guid::NewGuid().ToStringN();
+    name += ".partial";
+    return absoluteTarget.parent_path() / name;
 }
 
 void AtomicFileWriter::TryDelete(const fs::path& path) noexcept {
