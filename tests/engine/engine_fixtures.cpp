@@ -1,49 +1,22 @@
 #include "engine/engine_fixtures.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "common/process.h"
 
 namespace vantle::pdfengine::testing {
 
-ToolResult RunTool(const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    ToolResult result;
-    if (spawned != 0) {
-        ::close(pipeEnds[0]);
-        result.Output = "could not start " + arguments[0];
-        return result;
-    }
-    char buffer[65536];
-    ssize_t read = 0;
-    while ((read = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        result.Output.append(buffer, static_cast<std::size_t>(read));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+ToolResult RunTool(const std::vector<std::string>& arguments,
+                   const std::vector<std::pair<std::string, std::string>>& environment) {
+    ProcessOptions options;
+    options.arguments = arguments;
+    for (const auto& [name, value] : environment) options.environmentChanges.emplace_back(name, value);
+    options.timeout = std::chrono::minutes(2);
+    const ProcessResult result = RunProcess(options);
+    return {result.timedOut ? -1 : result.exitCode, result.standardOutput + result.standardError};
 }
 
 int PdfBuilder::Add(std::string body) {
@@ -158,6 +131,8 @@ std::vector<std::filesystem::path> DebianDocumentationPdfs(const std::filesystem
         if (!std::filesystem::exists(path)) continue;
         found.push_back(path.extension() == ".gz" ? Gunzip(path, folder) : path);
     }
+    if (found.empty())
+        throw std::runtime_error("no documentation PDF found; install the packages of tools/packages.txt");
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantle::pdfengine::testing {
@@ -14,8 +15,9 @@ struct ToolResult {
     std::string Output;  // standard output and standard error together
 };
 
-// Runs a program found on PATH with the arguments given, without a shell.
-ToolResult RunTool(const std::vector<std::string>& arguments);
+// Runs a program found on PATH with the arguments given, without a shell; environment adds variables.
+ToolResult RunTool(const std::vector<std::string>& arguments,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 // Objects are numbered from 1 in the order they are added; a body is what stands between "n 0 obj" and
 // "endobj".

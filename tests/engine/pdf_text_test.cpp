@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -267,10 +266,11 @@ TEST(PdfDocumentText, OcrOutputOfARenderedPageReadsBack) {
                        (dir / "page").string()})
                   .ExitCode,
               0);
-    // One thread: tesseract's thread pool is far slower than a single thread on a busy machine.
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    const auto ocr = RunTool({"tesseract", (dir / "page.png").string(), (dir / "scanned").string(), "-l",
-                              "eng", "--dpi", "150", "pdf"});
+    const auto ocr =
+        RunTool({"tesseract", (dir / "page.png").string(), (dir / "scanned").string(), "-l", "eng", "--dpi",
+                 "150", "pdf"},
+                // One thread: tesseract's thread pool is far slower than a single thread on a busy machine.
+                {{"OMP_THREAD_LIMIT", "1"}});
     ASSERT_EQ(ocr.ExitCode, 0) << ocr.Output;
     auto document = PdfDocument::Open(dir / "scanned.pdf");
     ASSERT_EQ(document->PageCount(), 1);
