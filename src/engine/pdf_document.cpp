@@ -81,8 +81,10 @@ std::vector<std::uint64_t> ReadIntegers(std::string_view text, std::size_t at, b
         while (at < text.size() && (text[at] == ' ' || text[at] == '\r' || text[at] == '\n')) ++at;
         if (at >= text.size() || text[at] < '0' || text[at] > '9') break;
         std::uint64_t value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-            value = value * 10 + (text[at++] - '0');
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            if (value > (std::uint64_t{1} << 40)) return {};
+            value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+        }
         values.push_back(value);
         if (!array) break;
     }
@@ -106,16 +108,17 @@ void RepairAppendedSection(std::string& section, std::uint64_t sectionOffset) {
     std::size_t objectStart = objectKeyword;
     while (objectStart > 0 && section[objectStart - 1] >= '0' && section[objectStart - 1] <= '9')
         --objectStart;
-    if (objectStart == objectKeyword) return;
+    if (objectStart == objectKeyword || objectKeyword - objectStart > 10) return;
     const std::uint64_t objectNumber = std::stoull(section.substr(objectStart, objectKeyword - objectStart));
     const std::size_t dictionary = section.find("<<", objectKeyword);
     const std::size_t streamKeyword = section.find("stream", objectKeyword);
     if (dictionary == std::string::npos || streamKeyword == std::string::npos || dictionary > streamKeyword)
         return;
-    const std::string_view entries(section.data() + dictionary, streamKeyword - dictionary);
+    // A copy: the section is edited below.
+    const std::string entries = section.substr(dictionary, streamKeyword - dictionary);
     // Only a cross-reference stream: its dictionary has the field widths and the size.
     const std::size_t widthsKey = entries.find("/W");
-    if (widthsKey == std::string_view::npos || entries.find("/Size") == std::string_view::npos) return;
+    if (widthsKey == std::string::npos || entries.find("/Size") == std::string::npos) return;
 
     section.insert(afterStream, "\r\nendobj");
 
@@ -123,10 +126,10 @@ void RepairAppendedSection(std::string& section, std::uint64_t sectionOffset) {
     const std::size_t indexKey = entries.find("/Index");
     const std::size_t lengthKey = entries.find("/Length");
     const std::vector<std::uint64_t> widths = ReadIntegers(entries, widthsKey + 2, true);
-    const std::vector<std::uint64_t> index = indexKey == std::string_view::npos
+    const std::vector<std::uint64_t> index = indexKey == std::string::npos
                                                  ? std::vector<std::uint64_t>{}
                                                  : ReadIntegers(entries, indexKey + 6, true);
-    const std::vector<std::uint64_t> length = lengthKey == std::string_view::npos
+    const std::vector<std::uint64_t> length = lengthKey == std::string::npos
                                                   ? std::vector<std::uint64_t>{}
                                                   : ReadIntegers(entries, lengthKey + 7, false);
     std::size_t dataStart = streamKeyword + std::strlen("stream");
@@ -136,12 +139,12 @@ void RepairAppendedSection(std::string& section, std::uint64_t sectionOffset) {
         dataStart += 1;
     }
     const std::uint64_t objectOffset = sectionOffset + objectStart;
-    const bool canList = entries.find("/Filter") == std::string_view::npos && widths.size() == 3 &&
+    const bool canList = entries.find("/Filter") == std::string::npos && widths.size() == 3 &&
                          widths[1] >= 1 && widths[1] <= 8 && widths[0] <= 8 && widths[2] <= 8 &&
                          (widths[1] == 8 || objectOffset < (std::uint64_t{1} << (8 * widths[1]))) &&
-                         indexKey != std::string_view::npos && !index.empty() && index.size() % 2 == 0 &&
+                         indexKey != std::string::npos && !index.empty() && index.size() % 2 == 0 &&
                          length.size() == 1 && dataStart + length[0] <= endstream;
-    const std::string_view typeText = entries.find("/XRef") == std::string_view::npos ? "/Type/XRef" : "";
+    const std::string_view typeText = entries.find("/XRef") == std::string::npos ? "/Type/XRef" : "";
     if (canList) {
         std::string entry;
         const auto appendField = [&entry](std::uint64_t value, std::uint64_t width) {

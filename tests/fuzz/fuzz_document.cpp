@@ -1,11 +1,12 @@
-// Arbitrary bytes as a PDF file: open, render, text, search, outline, information and geometry must end in a
-// value or a PdfException, never in a crash, a hang or a leak.
+// Arbitrary bytes as a PDF file: open, render, text, search, outline, information, geometry and an
+// incremental save must end in a value or a PdfException, never in a crash, a hang or a leak.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/pdf_document.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         document->Search("e", false);
+        std::ostringstream saved;
+        document->Save(saved, false, true);
     } catch (const PdfException&) {
     }
     ::unlink(ScratchFile().c_str());
