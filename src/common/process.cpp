@@ -56,9 +56,11 @@ std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
             entries.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
         }
     }
-    for (const auto& [name, value] : options.environmentChanges) {
+    for (const auto& change : options.environmentChanges) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda.
+        const std::string& name = change.first;
         std::erase_if(entries, [&](const auto& e) { return e.first == name; });
-        if (value) entries.emplace_back(name, *value);
+        if (change.second) entries.emplace_back(name, *change.second);
     }
     std::vector<std::string> out;
     out.reserve(entries.size());
