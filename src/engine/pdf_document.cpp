@@ -168,7 +168,10 @@ void RepairAppendedSection(std::string& section, std::uint64_t sectionOffset) {
         while (section[lengthDigits] >= '0' && section[lengthDigits] <= '9') ++lengthDigits;
         edits.push_back({lengthEnd, lengthDigits - lengthEnd, std::to_string(length[0] + entry.size())});
         const std::size_t indexClose = section.find(']', dictionary + indexKey);
-        edits.push_back({indexClose, 0, " " + std::to_string(objectNumber) + " 1"});
+        std::string ownEntry = std::to_string(objectNumber);
+        ownEntry.insert(0, 1, ' ');
+        ownEntry.append(" 1");
+        edits.push_back({indexClose, 0, std::move(ownEntry)});
         if (!typeText.empty()) edits.push_back({dictionary + 2, 0, std::string(typeText)});
         std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.At > b.At; });
         for (const Edit& edit : edits) section.replace(edit.At, edit.Erase, edit.Text);
@@ -487,15 +490,14 @@ std::string PdfDocument::FormatDate(std::string_view value) {
     for (std::size_t i = 0; i < 8; ++i) {
         if (!isDigit(s[i])) return std::string(value);
     }
-    std::string result =
-        std::string(s.substr(0, 4)) + "-" + std::string(s.substr(4, 2)) + "-" + std::string(s.substr(6, 2));
+    std::string result;
+    result.append(s.substr(0, 4)).append("-").append(s.substr(4, 2)).append("-").append(s.substr(6, 2));
     if (s.size() >= 12) {
         const auto part = [&](std::size_t at) {
-            if (at + 2 <= s.size() && isDigit(s[at]) && isDigit(s[at + 1]))
-                return std::string(s.substr(at, 2));
-            return std::string("00");
+            return at + 2 <= s.size() && isDigit(s[at]) && isDigit(s[at + 1]) ? s.substr(at, 2)
+                                                                              : std::string_view("00");
         };
-        result += " " + part(8) + ":" + part(10) + ":" + part(12);
+        result.append(" ").append(part(8)).append(":").append(part(10)).append(":").append(part(12));
     }
     std::string zone;
     if (s.size() >= 15) {
