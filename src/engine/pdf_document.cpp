@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "common/utf.h"
+#include "engine/engine_text.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
 
@@ -35,22 +35,6 @@ struct PdfDocument::WriteState {
 };
 
 namespace {
-
-std::string Utf16Text(const char16_t* units, std::size_t count) {
-    return Utf16ToUtf8(std::u16string_view(units, count));
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string TrimBlanks(std::string text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && IsBlank(text[begin])) ++begin;
-    std::size_t end = text.size();
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 void WriteToStream(std::ostream& output, const char* data, std::size_t size) {
     // Let the stream's own failure surface with its message rather than as a silent bad bit.
@@ -479,7 +463,7 @@ std::string PdfDocument::Meta(const char* tag) {
     if (length < 3) return {};
     std::u16string buffer((length + 1) / 2, u'\0');
     Pdfium::FPDF_GetMetaText(document, tag, buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
-    return TrimBlanks(Utf16Text(buffer.data(), (length - 2) / 2));
+    return TrimWhiteSpace(LibraryTextToUtf8(std::u16string_view(buffer.data(), (length - 2) / 2)));
 }
 
 std::string PdfDocument::FormatDate(std::string_view value) {

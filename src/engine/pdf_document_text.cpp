@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "common/utf.h"
+#include "engine/engine_text.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
 #include "engine/pdf_document.h"
@@ -17,34 +18,6 @@ bool IsHighSurrogate(char16_t unit) {
 }
 bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// UTF-16 from the library to UTF-8; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view units) {
-    std::string text;
-    text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t codePoint = units[i];
-        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            codePoint =
-                0x10000 + ((static_cast<char32_t>(units[i]) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
-            codePoint = 0xFFFD;
-        }
-        AppendUtf8(text, codePoint);
-    }
-    return text;
-}
-
-bool IsControl(char32_t c) {
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-}
-
-bool IsWhiteSpace(char32_t c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
 }
 
 }  // namespace
@@ -64,7 +37,7 @@ std::string PdfDocument::GetPageText(std::int32_t pageIndex) {
     if (count <= 0) return {};
     std::u16string buffer(static_cast<std::size_t>(count) + 1, u'\0');
     const int written = Pdfium::FPDFText_GetText(textPage.Get(), 0, count, buffer.data());
-    return ToUtf8(
+    return LibraryTextToUtf8(
         std::u16string_view(buffer.data(), static_cast<std::size_t>(std::clamp(written - 1, 0, count))));
 }
 
@@ -82,7 +55,7 @@ PdfPageText PdfDocument::GetPageCharacters(std::int32_t pageIndex) {
 
     // One box per library character; a surrogate pair is one character of the text and keeps its first box.
     PdfPageText result;
-    result.Text = ToUtf8(units);
+    result.Text = LibraryTextToUtf8(units);
     result.Boxes.reserve(units.size());
     for (int index = 0; index < count; ++index) {
         PdfRect box{};
@@ -175,19 +148,11 @@ std::string PdfDocument::BookmarkTitle(BookmarkHandle bookmark) {
     std::u16string buffer(length / 2, u'\0');
     Pdfium::FPDFBookmark_GetTitle(bookmark, buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
     buffer.resize(length / 2 - 1);
-    const std::string raw = ToUtf8(buffer);
     // Control characters become spaces; white space is trimmed from both ends.
-    std::vector<char32_t> codePoints;
-    for (std::size_t at = 0; at < raw.size();) {
-        const char32_t c = NextCodePoint(raw, at);
-        codePoints.push_back(IsControl(c) ? U' ' : c);
+    for (char16_t& unit : buffer) {
+        if (IsControlCharacter(unit)) unit = u' ';
     }
-    std::size_t begin = 0;
-    std::size_t end = codePoints.size();
-    while (begin < end && IsWhiteSpace(codePoints[begin])) ++begin;
-    while (end > begin && IsWhiteSpace(codePoints[end - 1])) --end;
-    std::string title;
-    for (std::size_t i = begin; i < end; ++i) AppendUtf8(title, codePoints[i]);
+    const std::string title = TrimWhiteSpace(LibraryTextToUtf8(buffer));
     return title;
 }
 
