@@ -1,0 +1,14 @@
+#include "core/security/secret_store_choice.h"
+
+#include "core/security/linux_secret_service_store.h"
+#include "core/security/memory_secret_store.h"
+
+namespace vantle {
+
+std::unique_ptr<ISecretStore> CreateSecretStore(const std::string& productId, const std::string& displayName,
+                                                bool dataRootOverridden) {
+    if (dataRootOverridden) return std::make_unique<MemorySecretStore>();
+    return std::make_unique<LinuxSecretServiceStore>(productId, displayName);
+}
+
+}  // namespace vantle
