@@ -13,8 +13,8 @@ namespace {
 std::string TypeNameOf(const std::exception& ex) {
     const char* mangled = typeid(ex).name();
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                          &std::free);
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     // Only the class's own name is shown, as the user would know it from a log line.
     const auto lastColon = name.rfind("::");

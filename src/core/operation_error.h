@@ -17,7 +17,8 @@ struct OperationError {
 
     bool operator==(const OperationError&) const = default;
 
-    // The exception's message says what happened; the name of its type (without namespace) is the likely cause.
+    // The exception's message says what happened; the name of its type (without namespace) is the likely
+    // cause.
     static OperationError FromException(std::string code, const std::exception& ex, bool canRetry);
 };
 

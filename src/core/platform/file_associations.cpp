@@ -9,13 +9,15 @@ UnsupportedFileAssociations& UnsupportedFileAssociations::Instance() {
     return instance;
 }
 
-IFileAssociations& FileAssociations::ForCurrentProcess() { return UnsupportedFileAssociations::Instance(); }
+IFileAssociations& FileAssociations::ForCurrentProcess() {
+    return UnsupportedFileAssociations::Instance();
+}
 
 std::string FileAssociations::SettingsUri(std::string_view applicationUserModelId) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string uri = "ms-settings:defaultapps?registeredAUMID=";
-    // Escaped as URI data: only the unreserved characters of RFC 3986 stay as they are, every other byte of the
-    // UTF-8 text becomes a percent escape.
+    // Escaped as URI data: only the unreserved characters of RFC 3986 stay as they are, every other byte of
+    // the UTF-8 text becomes a percent escape.
     for (unsigned char c : applicationUserModelId) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                                 c == '-' || c == '_' || c == '.' || c == '~';
@@ -30,7 +32,8 @@ std::string FileAssociations::SettingsUri(std::string_view applicationUserModelI
     return uri;
 }
 
-std::optional<std::string> FileAssociations::DefaultApp(std::string_view extension, const RegistryReader& read) {
+std::optional<std::string> FileAssociations::DefaultApp(std::string_view extension,
+                                                        const RegistryReader& read) {
     if (!read) throw ArgumentNullException("read");
     const std::string base = std::string(FileExts) + std::string(extension);
     auto progId = read(CurrentUserHive, base + "\\UserChoiceLatest\\ProgId", "ProgId");

@@ -15,7 +15,7 @@ public:
     virtual ~IFileAssociations() = default;
     virtual bool IsSupported() const = 0;
     virtual bool IsDefault(std::string_view extension) const = 0;  // extension such as ".pdf"
-    virtual bool OpenDefaultAppSettings() = 0;                      // true when the settings were started
+    virtual bool OpenDefaultAppSettings() = 0;                     // true when the settings were started
 };
 
 class UnsupportedFileAssociations final : public IFileAssociations {
@@ -32,23 +32,24 @@ private:
 
 class FileAssociations {
 public:
-    static constexpr std::string_view FileExts = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+    static constexpr std::string_view FileExts =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
 
     // Registry hives as the reader gets them.
     static constexpr int CurrentUserHive = 0;
     static constexpr int ClassesRootHive = 1;
 
     // (hive, key path, value name) -> the value's text, or nothing when it is absent.
-    using RegistryReader =
-        std::function<std::optional<std::string>(int hive, const std::string& keyPath, const std::string& valueName)>;
+    using RegistryReader = std::function<std::optional<std::string>(int hive, const std::string& keyPath,
+                                                                    const std::string& valueName)>;
 
     static IFileAssociations& ForCurrentProcess();
 
     // "ms-settings:defaultapps?registeredAUMID=" followed by the id escaped as URI data.
     static std::string SettingsUri(std::string_view applicationUserModelId);
 
-    // The application user model id of the default application for the extension, or nothing. An empty reader is
-    // an ArgumentNullException naming "read".
+    // The application user model id of the default application for the extension, or nothing. An empty reader
+    // is an ArgumentNullException naming "read".
     static std::optional<std::string> DefaultApp(std::string_view extension, const RegistryReader& read);
 };
 

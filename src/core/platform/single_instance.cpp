@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A request line longer than this is no file path; the connection is dropped rather than buffered without end.
+// A request line longer than this is no file path; the connection is dropped rather than buffered without
+// end.
 constexpr std::size_t MaxLineBytes = 64 * 1024;
 constexpr auto RetryPause = std::chrono::milliseconds(100);
 constexpr auto MaxConnectWait = std::chrono::milliseconds(1000);
@@ -73,8 +74,8 @@ ClaimResult TryClaim(const fs::path& dataRoot, int& lockFd) {
     const fs::path lockPath = dataRoot / SingleInstance::LockFileName;
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return refused(errno) ? ClaimResult::PrimaryWithoutLock : ClaimResult::Held;
-    // An exclusive lock on the open file: held for as long as this descriptor stays open, also against a second
-    // open within this process.
+    // An exclusive lock on the open file: held for as long as this descriptor stays open, also against a
+    // second open within this process.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return ClaimResult::Held;
@@ -96,8 +97,9 @@ fs::path PrepareSocketPath(const std::string& key) {
     const fs::path folder = socketPath.parent_path();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         ThrowSystemError(errno, "Could not create the folder " + folder.string());
-    struct stat st{};
-    if (::lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "Could not inspect the folder " + folder.string());
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        ThrowSystemError(errno, "Could not inspect the folder " + folder.string());
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
         throw UnauthorizedAccessException("The folder " + folder.string() + " is not private to this user.");
     return socketPath;
@@ -262,7 +264,7 @@ void RunListener(std::stop_token stop, std::string key, SingleInstance::OpenFile
     Fd server;
     const auto closeServer = [&] {
         // Remove the socket file only while it is still ours.
-        struct stat st{};
+        struct stat st {};
         if (server.Get() >= 0 && boundInode != 0 && ::lstat(socketPath.c_str(), &st) == 0 &&
             st.st_ino == boundInode)
             ::unlink(socketPath.c_str());
@@ -280,9 +282,10 @@ void RunListener(std::stop_token stop, std::string key, SingleInstance::OpenFile
                     if (server.Get() < 0) throw ConnectionFailure{};
                     // A socket left by a primary that ended without cleaning up; we hold the lock now.
                     ::unlink(socketPath.c_str());
-                    if (::bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                    if (::bind(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+                        0)
                         throw ConnectionFailure{};
-                    struct stat st{};
+                    struct stat st {};
                     if (::lstat(socketPath.c_str(), &st) == 0) boundInode = st.st_ino;
                     ::chmod(socketPath.c_str(), 0600);
                     if (::listen(server.Get(), 16) != 0) throw ConnectionFailure{};
@@ -390,7 +393,8 @@ bool SingleInstance::TryHandOff(const std::string& key, const std::vector<std::s
                 throw ConnectionFailure{};
             // A socket served by another user is refused, as the primary refuses us in the other direction.
             if (!PeerIsSameUser(fd.Get())) throw ConnectionFailure{};
-            // The primary serves one request at a time; give its answer the rest of the time, at least a second.
+            // The primary serves one request at a time; give its answer the rest of the time, at least a
+            // second.
             SetTimeouts(fd.Get(), std::max(Remaining(deadline), MaxConnectWait));
             std::string_view rest = request;
             while (!rest.empty()) {
@@ -439,7 +443,8 @@ void SingleInstance::Dispose() {
             lockFd_ = -1;
         }
     }
-    std::shared_ptr<SingleInstance> released;  // dropped outside the lock, as dropping it may end this instance
+    std::shared_ptr<SingleInstance>
+        released;  // dropped outside the lock, as dropping it may end this instance
     std::lock_guard lock(s_currentMutex);
     if (s_current.get() == this) released = std::move(s_current);
 }

@@ -1,9 +1,9 @@
-// One primary instance per product id and data root. The first process claims "instance.lock" in the data root
-// and, once its window exists, listens on a per-user local socket; a later process hands its file paths to the
-// primary over that socket and exits.
+// One primary instance per product id and data root. The first process claims "instance.lock" in the data
+// root and, once its window exists, listens on a per-user local socket; a later process hands its file paths
+// to the primary over that socket and exits.
 //
-// Hand-off request (UTF-8, each line ended by "\n"): "vantle-open/1", one absolute path per line, an empty line.
-// The primary answers "ok". Both ends accept only a peer of the same user.
+// Hand-off request (UTF-8, each line ended by "\n"): "vantle-open/1", one absolute path per line, an empty
+// line. The primary answers "ok". Both ends accept only a peer of the same user.
 #pragma once
 
 #include <chrono>
@@ -40,7 +40,8 @@ public:
     // The primary instance of this process, or null.
     static std::shared_ptr<SingleInstance> Current();
 
-    // Claims the lock as Start does, without becoming Current() and without any hand-off; null when it is held.
+    // Claims the lock as Start does, without becoming Current() and without any hand-off; null when it is
+    // held.
     static std::unique_ptr<SingleInstance> TryCreatePrimary(const std::string& productId,
                                                             const std::filesystem::path& dataRoot);
 
@@ -54,8 +55,8 @@ public:
     // Where the socket of a key lives: a per-user private folder ($XDG_RUNTIME_DIR, else /tmp/vantle-<uid>).
     static std::filesystem::path SocketPath(const std::string& key);
 
-    // Starts serving hand-offs on a thread of its own; the callback runs there, after the reply was sent, once per
-    // request. An empty callback is an ArgumentNullException; a second call does nothing.
+    // Starts serving hand-offs on a thread of its own; the callback runs there, after the reply was sent,
+    // once per request. An empty callback is an ArgumentNullException; a second call does nothing.
     void Listen(OpenFilesCallback callback);
 
     // Stops listening and releases the lock (the lock file stays on disk).

@@ -94,8 +94,9 @@ void LinuxSecretServiceStore::Write(const std::string& key, const std::string& t
     Attributes attributes({{"product", product_}, {"key", key}});
     GError* error = nullptr;
     const std::string label = labelPrefix_ + key;
-    const gboolean stored = secret_password_storev_sync(Schema(), attributes.Table(), SECRET_COLLECTION_DEFAULT,
-                                                        label.c_str(), text.c_str(), nullptr, &error);
+    const gboolean stored =
+        secret_password_storev_sync(Schema(), attributes.Table(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                    text.c_str(), nullptr, &error);
     if (error) ThrowKeyringError("store", error);
     if (!stored) throw IOException("Could not store the secret in the system keyring.");
 }
@@ -114,7 +115,8 @@ int LinuxSecretServiceStore::DeleteAll() {
     {
         Attributes attributes({{"product", product_}});
         GError* error = nullptr;
-        GList* items = secret_password_searchv_sync(Schema(), attributes.Table(), SECRET_SEARCH_ALL, nullptr, &error);
+        GList* items =
+            secret_password_searchv_sync(Schema(), attributes.Table(), SECRET_SEARCH_ALL, nullptr, &error);
         if (error) {
             if (items) g_list_free_full(items, g_object_unref);
             ThrowKeyringError("list", error);

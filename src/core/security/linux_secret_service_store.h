@@ -1,6 +1,6 @@
 // Secrets in the desktop keyring through the freedesktop secret service (libsecret). Every item carries the
-// attributes "product" (the product id) and "key". When no keyring can be reached at first use the store serves
-// silently from memory instead, and IsPersistent() reports false.
+// attributes "product" (the product id) and "key". When no keyring can be reached at first use the store
+// serves silently from memory instead, and IsPersistent() reports false.
 #pragma once
 
 #include <memory>

@@ -13,4 +13,8 @@ namespace vantle {
 std::unique_ptr<ISecretStore> CreateSecretStore(const std::string& productId, const std::string& displayName,
                                                 bool dataRootOverridden);
 
+// The same, with the override taken from the environment (VANTLE_DATA_ROOT set, even empty).
+std::unique_ptr<ISecretStore> CreateSecretStoreForEnvironment(const std::string& productId,
+                                                              const std::string& displayName);
+
 }  // namespace vantle

@@ -1,6 +1,6 @@
-// Secrets in the Windows Credential Manager. A credential blob holds at most 2560 bytes, so a secret is split into
-// chunks: chunk 0 under prefix + key, chunk i under prefix + key + "~" + i. The chunking is platform-neutral; the
-// system calls sit behind ICredentialApi, which only a Windows build implements.
+// Secrets in the Windows Credential Manager. A credential blob holds at most 2560 bytes, so a secret is split
+// into chunks: chunk 0 under prefix + key, chunk i under prefix + key + "~" + i. The chunking is
+// platform-neutral; the system calls sit behind ICredentialApi, which only a Windows build implements.
 #pragma once
 
 #include <memory>
