@@ -1,14 +1,12 @@
-// Runs blocking work on Qt's global thread pool from a coroutine and resumes the caller on its own thread.
-// Any exception the work throws reaches the awaiting coroutine unchanged (QtConcurrent would wrap foreign
-// exceptions).
+// Runs blocking work on Qt's global thread pool from a coroutine and resumes the caller on its own thread. Any
+// exception the work throws reaches the awaiting coroutine unchanged (QtConcurrent would wrap foreign exceptions).
 #pragma once
-
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotask.h>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <optional>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 #include <type_traits>
 #include <utility>
 
