@@ -6,6 +6,8 @@
 //       When not primary, prints "standalone" (or exits 0 after handing off, like the program).
 //   single_instance_helper [--as-nobody] [--wait-ms N] start <product> <root> [files...]
 //       Starts with the files: exits 0 after a hand-off, else prints "primary" or "standalone" and exits 3.
+//   single_instance_helper [--as-nobody] [--wait-ms N] handoff <product> <root> [files...]
+//       Only hands the files off, without claiming the lock: exits 0 when the primary answered "ok", else 1.
 #include <grp.h>
 #include <unistd.h>
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     const std::string mode = args[at], product = args[at + 1], root = args[at + 2];
     const std::vector<std::string> files(args.begin() + static_cast<long>(at) + 3, args.end());
 
+    if (mode == "handoff") return SingleInstance::HandOff(product, root, files, wait) ? 0 : 1;
     if (!SingleInstance::Start(product, root, files, wait)) return 0;
     const auto current = SingleInstance::Current();
     if (mode == "start") {

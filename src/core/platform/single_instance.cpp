@@ -52,6 +52,14 @@ private:
     int fd_;
 };
 
+std::string Sha256Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw InvalidOperationException("SHA-256 is not available.");
+    return ToHexLower(std::span<const std::uint8_t>(digest, length));
+}
+
 std::string FullPathText(const fs::path& path) {
     std::string text = fs::absolute(path).lexically_normal().string();
     while (!text.empty() && text.back() == '/') text.pop_back();
@@ -330,17 +338,17 @@ SingleInstance::~SingleInstance() {
 }
 
 std::string SingleInstance::Key(const std::string& productId, const fs::path& dataRoot) {
-    const std::string full = FullPathText(dataRoot);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(full.data(), full.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw InvalidOperationException("SHA-256 is not available.");
-    return "VantlePlatform-" + productId + "-" + ToHexLower(std::span<const std::uint8_t>(digest, 12));
+    // 12 bytes of the digest are 24 hexadecimal digits.
+    return "VantlePlatform-" + productId + "-" + Sha256Hex(FullPathText(dataRoot)).substr(0, 24);
 }
 
 fs::path SingleInstance::SocketPath(const std::string& key) {
-    if (HasRuntimeFolder()) return fs::path(std::getenv("XDG_RUNTIME_DIR")) / key;
-    return fs::path("/tmp") / ("vantle-" + std::to_string(::geteuid())) / key;
+    const fs::path folder = HasRuntimeFolder() ? fs::path(std::getenv("XDG_RUNTIME_DIR"))
+                                               : fs::path("/tmp") / ("vantle-" + std::to_string(::geteuid()));
+    // A socket address holds at most 107 bytes of path; a long folder or product id gets a name of fixed
+    // length that is still derived from the key alone, so both ends agree on it.
+    if ((folder / key).native().size() < sizeof(sockaddr_un::sun_path)) return folder / key;
+    return folder / ("vantle-" + Sha256Hex(key).substr(0, 24));
 }
 
 std::shared_ptr<SingleInstance> SingleInstance::Current() {
