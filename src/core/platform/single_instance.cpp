@@ -1,7 +1,6 @@
 #include "core/platform/single_instance.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -18,7 +17,7 @@
 #include <stop_token>
 
 #include "common/errors.h"
-#include "common/hex.h"
+#include "core/security/digest.h"
 
 namespace vantle {
 
@@ -51,14 +50,6 @@ public:
 private:
     int fd_;
 };
-
-std::string Sha256Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw InvalidOperationException("SHA-256 is not available.");
-    return ToHexLower(std::span<const std::uint8_t>(digest, length));
-}
 
 std::string FullPathText(const fs::path& path) {
     std::string text = fs::absolute(path).lexically_normal().string();
