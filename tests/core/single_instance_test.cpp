@@ -360,6 +360,8 @@ protected:
     void SetUp() override {
         SingleInstanceTest::SetUp();
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a second user's process";
+        // nobody must be able to pass through the test's folder, whatever the umask.
+        fs::permissions(dir_.Path(), fs::perms(0755), fs::perm_options::replace);
         fs::create_directories(nobodyRun_);
         fs::permissions(nobodyRun_, fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directories(nobodyRoot_);
@@ -407,6 +409,7 @@ TEST_F(OtherUserTest, LockFileRefusedMakesAPrimaryWithoutLockThatStillListens) {
     // nobody may not create anything in a folder of root's.
     const fs::path lockedRoot = dir_ / "root-only" / "data";
     fs::create_directories(lockedRoot.parent_path());
+    fs::permissions(lockedRoot.parent_path(), fs::perms(0755), fs::perm_options::replace);
     auto primary = Primary::Start(product_, lockedRoot, {"--as-nobody"}, asNobody_);
     ASSERT_EQ(primary.greeting, "primary lock=0");
     EXPECT_FALSE(fs::exists(lockedRoot / "instance.lock"));

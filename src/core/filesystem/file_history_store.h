@@ -46,6 +46,12 @@ public:
     static constexpr std::string_view Extension = ".snapshot.gz";
     static constexpr std::string_view AutosaveReason = "autosave";
 
+    // The limits the product's document history uses. Files above LargestDocumentBytes are not snapshotted at
+    // all; the caller checks that, as whole documents are held in memory.
+    static constexpr int ProductMaxPerDocument = 100;
+    static constexpr std::int64_t ProductMaxTotalBytes = 256LL * 1024 * 1024;
+    static constexpr std::int64_t LargestDocumentBytes = 64LL * 1024 * 1024;
+
     // A blank root is an ArgumentException naming "root". The limits are raised to at least 1 snapshot per
     // document and 1,024 bytes in all. The root is created by the first save, not here.
     FileHistoryStore(const std::filesystem::path& root, int maxPerDocument, std::int64_t maxTotalBytes);
