@@ -32,4 +32,7 @@ if [[ -n "${FOLVARY_TEST_SESSION:-}" ]]; then
     fi
 fi
 
+# Sanitizer builds: leaks inside system libraries are not ours to report.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 ctest --preset "$preset" -j "$jobs"
