@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -422,6 +423,40 @@ TEST_F(OtherUserTest, LockFileRefusedMakesAPrimaryWithoutLockThatStillListens) {
     auto another = RunAsNobody({"start", product_, lockedRoot.string(), "/b.pdf"});
     EXPECT_EQ(another.exitCode, 3);
     EXPECT_EQ(another.standardOutput, "primary\n");
+}
+
+TEST_F(OtherUserTest, WithoutRuntimeFolderTheSocketFolderMustBePrivate) {
+    // Without $XDG_RUNTIME_DIR the socket lives in /tmp/vantle-<uid>, which someone else may have made first.
+    const fs::path shared = "/tmp/vantle-" + std::to_string(Nobody);
+    if (fs::exists(shared)) GTEST_SKIP() << shared << " exists already; not touching it";
+    fs::create_directory(shared);
+    struct RemoveAtEnd {
+        fs::path path;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{shared};
+    fs::permissions(shared, fs::perms::all, fs::perm_options::replace);  // root's, open to everyone
+    asNobody_.environmentChanges = {{"XDG_RUNTIME_DIR", std::nullopt}};
+
+    auto primary = Primary::Start(product_, nobodyRoot_, {"--as-nobody"}, asNobody_);
+    ASSERT_EQ(primary.greeting, "primary lock=1");
+    auto refused = RunAsNobody({"--wait-ms", "500", "handoff", product_, nobodyRoot_.string(), "/a.pdf"});
+    EXPECT_EQ(refused.exitCode, 1) << "neither end uses a folder it does not own";
+    EXPECT_TRUE(fs::is_empty(shared));
+
+    // Once the foreign folder is gone the listener makes its own, private one and serves.
+    fs::remove(shared);
+    auto served = RunAsNobody({"handoff", product_, nobodyRoot_.string(), "/b.pdf"});
+    EXPECT_EQ(served.exitCode, 0);
+    EXPECT_EQ(primary.lines.NextRequest(), std::vector<std::string>{"/b.pdf"});
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, Nobody);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    primary.process.CloseInput();
+    primary.process.WaitFor(5s);
 }
 
 }  // namespace
