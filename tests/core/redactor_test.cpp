@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,10 @@ struct RedactionCase {
     const char* input;
     const char* expected;
 };
+
+void PrintTo(const RedactionCase& c, std::ostream* os) {
+    *os << c.input;
+}
 
 class RedactionTable : public ::testing::TestWithParam<RedactionCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ostream>
 #include <thread>
 
 #include "common/errors.h"
@@ -47,6 +48,10 @@ struct CultureCase {
     const char* requested;
     const char* resolved;
 };
+
+void PrintTo(const CultureCase& c, std::ostream* os) {
+    *os << "\"" << c.requested << "\"";
+}
 
 class CultureResolution : public ::testing::TestWithParam<CultureCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 #include "localization/pseudo_localizer.h"
 
@@ -17,6 +18,10 @@ struct PluralCase {
     std::int64_t count;
     PluralCategory expected;
 };
+
+void PrintTo(const PluralCase& c, std::ostream* os) {
+    *os << c.culture << " " << c.count;
+}
 
 class PluralTable : public ::testing::TestWithParam<PluralCase> {};
 
