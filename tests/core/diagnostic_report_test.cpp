@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/process.h"
+#include "core/async.h"
 #include "core/diagnostics/startup_timeline.h"
 #include "support/temp_dir.h"
 
@@ -100,7 +101,7 @@ TEST(DiagnosticReportTest, MissingFoldersContributeNothingAndCancellationStops) 
     TempDir dir;
     const AppPaths paths("pdf-vantle", (dir / "data").string());
     const fs::path zip = dir / "report.zip";
-    QCoro::waitFor(DiagnosticReport::CreateAsync(paths, zip, Product()));
+    WaitFor(DiagnosticReport::CreateAsync(paths, zip, Product()));
     EXPECT_EQ(Lines(Tool({"unzip", "-Z1", zip.string()})), std::vector<std::string>{"system.txt"});
 
     WriteFile(paths.Logs() / "a.log", "x");
@@ -108,7 +109,8 @@ TEST(DiagnosticReportTest, MissingFoldersContributeNothingAndCancellationStops) 
     stop.request_stop();
     EXPECT_THROW(DiagnosticReport::Create(paths, dir / "cancelled.zip", Product(), stop.get_token()),
                  OperationCanceledException);
-    EXPECT_THROW(DiagnosticReport::Create(paths, dir / "no-such-folder" / "r.zip", Product()), IOException);
+    EXPECT_THROW(WaitFor(DiagnosticReport::CreateAsync(paths, dir / "no-such-folder" / "r.zip", Product())),
+                 IOException);
 }
 
 TEST(DiagnosticReportTest, SummaryPieces) {

@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <link.h>
-#include <qcoro/qcorofuture.h>
 #include <sys/utsname.h>
 #include <unicode/locid.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include "common/errors.h"
 #include "common/time_text.h"
 #include "common/utf.h"
+#include "core/async.h"
 #include "core/diagnostics/sensitive_data_redactor.h"
 
 namespace vantle {
@@ -263,36 +262,10 @@ void DiagnosticReport::Create(const AppPaths& paths, const fs::path& zipPath, co
     Create(paths.Logs(), paths.Root(), zipPath, product, std::move(stop));
 }
 
-namespace {
-
-struct ReportWork {
-    AppPaths paths;
-    fs::path zipPath;
-    ProductInfo product;
-    std::stop_token stop;
-};
-
-// GCC 12 destroys a by-value functor twice when a coroutine moves its parameter into a lambda for
-// QtConcurrent::run, so the work travels as a shared block and only the pointer is captured.
-QCoro::Task<void> CreateOnPool(std::shared_ptr<ReportWork> work) {
-    QFuture<std::exception_ptr> future = QtConcurrent::run([work] {
-        try {
-            DiagnosticReport::Create(work->paths, work->zipPath, work->product, work->stop);
-            return std::exception_ptr{};
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    std::exception_ptr error = co_await future;
-    if (error) std::rethrow_exception(error);
-}
-
-}  // namespace
-
 QCoro::Task<void> DiagnosticReport::CreateAsync(AppPaths paths, fs::path zipPath, ProductInfo product,
                                                 std::stop_token stop) {
-    return CreateOnPool(std::make_shared<ReportWork>(
-        ReportWork{std::move(paths), std::move(zipPath), std::move(product), std::move(stop)}));
+    return RunOnPool([paths = std::move(paths), zipPath = std::move(zipPath), product = std::move(product),
+                      stop = std::move(stop)] { Create(paths, zipPath, product, stop); });
 }
 
 }  // namespace vantle
