@@ -35,7 +35,7 @@ bool EqualsHexIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 void VerifyPackageFile(const std::filesystem::path& package, const UpdateFile& expected) {
-    const std::string changed = "The update package is no longer the one the update feed describes.";
+    const std::string changed = PackageChangedMessage;
     int fd = ::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;

@@ -33,4 +33,8 @@ void VerifyPackageFile(const std::filesystem::path& package, const UpdateFile& e
 
 bool EqualsHexIgnoringCase(std::string_view a, std::string_view b);
 
+// The message of a package that no longer matches the feed when it is about to be installed.
+inline constexpr const char* PackageChangedMessage =
+    "The update package is no longer the one the update feed describes.";
+
 }  // namespace vantle
