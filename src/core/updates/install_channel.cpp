@@ -5,19 +5,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/updates/update_text.h"
+
 namespace vantle::InstallChannels {
-
-namespace {
-
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string Key(InstallChannel channel) {
     switch (channel) {
@@ -44,7 +34,7 @@ InstallChannel Detect(const std::filesystem::path& folder, const std::optional<s
     std::string text(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) return InstallChannel::None;
 
-    const auto key = Trim(text);
+    const auto key = TrimBlanks(text);
     if (key == "linux-deb") return InstallChannel::LinuxDeb;
     if (key == "linux-rpm") return InstallChannel::LinuxRpm;
     if (key == "linux-appimage" && appImage && !appImage->empty()) return InstallChannel::LinuxAppImage;

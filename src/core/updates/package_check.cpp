@@ -10,7 +10,7 @@
 #include "common/errors.h"
 #include "common/hex.h"
 #include "core/updates/update_exception.h"
-#include "core/updates/web_address.h"
+#include "core/updates/update_text.h"
 
 namespace vantle {
 

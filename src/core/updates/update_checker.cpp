@@ -12,22 +12,11 @@
 #include "common/json.h"
 #include "core/run_on_pool.h"
 #include "core/updates/package_check.h"
+#include "core/updates/update_text.h"
 
 namespace vantle {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 // The failures of a transfer that count as "could not get there": the caller maps them to Network.
 template <typename Body>
@@ -214,7 +203,7 @@ bool UpdateChecker::IsAllowed(const UpdateFile& file) const {
     const bool https = address->Scheme == "https";
     const bool secure = https || (address->Scheme == "http" && feed_.IsLoopback() && address->IsLoopback());
     if (EqualsIgnoringAsciiCase(address->Host, feed_.Host) ||
-        EndsWithIgnoringCase(address->Host, "." + feed_.Host))
+        EndsWithIgnoringAsciiCase(address->Host, "." + feed_.Host))
         return secure;
     return https && EqualsIgnoringAsciiCase(address->Host, UpdateKeys::PackagesHost());
 }

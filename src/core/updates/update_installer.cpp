@@ -15,17 +15,11 @@
 #include "common/process.h"
 #include "core/run_on_pool.h"
 #include "core/updates/package_check.h"
+#include "core/updates/update_text.h"
 
 namespace vantle {
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
-}
 
 std::optional<std::string> AppImageVariable() {
     const char* value = std::getenv("APPIMAGE");
@@ -181,8 +175,9 @@ void UpdateInstaller::RunPrivileged(const std::vector<std::string>& command, std
         throw UpdateException(UpdateFailure::InstallCancelled,
                               "The administrator password prompt was cancelled.");
     if (code == 0) return;
-    throw UpdateException(UpdateFailure::InstallFailed, Trim(command.front() + " exited with code " +
-                                                             std::to_string(code) + ". " + Trim(error)));
+    const std::string message =
+        command.front() + " exited with code " + std::to_string(code) + ". " + std::string(TrimBlanks(error));
+    throw UpdateException(UpdateFailure::InstallFailed, std::string(TrimBlanks(message)));
 }
 
 QCoro::Task<void> UpdateInstaller::RunPrivilegedAsync(std::vector<std::string> command,

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <memory>
 
+#include "core/updates/update_text.h"
+
 namespace vantle {
 
 namespace {
@@ -38,11 +40,6 @@ bool HasScheme(std::string_view text) {
 }
 
 }  // namespace
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 bool WebAddress::IsLoopback() const {
     if (EqualsIgnoringAsciiCase(Host, "localhost")) return true;

@@ -21,6 +21,4 @@ struct WebAddress {
 // An absolute address of any scheme; nullopt for relative references and text that does not parse.
 std::optional<WebAddress> ParseAbsoluteAddress(std::string_view text);
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace vantle
