@@ -433,7 +433,7 @@ protected:
 
 TEST_F(UpdateDownloadTest, StreamsThePackageIntoAFolderOnlyTheUserCanOpen) {
     std::string body;
-    for (int i = 0; i < 300000; ++i) body.push_back(static_cast<char>(i * 7919 % 251));
+    for (unsigned i = 0; i < 300000; ++i) body.push_back(static_cast<char>(i * 7919u % 251u));
     server_.Serve("/dl/sub/folvary_1.6_amd64.deb", body);
     const auto folder = temp_ / "cache" / "updates";
     std::vector<double> progress;

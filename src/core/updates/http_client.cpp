@@ -87,7 +87,6 @@ void HttpClient::Get(const std::string& address, const HttpBodyReceiver& receive
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(chunkSize));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);

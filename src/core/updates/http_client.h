@@ -27,7 +27,6 @@ private:
 
 struct HttpClientOptions {
     std::chrono::milliseconds timeout{std::chrono::minutes(10)};
-    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
     std::string userAgent = "Folvary";
 };
 
