@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "common/json.h"
+#include "core/async.h"
 #include "loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "update_test_support.h"
@@ -96,7 +96,7 @@ TEST_F(UpdateCheckerTest, CheckAsyncReturnsTheOfferOfASignedFeed) {
     Publish(FeedJson(Release("1.6", "/dl/folvary_1.6_amd64.deb", package)));
     auto checker = MakeChecker();
 
-    auto offer = QCoro::waitFor(checker.CheckAsync());
+    auto offer = WaitFor(checker.CheckAsync());
 
     ASSERT_TRUE(offer.has_value());
     EXPECT_EQ(offer->Version, (ProductVersion{1, 6, 0, -1}));
@@ -438,8 +438,8 @@ TEST_F(UpdateDownloadTest, StreamsThePackageIntoAFolderOnlyTheUserCanOpen) {
     const auto folder = temp_ / "cache" / "updates";
     std::vector<double> progress;
 
-    auto path = QCoro::waitFor(MakeChecker().DownloadAsync(OfferFor("/dl/sub/folvary_1.6_amd64.deb", body),
-                                                           folder, [&](double f) { progress.push_back(f); }));
+    auto path = WaitFor(MakeChecker().DownloadAsync(OfferFor("/dl/sub/folvary_1.6_amd64.deb", body), folder,
+                                                    [&](double f) { progress.push_back(f); }));
 
     EXPECT_EQ(path, folder / "folvary_1.6_amd64.deb");
     EXPECT_EQ(ReadFile(path), body);

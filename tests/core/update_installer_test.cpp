@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "core/async.h"
 #include "support/temp_dir.h"
 #include "update_test_support.h"
 
@@ -174,7 +174,7 @@ TEST_F(PrivilegedTest, ExitCodesOfPkexecAndTheToolBecomeFailures) {
             EXPECT_EQ(e.Failure(), *c.failure);
             EXPECT_EQ(std::string(e.what()), c.message);
         } else {
-            EXPECT_NO_THROW(QCoro::waitFor(UpdateInstaller::RunPrivilegedAsync(command)));
+            EXPECT_NO_THROW(WaitFor(UpdateInstaller::RunPrivilegedAsync(command)));
         }
         EXPECT_EQ(RecordedArguments(), command);
     }
@@ -211,7 +211,7 @@ TEST_F(PrivilegedTest, APackageChangedAfterTheDownloadIsNeverHandedToTheInstalle
     const UpdateFile expected = Describe(package);
 
     // The real package goes through.
-    QCoro::waitFor(UpdateInstaller::PrepareAsync(InstallChannel::LinuxDeb, package, expected));
+    WaitFor(UpdateInstaller::PrepareAsync(InstallChannel::LinuxDeb, package, expected));
     EXPECT_EQ(RecordedArguments().back(), package.string());
 
     struct Case {

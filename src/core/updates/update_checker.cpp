@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/json.h"
-#include "core/run_on_pool.h"
+#include "core/async.h"
 #include "core/updates/package_check.h"
 #include "core/updates/update_text.h"
 
@@ -158,10 +158,7 @@ std::optional<UpdateOffer> UpdateChecker::Check(std::stop_token stop) const {
 }
 
 QCoro::Task<std::optional<UpdateOffer>> UpdateChecker::CheckAsync(std::stop_token stop) const {
-    // The work is named before the co_await: GCC 12 destroys a lambda temporary inside a co_await expression
-    // twice.
-    auto work = [this, stop] { return Check(stop); };
-    co_return co_await RunOnPool(std::move(work));
+    return RunOnPool([this, stop] { return Check(stop); });
 }
 
 std::optional<UpdateOffer> UpdateChecker::Select(const UpdateFeed& feed) const {
@@ -294,9 +291,9 @@ QCoro::Task<std::filesystem::path> UpdateChecker::DownloadAsync(UpdateOffer offe
                                                                 std::filesystem::path folder,
                                                                 UpdateProgress progress,
                                                                 std::stop_token stop) const {
-    auto work = [this, offer = std::move(offer), folder = std::move(folder), progress = std::move(progress),
-                 stop] { return Download(offer, folder, progress, stop); };
-    co_return co_await RunOnPool(std::move(work));
+    return RunOnPool([this, offer = std::move(offer), folder = std::move(folder),
+                      progress = std::move(progress),
+                      stop] { return Download(offer, folder, progress, stop); });
 }
 
 }  // namespace vantle

@@ -1,7 +1,8 @@
 // Checks the signed update feed, picks the release this install can take, and downloads its package.
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -13,7 +13,7 @@
 
 #include "common/errors.h"
 #include "common/process.h"
-#include "core/run_on_pool.h"
+#include "core/async.h"
 #include "core/updates/package_check.h"
 #include "core/updates/update_text.h"
 
@@ -133,11 +133,9 @@ void UpdateInstaller::Prepare(InstallChannel channel, const std::filesystem::pat
 
 QCoro::Task<void> UpdateInstaller::PrepareAsync(InstallChannel channel, std::filesystem::path package,
                                                 UpdateFile expected, std::stop_token stop) {
-    // Named before the co_await: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-    auto work = [channel, package = std::move(package), expected = std::move(expected), stop] {
+    return RunOnPool([channel, package = std::move(package), expected = std::move(expected), stop] {
         Prepare(channel, package, expected, stop);
-    };
-    co_await RunOnPool(std::move(work));
+    });
 }
 
 void UpdateInstaller::RunPrivileged(const std::vector<std::string>& command, std::stop_token stop) {
@@ -182,8 +180,7 @@ void UpdateInstaller::RunPrivileged(const std::vector<std::string>& command, std
 
 QCoro::Task<void> UpdateInstaller::RunPrivilegedAsync(std::vector<std::string> command,
                                                       std::stop_token stop) {
-    auto work = [command = std::move(command), stop] { RunPrivileged(command, stop); };
-    co_await RunOnPool(std::move(work));
+    return RunOnPool([command = std::move(command), stop] { RunPrivileged(command, stop); });
 }
 
 void UpdateInstaller::ReplaceAppImage(const std::filesystem::path& package,

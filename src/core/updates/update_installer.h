@@ -1,7 +1,8 @@
 // Installs a downloaded update the way the program itself was installed, and starts the new version at exit.
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include <qcoro/qcorotask.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
