@@ -235,6 +235,22 @@ TEST_F(UpdateCheckerTest, ATimeOutIsANetworkFailureAndAStopRequestACancellation)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }
 
+TEST(UpdateKeysTest, TheBuiltInKeyIsAnEcP256PublicKey) {
+    ASSERT_EQ(UpdateKeys::ReleaseKey1.size(), 124u);
+    ASSERT_EQ(UpdateKeys::Trusted().size(), 1u);
+    const PublicKeyBytes& key = UpdateKeys::Trusted().front();
+    EXPECT_EQ(key.size(), 91u);
+    TempDir temp;
+    WriteFile(temp / "key.der", std::string(key.begin(), key.end()));
+    EXPECT_THAT(RunTool({"openssl", "pkey", "-pubin", "-inform", "DER", "-in", (temp / "key.der").string(),
+                         "-text", "-noout"}),
+                HasSubstr("prime256v1"));
+    // It checks signatures without failing: nothing signed these bytes.
+    const std::string data = "{}";
+    EXPECT_FALSE(UpdateKeys::Verify({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
+                                    std::string(86, 'A') + "==", UpdateKeys::Trusted()));
+}
+
 // Release choice on its own: a checker on an HTTPS feed, which Select never contacts.
 class UpdateSelectionTest : public ::testing::Test {
 protected:
