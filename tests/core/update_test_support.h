@@ -1,4 +1,4 @@
-// Shared pieces of the update tests: running the openssl program, a signing key made at test time, and
+// Shared helpers of the update tests: running the openssl program, a signing key made at test time, and
 // checking an UpdateException's kind and message.
 #pragma once
 
