@@ -12,19 +12,27 @@ UtcTime UtcNow() {
     return time_point_cast<Ticks>(system_clock::now());
 }
 
-std::string FormatRoundTrip(UtcTime time, UtcSuffix suffix) {
+CivilTime ToCivil(UtcTime time) {
     auto day = floor<days>(time);
     year_month_day ymd{day};
     auto inDay = time - day;
     auto h = duration_cast<hours>(inDay);
     auto m = duration_cast<minutes>(inDay - h);
     auto s = duration_cast<seconds>(inDay - h - m);
-    auto fraction = (inDay - h - m - s).count();
+    return CivilTime{static_cast<int>(ymd.year()),
+                     static_cast<int>(static_cast<unsigned>(ymd.month())),
+                     static_cast<int>(static_cast<unsigned>(ymd.day())),
+                     static_cast<int>(h.count()),
+                     static_cast<int>(m.count()),
+                     static_cast<int>(s.count()),
+                     (inDay - h - m - s).count()};
+}
+
+std::string FormatRoundTrip(UtcTime time, UtcSuffix suffix) {
+    CivilTime c = ToCivil(time);
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02lld.%07lld%s",
-                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()), static_cast<int>(h.count()), static_cast<int>(m.count()),
-                  static_cast<long long>(s.count()), static_cast<long long>(fraction),
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%s", c.Year, c.Month, c.Day,
+                  c.Hour, c.Minute, c.Second, static_cast<long long>(c.Ticks),
                   suffix == UtcSuffix::Z ? "Z" : "+00:00");
     return buffer;
 }

@@ -59,29 +59,15 @@ std::string FormatCounter(int counter, std::string_view format) {
     return std::string(format.substr(0, first)) + number + std::string(format.substr(last + 1));
 }
 
-struct Clock {
-    int year, month, day, hour, minute, second;
-    long long ticks;  // 100 ns within the second
-    int offsetMinutes;
+struct Clock : CivilTime {
+    int offsetMinutes = 0;
 };
 
 Clock ToClock(UtcTime utc, std::chrono::minutes offset) {
-    using namespace std::chrono;
-    auto local = utc + offset;
-    auto dayPoint = floor<days>(local);
-    year_month_day ymd{dayPoint};
-    auto inDay = local - dayPoint;
-    auto h = duration_cast<hours>(inDay);
-    auto m = duration_cast<minutes>(inDay - h);
-    auto s = duration_cast<seconds>(inDay - h - m);
-    return Clock{static_cast<int>(ymd.year()),
-                 static_cast<int>(static_cast<unsigned>(ymd.month())),
-                 static_cast<int>(static_cast<unsigned>(ymd.day())),
-                 static_cast<int>(h.count()),
-                 static_cast<int>(m.count()),
-                 static_cast<int>(s.count()),
-                 (inDay - h - m - s).count(),
-                 static_cast<int>(offset.count())};
+    Clock clock;
+    static_cast<CivilTime&>(clock) = ToCivil(utc + offset);
+    clock.offsetMinutes = static_cast<int>(offset.count());
+    return clock;
 }
 
 // Custom date formats in the invariant culture: y M d H h m s f t z, quoted literals and backslash escapes.
@@ -98,38 +84,38 @@ std::string FormatDate(const Clock& c, std::string_view format) {
         while (i + run < format.size() && format[i + run] == ch) ++run;
         switch (ch) {
             case 'y':
-                out += run <= 2 ? PadNumber(c.year % 100, static_cast<int>(run))
-                                : PadNumber(c.year, static_cast<int>(run));
+                out += run <= 2 ? PadNumber(c.Year % 100, static_cast<int>(run))
+                                : PadNumber(c.Year, static_cast<int>(run));
                 break;
             case 'M':
                 if (run <= 2)
-                    out += PadNumber(c.month, static_cast<int>(run));
+                    out += PadNumber(c.Month, static_cast<int>(run));
                 else
-                    out += run == 3 ? monthsShort[c.month - 1] : monthsLong[c.month - 1];
+                    out += run == 3 ? monthsShort[c.Month - 1] : monthsLong[c.Month - 1];
                 break;
             case 'd':
-                out += PadNumber(c.day, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Day, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'H':
-                out += PadNumber(c.hour, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Hour, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'h':
-                out += PadNumber(c.hour % 12 == 0 ? 12 : c.hour % 12,
+                out += PadNumber(c.Hour % 12 == 0 ? 12 : c.Hour % 12,
                                  static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'm':
-                out += PadNumber(c.minute, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Minute, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 's':
-                out += PadNumber(c.second, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Second, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'f': {
-                std::string digits = PadNumber(c.ticks, 7);
+                std::string digits = PadNumber(c.Ticks, 7);
                 out += digits.substr(0, std::min<std::size_t>(run, 7));
                 break;
             }
             case 't':
-                out += run == 1 ? (c.hour < 12 ? "A" : "P") : (c.hour < 12 ? "AM" : "PM");
+                out += run == 1 ? (c.Hour < 12 ? "A" : "P") : (c.Hour < 12 ? "AM" : "PM");
                 break;
             case 'z': {
                 int total = c.offsetMinutes;
