@@ -20,6 +20,11 @@ std::span<const std::uint8_t> Span(const PdfBytes& bytes) {
     return {bytes.data(), bytes.size()};
 }
 
+// A token for a message: binary garbage can make tokens long.
+std::string ShortText(const std::string& token) {
+    return token.size() <= 32 ? Latin1ToUtf8(token) : Latin1ToUtf8(token.substr(0, 32)) + "...";
+}
+
 template <class T>
 T ParseInteger(const std::string& token, bool allowSign) {
     std::string_view text = token;
@@ -37,7 +42,7 @@ T ParseInteger(const std::string& token, bool allowSign) {
         auto result = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
         ok = result.ec == std::errc() && result.ptr == signedText.data() + signedText.size();
     }
-    if (!ok) throw FormatException("The text '" + Latin1ToUtf8(token) + "' is not a valid integer.");
+    if (!ok) throw FormatException("The text '" + ShortText(token) + "' is not a valid integer.");
     return value;
 }
 
@@ -127,7 +132,7 @@ std::int64_t PdfFile::FindStartXref() const {
         ok = result.ec == std::errc() && result.ptr == token.data() + token.size() &&
              value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     }
-    if (!ok) throw FormatException("The text '" + Latin1ToUtf8(token) + "' is not a valid integer.");
+    if (!ok) throw FormatException("The text '" + ShortText(token) + "' is not a valid integer.");
     return static_cast<std::int64_t>(value);
 }
 

@@ -1,15 +1,19 @@
+#include "engine/writing/pdf_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 
-#include "engine/writing/pdf_object.h"
-
 namespace vantle::pdfengine {
 namespace {
 
-PdfObjectPtr N(double value) { return std::make_shared<PdfNumber>(value); }
-PdfObjectPtr Name(const std::string& value) { return std::make_shared<PdfName>(value); }
+PdfObjectPtr N(double value) {
+    return std::make_shared<PdfNumber>(value);
+}
+PdfObjectPtr Name(const std::string& value) {
+    return std::make_shared<PdfName>(value);
+}
 PdfObjectPtr Str(const std::string& bytes, bool hex = false) {
     return std::make_shared<PdfString>(StringToBytes(bytes), hex);
 }
@@ -19,10 +23,21 @@ TEST(PdfObject, NumbersFromDoubles) {
         double value;
         const char* text;
     } cases[] = {
-        {2.0, "2"},         {2.00000000001, "2"},     {0.1, "0.1"},        {1234.56789, "1234.5679"},
-        {1e15, "1000000000000000"}, {-7.0, "-7"},     {1e-9, "0"},         {612.0000000001, "612"},
-        {0.5, "0.5"},       {12.345678, "12.3457"},   {595.27559, "595.2756"}, {0.00001, "0"},
-        {-0.00001, "0"},    {-2.5, "-2.5"},           {3e20, "300000000000000000000"},
+        {2.0, "2"},
+        {2.00000000001, "2"},
+        {0.1, "0.1"},
+        {1234.56789, "1234.5679"},
+        {1e15, "1000000000000000"},
+        {-7.0, "-7"},
+        {1e-9, "0"},
+        {612.0000000001, "612"},
+        {0.5, "0.5"},
+        {12.345678, "12.3457"},
+        {595.27559, "595.2756"},
+        {0.00001, "0"},
+        {-0.00001, "0"},
+        {-2.5, "-2.5"},
+        {3e20, "300000000000000000000"},
     };
     for (const auto& c : cases) EXPECT_EQ(PdfNumber(c.value).ToString(), c.text) << c.value;
 }
@@ -33,9 +48,20 @@ TEST(PdfObject, NumberValuesFromText) {
         double value;
         std::int64_t integer;
     } cases[] = {
-        {"12.5", 12.5, 12}, {"13.5", 13.5, 14}, {"abc", 0, 0},    {"-3", -3, -3},      {".5", 0.5, 0},
-        {" 7 ", 7, 7},      {"+4.", 4, 4},      {"1e3", 1000, 1000}, {"inf", 0, 0},    {"nan", 0, 0},
-        {"1e400", INFINITY, INT64_MAX}, {"-1e400", -INFINITY, INT64_MIN}, {"R", 0, 0}, {"", 0, 0},
+        {"12.5", 12.5, 12},
+        {"13.5", 13.5, 14},
+        {"abc", 0, 0},
+        {"-3", -3, -3},
+        {".5", 0.5, 0},
+        {" 7 ", 7, 7},
+        {"+4.", 4, 4},
+        {"1e3", 1000, 1000},
+        {"inf", 0, 0},
+        {"nan", 0, 0},
+        {"1e400", INFINITY, INT64_MAX},
+        {"-1e400", -INFINITY, INT64_MIN},
+        {"R", 0, 0},
+        {"", 0, 0},
     };
     for (const auto& c : cases) {
         PdfNumber number{std::string(c.text)};
@@ -77,11 +103,12 @@ TEST(PdfObject, ObjectsToBytes) {
         {std::make_shared<PdfDictionary>(), "<<>>"},
         {rect, "[0 0 612 792]"},
         {annot, "<</Type /Annot/Subtype /Widget/Rect [0 0 612 792]>>"},
-        {std::make_shared<PdfArray>(std::vector<PdfObjectPtr>{std::make_shared<PdfArray>(), PdfNull::Instance,
-                                                              Str("x")}),
+        {std::make_shared<PdfArray>(
+             std::vector<PdfObjectPtr>{std::make_shared<PdfArray>(), PdfNull::Instance, Str("x")}),
          "[[] null (x)]"},
         {std::make_shared<PdfRaw>("/Contents <0000>"), "/Contents <0000>"},
-        {std::make_shared<PdfStream>(nullptr, StringToBytes("BT ET")), "<</Length 5>>\nstream\nBT ET\nendstream"},
+        {std::make_shared<PdfStream>(nullptr, StringToBytes("BT ET")),
+         "<</Length 5>>\nstream\nBT ET\nendstream"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.object->ToString(), c.bytes);
 }
@@ -125,8 +152,14 @@ TEST(PdfObject, StringTextAndDecode) {
         {"Hello (1)", "Hello (1)", false},
         {"", "", false},
         {"\xC3\xA9t\xC3\xA9", std::string("\xFE\xFF\x00\xE9\x00t\x00\xE9", 8), true},
-        {"a\nb", std::string("\xFE\xFF\x00" "a\x00\n\x00" "b", 8), true},
-        {"\xF0\x9F\x98\x80", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), true},  // outside the BMP: a surrogate pair
+        {"a\nb",
+         std::string("\xFE\xFF\x00"
+                     "a\x00\n\x00"
+                     "b",
+                     8),
+         true},
+        {"\xF0\x9F\x98\x80", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6),
+         true},  // outside the BMP: a surrogate pair
     };
     for (const auto& c : cases) {
         auto string = PdfString::Text(c.text);
@@ -138,11 +171,20 @@ TEST(PdfObject, StringTextAndDecode) {
         std::string bytes;
         std::string text;
     } decodes[] = {
-        {"\xEF\xBB\xBF" "A", "A"},
+        {"\xEF\xBB\xBF"
+         "A",
+         "A"},
         {"\xE9", "\xC3\xA9"},
         {"\x80\x9F", "\xC2\x80\xC2\x9F"},  // Latin-1, not PDFDocEncoding
-        {std::string("\xFE\xFF\x00" "A\x00", 5), "A\xEF\xBF\xBD"},  // an odd trailing byte
-        {std::string("\xFE\xFF\xD8\x00\x00" "A", 6), "\xEF\xBF\xBD" "A"},  // an unpaired surrogate
+        {std::string("\xFE\xFF\x00"
+                     "A\x00",
+                     5),
+         "A\xEF\xBF\xBD"},  // an odd trailing byte
+        {std::string("\xFE\xFF\xD8\x00\x00"
+                     "A",
+                     6),
+         "\xEF\xBF\xBD"
+         "A"},                                 // an unpaired surrogate
         {"\xEF\xBB\xBF\xC3", "\xEF\xBF\xBD"},  // malformed UTF-8
         {"\xFE", "\xC3\xBE"},
     };

@@ -1,7 +1,8 @@
+#include "engine/writing/pdf_parser.h"
+
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
-#include "engine/writing/pdf_parser.h"
 
 namespace vantle::pdfengine {
 namespace {
@@ -11,7 +12,8 @@ std::vector<std::string> ReadAll(const std::string& text) {
     PdfBytes data = StringToBytes(text);
     PdfParser parser(data, 0);
     std::vector<std::string> out;
-    static const char* kinds[] = {"null", "bool", "num", "name", "str", "array", "dict", "ref", "stream", "raw"};
+    static const char* kinds[] = {"null",  "bool", "num", "name",   "str",
+                                  "array", "dict", "ref", "stream", "raw"};
     for (;;) {
         parser.SkipWhite();
         if (parser.Position >= static_cast<std::int64_t>(data.size())) break;
@@ -109,11 +111,8 @@ TEST(PdfParser, NestingLimit) {
         std::string input;
         bool ok;
     } cases[] = {
-        {nested(65, ""), true},
-        {nested(66, ""), false},
-        {nested(65, "1"), false},
-        {nested(64, "1"), true},
-        {nested(100000, ""), false},  // fails long before the stack could
+        {nested(65, ""), true},  {nested(66, ""), false},     {nested(65, "1"), false},
+        {nested(64, "1"), true}, {nested(100000, ""), false},  // fails long before the stack could
     };
     for (const auto& c : cases) {
         PdfBytes data = StringToBytes(c.input);
