@@ -55,7 +55,7 @@ bool IsNamed(const PdfDictionary& dictionary, std::string_view key, std::string_
     return value && *value == name;
 }
 
-PdfBytes Inflate(const PdfBytes& input, std::size_t& budget) {
+PdfBytes Inflate(const PdfBytes& input, std::size_t& budget, std::size_t limit) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
     PdfBytes out;
@@ -69,9 +69,8 @@ PdfBytes Inflate(const PdfBytes& input, std::size_t& budget) {
         std::size_t produced = sizeof chunk - zs.avail_out;
         if (produced > budget) {
             inflateEnd(&zs);
-            throw InvalidDataException("A compressed stream inflates to more than " +
-                                       std::to_string(PdfFile::kMaxInflatedBytes >> 20) +
-                                       " MiB, which is refused.");
+            throw InvalidDataException("A compressed stream inflates to more than " + std::to_string(limit) +
+                                       " bytes, which is refused.");
         }
         budget -= produced;
         out.insert(out.end(), chunk, chunk + produced);
@@ -429,11 +428,11 @@ PdfBytes PdfFile::Decode(const PdfStream& stream) {
     }
     if (filters.empty()) return stream.Data;
     PdfBytes data = stream.Data;
-    std::size_t budget = kMaxInflatedBytes;
+    std::size_t budget = _maxInflatedBytes;
     for (std::size_t i = 0; i < filters.size(); ++i) {
         if (filters[i] != "FlateDecode" && filters[i] != "Fl")
             throw InvalidDataException("The " + filters[i] + " filter is not supported for this step.");
-        data = Inflate(data, budget);
+        data = Inflate(data, budget, _maxInflatedBytes);
         if (i < parameters.size() && parameters[i]) {
             auto predictor = As<PdfNumber>(Resolve(parameters[i]->Get("Predictor")));
             if (predictor && predictor->Integer() > 9) {
