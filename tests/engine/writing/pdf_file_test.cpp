@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "common/errors.h"
@@ -248,6 +249,46 @@ TEST_F(QpdfForms, Aes128WithoutLengthOpens) {
     for (const std::string password : {"user", "owner"}) {
         PdfFile file(ToBytes(text), password);
         ExpectSampleContent(file, "without Length, " + password);
+    }
+}
+
+// StrF left out: strings are not encrypted while streams use the filter StmF names.
+TEST_F(QpdfForms, MissingStringFilterMeansIdentity) {
+    std::string text = ReadText(Path("aes-128"));
+    auto at = text.find("/StrF /StdCF");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "/StrX /StdCF");
+    PdfFile file(ToBytes(text), std::string("user"));
+    EXPECT_EQ(file.Security()->StringCipher(), PdfEncryption::Cipher::None);
+    EXPECT_EQ(file.Security()->StreamCipher(), PdfEncryption::Cipher::Aes128);
+    auto contents = As<PdfStream>(file.Resolve(file.Dict(file.PageReferences()[0])->Get("Contents")));
+    EXPECT_NE(BytesToString(file.Decode(*contents)).find("(Hello, page one) Tj"), std::string::npos);
+}
+
+// A signature value is never encrypted: qpdf leaves it in the clear, and the reader does not decrypt it.
+TEST_F(QpdfForms, SignatureContentsReadBackUnchanged) {
+    HandMadePdf pdf;
+    pdf.objects = {"<</Type /Catalog/Pages 2 0 R/Signatures [3 0 R]>>", "<</Type /Pages/Kids []/Count 0>>",
+                   "<</Type /Sig/Filter /Adobe.PPKLite/Contents <0102030405060708>/Name (Signer)"
+                   "/ByteRange [0 10 20 30]>>"};
+    vantle::testing::WriteFile(Path("signed"), pdf.Build());
+    for (const std::string kind : {"--use-aes=y", "--use-aes=n"}) {
+        auto out = Path("signed-encrypted");
+        auto result = RunTool({"qpdf", Path("signed").string(), "--allow-weak-crypto", "--encrypt", "u", "o",
+                               "128", kind, "--", out.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        PdfFile file(ToBytes(ReadText(out)), std::string("u"));
+        std::map<std::string, std::string> seen;
+        for (std::int32_t number = 1; number < file.Size(); ++number) {
+            auto dictionary = As<PdfDictionary>(file.Get(number));
+            if (!dictionary || !dictionary->Has("ByteRange")) continue;
+            auto contents = As<PdfString>(dictionary->Get("Contents"));
+            ASSERT_NE(contents, nullptr);
+            for (const char* key : {"Name", "Reason"})
+                if (auto string = As<PdfString>(dictionary->Get(key)))
+                    seen[string->Decode()] = BytesToString(contents->Bytes);
+        }
+        EXPECT_EQ(seen["Signer"], std::string("\x01\x02\x03\x04\x05\x06\x07\x08")) << kind;
     }
 }
 
