@@ -103,14 +103,10 @@ PdfFile::PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::
         _cache.clear();
         _objectStreams.clear();
     }
-    if (auto size = As<PdfNumber>(_trailer->Get("Size"))) {
+    if (auto size = As<PdfNumber>(_trailer->Get("Size")))
         _size = ToInt32(size->Integer());
-    } else {
-        std::int32_t highest = -1;
-        for (const auto& entry : _xref) highest = std::max(highest, entry.first);
-        _size = highest + 1;
-        if (_xref.empty()) _size = 1;
-    }
+    else
+        _size = _xref.empty() ? 1 : HighestNumber() + 1;
     _usesXrefStream = IsXrefStreamAt(_startXref);
 }
 
@@ -538,6 +534,12 @@ std::vector<std::int32_t> PdfFile::ObjectsWrittenAfter(std::int64_t offset) cons
 std::int32_t PdfFile::GenerationOf(std::int32_t number) const {
     auto location = _xref.find(number);
     return location == _xref.end() ? 0 : location->second.Generation;
+}
+
+std::int32_t PdfFile::HighestNumber() const {
+    std::int32_t highest = -1;
+    for (const auto& entry : _xref) highest = std::max(highest, entry.first);
+    return highest;
 }
 
 std::optional<PdfFile::Location> PdfFile::LocationOf(std::int32_t number) const {

@@ -63,6 +63,8 @@ public:
     // Every object stored at or after the offset, directly or in an object stream stored there.
     std::vector<std::int32_t> ObjectsWrittenAfter(std::int64_t offset) const;
     std::int32_t GenerationOf(std::int32_t number) const;
+    // The highest object number the cross-reference chain lists (in use or free); -1 when none.
+    std::int32_t HighestNumber() const;
     std::optional<Location> LocationOf(std::int32_t number) const;
 
     // The most bytes one stream may decode to (all its filters together); more is refused as hostile.

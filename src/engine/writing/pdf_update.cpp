@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unordered_set>
 
 #include "common/errors.h"
@@ -26,8 +27,18 @@ std::shared_ptr<PdfNumber> Number(std::int64_t value) {
 
 }  // namespace
 
+PdfUpdate::PdfUpdate(PdfFile& file) : _next(std::max(file.Size(), file.HighestNumber() + 1)), _file(file) {
+    if (_next < 1) _next = 1;
+}
+
+std::int32_t PdfUpdate::TakeNumber() {
+    if (_next == std::numeric_limits<std::int32_t>::max())
+        throw InvalidDataException("The file has no object number left for a new object.");
+    return _next++;
+}
+
 std::shared_ptr<PdfReference> PdfUpdate::Add(PdfObjectPtr object) {
-    std::int32_t number = _next++;
+    std::int32_t number = TakeNumber();
     _objects[number] = {std::move(object), 0};
     return std::make_shared<PdfReference>(number, 0);
 }
@@ -142,7 +153,7 @@ PdfBytes PdfUpdate::Write() {
         return out;
     }
 
-    std::int32_t streamNumber = _next++;
+    std::int32_t streamNumber = TakeNumber();
     std::int64_t xrefOffset = static_cast<std::int64_t>(out.size());
     written[streamNumber] = {xrefOffset, 0};
     PdfBytes rows;

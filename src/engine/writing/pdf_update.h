@@ -21,8 +21,10 @@ namespace vantle::pdfengine {
 
 class PdfUpdate {
 public:
-    // The file must outlive the update.
-    explicit PdfUpdate(PdfFile& file) : _next(file.Size()), _file(file) {}
+    // The file must outlive the update. New numbers start at the file's Size, or above the highest number the
+    // file lists when its Size is too small, so that an added object never takes the place of an existing
+    // one.
+    explicit PdfUpdate(PdfFile& file);
 
     PdfFile& File() const { return _file; }
     bool DropInfo() const { return _dropInfo; }
@@ -54,6 +56,8 @@ public:
                                 std::int32_t number, std::int32_t generation);
 
 private:
+    std::int32_t TakeNumber();
+
     std::map<std::int32_t, std::pair<PdfObjectPtr, std::int32_t>> _objects;
     std::int32_t _next;
     PdfFile& _file;

@@ -314,5 +314,25 @@ TEST_F(PdfUpdateTest, NothingToWriteStillFormsAValidSection) {
     EXPECT_EQ(reread.Get(6)->ToString(), "(object 6)");
 }
 
+// A trailer whose Size is too small must not make an added object take an existing object's number.
+TEST_F(PdfUpdateTest, NewNumbersNeverReuseExistingOnes) {
+    std::string text = TwentyTwoObjects();
+    text.replace(text.find("/Size 23"), 8, "/Size  3");
+    PdfFile file(ToBytes(text), std::nullopt);
+    EXPECT_EQ(file.Size(), 3);
+    PdfUpdate update(file);
+    EXPECT_EQ(update.Add(Text("added"))->Number, 23);
+    PdfFile reread(update.Write(), std::nullopt);
+    EXPECT_EQ(reread.Get(3)->ToString(), "<</Type /Page/Parent 2 0 R/MediaBox [0 0 612 792]>>");
+    EXPECT_EQ(reread.Get(23)->ToString(), "(added)");
+
+    std::string full = TwentyTwoObjects();
+    full.replace(full.find("/Size 23"), 8,
+                 "/Size 2147483647");  // the trailer follows the table: offsets hold
+    PdfFile huge(ToBytes(full), std::nullopt);
+    PdfUpdate hugeUpdate(huge);
+    EXPECT_THROW(hugeUpdate.Add(Text("one too many")), InvalidDataException);
+}
+
 }  // namespace
 }  // namespace vantle::pdfengine
