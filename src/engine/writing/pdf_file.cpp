@@ -38,7 +38,9 @@ T ParseInteger(const std::string& token, bool allowSign) {
         !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (ok) {
         // Parse with the sign attached so that the most negative value fits.
-        std::string signedText = (negative ? "-" : "") + std::string(text);
+        std::string signedText;
+        if (negative) signedText.push_back('-');
+        signedText.append(text);
         auto result = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
         ok = result.ec == std::errc() && result.ptr == signedText.data() + signedText.size();
     }
@@ -377,13 +379,14 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
         for (std::int64_t i = 0; i < n->Integer(); ++i) {
             entry.numbers.push_back(ParseInteger<std::int32_t>(parser.Token(), true));
             entry.offsets.push_back(ParseInteger<std::int32_t>(parser.Token(), true));
+            entry.firstIndex.emplace(entry.numbers.back(), entry.numbers.size() - 1);
         }
         cached = _objectStreams.emplace(streamNumber, std::move(entry)).first;
     }
     const auto& entry = cached->second;
-    auto at = std::find(entry.numbers.begin(), entry.numbers.end(), number);
-    if (at == entry.numbers.end()) return PdfNull::Instance;
-    std::int64_t position = entry.first + entry.offsets[static_cast<std::size_t>(at - entry.numbers.begin())];
+    auto at = entry.firstIndex.find(number);
+    if (at == entry.firstIndex.end()) return PdfNull::Instance;
+    std::int64_t position = entry.first + entry.offsets[at->second];
     PdfParser parser(Span(*entry.data), position);
     return parser.Read(0);
 }

@@ -86,6 +86,8 @@ private:
         std::shared_ptr<const PdfBytes> data;
         std::vector<std::int32_t> numbers;
         std::vector<std::int32_t> offsets;
+        std::unordered_map<std::int32_t, std::size_t>
+            firstIndex;  // number -> its first position in `numbers`
         std::int64_t first = 0;
     };
 
