@@ -104,6 +104,7 @@ PdfFile::PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::
                                         [this](const PdfObjectPtr& object) { return Resolve(object); });
         _cache.clear();
         _objectStreams.clear();
+        _byPosition.clear();
     }
     if (auto size = As<PdfNumber>(_trailer->Get("Size")))
         _size = ToInt32(size->Integer());
@@ -274,6 +275,9 @@ PdfObjectPtr PdfFile::ReadIndirectAt(std::int64_t offset) {
           IsEndStream(start + length)))
         length = FindEndStream(start) - start;
     std::span<const std::uint8_t> bytes(data.data() + start, static_cast<std::size_t>(length));
+    _streamBytesRead += bytes.size();
+    if (_streamBytesRead > 4 * data.size() + (std::size_t{64} << 20))
+        throw InvalidDataException("The file's streams overlap one another, so it cannot be read.");
     PdfBytes content = decrypt && !IsNamed(*dictionary, "Type", "XRef")
                            ? _security->Decrypt(_security->StreamCipher(), bytes, number, generation)
                            : PdfBytes(bytes.begin(), bytes.end());
@@ -317,12 +321,18 @@ bool PdfFile::IsEndStream(std::int64_t position) const {
     return at + 9 <= data.size() && std::memcmp(data.data() + at, "endstream", 9) == 0;
 }
 
-std::int64_t PdfFile::FindEndStream(std::int64_t start) const {
+std::int64_t PdfFile::FindEndStream(std::int64_t start) {
     const auto& data = *_data;
-    static const std::string_view kKeyword = "endstream";
-    auto it = std::search(data.begin() + start, data.end(), kKeyword.begin(), kKeyword.end());
-    if (it == data.end()) throw InvalidDataException("A stream has no end.");
-    auto end = static_cast<std::int64_t>(it - data.begin());
+    if (!_endStreams) {
+        static const std::string_view kKeyword = "endstream";
+        _endStreams.emplace();
+        for (auto it = data.begin();
+             (it = std::search(it, data.end(), kKeyword.begin(), kKeyword.end())) != data.end(); ++it)
+            _endStreams->push_back(static_cast<std::int64_t>(it - data.begin()));
+    }
+    auto next = std::lower_bound(_endStreams->begin(), _endStreams->end(), start);
+    if (next == _endStreams->end()) throw InvalidDataException("A stream has no end.");
+    auto end = *next;
     while (end > start && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
     return end;
 }
@@ -348,12 +358,15 @@ PdfObjectPtr PdfFile::Get(std::int32_t number) {
     PdfObjectPtr object;
     try {
         const Location where = location->second;
-        if (where.Offset >= 0)
-            object = ReadIndirectAt(where.Offset);
-        else if (where.Stream >= 0)
+        if (where.Offset >= 0) {
+            auto& slot = _byPosition[{-1, where.Offset}];
+            if (!slot) slot = ReadIndirectAt(where.Offset);
+            object = slot;
+        } else if (where.Stream >= 0) {
             object = ReadFromObjectStream(where.Stream, number);
-        else
+        } else {
             object = PdfNull::Instance;
+        }
     } catch (...) {
         _reading.erase(number);
         throw;
@@ -387,8 +400,12 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
     auto at = entry.firstIndex.find(number);
     if (at == entry.firstIndex.end()) return PdfNull::Instance;
     std::int64_t position = entry.first + entry.offsets[at->second];
-    PdfParser parser(Span(*entry.data), position);
-    return parser.Read(0);
+    auto& slot = _byPosition[{streamNumber, position}];
+    if (!slot) {
+        PdfParser parser(Span(*entry.data), position);
+        slot = parser.Read(0);
+    }
+    return slot;
 }
 
 PdfObjectPtr PdfFile::Resolve(PdfObjectPtr object) {
@@ -493,9 +510,11 @@ std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
     auto catalog = Dict(Root());
     if (!catalog) throw InvalidDataException("The document catalog is missing.");
     std::vector<std::shared_ptr<PdfReference>> pages;
-    // Each node is visited once: a tree that lists the same node again and again would otherwise be walked
-    // once per listing, which a few hundred bytes can make take forever.
+    // Each node is visited once, by number and by the object read: a tree that lists the same node again and
+    // again (under one number or many) would otherwise be walked once per listing, which a few hundred bytes
+    // can make take forever.
     std::unordered_set<std::int32_t> visited;
+    std::unordered_set<const PdfDictionary*> visitedNodes;
     struct Frame {
         PdfObjectPtr node;
         int depth;
@@ -507,7 +526,7 @@ std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
         auto reference = As<PdfReference>(frame.node);
         if (frame.depth > 64 || !reference || !visited.insert(reference->Number).second) continue;
         auto node = Dict(reference);
-        if (!node) continue;
+        if (!node || !visitedNodes.insert(node.get()).second) continue;
         if (IsNamed(*node, "Type", "Page")) {
             pages.push_back(reference);
         } else if (node->Has("Kids") || !node->Has("MediaBox")) {

@@ -101,13 +101,22 @@ private:
     PdfObjectPtr DecryptStrings(const PdfObjectPtr& object, std::int32_t number,
                                 std::int32_t generation) const;
     bool IsEndStream(std::int64_t position) const;
-    std::int64_t FindEndStream(std::int64_t start) const;
+    std::int64_t FindEndStream(std::int64_t start);
     PdfObjectPtr ReadFromObjectStream(std::int32_t streamNumber, std::int32_t number);
 
     std::unordered_map<std::int32_t, Location> _xref;
     std::unordered_map<std::int32_t, PdfObjectPtr> _cache;
     std::unordered_map<std::int32_t, ObjectStream> _objectStreams;
-    std::unordered_set<std::int32_t> _reading;  // numbers being read right now: a loop among them is refused
+    // Objects by where they are stored ((object stream or -1, offset)): many numbers may point at one place,
+    // which then is parsed once, not once per number.
+    std::map<std::pair<std::int32_t, std::int64_t>, PdfObjectPtr> _byPosition;
+    // Every "endstream" in the file, found in one pass when a stream's Length cannot be trusted.
+    std::optional<std::vector<std::int64_t>> _endStreams;
+    std::unordered_set<std::int32_t> _reading;
+    // Stream bytes copied out of the file so far. Stored streams never overlap in a sound file, so the total
+    // stays near the file's size; streams without a usable Length that all run to one far "endstream" would
+    // otherwise copy the file once per stream.
+    std::size_t _streamBytesRead = 0;  // numbers being read right now: a loop among them is refused
     std::shared_ptr<const PdfBytes> _data;
     std::int64_t _startXref = 0;
     std::shared_ptr<PdfDictionary> _trailer;

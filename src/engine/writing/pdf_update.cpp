@@ -258,8 +258,10 @@ std::set<std::string> PdfUpdate::FieldNames() {
     if (!form) return names;
     auto fields = As<PdfArray>(_file.Resolve(form->Get("Fields")));
     if (!fields) return names;
-    // Each indirect node once: a field tree that lists a node many times must not multiply the walk.
+    // Each node once (by number and by the object read): a field tree that lists a node many times must not
+    // multiply the walk.
     std::unordered_set<std::int32_t> visited;
+    std::unordered_set<const PdfDictionary*> visitedNodes;
     std::function<void(const PdfObjectPtr&, const std::string&, int)> visit = [&](const PdfObjectPtr& node,
                                                                                   const std::string& prefix,
                                                                                   int depth) {
@@ -267,7 +269,7 @@ std::set<std::string> PdfUpdate::FieldNames() {
         if (auto reference = As<PdfReference>(node); reference && !visited.insert(reference->Number).second)
             return;
         auto dictionary = _file.Dict(node);
-        if (!dictionary) return;
+        if (!dictionary || !visitedNodes.insert(dictionary.get()).second) return;
         std::string name;
         if (auto t = As<PdfString>(dictionary->Get("T"))) {
             name = prefix + t->Decode();

@@ -499,5 +499,61 @@ TEST(PdfFileStructure, RefusalsCarryClearMessages) {
     }
 }
 
+// Files whose few bytes would make a naive reader repeat work without end: the reader finishes at once.
+TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
+    const int count = 20000;
+    // Every number from 3 on is stored at one place: a Pages node whose kids are all those numbers.
+    {
+        std::string kids;
+        for (int i = 3; i < 3 + count; ++i) kids += std::to_string(i) + " 0 R ";
+        Assembler a;
+        a.Obj(1, "<</Type /Catalog/Pages 3 0 R>>");
+        a.Obj(3, "<</Type /Pages/Kids [" + kids + "]>>");
+        std::string entries;
+        char line[32];
+        std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(a.at[1]));
+        std::string text = a.out;
+        auto xref = text.size();
+        text += "xref\n1 1\n" + std::string(line) + "3 " + std::to_string(count) + "\n";
+        std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(a.at[3]));
+        for (int i = 0; i < count; ++i) text += line;
+        text += "trailer\n<</Size " + std::to_string(3 + count) + "/Root 1 0 R>>\nstartxref\n" +
+                std::to_string(xref) + "\n%%EOF\n";
+        auto started = std::chrono::steady_clock::now();
+        PdfFile file(ToBytes(text), std::nullopt);
+        EXPECT_TRUE(file.PageReferences().empty());
+        for (int i = 3; i < 3 + count; ++i) file.Get(i);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+    // Thousands of streams without a usable Length, all running to one "endstream" at the end of a large
+    // file.
+    {
+        std::string text = "%PDF-1.7\n";
+        std::vector<std::int64_t> offsets;
+        for (int i = 1; i <= 2000; ++i) {
+            offsets.push_back(static_cast<std::int64_t>(text.size()));
+            text += std::to_string(i) + " 0 obj <<>> stream\n" + std::string(500, 'x') + "\n";
+        }
+        text += "endstream\nendobj\n";
+        auto xref = text.size();
+        text += "xref\n1 " + std::to_string(offsets.size()) + "\n";
+        char line[32];
+        for (auto offset : offsets) {
+            std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(offset));
+            text += line;
+        }
+        text += "trailer\n<</Size 2001/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        PdfFile file(ToBytes(text), std::nullopt);
+        auto started = std::chrono::steady_clock::now();
+        try {
+            for (int i = 1; i <= 2000; ++i) file.Get(i);
+            ADD_FAILURE() << "the overlapping streams were all copied";
+        } catch (const InvalidDataException& e) {
+            EXPECT_STREQ(e.what(), "The file's streams overlap one another, so it cannot be read.");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+}
+
 }  // namespace
 }  // namespace vantle::pdfengine
