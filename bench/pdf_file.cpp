@@ -4,8 +4,6 @@
 #include "engine/writing/pdf_file.h"
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "common/process.h"
 
 namespace {
 
@@ -28,15 +26,11 @@ using vantle::pdfengine::PdfStream;
 const int kPages = 20000;
 
 void Run(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + arguments[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
+    vantle::ProcessOptions options;
+    options.arguments = std::move(arguments);
+    auto result = vantle::RunProcess(options);
+    if (!result.Succeeded())
+        throw std::runtime_error(options.arguments[0] + " failed: " + result.standardError);
 }
 
 PdfBytes ReadAll(const std::filesystem::path& path) {

@@ -115,7 +115,9 @@ void ExpectSampleContent(PdfFile& file, const std::string& label) {
     for (std::int32_t number = 1; number < file.Size(); ++number) {
         auto object = file.Get(number);
         ASSERT_NE(object, nullptr);
-        if (auto stream = As<PdfStream>(object)) EXPECT_NO_THROW(file.Decode(*stream)) << number;
+        if (auto stream = As<PdfStream>(object)) {
+            EXPECT_NO_THROW(file.Decode(*stream)) << number;
+        }
     }
 }
 

@@ -1,47 +1,21 @@
 #include "engine/writing/writing_test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-extern char** environ;
+#include "common/process.h"
 
 namespace vantle::pdfengine::testing {
 
 ToolResult RunTool(const std::vector<std::string>& arguments) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    ToolResult result;
-    if (status != 0) {
-        close(fds[0]);
-        result.output = "could not start " + arguments[0];
-        return result;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
-    close(fds[0]);
-    int wait = 0;
-    waitpid(pid, &wait, 0);
-    result.exitCode = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return result;
+    ProcessOptions options;
+    options.arguments = arguments;
+    options.timeout = std::chrono::minutes(2);
+    auto result = RunProcess(options);
+    return {result.timedOut || result.termSignal != 0 ? -1 : result.exitCode,
+            result.standardOutput + result.standardError};
 }
 
 std::string HandMadePdf::Build(std::vector<std::int64_t>* offsets) const {

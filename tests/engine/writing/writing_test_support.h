@@ -16,7 +16,7 @@ struct ToolResult {
     std::string output;  // standard output and standard error together
 };
 
-// Runs a program (found on PATH) with the arguments, without a shell.
+// Runs a program (found on PATH) with the arguments, without a shell; output is standard output, then error.
 ToolResult RunTool(const std::vector<std::string>& arguments);
 
 // A PDF of numbered objects written with a classic cross-reference table and correct offsets.
