@@ -261,6 +261,10 @@ TEST(PdfFileStructure, FiltersAndPredictors) {
         {"DCT", "/Filter /DCTDecode", "x", "The DCTDecode filter is not supported for this step.", true},
         {"not a name", "/Filter [1]", "x", "The  filter is not supported for this step.", true},
         {"damaged zlib", "/Filter /FlateDecode", "not zlib at all", "A compressed stream is damaged", true},
+        {"predictor without columns", "/Filter /FlateDecode/DecodeParms <</Predictor 12/Columns 0>>",
+         Deflate("abc"), "The predictor of a stream has no valid Columns entry.", true},
+        {"columns wider than the data", "/Filter /FlateDecode/DecodeParms <</Predictor 12/Columns 99>>",
+         Deflate("abc"), "", false},
         {"truncated zlib keeps what inflated", "/Filter /FlateDecode",
          Deflate(std::string(1000, 'a')).substr(0, 8), "", false},
     };
@@ -446,6 +450,17 @@ TEST(PdfFileStructure, RefusalsCarryClearMessages) {
              return text;
          }(),
          "Object 3 refers to itself while it is read.", Case::Invalid, true},
+        {"object stream without N",
+         [] {
+             Assembler a;
+             a.Obj(1, "<</Type /Catalog/Pages 2 0 R>>");
+             a.Obj(2, "<</Type /ObjStm/First 4/Length 8>>\nstream\n3 0 (x)\nendstream");
+             auto xref = a.XrefStream(
+                 4, "/Size 5/Root 1 0 R/W [1 4 2]",
+                 Row(0, 0, 65535) + Row(1, a.at.at(1), 0) + Row(1, a.at.at(2), 0) + Row(2, 2, 0));
+             return a.Finish(xref);
+         }(),
+         "An object stream has no valid N or First entry.", Case::Invalid, true},
         {"cross-reference stream without W",
          [] {
              Assembler a;
