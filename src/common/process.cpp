@@ -57,7 +57,8 @@ std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
         }
     }
     for (const auto& [name, value] : options.environmentChanges) {
-        std::erase_if(entries, [&](const auto& e) { return e.first == name; });
+        const std::string& key = name;  // clang 14 cannot capture a structured binding
+        std::erase_if(entries, [&](const auto& e) { return e.first == key; });
         if (value) entries.emplace_back(name, *value);
     }
     std::vector<std::string> out;
