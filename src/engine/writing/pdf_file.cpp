@@ -226,6 +226,9 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefStream(std::int64_t offset) {
     std::uint64_t row = 0;
     auto rows = data.size() / static_cast<std::uint64_t>(rowWidth);
     for (auto [first, count] : pairs) {
+        // Numbers outside 0..2^31-1 are never recorded; their rows are still counted.
+        if (first < 0 || first > std::numeric_limits<std::int32_t>::max())
+            first = -1 - (std::int64_t{1} << 40);
         for (std::int64_t i = 0; i < count; ++i, ++row) {
             if (row >= rows) return stream->Dictionary;
             const std::uint8_t* p = data.data() + row * static_cast<std::uint64_t>(rowWidth);
@@ -399,7 +402,10 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
     const auto& entry = cached->second;
     auto at = entry.firstIndex.find(number);
     if (at == entry.firstIndex.end()) return PdfNull::Instance;
-    std::int64_t position = entry.first + entry.offsets[at->second];
+    // A First beyond the data reads as the end of the data (and fails there), without overflowing.
+    std::int64_t position = entry.first > static_cast<std::int64_t>(entry.data->size())
+                                ? static_cast<std::int64_t>(entry.data->size())
+                                : entry.first + entry.offsets[at->second];
     auto& slot = _byPosition[{streamNumber, position}];
     if (!slot) {
         PdfParser parser(Span(*entry.data), position);
