@@ -1,0 +1,579 @@
+#include "engine/writing/pdf_file.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "common/errors.h"
+#include "engine/pdf_exception.h"
+#include "engine/writing/pdf_parser.h"
+
+namespace vantle::pdfengine {
+
+namespace {
+
+std::span<const std::uint8_t> Span(const PdfBytes& bytes) {
+    return {bytes.data(), bytes.size()};
+}
+
+// A token for a message: binary garbage can make tokens long.
+std::string ShortText(const std::string& token) {
+    return token.size() <= 32 ? Latin1ToUtf8(token) : Latin1ToUtf8(token.substr(0, 32)) + "...";
+}
+
+template <class T>
+T ParseInteger(const std::string& token, bool allowSign) {
+    std::string_view text = token;
+    bool negative = false;
+    if (allowSign && !text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    T value{};
+    bool ok =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (ok) {
+        // Parse with the sign attached so that the most negative value fits.
+        std::string signedText;
+        if (negative) signedText.push_back('-');
+        signedText.append(text);
+        auto result = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
+        ok = result.ec == std::errc() && result.ptr == signedText.data() + signedText.size();
+    }
+    if (!ok) throw FormatException("The text '" + ShortText(token) + "' is not a valid integer.");
+    return value;
+}
+
+std::int32_t ToInt32(std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+bool IsNamed(const PdfDictionary& dictionary, std::string_view key, std::string_view name) {
+    auto value = dictionary.NameOf(key);
+    return value && *value == name;
+}
+
+PdfBytes Inflate(const PdfBytes& input, std::size_t& budget, std::size_t limit) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+    PdfBytes out;
+    zs.next_in = const_cast<Bytef*>(input.data());
+    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
+    std::uint8_t chunk[16384];
+    for (;;) {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof chunk;
+        int status = inflate(&zs, Z_NO_FLUSH);
+        std::size_t produced = sizeof chunk - zs.avail_out;
+        if (produced > budget) {
+            inflateEnd(&zs);
+            throw InvalidDataException("A compressed stream inflates to more than " + std::to_string(limit) +
+                                       " bytes, which is refused.");
+        }
+        budget -= produced;
+        out.insert(out.end(), chunk, chunk + produced);
+        if (status == Z_STREAM_END) break;
+        if (status == Z_OK) continue;
+        if (status == Z_BUF_ERROR && zs.avail_in == 0) break;  // truncated data: keep what inflated
+        std::string message = zs.msg ? zs.msg : "invalid data";
+        inflateEnd(&zs);
+        throw InvalidDataException("A compressed stream is damaged (" + message + ").");
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+}  // namespace
+
+PdfFile::PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::string>& password)
+    : _data(data ? std::move(data) : std::make_shared<const PdfBytes>()) {
+    _startXref = FindStartXref();
+    _trailer = ReadXrefChain(_startXref);
+    if (auto encrypt = _trailer->Get("Encrypt")) {
+        if (!password)
+            throw PdfException(PdfError::PasswordRequired,
+                               "This document is protected: its password is needed to change it.");
+        if (auto reference = As<PdfReference>(encrypt)) _encryptNumber = reference->Number;
+        auto dictionary = Dict(encrypt);
+        if (!dictionary) throw InvalidDataException("The encryption dictionary is missing.");
+        _security = PdfEncryption::Open(*dictionary, _trailer->Get("ID"), *password,
+                                        [this](const PdfObjectPtr& object) { return Resolve(object); });
+        _cache.clear();
+        _objectStreams.clear();
+        _byPosition.clear();
+    }
+    if (auto size = As<PdfNumber>(_trailer->Get("Size")))
+        _size = ToInt32(size->Integer());
+    else
+        _size = _xref.empty() ? 1 : HighestNumber() + 1;
+    _usesXrefStream = IsXrefStreamAt(_startXref);
+}
+
+std::int64_t PdfFile::FindStartXref() const {
+    const auto& data = *_data;
+    std::size_t from = data.size() > 2048 ? data.size() - 2048 : 0;
+    std::string_view tail(reinterpret_cast<const char*>(data.data()) + from, data.size() - from);
+    auto at = tail.rfind("startxref");
+    if (at == std::string_view::npos)
+        throw InvalidDataException("The file has no cross-reference table (it may be damaged).");
+    PdfParser parser(Span(data), static_cast<std::int64_t>(from + at + 9));
+    std::string token = parser.Token();
+    std::uint64_t value = 0;
+    bool ok = !token.empty() &&
+              std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (ok) {
+        auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+        ok = result.ec == std::errc() && result.ptr == token.data() + token.size() &&
+             value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    }
+    if (!ok) throw FormatException("The text '" + ShortText(token) + "' is not a valid integer.");
+    return static_cast<std::int64_t>(value);
+}
+
+bool PdfFile::IsXrefStreamAt(std::int64_t offset) const {
+    return offset >= 0 && offset < static_cast<std::int64_t>(_data->size()) &&
+           (*_data)[static_cast<std::size_t>(offset)] != 'x';
+}
+
+std::shared_ptr<PdfDictionary> PdfFile::ReadXrefChain(std::int64_t offset) {
+    std::unordered_set<std::int64_t> visited;
+    std::shared_ptr<PdfDictionary> first;
+    while (offset >= 0 && offset < static_cast<std::int64_t>(_data->size()) &&
+           visited.insert(offset).second && visited.size() < 10000) {
+        std::shared_ptr<PdfDictionary> section;
+        if (IsXrefStreamAt(offset)) {
+            section = ReadXrefStream(offset);
+        } else {
+            section = ReadXrefTable(offset);
+            if (auto hybrid = As<PdfNumber>(section->Get("XRefStm"))) ReadXrefStream(hybrid->Integer());
+        }
+        if (!first) first = section;
+        auto prev = As<PdfNumber>(section->Get("Prev"));
+        if (!prev) break;
+        offset = prev->Integer();
+    }
+    if (!first) throw InvalidDataException("The file has no trailer.");
+    return first;
+}
+
+void PdfFile::Record(std::int64_t number, const Location& location) {
+    if (number < 0 || number > std::numeric_limits<std::int32_t>::max()) return;
+    auto key = static_cast<std::int32_t>(number);
+    if (_xref.contains(key)) return;
+    if (_xref.size() >= kMaxXrefEntries)
+        throw InvalidDataException("The cross-reference table lists more objects than the program reads.");
+    _xref.emplace(key, location);
+}
+
+std::shared_ptr<PdfDictionary> PdfFile::ReadXrefTable(std::int64_t offset) {
+    PdfParser parser(Span(*_data), offset);
+    parser.Expect("xref");
+    while (parser.PeekToken() != "trailer") {
+        auto start = ParseInteger<std::int32_t>(parser.Token(), true);
+        auto count = ParseInteger<std::int32_t>(parser.Token(), true);
+        for (std::int64_t i = 0; i < count; ++i) {
+            auto entryOffset = ParseInteger<std::int64_t>(parser.Token(), true);
+            auto generation = ParseInteger<std::int32_t>(parser.Token(), true);
+            std::string kind = parser.Token();
+            if (kind == "n")
+                Record(start + i, Location{entryOffset, -1, 0, generation});
+            else if (kind == "f")
+                Record(start + i, Location{-1, -1, 0, generation});
+        }
+    }
+    parser.Token();  // "trailer"
+    auto trailer = As<PdfDictionary>(parser.Read(0));
+    if (!trailer) throw InvalidDataException("Invalid trailer.");
+    return trailer;
+}
+
+std::shared_ptr<PdfDictionary> PdfFile::ReadXrefStream(std::int64_t offset) {
+    static const char kInvalid[] = "Invalid cross-reference stream.";
+    auto stream = As<PdfStream>(ReadIndirectAt(offset));
+    if (!stream) throw InvalidDataException(kInvalid);
+    const auto& dictionary = *stream->Dictionary;
+    auto w = As<PdfArray>(dictionary.Get("W"));
+    auto size = As<PdfNumber>(dictionary.Get("Size"));
+    if (!w || !size) throw InvalidDataException(kInvalid);
+    std::vector<int> widths;
+    std::int64_t rowWidth = 0;
+    for (const auto& item : w->Items) {
+        auto number = As<PdfNumber>(item);
+        // Wider fields than 8 bytes cannot hold an offset we could use; a row of no bytes at all would let a
+        // few bytes of dictionary describe billions of objects.
+        if (!number || number->Integer() < 0 || number->Integer() > 8) throw InvalidDataException(kInvalid);
+        widths.push_back(static_cast<int>(number->Integer()));
+        rowWidth += widths.back();
+    }
+    if (rowWidth == 0) throw InvalidDataException(kInvalid);
+    std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+    if (auto index = As<PdfArray>(dictionary.Get("Index"))) {
+        std::vector<std::int64_t> values;
+        for (const auto& item : index->Items) {
+            auto number = As<PdfNumber>(item);
+            if (!number) throw InvalidDataException(kInvalid);
+            values.push_back(number->Integer());
+        }
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) pairs.emplace_back(values[i], values[i + 1]);
+    } else {
+        pairs.emplace_back(0, size->Integer());
+    }
+    PdfBytes data = Decode(*stream);
+    std::uint64_t row = 0;
+    auto rows = data.size() / static_cast<std::uint64_t>(rowWidth);
+    for (auto [first, count] : pairs) {
+        // Numbers outside 0..2^31-1 are never recorded; their rows are still counted.
+        if (first < 0 || first > std::numeric_limits<std::int32_t>::max())
+            first = -1 - (std::int64_t{1} << 40);
+        for (std::int64_t i = 0; i < count; ++i, ++row) {
+            if (row >= rows) return stream->Dictionary;
+            const std::uint8_t* p = data.data() + row * static_cast<std::uint64_t>(rowWidth);
+            std::int64_t fields[3] = {1, 0, 0};
+            for (std::size_t k = 0; k < widths.size(); ++k) {
+                std::uint64_t value = 0;
+                for (int b = 0; b < widths[k]; ++b) value = (value << 8) | *p++;
+                if (k < 3 && widths[k] > 0) fields[k] = static_cast<std::int64_t>(value);
+            }
+            if (fields[0] == 1)
+                Record(first + i, Location{fields[1], -1, 0, ToInt32(fields[2])});
+            else if (fields[0] == 2)
+                Record(first + i, Location{-1, ToInt32(fields[1]), ToInt32(fields[2]), 0});
+            else
+                Record(first + i, Location{-1, -1, 0, ToInt32(fields[2])});
+        }
+    }
+    return stream->Dictionary;
+}
+
+PdfObjectPtr PdfFile::ReadIndirectAt(std::int64_t offset) {
+    const auto& data = *_data;
+    PdfParser parser(Span(data), offset);
+    auto number = ParseInteger<std::int32_t>(parser.Token(), true);
+    auto generation = ParseInteger<std::int32_t>(parser.Token(), true);
+    parser.Expect("obj");
+    PdfObjectPtr object = parser.Read(0);
+    bool decrypt = _security && number != _encryptNumber;
+    if (decrypt) {
+        auto dictionary = As<PdfDictionary>(object);
+        if (!(dictionary && IsNamed(*dictionary, "Type", "XRef")))
+            object = DecryptStrings(object, number, generation);
+    }
+    auto dictionary = As<PdfDictionary>(object);
+    if (!dictionary) return object;
+    parser.SkipWhite();
+    if (parser.PeekToken() != "stream") return object;
+    parser.Token();
+    if (parser.Position < static_cast<std::int64_t>(data.size()) && data[parser.Position] == '\r')
+        ++parser.Position;
+    if (parser.Position < static_cast<std::int64_t>(data.size()) && data[parser.Position] == '\n')
+        ++parser.Position;
+    std::int64_t start = parser.Position;
+    std::int64_t length = -1;
+    if (auto lengthValue = As<PdfNumber>(Resolve(dictionary->Get("Length")))) length = lengthValue->Integer();
+    if (!(length >= 0 && length <= static_cast<std::int64_t>(data.size()) - start &&
+          IsEndStream(start + length)))
+        length = FindEndStream(start) - start;
+    std::span<const std::uint8_t> bytes(data.data() + start, static_cast<std::size_t>(length));
+    _streamBytesRead += bytes.size();
+    if (_streamBytesRead > 4 * data.size() + (std::size_t{64} << 20))
+        throw InvalidDataException("The file's streams overlap one another, so it cannot be read.");
+    PdfBytes content = decrypt && !IsNamed(*dictionary, "Type", "XRef")
+                           ? _security->Decrypt(_security->StreamCipher(), bytes, number, generation)
+                           : PdfBytes(bytes.begin(), bytes.end());
+    return std::make_shared<PdfStream>(dictionary, std::move(content));
+}
+
+PdfObjectPtr PdfFile::DecryptStrings(const PdfObjectPtr& object, std::int32_t number,
+                                     std::int32_t generation) const {
+    switch (object->Kind()) {
+        case PdfKind::String: {
+            const auto& string = static_cast<const PdfString&>(*object);
+            return std::make_shared<PdfString>(
+                _security->Decrypt(_security->StringCipher(), string.Bytes, number, generation), string.Hex);
+        }
+        case PdfKind::Array: {
+            auto array = std::make_shared<PdfArray>();
+            for (const auto& item : static_cast<const PdfArray&>(*object).Items)
+                array->Items.push_back(DecryptStrings(item, number, generation));
+            return array;
+        }
+        case PdfKind::Dictionary: {
+            const auto& source = static_cast<const PdfDictionary&>(*object);
+            // A signature value is never encrypted.
+            bool signature = IsNamed(source, "Type", "Sig") || IsNamed(source, "Type", "DocTimeStamp") ||
+                             (source.Has("ByteRange") && source.Has("Contents"));
+            auto dictionary = std::make_shared<PdfDictionary>();
+            for (const auto& [key, value] : source.Entries)
+                dictionary->Entries.emplace_back(
+                    key, signature && key == "Contents" ? value : DecryptStrings(value, number, generation));
+            return dictionary;
+        }
+        default:
+            return object;
+    }
+}
+
+bool PdfFile::IsEndStream(std::int64_t position) const {
+    const auto& data = *_data;
+    auto at = static_cast<std::size_t>(position);
+    while (at < data.size() && (data[at] == '\n' || data[at] == '\r' || data[at] == ' ')) ++at;
+    return at + 9 <= data.size() && std::memcmp(data.data() + at, "endstream", 9) == 0;
+}
+
+std::int64_t PdfFile::FindEndStream(std::int64_t start) {
+    const auto& data = *_data;
+    if (!_endStreams) {
+        static const std::string_view kKeyword = "endstream";
+        _endStreams.emplace();
+        for (auto it = data.begin();
+             (it = std::search(it, data.end(), kKeyword.begin(), kKeyword.end())) != data.end(); ++it)
+            _endStreams->push_back(static_cast<std::int64_t>(it - data.begin()));
+    }
+    auto next = std::lower_bound(_endStreams->begin(), _endStreams->end(), start);
+    if (next == _endStreams->end()) throw InvalidDataException("A stream has no end.");
+    auto end = *next;
+    while (end > start && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
+    return end;
+}
+
+std::shared_ptr<PdfReference> PdfFile::Root() const {
+    auto root = As<PdfReference>(_trailer->Get("Root"));
+    if (!root) throw InvalidDataException("The file has no document catalog.");
+    return root;
+}
+
+PdfObjectPtr PdfFile::Get(std::int32_t number) {
+    if (auto cached = _cache.find(number); cached != _cache.end()) return cached->second;
+    auto location = _xref.find(number);
+    if (location == _xref.end()) return PdfNull::Instance;
+    // Reading an object can read others (a stream's Length, the object stream holding it); a file whose
+    // objects send those reads in a circle, or ever deeper, is refused.
+    if (_reading.contains(number))
+        throw InvalidDataException("Object " + std::to_string(number) +
+                                   " refers to itself while it is read.");
+    if (static_cast<int>(_reading.size()) >= kMaxReadNesting)
+        throw InvalidDataException("The file's objects refer to each other too deeply.");
+    _reading.insert(number);
+    PdfObjectPtr object;
+    try {
+        const Location where = location->second;
+        if (where.Offset >= 0) {
+            auto& slot = _byPosition[{-1, where.Offset}];
+            if (!slot) slot = ReadIndirectAt(where.Offset);
+            object = slot;
+        } else if (where.Stream >= 0) {
+            object = ReadFromObjectStream(where.Stream, number);
+        } else {
+            object = PdfNull::Instance;
+        }
+    } catch (...) {
+        _reading.erase(number);
+        throw;
+    }
+    _reading.erase(number);
+    _cache[number] = object;
+    return object;
+}
+
+PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32_t number) {
+    auto cached = _objectStreams.find(streamNumber);
+    if (cached == _objectStreams.end()) {
+        auto stream = As<PdfStream>(Get(streamNumber));
+        if (!stream) return PdfNull::Instance;
+        auto n = As<PdfNumber>(stream->Dictionary->Get("N"));
+        auto first = As<PdfNumber>(stream->Dictionary->Get("First"));
+        if (!n || !first || n->Integer() < 0 || first->Integer() < 0)
+            throw InvalidDataException("An object stream has no valid N or First entry.");
+        ObjectStream entry;
+        entry.data = std::make_shared<const PdfBytes>(Decode(*stream));
+        entry.first = first->Integer();
+        PdfParser parser(Span(*entry.data), 0);
+        for (std::int64_t i = 0; i < n->Integer(); ++i) {
+            entry.numbers.push_back(ParseInteger<std::int32_t>(parser.Token(), true));
+            entry.offsets.push_back(ParseInteger<std::int32_t>(parser.Token(), true));
+            entry.firstIndex.emplace(entry.numbers.back(), entry.numbers.size() - 1);
+        }
+        cached = _objectStreams.emplace(streamNumber, std::move(entry)).first;
+    }
+    const auto& entry = cached->second;
+    auto at = entry.firstIndex.find(number);
+    if (at == entry.firstIndex.end()) return PdfNull::Instance;
+    // A First beyond the data reads as the end of the data (and fails there), without overflowing.
+    std::int64_t position = entry.first > static_cast<std::int64_t>(entry.data->size())
+                                ? static_cast<std::int64_t>(entry.data->size())
+                                : entry.first + entry.offsets[at->second];
+    auto& slot = _byPosition[{streamNumber, position}];
+    if (!slot) {
+        PdfParser parser(Span(*entry.data), position);
+        slot = parser.Read(0);
+    }
+    return slot;
+}
+
+PdfObjectPtr PdfFile::Resolve(PdfObjectPtr object) {
+    for (int step = 0; step < 32; ++step) {
+        auto reference = As<PdfReference>(object);
+        if (!reference) break;
+        object = Get(reference->Number);
+    }
+    return object;
+}
+
+std::shared_ptr<PdfDictionary> PdfFile::Dict(PdfObjectPtr object) {
+    object = Resolve(std::move(object));
+    if (auto dictionary = As<PdfDictionary>(object)) return dictionary;
+    if (auto stream = As<PdfStream>(object)) return stream->Dictionary;
+    return nullptr;
+}
+
+PdfBytes PdfFile::Decode(const PdfStream& stream) {
+    std::vector<std::string> filters;
+    auto filter = Resolve(stream.Dictionary->Get("Filter"));
+    if (auto name = As<PdfName>(filter)) {
+        filters.push_back(name->Value);
+    } else if (auto array = As<PdfArray>(filter)) {
+        for (const auto& item : array->Items) {
+            auto itemName = As<PdfName>(Resolve(item));
+            filters.push_back(itemName ? itemName->Value : std::string());
+        }
+    }
+    std::vector<std::shared_ptr<PdfDictionary>> parameters;
+    auto parms = Resolve(stream.Dictionary->Get("DecodeParms"));
+    if (auto dictionary = As<PdfDictionary>(parms)) {
+        parameters.push_back(dictionary);
+    } else if (auto array = As<PdfArray>(parms)) {
+        for (const auto& item : array->Items) parameters.push_back(As<PdfDictionary>(Resolve(item)));
+    }
+    if (filters.empty()) return stream.Data;
+    PdfBytes data = stream.Data;
+    std::size_t budget = _maxInflatedBytes;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (filters[i] != "FlateDecode" && filters[i] != "Fl")
+            throw InvalidDataException("The " + filters[i] + " filter is not supported for this step.");
+        data = Inflate(data, budget, _maxInflatedBytes);
+        if (i < parameters.size() && parameters[i]) {
+            auto predictor = As<PdfNumber>(Resolve(parameters[i]->Get("Predictor")));
+            if (predictor && predictor->Integer() > 9) {
+                auto columns = As<PdfNumber>(Resolve(parameters[i]->Get("Columns")));
+                data = UnpredictPng(data, columns ? columns->Integer() : 1);
+            }
+        }
+    }
+    return data;
+}
+
+PdfBytes PdfFile::UnpredictPng(const PdfBytes& data, std::int64_t columns) {
+    if (columns < 1) throw InvalidDataException("The predictor of a stream has no valid Columns entry.");
+    if (columns >= static_cast<std::int64_t>(data.size())) return {};  // not even one whole row
+    auto width = static_cast<std::size_t>(columns);
+    std::size_t rows = data.size() / (width + 1);
+    PdfBytes out(rows * width);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* in = data.data() + r * (width + 1);
+        std::uint8_t type = in[0];
+        std::uint8_t* row = out.data() + r * width;
+        const std::uint8_t* above = r > 0 ? row - width : nullptr;
+        for (std::size_t c = 0; c < width; ++c) {
+            int left = c > 0 ? row[c - 1] : 0;
+            int up = above ? above[c] : 0;
+            int upperLeft = above && c > 0 ? above[c - 1] : 0;
+            int add = 0;
+            switch (type) {
+                case 1:
+                    add = left;
+                    break;
+                case 2:
+                    add = up;
+                    break;
+                case 3:
+                    add = (left + up) / 2;
+                    break;
+                case 4:
+                    add = Paeth(left, up, upperLeft);
+                    break;
+                default:
+                    break;
+            }
+            row[c] = static_cast<std::uint8_t>(in[1 + c] + add);
+        }
+    }
+    return out;
+}
+
+int PdfFile::Paeth(int a, int b, int c) {
+    int p = a + b - c;
+    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    if (pb <= pc) return b;
+    return c;
+}
+
+std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
+    auto catalog = Dict(Root());
+    if (!catalog) throw InvalidDataException("The document catalog is missing.");
+    std::vector<std::shared_ptr<PdfReference>> pages;
+    // Each node is visited once, by number and by the object read: a tree that lists the same node again and
+    // again (under one number or many) would otherwise be walked once per listing, which a few hundred bytes
+    // can make take forever.
+    std::unordered_set<std::int32_t> visited;
+    std::unordered_set<const PdfDictionary*> visitedNodes;
+    struct Frame {
+        PdfObjectPtr node;
+        int depth;
+    };
+    std::vector<Frame> stack{{catalog->Get("Pages"), 0}};
+    while (!stack.empty()) {
+        Frame frame = std::move(stack.back());
+        stack.pop_back();
+        auto reference = As<PdfReference>(frame.node);
+        if (frame.depth > 64 || !reference || !visited.insert(reference->Number).second) continue;
+        auto node = Dict(reference);
+        if (!node || !visitedNodes.insert(node.get()).second) continue;
+        if (IsNamed(*node, "Type", "Page")) {
+            pages.push_back(reference);
+        } else if (node->Has("Kids") || !node->Has("MediaBox")) {
+            if (auto kids = As<PdfArray>(Resolve(node->Get("Kids"))))
+                for (auto it = kids->Items.rbegin(); it != kids->Items.rend(); ++it)
+                    stack.push_back({*it, frame.depth + 1});
+        } else {
+            pages.push_back(reference);
+        }
+    }
+    return pages;
+}
+
+std::vector<std::int32_t> PdfFile::ObjectsWrittenAfter(std::int64_t offset) const {
+    std::vector<std::int32_t> numbers;
+    for (const auto& [number, location] : _xref) {
+        if (location.Offset >= 0) {
+            if (location.Offset >= offset) numbers.push_back(number);
+        } else if (location.Stream >= 0) {
+            auto holder = _xref.find(location.Stream);
+            if (holder != _xref.end() && holder->second.Offset >= offset) numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+std::int32_t PdfFile::GenerationOf(std::int32_t number) const {
+    auto location = _xref.find(number);
+    return location == _xref.end() ? 0 : location->second.Generation;
+}
+
+std::int32_t PdfFile::HighestNumber() const {
+    std::int32_t highest = -1;
+    for (const auto& entry : _xref) highest = std::max(highest, entry.first);
+    return highest;
+}
+
+std::optional<PdfFile::Location> PdfFile::LocationOf(std::int32_t number) const {
+    auto location = _xref.find(number);
+    if (location == _xref.end()) return std::nullopt;
+    return location->second;
+}
+
+}  // namespace vantle::pdfengine

@@ -1,0 +1,36 @@
+// Helpers of the file-layer tests: running the independent qpdf tool, and building small PDFs byte by byte
+// with correct offsets, so that each test can then break exactly the piece it is about.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/writing/pdf_object.h"
+
+namespace vantle::pdfengine::testing {
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error together
+};
+
+// Runs a program (found on PATH) with the arguments, without a shell; output is standard output, then error.
+ToolResult RunTool(const std::vector<std::string>& arguments);
+
+// A PDF of numbered objects written with a classic cross-reference table and correct offsets.
+struct HandMadePdf {
+    std::vector<std::string> objects;  // object i + 1's body
+    std::string trailerExtra;          // more trailer entries, e.g. "/Info 3 0 R"
+    std::string Build(std::vector<std::int64_t>* offsets = nullptr) const;
+};
+
+// A two-page document with a catalog language, metadata, a document title and a small form; the base of the
+// fixtures that qpdf turns into every form it writes.
+std::string SampleDocument();
+
+PdfBytes ToBytes(const std::string& text);
+std::string ReadText(const std::filesystem::path& path);
+
+}  // namespace vantle::pdfengine::testing
