@@ -1,0 +1,177 @@
+// Deterministic helpers for the job tests: a latch, a handler driven by a function, an in-memory store and a
+// recorder of announcements.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "jobs/job_queue.h"
+
+namespace vantle::testing {
+
+using namespace std::chrono_literals;
+
+// Generous: only reached when something is broken.
+inline constexpr std::chrono::milliseconds kWait = 10s;
+
+class Latch {
+public:
+    void Set() {
+        {
+            std::lock_guard lock(mutex_);
+            set_ = true;
+        }
+        cv_.notify_all();
+    }
+    bool Wait(std::chrono::milliseconds timeout = kWait) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [this] { return set_; });
+    }
+    bool IsSet() {
+        std::lock_guard lock(mutex_);
+        return set_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+class FunctionHandler : public IJobHandler {
+public:
+    FunctionHandler(std::string kind, bool supportsPause, std::function<void(JobContext&)> body)
+        : kind_(std::move(kind)), supportsPause_(supportsPause), body_(std::move(body)) {}
+    std::string Kind() const override { return kind_; }
+    bool SupportsPause() const override { return supportsPause_; }
+    void Execute(JobContext& context) override {
+        if (body_) body_(context);
+    }
+
+private:
+    std::string kind_;
+    bool supportsPause_;
+    std::function<void(JobContext&)> body_;
+};
+
+// Keeps everything in memory; can be told to fail saves.
+class MemoryJobStore : public IJobStore {
+public:
+    void Save(const JobSnapshot& snapshot, std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        if (failSaves_) {
+            failSaves_ = false;
+            throw std::runtime_error("disk full");
+        }
+        saves_.push_back(snapshot);
+    }
+    std::vector<JobSnapshot> LoadUnfinished(std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        return unfinished_;
+    }
+    std::vector<JobSnapshot> LoadHistory(int) override { return {}; }
+    void AppendLog(const Guid& jobId, std::string_view line, std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        logs_[jobId].emplace_back(line);
+    }
+    std::vector<std::string> GetLog(const Guid& jobId, std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        auto it = logs_.find(jobId);
+        return it == logs_.end() ? std::vector<std::string>{} : it->second;
+    }
+
+    void SetUnfinished(std::vector<JobSnapshot> jobs) {
+        std::lock_guard lock(mutex_);
+        unfinished_ = std::move(jobs);
+    }
+    void FailNextSave() {
+        std::lock_guard lock(mutex_);
+        failSaves_ = true;
+    }
+    std::vector<JobSnapshot> Saves() {
+        std::lock_guard lock(mutex_);
+        return saves_;
+    }
+    std::vector<JobSnapshot> SavesOf(const Guid& id) {
+        std::lock_guard lock(mutex_);
+        std::vector<JobSnapshot> result;
+        for (const auto& s : saves_) {
+            if (s.Id == id) result.push_back(s);
+        }
+        return result;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<JobSnapshot> saves_;
+    std::vector<JobSnapshot> unfinished_;
+    std::map<Guid, std::vector<std::string>> logs_;
+    bool failSaves_ = false;
+};
+
+// Collects every announcement (connected directly, so on the announcing thread).
+class EventRecorder {
+public:
+    explicit EventRecorder(JobQueue& queue) {
+        QObject::connect(
+            &queue, &JobQueue::JobUpdated, &queue,
+            [this](const JobSnapshot& snapshot) {
+                {
+                    std::lock_guard lock(mutex_);
+                    events_.push_back(snapshot);
+                }
+                cv_.notify_all();
+            },
+            Qt::DirectConnection);
+    }
+
+    // Waits until some announcement of the job satisfies the predicate.
+    std::optional<JobSnapshot> WaitFor(const Guid& id, std::function<bool(const JobSnapshot&)> predicate,
+                                       std::chrono::milliseconds timeout = kWait) {
+        std::unique_lock lock(mutex_);
+        std::optional<JobSnapshot> found;
+        cv_.wait_for(lock, timeout, [&] {
+            for (const auto& e : events_) {
+                if (e.Id == id && predicate(e)) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    std::optional<JobSnapshot> WaitForState(const Guid& id, JobState state) {
+        return WaitFor(id, [state](const JobSnapshot& s) { return s.State == state; });
+    }
+    std::vector<JobState> StatesOf(const Guid& id) {
+        std::lock_guard lock(mutex_);
+        std::vector<JobState> states;
+        for (const auto& e : events_) {
+            if (e.Id == id && (states.empty() || states.back() != e.State)) states.push_back(e.State);
+        }
+        return states;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<JobSnapshot> events_;
+};
+
+inline JobDefinition Definition(std::string kind, JobPriority priority = JobPriority::Normal,
+                                std::string name = "job") {
+    return JobDefinition{std::move(kind), std::move(name), "{}", priority};
+}
+
+}  // namespace vantle::testing
