@@ -580,6 +580,11 @@ TEST_F(JobQueueTest, RejectsBadHandlersAndUnknownKinds) {
 }
 
 TEST_F(JobQueueTest, AsyncFormsRunOnThePoolAndResumeTheCaller) {
+#if defined(__SANITIZE_THREAD__)
+    // Debian's Qt is not built with ThreadSanitizer: the hand-over through QtConcurrent's thread pool waits
+    // on futexes the sanitizer cannot see, so every use of the pool looks like a race to it.
+    GTEST_SKIP() << "QtConcurrent cannot be checked with an uninstrumented Qt";
+#endif
     JobSnapshot stored;
     stored.Id = Guid::NewGuid();
     stored.Definition = Definition("test");

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -119,18 +120,18 @@ private:
     bool failSaves_ = false;
 };
 
-// Collects every announcement (connected directly, so on the announcing thread).
+// Collects every announcement (connected directly, so on the announcing thread). The connection lives as long
+// as the queue and shares the recorded state, so an announcement that comes late (a job interrupted while the
+// queue is disposed) never reaches a recorder that is gone.
 class EventRecorder {
 public:
-    explicit EventRecorder(JobQueue& queue) {
+    explicit EventRecorder(JobQueue& queue) : state_(std::make_shared<State>()) {
         QObject::connect(
             &queue, &JobQueue::JobUpdated, &queue,
-            [this](const JobSnapshot& snapshot) {
-                {
-                    std::lock_guard lock(mutex_);
-                    events_.push_back(snapshot);
-                }
-                cv_.notify_all();
+            [state = state_](const JobSnapshot& snapshot) {
+                std::lock_guard lock(state->mutex);
+                state->events.push_back(snapshot);
+                state->cv.notify_all();
             },
             Qt::DirectConnection);
     }
@@ -138,10 +139,10 @@ public:
     // Waits until some announcement of the job satisfies the predicate.
     std::optional<JobSnapshot> WaitFor(const Guid& id, std::function<bool(const JobSnapshot&)> predicate,
                                        std::chrono::milliseconds timeout = kWait) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(state_->mutex);
         std::optional<JobSnapshot> found;
-        cv_.wait_for(lock, timeout, [&] {
-            for (const auto& e : events_) {
+        state_->cv.wait_for(lock, timeout, [&] {
+            for (const auto& e : state_->events) {
                 if (e.Id == id && predicate(e)) {
                     found = e;
                     return true;
@@ -154,19 +155,23 @@ public:
     std::optional<JobSnapshot> WaitForState(const Guid& id, JobState state) {
         return WaitFor(id, [state](const JobSnapshot& s) { return s.State == state; });
     }
+    // The job's announced states, repeats of one state (progress reports) folded.
     std::vector<JobState> StatesOf(const Guid& id) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(state_->mutex);
         std::vector<JobState> states;
-        for (const auto& e : events_) {
+        for (const auto& e : state_->events) {
             if (e.Id == id && (states.empty() || states.back() != e.State)) states.push_back(e.State);
         }
         return states;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<JobSnapshot> events_;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<JobSnapshot> events;
+    };
+    std::shared_ptr<State> state_;
 };
 
 inline JobDefinition Definition(std::string kind, JobPriority priority = JobPriority::Normal,
