@@ -63,7 +63,9 @@ FileOutputStream FileOutputStream::Create(const std::filesystem::path& path, uns
     return FileOutputStream(OpenForWriting(path, O_TRUNC, mode));
 }
 
-FileOutputStream::FileOutputStream(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+FileOutputStream::FileOutputStream(int fd) : fd_(fd) {
+    buffer_.reserve(kBufferSize);
+}
 
 FileOutputStream::FileOutputStream(FileOutputStream&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
@@ -116,7 +118,8 @@ void FileOutputStream::Close() {
         ::close(std::exchange(fd_, -1));
         throw;
     }
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) ThrowSystemError(errno, "Could not close the file");
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        ThrowSystemError(errno, "Could not close the file");
 }
 
 FileInputStream FileInputStream::Open(const std::filesystem::path& path) {

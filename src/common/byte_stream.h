@@ -1,5 +1,5 @@
-// Byte streams over files and memory. Files are unbuffered on reading and buffered (64 KiB) on writing, and a file
-// stream can flush through to the disk, which the atomic writer relies on before it renames.
+// Byte streams over files and memory. Files are unbuffered on reading and buffered (64 KiB) on writing, and a
+// file stream can flush through to the disk, which the atomic writer relies on before it renames.
 #pragma once
 
 #include <cstdint>

@@ -39,8 +39,9 @@ private:
 class ArgumentNullException : public ArgumentException {
 public:
     explicit ArgumentNullException(std::string paramName, const std::string& message = {})
-        : ArgumentException(message.empty() ? "Value cannot be null. (Parameter '" + paramName + "')" : message,
-                            paramName) {}
+        : ArgumentException(
+              message.empty() ? "Value cannot be null. (Parameter '" + paramName + "')" : message,
+              paramName) {}
 };
 
 class ArgumentOutOfRangeException : public ArgumentException {
@@ -98,7 +99,8 @@ public:
     using VantleException::VantleException;
 };
 
-// Throws IOException (or FileNotFoundException / UnauthorizedAccessException, by errno) for a failed system call.
+// Throws IOException (or FileNotFoundException / UnauthorizedAccessException, by errno) for a failed system
+// call.
 [[noreturn]] void ThrowSystemError(int errorNumber, const std::string& what);
 
 }  // namespace vantle

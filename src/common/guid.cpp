@@ -55,11 +55,14 @@ Guid Guid::Parse(std::string_view text) {
     return *guid;
 }
 
-std::string Guid::ToStringN() const { return ToHexLower(bytes_); }
+std::string Guid::ToStringN() const {
+    return ToHexLower(bytes_);
+}
 
 std::string Guid::ToStringD() const {
     std::string n = ToStringN();
-    return n.substr(0, 8) + "-" + n.substr(8, 4) + "-" + n.substr(12, 4) + "-" + n.substr(16, 4) + "-" + n.substr(20);
+    return n.substr(0, 8) + "-" + n.substr(8, 4) + "-" + n.substr(12, 4) + "-" + n.substr(16, 4) + "-" +
+           n.substr(20);
 }
 
 }  // namespace vantle

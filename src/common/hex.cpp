@@ -27,7 +27,8 @@ std::vector<std::uint8_t> FromHex(std::string_view text) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         int hi = HexValue(text[2 * i]);
         int lo = HexValue(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) throw FormatException("Hexadecimal text holds a character that is not a digit.");
+        if (hi < 0 || lo < 0)
+            throw FormatException("Hexadecimal text holds a character that is not a digit.");
         out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
     return out;

@@ -9,7 +9,9 @@ namespace vantle {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // One pass over the text outside strings: blanks out comments and trailing commas (keeping every offset, so
 // parser messages still point at the right place) and enforces the depth limit before nlohmann builds a tree.
@@ -27,7 +29,8 @@ std::string Prepare(std::string_view text, const JsonReadOptions& options) {
             ++i;
             continue;
         }
-        if (c == '/' && options.allowComments && i + 1 < out.size() && (out[i + 1] == '/' || out[i + 1] == '*')) {
+        if (c == '/' && options.allowComments && i + 1 < out.size() &&
+            (out[i + 1] == '/' || out[i + 1] == '*')) {
             if (out[i + 1] == '/') {
                 while (i < out.size() && out[i] != '\n') out[i++] = ' ';
             } else {
@@ -47,8 +50,8 @@ std::string Prepare(std::string_view text, const JsonReadOptions& options) {
         pendingComma = (c == ',' && options.allowTrailingCommas) ? i : std::string::npos;
         if (c == '[' || c == '{') {
             if (++depth > options.maxDepth)
-                throw JsonException("The JSON nests deeper than the allowed " + std::to_string(options.maxDepth) +
-                                    " levels.");
+                throw JsonException("The JSON nests deeper than the allowed " +
+                                    std::to_string(options.maxDepth) + " levels.");
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -149,19 +152,47 @@ std::string FormatJsonNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
+namespace {
+// Printable ASCII that both escapings leave as it is.
+bool IsPlain(unsigned char c, JsonEscaping escaping) {
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+    if (escaping == JsonEscaping::Relaxed) return true;
+    return c != '&' && c != '\'' && c != '+' && c != '<' && c != '>' && c != '`';
+}
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text, JsonEscaping escaping) {
     out.push_back('"');
     std::size_t at = 0;
     while (at < text.size()) {
+        // Runs of plain characters are copied in one go; only the rest is decoded.
+        std::size_t run = at;
+        while (run < text.size() && IsPlain(static_cast<unsigned char>(text[run]), escaping)) ++run;
+        out.append(text, at, run - at);
+        at = run;
+        if (at == text.size()) break;
         char32_t cp = NextCodePoint(text, at);
         switch (cp) {
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\\': out += "\\\\"; continue;
-            default: break;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            default:
+                break;
         }
         if (cp < 0x20) {
             AppendEscape(out, cp);
@@ -170,17 +201,12 @@ void AppendJsonString(std::string& out, std::string_view text, JsonEscaping esca
                 out += "\\\"";
             else
                 AppendUtf8(out, cp);
-        } else if (cp == '"' || cp == '&' || cp == '\'' || cp == '+' || cp == '<' || cp == '>' || cp == '`' ||
-                   cp >= 0x7F) {
-            if (cp >= 0x10000) {
-                char32_t v = cp - 0x10000;
-                AppendEscape(out, 0xD800 + (v >> 10));
-                AppendEscape(out, 0xDC00 + (v & 0x3FF));
-            } else {
-                AppendEscape(out, cp);
-            }
+        } else if (cp >= 0x10000) {
+            char32_t v = cp - 0x10000;
+            AppendEscape(out, 0xD800 + (v >> 10));
+            AppendEscape(out, 0xDC00 + (v & 0x3FF));
         } else {
-            out.push_back(static_cast<char>(cp));
+            AppendEscape(out, cp);
         }
     }
     out.push_back('"');

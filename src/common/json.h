@@ -1,5 +1,6 @@
-// The project's JSON module: nlohmann::ordered_json as the document model (member order is kept), a reader with
-// the options records ask for, and our own writer (member order, shortest round-trip numbers, chosen escaping).
+// The project's JSON module: nlohmann::ordered_json as the document model (member order is kept), a reader
+// with the options records ask for, and our own writer (member order, shortest round-trip numbers, chosen
+// escaping).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -102,11 +102,14 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (pipeIn) posix_spawn_file_actions_adddup2(&actions, in.first.fd, 0);
-    else if (nullInput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (pipeIn)
+        posix_spawn_file_actions_adddup2(&actions, in.first.fd, 0);
+    else if (nullInput)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (pipeOut) posix_spawn_file_actions_adddup2(&actions, out.second.fd, 1);
     if (pipeErr) posix_spawn_file_actions_adddup2(&actions, err.second.fd, 2);
-    if (options.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
+    if (options.workingDirectory)
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
 
     // The child starts with default signal handling and an empty mask, whatever the parent ignores or blocks.
     posix_spawnattr_t attributes;
@@ -133,8 +136,8 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
     return Spawned{pid, std::move(in.second), std::move(out.first), std::move(err.first)};
 }
 
-// Blocks SIGPIPE on this thread while writing to a child that may have gone, and drops a pending one afterwards,
-// so a vanished reader is an EPIPE error instead of the death of our process.
+// Blocks SIGPIPE on this thread while writing to a child that may have gone, and drops a pending one
+// afterwards, so a vanished reader is an EPIPE error instead of the death of our process.
 class SigPipeGuard {
 public:
     SigPipeGuard() {
@@ -184,8 +187,8 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name, const 
         std::size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
         std::string folder = path.substr(start, end - start);
-        if (folder.empty()) folder = ".";
-        std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::filesystem::path candidate =
+            (folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder)) / name;
         if (IsExecutableFile(candidate)) return candidate;
         start = end + 1;
     }
@@ -199,8 +202,9 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
 
     ProcessResult result;
     std::size_t written = 0;
-    auto deadline = options.timeout ? std::optional(std::chrono::steady_clock::now() + *options.timeout)
-                                    : std::nullopt;
+    const bool hasDeadline = options.timeout.has_value();
+    const auto deadline =
+        std::chrono::steady_clock::now() + options.timeout.value_or(std::chrono::milliseconds(0));
     if (feedInput) ::fcntl(child.input.fd, F_SETFL, O_NONBLOCK);
     bool killed = false;
     bool canceled = false;
@@ -217,8 +221,10 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
         auto drain = [&](int at, Fd& fd, std::string& sink) {
             if (at < 0 || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR))) return;
             ssize_t n = ::read(fd.fd, block, sizeof block);
-            if (n > 0) sink.append(block, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) fd.Reset();
+            if (n > 0)
+                sink.append(block, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                fd.Reset();
         };
         if (rc > 0) {
             drain(outAt, child.output, result.standardOutput);
@@ -235,7 +241,7 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
             ::kill(child.pid, SIGKILL);
             killed = canceled = true;
         }
-        if (!killed && deadline && std::chrono::steady_clock::now() >= *deadline) {
+        if (!killed && hasDeadline && std::chrono::steady_clock::now() >= deadline) {
             ::kill(child.pid, SIGKILL);
             killed = true;
             result.timedOut = true;
@@ -278,7 +284,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { Release(); }
+ChildProcess::~ChildProcess() {
+    Release();
+}
 
 void ChildProcess::Release() {
     for (int* fd : {&input_, &output_, &error_}) {
@@ -321,7 +329,9 @@ int ChildProcess::Wait() {
     return *status_;
 }
 
-bool ChildProcess::HasExited() { return WaitFor(std::chrono::milliseconds(0)).has_value(); }
+bool ChildProcess::HasExited() {
+    return WaitFor(std::chrono::milliseconds(0)).has_value();
+}
 
 void ChildProcess::Kill(int signal) {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);

@@ -34,11 +34,14 @@ struct ProcessResult {
 };
 
 // Runs a program to its end, collecting its output. Throws FileNotFoundException when the program does not
-// exist, IOException when it cannot be started, OperationCanceledException (after killing it) when stop is asked.
+// exist, IOException when it cannot be started, OperationCanceledException (after killing it) when stop is
+// asked.
 ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop = {});
 
-// The path a program name resolves to in the given PATH text (or the process's own PATH); nullopt when absent.
-std::optional<std::filesystem::path> FindProgram(const std::string& name, const std::string* pathVariable = nullptr);
+// The path a program name resolves to in the given PATH text (or the process's own PATH); nullopt when
+// absent.
+std::optional<std::filesystem::path> FindProgram(const std::string& name,
+                                                 const std::string* pathVariable = nullptr);
 
 // A long-lived child with its standard streams as pipes (the worker, a listener in tests).
 class ChildProcess {

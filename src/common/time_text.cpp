@@ -8,20 +8,31 @@ namespace vantle {
 
 using namespace std::chrono;
 
-UtcTime UtcNow() { return time_point_cast<Ticks>(system_clock::now()); }
+UtcTime UtcNow() {
+    return time_point_cast<Ticks>(system_clock::now());
+}
 
-std::string FormatRoundTrip(UtcTime time, UtcSuffix suffix) {
+CivilTime ToCivil(UtcTime time) {
     auto day = floor<days>(time);
     year_month_day ymd{day};
     auto inDay = time - day;
     auto h = duration_cast<hours>(inDay);
     auto m = duration_cast<minutes>(inDay - h);
     auto s = duration_cast<seconds>(inDay - h - m);
-    auto fraction = (inDay - h - m - s).count();
+    return CivilTime{static_cast<int>(ymd.year()),
+                     static_cast<int>(static_cast<unsigned>(ymd.month())),
+                     static_cast<int>(static_cast<unsigned>(ymd.day())),
+                     static_cast<int>(h.count()),
+                     static_cast<int>(m.count()),
+                     static_cast<int>(s.count()),
+                     (inDay - h - m - s).count()};
+}
+
+std::string FormatRoundTrip(UtcTime time, UtcSuffix suffix) {
+    CivilTime c = ToCivil(time);
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02lld.%07lld%s", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(h.count()),
-                  static_cast<int>(m.count()), static_cast<long long>(s.count()), static_cast<long long>(fraction),
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%s", c.Year, c.Month, c.Day,
+                  c.Hour, c.Minute, c.Second, static_cast<long long>(c.Ticks),
                   suffix == UtcSuffix::Z ? "Z" : "+00:00");
     return buffer;
 }
@@ -42,9 +53,10 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value
 
 std::optional<UtcTime> TryParseRoundTrip(std::string_view text) {
     int y, mo, d, h, mi, s;
-    if (!Digits(text, 0, 4, y) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||
-        !Digits(text, 8, 2, d) || (text[10] != 'T' && text[10] != 't') || !Digits(text, 11, 2, h) ||
-        text[13] != ':' || !Digits(text, 14, 2, mi) || text[16] != ':' || !Digits(text, 17, 2, s))
+    if (!Digits(text, 0, 4, y) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, mo) ||
+        text[7] != '-' || !Digits(text, 8, 2, d) || (text[10] != 'T' && text[10] != 't') ||
+        !Digits(text, 11, 2, h) || text[13] != ':' || !Digits(text, 14, 2, mi) || text[16] != ':' ||
+        !Digits(text, 17, 2, s))
         return std::nullopt;
     std::size_t at = 19;
     std::int64_t fraction = 0;
@@ -78,7 +90,8 @@ std::optional<UtcTime> TryParseRoundTrip(std::string_view text) {
     if (at != text.size()) return std::nullopt;
     year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    UtcTime result = time_point_cast<Ticks>(sys_days{ymd}) + hours{h} + minutes{mi} + seconds{s} + Ticks{fraction};
+    UtcTime result =
+        time_point_cast<Ticks>(sys_days{ymd}) + hours{h} + minutes{mi} + seconds{s} + Ticks{fraction};
     return result - minutes{offsetMinutes};
 }
 

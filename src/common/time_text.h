@@ -15,6 +15,13 @@ using UtcTime = std::chrono::time_point<std::chrono::system_clock, Ticks>;
 
 UtcTime UtcNow();
 
+// A time's calendar fields (proleptic Gregorian), as read on a clock that shows that time.
+struct CivilTime {
+    int Year = 1, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+    std::int64_t Ticks = 0;  // 100 ns units within the second
+};
+CivilTime ToCivil(UtcTime time);
+
 enum class UtcSuffix {
     Offset,  // "+00:00", the form of a time with an offset of zero
     Z,       // "Z"

@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 conversion. Invalid sequences become U+FFFD rather than failing: texts reach us from files.
+// UTF-8 <-> UTF-16 conversion. Invalid sequences become U+FFFD rather than failing: texts reach us from
+// files.
 #pragma once
 
 #include <string>

@@ -15,9 +15,9 @@ public:
     // The environment variable whose value, when set (even empty), replaces the first two levels.
     static constexpr const char* RootOverrideVariable = "VANTLE_DATA_ROOT";
 
-    // Throws ArgumentException (parameter "productId") for a blank id. A given override, empty included, replaces
-    // the local application data folder and SuiteFolderName; without one the local application data folder is
-    // created when it is missing.
+    // Throws ArgumentException (parameter "productId") for a blank id. A given override, empty included,
+    // replaces the local application data folder and SuiteFolderName; without one the local application data
+    // folder is created when it is missing.
     AppPaths(std::string_view productId, const std::optional<std::string>& rootOverride);
 
     // The layout for the override taken from VANTLE_DATA_ROOT (absent when the variable is not set).

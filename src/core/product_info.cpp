@@ -6,7 +6,9 @@
 
 namespace vantle {
 
-std::string ProductInfo::DownloadHost() { return FOLVARY_DOWNLOAD_HOST; }
+std::string ProductInfo::DownloadHost() {
+    return FOLVARY_DOWNLOAD_HOST;
+}
 
 std::string ProductInfo::VersionText() const {
     return std::to_string(Version.Major) + "." + std::to_string(Version.Minor) + "." +

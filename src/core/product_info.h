@@ -21,7 +21,7 @@ struct ProductInfo {
     std::string Id;
     std::string DisplayName;
     ProductVersion Version;
-    std::string AccentColor;  // "#RRGGBB"
+    std::string AccentColor;             // "#RRGGBB"
     std::optional<std::string> Website;  // absolute web address
     std::string IconResourceKey;
     std::string TaglineKey;

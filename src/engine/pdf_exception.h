@@ -1,5 +1,5 @@
-// The engine's failure meant for the user. The numeric values of PdfError cross the worker boundary as the int32
-// code of an error reply, so they never change.
+// The engine's failure meant for the user. The numeric values of PdfError cross the worker boundary as the
+// int32 code of an error reply, so they never change.
 #pragma once
 
 #include <cstdint>

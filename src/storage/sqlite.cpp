@@ -48,6 +48,25 @@ std::string Message(sqlite3* db, int result, std::string_view context) {
     return message;
 }
 
+// "file:" URI of a path with every byte outside the unreserved set and "/" percent-encoded.
+std::string FileUri(const std::filesystem::path& path, bool immutable) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : std::filesystem::absolute(path).string()) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    if (immutable) uri += "?immutable=1";
+    return uri;
+}
+
 bool OnlyTrivia(const char* text, const char* end) {
     // White space and SQL comments may follow the one statement of Prepare.
     while (text < end) {
@@ -79,6 +98,7 @@ std::string SqliteOpenOptions::ToConnectionString() const {
     text += privateCache ? ";Cache=Private" : ";Cache=Shared";
     text += pooling ? ";Pooling=True" : ";Pooling=False";
     text += foreignKeys ? ";Foreign Keys=True" : ";Foreign Keys=False";
+    if (immutable) text += ";Immutable=True";
     return text;
 }
 
@@ -236,8 +256,13 @@ SqliteConnection SqliteConnection::Open(const SqliteOpenOptions& options) {
             flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
             break;
     }
+    std::string name = options.dataSource.string();
+    if (options.immutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = FileUri(options.dataSource, true);
+    }
     sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(options.dataSource.c_str(), &db, flags, nullptr);
+    int result = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (result != SQLITE_OK) {
         std::string message = Message(db, result, options.dataSource.string());
         int extended = db ? sqlite3_extended_errcode(db) : result;

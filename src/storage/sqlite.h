@@ -43,6 +43,9 @@ struct SqliteOpenOptions {
     bool privateCache = true;
     bool pooling = true;
     bool foreignKeys = true;
+    // Read the file as one that nothing changes (SQLite's "immutable" URI parameter): no lock, no journal and
+    // no -wal or -shm file is touched or created. Only for read-only looks at a file that no one writes.
+    bool immutable = false;
 
     std::string ToConnectionString() const;
     bool operator==(const SqliteOpenOptions&) const = default;

@@ -14,7 +14,8 @@ TEST(Guid, FormsAndParsing) {
     EXPECT_EQ(g.ToStringD(), "01234567-89ab-cdef-0123-456789abcdef");
     EXPECT_EQ(Guid::Parse(g.ToStringD()), g);
     EXPECT_EQ(Guid::Parse("{" + g.ToStringD() + "}"), g);
-    for (const char* bad : {"", "0123", "01234567-89ab-cdef-0123-456789abcdeg", "0123456789abcdef0123456789abcde-"})
+    for (const char* bad :
+         {"", "0123", "01234567-89ab-cdef-0123-456789abcdeg", "0123456789abcdef0123456789abcde-"})
         EXPECT_FALSE(Guid::TryParse(bad)) << bad;
     Guid a = Guid::NewGuid(), b = Guid::NewGuid();
     EXPECT_NE(a, b);
@@ -54,8 +55,8 @@ TEST(Utf, ConversionsReplaceInvalidSequences) {
     EXPECT_EQ(Utf8ToUtf16(text), u"a\u00E9\u20AC\U0001F600");
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
     EXPECT_TRUE(IsValidUtf8(text));
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));        // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));    // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
     EXPECT_EQ(Utf8ToUtf16("x\xFFy"), u"x\uFFFDy");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(ToHexLower(std::string_view("\x00\xff", 2)), "00ff");

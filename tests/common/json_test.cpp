@@ -11,8 +11,14 @@ TEST(JsonWriter, NumbersAreShortestRoundTripWithoutTrailingZero) {
     struct Case {
         double value;
         const char* text;
-    } cases[] = {{520, "520"}, {12.5, "12.5"}, {0.5, "0.5"}, {0.1, "0.1"}, {-3, "-3"}, {0, "0"},
-                 {1.0 / 3, "0.3333333333333333"}, {1e300, "1e+300"}};
+    } cases[] = {{520, "520"},
+                 {12.5, "12.5"},
+                 {0.5, "0.5"},
+                 {0.1, "0.1"},
+                 {-3, "-3"},
+                 {0, "0"},
+                 {1.0 / 3, "0.3333333333333333"},
+                 {1e300, "1e+300"}};
     for (const auto& c : cases) {
         EXPECT_EQ(FormatJsonNumber(c.value), c.text);
         EXPECT_EQ(std::stod(FormatJsonNumber(c.value)), c.value);
@@ -27,8 +33,9 @@ TEST(JsonWriter, KeepsMemberOrderAndIndentsByTwo) {
     doc["empty"] = Json::object();
     doc["list"] = Json::array();
     EXPECT_EQ(WriteJson(doc), R"({"zeta":1,"alpha":[true,null],"empty":{},"list":[]})");
-    EXPECT_EQ(WriteJson(doc, {.indented = true}),
-              "{\n  \"zeta\": 1,\n  \"alpha\": [\n    true,\n    null\n  ],\n  \"empty\": {},\n  \"list\": []\n}");
+    EXPECT_EQ(
+        WriteJson(doc, {.indented = true}),
+        "{\n  \"zeta\": 1,\n  \"alpha\": [\n    true,\n    null\n  ],\n  \"empty\": {},\n  \"list\": []\n}");
 }
 
 TEST(JsonWriter, EscapingTable) {

@@ -8,7 +8,7 @@
 
 #include "common/errors.h"
 #include "common/guid.h"
-#include "core/run_on_pool.h"
+#include "core/async.h"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +33,12 @@ bool Exists(const fs::path& path) {
 }  // namespace
 
 fs::path AtomicFileWriter::PartialPathFor(const fs::path& absoluteTarget) {
-    return absoluteTarget.parent_path() /
-           ("." + absoluteTarget.filename().string() + "." + Guid::NewGuid().ToStringN() + ".partial");
+    std::string name(1, '.');
+    name += absoluteTarget.filename().string();
+    name += '.';
+    name += Guid::NewGuid().ToStringN();
+    name += ".partial";
+    return absoluteTarget.parent_path() / name;
 }
 
 void AtomicFileWriter::TryDelete(const fs::path& path) noexcept {
@@ -84,19 +88,20 @@ void AtomicFileWriter::Write(const fs::path& targetPath, const ContentWriter& wr
 
 void AtomicFileWriter::WriteAllText(const fs::path& target, std::string_view text, bool overwrite,
                                     std::stop_token stop) {
-    Write(target, [text](OutputStream& stream, std::stop_token) { stream.Write(text); }, overwrite, stop);
+    Write(
+        target, [text](OutputStream& stream, std::stop_token) { stream.Write(text); }, overwrite, stop);
 }
 
 QCoro::Task<void> AtomicFileWriter::WriteAsync(fs::path target, ContentWriter writeContent, bool overwrite,
                                                std::stop_token stop) {
-    co_await RunOnPool([target = std::move(target), writeContent = std::move(writeContent), overwrite, stop] {
+    return RunOnPool([target = std::move(target), writeContent = std::move(writeContent), overwrite, stop] {
         Write(target, writeContent, overwrite, stop);
     });
 }
 
 QCoro::Task<void> AtomicFileWriter::WriteAllTextAsync(fs::path target, std::string text, bool overwrite,
                                                       std::stop_token stop) {
-    co_await RunOnPool([target = std::move(target), text = std::move(text), overwrite, stop] {
+    return RunOnPool([target = std::move(target), text = std::move(text), overwrite, stop] {
         WriteAllText(target, text, overwrite, stop);
     });
 }

@@ -1,11 +1,12 @@
 // Writes a file so that readers of the target see the old content or the complete new content, never a part:
-// the content goes to a hidden ".partial" file beside the target, reaches the disk, then replaces the target in
-// one rename.
+// the content goes to a hidden ".partial" file beside the target, reaches the disk, then replaces the target
+// in one rename.
 #pragma once
+
+#include <qcoro/qcorotask.h>
 
 #include <filesystem>
 #include <functional>
-#include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -18,9 +19,10 @@ class AtomicFileWriter {
 public:
     using ContentWriter = std::function<void(OutputStream& stream, std::stop_token stop)>;
 
-    // Throws ArgumentNullException ("writeContent"), IOException "Invalid destination path." or "The file already
-    // exists: <path>" (overwrite off, also when the target appears while writing), OperationCanceledException, or
-    // whatever writeContent throws. On every failure the target is as it was and no partial file is left.
+    // Throws ArgumentNullException ("writeContent"), IOException "Invalid destination path." or "The file
+    // already exists: <path>" (overwrite off, also when the target appears while writing),
+    // OperationCanceledException, or whatever writeContent throws. On every failure the target is as it was
+    // and no partial file is left.
     static void Write(const std::filesystem::path& target, const ContentWriter& writeContent, bool overwrite,
                       std::stop_token stop = {});
     // The text as UTF-8 without a byte-order mark.
@@ -28,8 +30,8 @@ public:
                              std::stop_token stop = {});
 
     // The same on the thread pool, resuming the caller on its own thread.
-    static QCoro::Task<void> WriteAsync(std::filesystem::path target, ContentWriter writeContent, bool overwrite,
-                                        std::stop_token stop = {});
+    static QCoro::Task<void> WriteAsync(std::filesystem::path target, ContentWriter writeContent,
+                                        bool overwrite, std::stop_token stop = {});
     static QCoro::Task<void> WriteAllTextAsync(std::filesystem::path target, std::string text, bool overwrite,
                                                std::stop_token stop = {});
 

@@ -7,7 +7,7 @@
 
 #include "common/errors.h"
 #include "common/hex.h"
-#include "core/run_on_pool.h"
+#include "core/async.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,8 @@ std::string FileHasher::Sha256(InputStream& stream, const Progress& progress, st
         if (n == 0) break;
         EVP_DigestUpdate(context.get(), block.data(), n);
         read += n;
-        if (progress && total && *total > 0) progress(static_cast<double>(read) / static_cast<double>(*total));
+        if (progress && total && *total > 0)
+            progress(static_cast<double>(read) / static_cast<double>(*total));
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -41,7 +42,7 @@ std::string FileHasher::Sha256(const fs::path& path, const Progress& progress, s
 }
 
 QCoro::Task<std::string> FileHasher::Sha256Async(fs::path path, Progress progress, std::stop_token stop) {
-    co_return co_await RunOnPool([path = std::move(path), progress = std::move(progress), stop] {
+    return RunOnPool([path = std::move(path), progress = std::move(progress), stop] {
         return Sha256(path, progress, stop);
     });
 }

@@ -33,8 +33,8 @@ struct ScannedFile {
 class FileScanner {
 public:
     // Calls onFile for each file, lazily, in input order: an existing file as given (once), a folder's files
-    // (into subfolders when Recursive) skipping ".partial" work files, hidden entries unless IncludeHidden and
-    // links unless FollowReparsePoints; missing paths are ignored and unreadable folders skipped. Throws
+    // (into subfolders when Recursive) skipping ".partial" work files, hidden entries unless IncludeHidden
+    // and links unless FollowReparsePoints; missing paths are ignored and unreadable folders skipped. Throws
     // OperationCanceledException when stop is requested.
     static void Scan(const std::vector<std::filesystem::path>& inputs, const ScanOptions& options,
                      const std::function<void(const ScannedFile&)>& onFile, std::stop_token stop = {});

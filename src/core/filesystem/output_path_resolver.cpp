@@ -15,7 +15,15 @@ namespace {
 
 bool IsForbidden(char32_t c) {
     switch (c) {
-        case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
+        case U'<':
+        case U'>':
+        case U':':
+        case U'"':
+        case U'/':
+        case U'\\':
+        case U'|':
+        case U'?':
+        case U'*':
             return true;
         default:
             return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
@@ -33,8 +41,8 @@ std::string PadNumber(long long value, int digits) {
     return value < 0 ? "-" + text : text;
 }
 
-// Numeric formats of the kind naming templates use: "" (plain), "0"/"000"/"#0" (zero placeholders give the minimum
-// width, other characters are copied), "D"/"Dn".
+// Numeric formats of the kind naming templates use: "" (plain), "0"/"000"/"#0" (zero placeholders give the
+// minimum width, other characters are copied), "D"/"Dn".
 std::string FormatCounter(int counter, std::string_view format) {
     if (format.empty()) return std::to_string(counter);
     if ((format[0] == 'D' || format[0] == 'd') &&
@@ -51,25 +59,15 @@ std::string FormatCounter(int counter, std::string_view format) {
     return std::string(format.substr(0, first)) + number + std::string(format.substr(last + 1));
 }
 
-struct Clock {
-    int year, month, day, hour, minute, second;
-    long long ticks;  // 100 ns within the second
-    int offsetMinutes;
+struct Clock : CivilTime {
+    int offsetMinutes = 0;
 };
 
 Clock ToClock(UtcTime utc, std::chrono::minutes offset) {
-    using namespace std::chrono;
-    auto local = utc + offset;
-    auto dayPoint = floor<days>(local);
-    year_month_day ymd{dayPoint};
-    auto inDay = local - dayPoint;
-    auto h = duration_cast<hours>(inDay);
-    auto m = duration_cast<minutes>(inDay - h);
-    auto s = duration_cast<seconds>(inDay - h - m);
-    return Clock{static_cast<int>(ymd.year()),  static_cast<int>(static_cast<unsigned>(ymd.month())),
-                 static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(h.count()),
-                 static_cast<int>(m.count()), static_cast<int>(s.count()), (inDay - h - m - s).count(),
-                 static_cast<int>(offset.count())};
+    Clock clock;
+    static_cast<CivilTime&>(clock) = ToCivil(utc + offset);
+    clock.offsetMinutes = static_cast<int>(offset.count());
+    return clock;
 }
 
 // Custom date formats in the invariant culture: y M d H h m s f t z, quoted literals and backslash escapes.
@@ -86,48 +84,56 @@ std::string FormatDate(const Clock& c, std::string_view format) {
         while (i + run < format.size() && format[i + run] == ch) ++run;
         switch (ch) {
             case 'y':
-                out += run <= 2 ? PadNumber(c.year % 100, static_cast<int>(run)) : PadNumber(c.year, static_cast<int>(run));
+                out += run <= 2 ? PadNumber(c.Year % 100, static_cast<int>(run))
+                                : PadNumber(c.Year, static_cast<int>(run));
                 break;
             case 'M':
-                if (run <= 2) out += PadNumber(c.month, static_cast<int>(run));
-                else out += run == 3 ? monthsShort[c.month - 1] : monthsLong[c.month - 1];
+                if (run <= 2)
+                    out += PadNumber(c.Month, static_cast<int>(run));
+                else
+                    out += run == 3 ? monthsShort[c.Month - 1] : monthsLong[c.Month - 1];
                 break;
             case 'd':
-                out += PadNumber(c.day, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Day, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'H':
-                out += PadNumber(c.hour, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Hour, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'h':
-                out += PadNumber(c.hour % 12 == 0 ? 12 : c.hour % 12, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Hour % 12 == 0 ? 12 : c.Hour % 12,
+                                 static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'm':
-                out += PadNumber(c.minute, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Minute, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 's':
-                out += PadNumber(c.second, static_cast<int>(std::min<std::size_t>(run, 2)));
+                out += PadNumber(c.Second, static_cast<int>(std::min<std::size_t>(run, 2)));
                 break;
             case 'f': {
-                std::string digits = PadNumber(c.ticks, 7);
+                std::string digits = PadNumber(c.Ticks, 7);
                 out += digits.substr(0, std::min<std::size_t>(run, 7));
                 break;
             }
             case 't':
-                out += run == 1 ? (c.hour < 12 ? "A" : "P") : (c.hour < 12 ? "AM" : "PM");
+                out += run == 1 ? (c.Hour < 12 ? "A" : "P") : (c.Hour < 12 ? "AM" : "PM");
                 break;
             case 'z': {
                 int total = c.offsetMinutes;
                 std::string sign = total < 0 ? "-" : "+";
                 total = std::abs(total);
-                if (run == 1) out += sign + std::to_string(total / 60);
-                else if (run == 2) out += sign + PadNumber(total / 60, 2);
-                else out += sign + PadNumber(total / 60, 2) + ":" + PadNumber(total % 60, 2);
+                if (run == 1)
+                    out += sign + std::to_string(total / 60);
+                else if (run == 2)
+                    out += sign + PadNumber(total / 60, 2);
+                else
+                    out += sign + PadNumber(total / 60, 2) + ":" + PadNumber(total % 60, 2);
                 break;
             }
             case '\'':
             case '"': {
                 auto end = format.find(ch, i + 1);
-                if (end == std::string_view::npos) throw FormatException("Unclosed quoted text in the date format.");
+                if (end == std::string_view::npos)
+                    throw FormatException("Unclosed quoted text in the date format.");
                 out += format.substr(i + 1, end - i - 1);
                 i = end + 1;
                 continue;
@@ -164,8 +170,10 @@ std::string OutputPathResolver::SanitizeFileName(std::string_view fileName) {
     while (at < fileName.size()) {
         std::size_t start = at;
         char32_t cp = NextCodePoint(fileName, at);
-        if (IsForbidden(cp)) out.push_back('_');
-        else out.append(fileName.substr(start, at - start));
+        if (IsForbidden(cp))
+            out.push_back('_');
+        else
+            out.append(fileName.substr(start, at - start));
     }
     while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
     return out;
@@ -179,8 +187,9 @@ std::string OutputPathResolver::ExpandTemplate(std::string_view naming, const fs
     std::string name = source.stem().string();
     std::string parent = source.parent_path().filename().string();
     std::string extension(targetExtension);
-    extension.erase(0, extension.find_first_not_of('.') == std::string::npos ? extension.size()
-                                                                             : extension.find_first_not_of('.'));
+    extension.erase(0, extension.find_first_not_of('.') == std::string::npos
+                           ? extension.size()
+                           : extension.find_first_not_of('.'));
     std::string out;
     for (std::size_t i = 0; i < naming.size(); ++i) {
         if (naming[i] != '{') {
@@ -196,12 +205,18 @@ std::string OutputPathResolver::ExpandTemplate(std::string_view naming, const fs
         std::optional<std::string_view> format;
         if (colon != std::string_view::npos) format = token.substr(colon + 1);
         std::string upper = Upper(tokenName);
-        if (upper == "NAME") out += name;
-        else if (upper == "EXT") out += extension;
-        else if (upper == "PARENT") out += parent;
-        else if (upper == "COUNTER") out += FormatCounter(counter, format.value_or("0"));
-        else if (upper == "DATE") out += FormatDate(ToClock(date, offset), format.value_or("yyyy-MM-dd"));
-        else throw FormatException("Unknown naming template token '{" + std::string(tokenName) + "}'.");
+        if (upper == "NAME")
+            out += name;
+        else if (upper == "EXT")
+            out += extension;
+        else if (upper == "PARENT")
+            out += parent;
+        else if (upper == "COUNTER")
+            out += FormatCounter(counter, format.value_or("0"));
+        else if (upper == "DATE")
+            out += FormatDate(ToClock(date, offset), format.value_or("yyyy-MM-dd"));
+        else
+            throw FormatException("Unknown naming template token '{" + std::string(tokenName) + "}'.");
         i = close;
     }
     std::string result = SanitizeFileName(out);
@@ -223,7 +238,8 @@ fs::path OutputPathResolver::NextFreeName(const fs::path& path, const ExistsTest
 }
 
 ResolvedOutput OutputPathResolver::Resolve(const fs::path& candidate, CollisionPolicy policy,
-                                           const std::optional<fs::path>& sourcePath, const ExistsTest& exists) {
+                                           const std::optional<fs::path>& sourcePath,
+                                           const ExistsTest& exists) {
     fs::path full = PathGuard::FullPath(candidate);
     const ExistsTest& taken = exists ? exists : ExistsTest(DefaultExists);
     if (sourcePath && PathGuard::IsSameFile(full, *sourcePath)) {
@@ -233,7 +249,8 @@ ResolvedOutput OutputPathResolver::Resolve(const fs::path& candidate, CollisionP
             case CollisionPolicy::Overwrite:
             case CollisionPolicy::Fail:
                 throw IOException(
-                    "The output path is the same as the source file. Overwriting source files is not allowed.");
+                    "The output path is the same as the source file. Overwriting source files is not "
+                    "allowed.");
             default:
                 return {OutputResolution::Write, NextFreeName(full, taken), false};
         }

@@ -27,7 +27,9 @@ std::string Resolved(const std::string& fullPath) {
     return text;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.starts_with(prefix); }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.starts_with(prefix);
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ fs::path PathGuard::Normalize(const fs::path& path) {
 }
 
 bool PathGuard::IsSameFile(const fs::path& a, const fs::path& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(fs::absolute(a).c_str(), &sa) == 0 && ::stat(fs::absolute(b).c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return Resolved(Normalize(a).string()) == Resolved(Normalize(b).string());
@@ -72,7 +75,8 @@ fs::path PathGuard::CombineContained(const fs::path& root, const fs::path& untru
     if (relative.starts_with("/")) throw UnauthorizedAccessException("Absolute paths are not allowed here.");
     std::string prefix = FolderPrefix(root);
     std::string full = relative.empty() ? prefix : FullPath(prefix + relative);
-    if (!StartsWith(full, prefix)) throw UnauthorizedAccessException("The path escapes the permitted folder.");
+    if (!StartsWith(full, prefix))
+        throw UnauthorizedAccessException("The path escapes the permitted folder.");
     std::string resolvedRoot = Resolved(prefix.substr(0, prefix.size() - 1));
     if (resolvedRoot.back() != '/') resolvedRoot += "/";
     std::string resolvedFull = Resolved(full);

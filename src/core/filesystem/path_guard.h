@@ -8,16 +8,16 @@ namespace vantle {
 class PathGuard {
 public:
     // True when path lies strictly inside folder (at any depth). Both are made absolute with "." and ".."
-    // collapsed; symbolic links on the way are resolved, so a link inside the folder that points elsewhere does
-    // not count as inside.
+    // collapsed; symbolic links on the way are resolved, so a link inside the folder that points elsewhere
+    // does not count as inside.
     static bool IsInside(const std::filesystem::path& folder, const std::filesystem::path& path);
 
-    // True when both paths name the same file: the same inode when both exist (links of either kind), else the
-    // same resolved path. Comparison is case-sensitive.
+    // True when both paths name the same file: the same inode when both exist (links of either kind), else
+    // the same resolved path. Comparison is case-sensitive.
     static bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-    // The full path of untrustedRelative inside root. Throws UnauthorizedAccessException "Absolute paths are not
-    // allowed here." or "The path escapes the permitted folder." (also when a link on the way leads out).
+    // The full path of untrustedRelative inside root. Throws UnauthorizedAccessException "Absolute paths are
+    // not allowed here." or "The path escapes the permitted folder." (also when a link on the way leads out).
     static std::filesystem::path CombineContained(const std::filesystem::path& root,
                                                   const std::filesystem::path& untrustedRelative);
 

@@ -38,8 +38,8 @@ int TempFileManager::Cleanup(std::chrono::system_clock::duration maxAge) const {
             if (!PathGuard::IsInside(root_, entry.path())) continue;
             struct stat st {};
             if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            auto written = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                 std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+            auto written = std::chrono::system_clock::time_point(
+                std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
             if (written >= cutoff) continue;
             if (::unlink(entry.path().c_str()) == 0) ++deleted;
         } catch (const fs::filesystem_error&) {

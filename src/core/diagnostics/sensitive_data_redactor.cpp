@@ -1,0 +1,195 @@
+#include "core/diagnostics/sensitive_data_redactor.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <pwd.h>
+#include <unicode/uchar.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "common/utf.h"
+
+namespace vantle {
+
+namespace {
+
+pcre2_code* AsCode(void* code) {
+    return static_cast<pcre2_code*>(code);
+}
+
+// Match data per thread: the expressions are shared, the scratch space is not.
+pcre2_match_data* ThreadMatchData() {
+    struct Holder {
+        pcre2_match_data* data = pcre2_match_data_create(16, nullptr);
+        ~Holder() { pcre2_match_data_free(data); }
+    };
+    thread_local Holder holder;
+    return holder.data;
+}
+
+}  // namespace
+
+RedactionPattern::RedactionPattern(std::string_view pattern, bool caseInsensitive) : pattern_(pattern) {
+    // Invalid UTF-8 in a log text must not make matching fail: such bytes simply never match.
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (caseInsensitive) options |= PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), options,
+                                     &error, &offset, nullptr);
+    if (code == nullptr) throw std::logic_error("Invalid redaction pattern: " + pattern_);
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter where JIT is unavailable
+    code_ = code;
+}
+
+RedactionPattern::~RedactionPattern() {
+    pcre2_code_free(AsCode(code_));
+}
+
+bool RedactionPattern::Matches(std::string_view text) const {
+    int rc = pcre2_match(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                         ThreadMatchData(), nullptr);
+    return rc >= 0;
+}
+
+bool RedactionPattern::ReplaceAll(std::string& text, std::string_view replacement) const {
+    pcre2_match_data* matchData = ThreadMatchData();
+    // A quick first match spares the substitution for the common case of nothing sensitive.
+    if (pcre2_match(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, matchData,
+                    nullptr) < 0)
+        return false;
+    std::string output(text.size() + 64, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PCRE2_SIZE length = output.size();
+        int rc = pcre2_substitute(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                  PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, matchData,
+                                  nullptr, reinterpret_cast<PCRE2_SPTR>(replacement.data()),
+                                  replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
+        if (rc >= 0) {
+            output.resize(length);
+            text = std::move(output);
+            return rc > 0;
+        }
+        if (rc != PCRE2_ERROR_NOMEMORY) return false;
+        output.assign(length + 1, '\0');
+    }
+    return false;
+}
+
+const RedactionPattern& SensitiveDataRedactor::AuthHeaderRegex() {
+    static const RedactionPattern pattern(
+        R"((?<name>(?:authorization|proxy-authorization|x-api-key|api-key|cookie|set-cookie)\s*[:=]\s*)[^\r\n]+)",
+        true);
+    return pattern;
+}
+
+const RedactionPattern& SensitiveDataRedactor::BearerRegex() {
+    static const RedactionPattern pattern(R"(Bearer\s+[A-Za-z0-9\-._~+/]+=*)", true);
+    return pattern;
+}
+
+const RedactionPattern& SensitiveDataRedactor::KeyValueSecretRegex() {
+    static const RedactionPattern pattern(
+        R"((?<key>\b(?:password|passwd|pwd|secret|token|access_token|refresh_token|api_key|apikey|client_secret)\b"?)(?<sep>\s*[:=]\s*"?)[^\s"&,;}]+)",
+        true);
+    return pattern;
+}
+
+const RedactionPattern& SensitiveDataRedactor::UrlCredentialsRegex() {
+    static const RedactionPattern pattern(R"(://[^/\s:@]+:[^/\s@]+@)", false);
+    return pattern;
+}
+
+const RedactionPattern& SensitiveDataRedactor::EmailRegex() {
+    static const RedactionPattern pattern(R"(\b[A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,}\b)", false);
+    return pattern;
+}
+
+std::optional<std::string> SensitiveDataRedactor::TryGetUserProfile() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return std::string(home);
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr)
+        return std::string(result->pw_dir);
+    return std::nullopt;
+}
+
+const std::optional<std::string>& SensitiveDataRedactor::UserProfile() {
+    static const std::optional<std::string> profile = TryGetUserProfile();
+    return profile;
+}
+
+namespace {
+
+// Replaces every occurrence of `folder` by "~", comparing code points with simple case folding (the ordinal,
+// case-ignoring comparison of the home folder). Scans code point by code point.
+void ReplaceHomeFolder(std::string& text, std::string_view folder) {
+    std::vector<char32_t> needle;
+    for (std::size_t at = 0; at < folder.size();) needle.push_back(u_foldCase(NextCodePoint(folder, at), 0));
+    // Short home folders such as "/" would mangle every path.
+    if (needle.size() < 4) return;
+    const bool asciiFirst = needle.front() < 0x80;
+    std::string out;
+    bool changed = false;
+    std::size_t copied = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[start]);
+        // Fast rejection on the first byte when the needle starts with ASCII (the usual "/").
+        if (asciiFirst && lead < 0x80 && static_cast<char32_t>(u_foldCase(lead, 0)) != needle.front()) {
+            ++start;
+            continue;
+        }
+        std::size_t at = start;
+        std::size_t matched = 0;
+        while (matched < needle.size() && at < text.size()) {
+            if (static_cast<char32_t>(u_foldCase(NextCodePoint(text, at), 0)) != needle[matched]) break;
+            ++matched;
+        }
+        if (matched == needle.size()) {
+            out.append(text, copied, start - copied);
+            out += '~';
+            copied = at;
+            start = at;
+            changed = true;
+        } else {
+            std::size_t next = start;
+            NextCodePoint(text, next);
+            start = next;
+        }
+    }
+    if (!changed) return;
+    out.append(text, copied, std::string::npos);
+    text = std::move(out);
+}
+
+}  // namespace
+
+std::string SensitiveDataRedactor::Redact(std::string_view text) {
+    return Redact(text, UserProfile());
+}
+
+std::string SensitiveDataRedactor::Redact(std::string_view text,
+                                          const std::optional<std::string>& userProfile) {
+    std::string result(text);
+    if (result.empty()) return result;
+    try {
+        // The order matters: a masked header line holds no bearer token any more, and a masked URL keeps an
+        // "@" after "]", which the e-mail pattern does not take for an address.
+        AuthHeaderRegex().ReplaceAll(result, "${name}[REDACTED]");
+        BearerRegex().ReplaceAll(result, "Bearer [REDACTED]");
+        KeyValueSecretRegex().ReplaceAll(result, "${key}${sep}[REDACTED]");
+        UrlCredentialsRegex().ReplaceAll(result, "://[REDACTED]@");
+        EmailRegex().ReplaceAll(result, "[EMAIL]");
+        if (userProfile && !userProfile->empty()) ReplaceHomeFolder(result, *userProfile);
+    } catch (...) {
+        // Only allocation can fail here; a diagnostic path must not throw, and what was masked so far stays.
+    }
+    return result;
+}
+
+}  // namespace vantle

@@ -1,0 +1,72 @@
+#include "core/updates/package_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/hex.h"
+#include "core/updates/update_exception.h"
+#include "core/updates/update_text.h"
+
+namespace vantle {
+
+Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+        throw InvalidOperationException("SHA-256 is not available.");
+}
+
+void Sha256Stream::Update(std::span<const char> bytes) {
+    EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size());
+}
+
+std::string Sha256Stream::FinishHex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context_.get(), digest, &length);
+    return ToHexLower(std::span<const std::uint8_t>(digest, length));
+}
+
+bool EqualsHexIgnoringCase(std::string_view a, std::string_view b) {
+    return EqualsIgnoringAsciiCase(a, b);
+}
+
+void VerifyPackageFile(const std::filesystem::path& package, const UpdateFile& expected) {
+    const std::string changed = PackageChangedMessage;
+    int fd = ::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        try {
+            ThrowSystemError(error, "Could not open " + package.string());
+        } catch (...) {
+            throw UpdateException(UpdateFailure::BadDownload, changed, std::current_exception());
+        }
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expected.Size)
+        throw UpdateException(UpdateFailure::BadDownload, changed);
+
+    Sha256Stream hash;
+    std::vector<char> buffer(81920);
+    std::int64_t total = 0;
+    while (true) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw UpdateException(UpdateFailure::BadDownload, changed);
+        if (n == 0) break;
+        total += n;
+        hash.Update(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    if (total != expected.Size || !EqualsHexIgnoringCase(hash.FinishHex(), expected.Sha256))
+        throw UpdateException(UpdateFailure::BadDownload, changed);
+}
+
+}  // namespace vantle

@@ -1,0 +1,15 @@
+// Small text helpers of the update code: keys, hosts and checksums are ASCII, compared without regard to
+// case.
+#pragma once
+
+#include <string_view>
+
+namespace vantle {
+
+// Without the blanks (space, tab, line ends, form feed, vertical tab) at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
+
+}  // namespace vantle

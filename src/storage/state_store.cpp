@@ -1,0 +1,37 @@
+#include "storage/state_store.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "storage/settings_table.h"
+
+namespace vantle {
+
+std::string StateStore::Prefix(std::string_view section) {
+    if (std::all_of(section.begin(), section.end(), [](unsigned char c) { return std::isspace(c) != 0; }))
+        throw ArgumentException("The section name must not be empty.", "section");
+    if (section == "app") throw ArgumentException("Use SettingsService for application settings.", "section");
+    return "state." + std::string(section);
+}
+
+std::optional<Json> StateStore::GetJson(std::string_view section) const {
+    auto key = Prefix(section);
+    std::optional<std::string> text;
+    {
+        auto connection = database_->Open();
+        text = ReadSettingsRow(connection, key);
+    }
+    if (!text) return std::nullopt;
+    try {
+        return ParseJson(*text, CreateStorageJsonOptions().Read);
+    } catch (const JsonException&) {
+        return std::nullopt;
+    }
+}
+
+void StateStore::SetJson(std::string_view section, const Json& value) const {
+    auto key = Prefix(section);
+    UpsertSettingsRow(*database_, key, WriteJson(value, CreateStorageJsonOptions().Write));
+}
+
+}  // namespace vantle
