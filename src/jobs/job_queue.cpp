@@ -1,8 +1,5 @@
 #include "jobs/job_queue.h"
 
-#include <QCoroFuture>
-#include <QLoggingCategory>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -15,12 +12,11 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "core/async.h"
 
 namespace vantle {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcJobQueue, "Vantle.Jobs.JobQueue")
 
 // A one-shot signal that other threads wait for with a time limit.
 class Latch {
@@ -47,6 +43,8 @@ private:
 // offered; a failing item is logged and the next one is tried.
 class PersistenceChannel {
 public:
+    explicit PersistenceChannel(Logger logger) : logger_(std::move(logger)) {}
+
     bool Offer(std::function<void()> item) {
         {
             std::lock_guard lock(mutex_);
@@ -86,15 +84,14 @@ public:
             }
             try {
                 item();
-            } catch (const std::exception& e) {
-                qCWarning(lcJobQueue, "Failed to persist job state\n%s", e.what());
             } catch (...) {
-                qCWarning(lcJobQueue, "Failed to persist job state");
+                logger_.LogWarning(std::current_exception(), "Failed to persist job state");
             }
         }
     }
 
 private:
+    Logger logger_;
     std::mutex mutex_;
     std::condition_variable itemsChanged_;
     std::condition_variable endedChanged_;
@@ -151,6 +148,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
 
     std::map<std::string, std::shared_ptr<IJobHandler>> handlers;
     std::shared_ptr<IJobStore> store;
+    Logger logger;
     Clock clock;
     Redactor redact;
 
@@ -164,7 +162,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     int running = 0;
     bool shuttingDown = false;
 
-    std::shared_ptr<PersistenceChannel> persistence = std::make_shared<PersistenceChannel>();
+    std::shared_ptr<PersistenceChannel> persistence;
     std::thread persistThread;
 
     // The announcement target; cleared when the queue object goes away while a late attempt still runs.
@@ -185,8 +183,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
         if (!owner) return;
         try {
             emit owner->JobUpdated(snapshot);
-        } catch (const std::exception& e) {
-            qCWarning(lcJobQueue, "A job update subscriber failed\n%s", e.what());
+        } catch (...) {
+            logger.LogWarning(std::current_exception(), "A job update subscriber failed");
         }
     }
 
@@ -305,11 +303,12 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
         AppendLog(*entry, "Started attempt " + std::to_string(start.Attempt) + ".");
         JobState finalState = JobState::Completed;
         std::string error;
+        // Called inside a catch block: the failure being handled goes into the log entry.
         auto fail = [&](std::string message) {
             finalState = JobState::Failed;
             error = std::move(message);
-            qCCritical(lcJobQueue, "Job %s (%s) failed\n%s", start.Id.ToStringD().c_str(),
-                       start.Definition.Kind.c_str(), error.c_str());
+            logger.LogError(std::current_exception(), "Job {JobId} ({Kind}) failed", start.Id.ToStringD(),
+                            start.Definition.Kind);
         };
         try {
             entry->Handler->Execute(context);
@@ -560,37 +559,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     }
 };
 
-namespace {
-
-// The result of blocking queue work run on the application's thread pool, or its failure.
-template <typename Result>
-using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
-
-// Starts blocking work on the application's thread pool. The coroutines below keep the future in a named
-// local before awaiting it: a temporary lambda inside a co_await expression is destroyed twice by GCC 12.
-template <typename Result, typename Work>
-QFuture<Outcome<Result>> StartOnPool(Work work) {
-    return QtConcurrent::run([work = std::move(work)]() {
-        Outcome<Result> outcome;
-        try {
-            outcome.first = work();
-        } catch (...) {
-            outcome.second = std::current_exception();
-        }
-        return outcome;
-    });
-}
-
-template <typename Result>
-Result Unwrap(Outcome<Result>& outcome) {
-    if (outcome.second) std::rethrow_exception(outcome.second);
-    return std::move(*outcome.first);
-}
-
-}  // namespace
-
 JobQueue::JobQueue(std::vector<std::shared_ptr<IJobHandler>> handlers, std::shared_ptr<IJobStore> store,
-                   int maxConcurrency, Clock clock, Redactor redact, QObject* parent)
+                   Logger logger, int maxConcurrency, Clock clock, Redactor redact, QObject* parent)
     : QObject(parent), impl_(std::make_shared<Impl>()) {
     qRegisterMetaType<vantle::JobSnapshot>();
     for (auto& handler : handlers) {
@@ -602,6 +572,8 @@ JobQueue::JobQueue(std::vector<std::shared_ptr<IJobHandler>> handlers, std::shar
         }
     }
     impl_->store = std::move(store);
+    impl_->logger = std::move(logger);
+    impl_->persistence = std::make_shared<PersistenceChannel>(impl_->logger);
     impl_->clock = std::move(clock);
     impl_->redact = std::move(redact);
     impl_->maxConcurrency = std::max(1, maxConcurrency);
@@ -612,9 +584,8 @@ JobQueue::JobQueue(std::vector<std::shared_ptr<IJobHandler>> handlers, std::shar
 JobQueue::~JobQueue() {
     try {
         impl_->Dispose();
-    } catch (const std::exception& e) {
-        qCWarning(lcJobQueue, "The job queue did not shut down cleanly\n%s", e.what());
     } catch (...) {
+        impl_->logger.LogWarning(std::current_exception(), "The job queue did not shut down cleanly");
     }
     std::unique_lock lock(impl_->ownerMutex);
     impl_->owner = nullptr;
@@ -703,10 +674,7 @@ int JobQueue::Recover(std::stop_token cancellation) {
 }
 
 QCoro::Task<int> JobQueue::RecoverAsync(std::stop_token cancellation) {
-    QFuture<Outcome<int>> future =
-        StartOnPool<int>([impl = impl_, cancellation] { return impl->Recover(cancellation); });
-    Outcome<int> outcome = co_await future;
-    co_return Unwrap(outcome);
+    return RunOnPool([impl = impl_, cancellation] { return impl->Recover(cancellation); });
 }
 
 void JobQueue::Shutdown(std::chrono::milliseconds timeout) {
@@ -714,12 +682,7 @@ void JobQueue::Shutdown(std::chrono::milliseconds timeout) {
 }
 
 QCoro::Task<> JobQueue::ShutdownAsync(std::chrono::milliseconds timeout) {
-    QFuture<Outcome<bool>> future = StartOnPool<bool>([impl = impl_, timeout] {
-        impl->Shutdown(timeout);
-        return true;
-    });
-    Outcome<bool> outcome = co_await future;
-    Unwrap(outcome);
+    return RunOnPool([impl = impl_, timeout] { impl->Shutdown(timeout); });
 }
 
 void JobQueue::Dispose() {
@@ -727,12 +690,7 @@ void JobQueue::Dispose() {
 }
 
 QCoro::Task<> JobQueue::DisposeAsync() {
-    QFuture<Outcome<bool>> future = StartOnPool<bool>([impl = impl_] {
-        impl->Dispose();
-        return true;
-    });
-    Outcome<bool> outcome = co_await future;
-    Unwrap(outcome);
+    return RunOnPool([impl = impl_] { impl->Dispose(); });
 }
 
 bool JobQueue::Flush(std::chrono::milliseconds timeout) {

@@ -21,6 +21,7 @@
 
 #include "common/guid.h"
 #include "common/time_text.h"
+#include "core/diagnostics/logging.h"
 #include "jobs/job_context.h"
 #include "jobs/job_model.h"
 #include "jobs/job_store.h"
@@ -38,10 +39,12 @@ public:
     static constexpr std::chrono::milliseconds DefaultShutdownTimeout{5000};
 
     // handlers: one per kind (a null handler is an ArgumentNullException, two of one kind an
-    // ArgumentException). store: may be null, then nothing is persisted or recovered. maxConcurrency below 1
-    // counts as 1. clock: the system clock when empty. redact: lines are stored as they are when empty.
+    // ArgumentException). store: may be null, then nothing is persisted or recovered. logger: the queue's own
+    // category; a default Logger discards everything. maxConcurrency below 1 counts as 1. clock: the system
+    // clock when empty. redact: lines are stored as they are when empty.
     JobQueue(std::vector<std::shared_ptr<IJobHandler>> handlers, std::shared_ptr<IJobStore> store,
-             int maxConcurrency, Clock clock = {}, Redactor redact = {}, QObject* parent = nullptr);
+             Logger logger, int maxConcurrency, Clock clock = {}, Redactor redact = {},
+             QObject* parent = nullptr);
     // Disposes the queue (see Dispose) if that has not happened yet; never throws.
     ~JobQueue() override;
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroTask>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "core/async.h"
+#include "core/diagnostics/sensitive_data_redactor.h"
 #include "job_test_support.h"
 
 namespace vantle {
@@ -54,11 +55,12 @@ class JobQueueTest : public ::testing::Test {
 protected:
     std::unique_ptr<JobQueue> MakeQueue(std::vector<std::shared_ptr<IJobHandler>> handlers,
                                         int maxConcurrency, JobQueue::Redactor redact = {}) {
-        return std::make_unique<JobQueue>(std::move(handlers), store, maxConcurrency, clock.AsClock(),
-                                          std::move(redact));
+        return std::make_unique<JobQueue>(std::move(handlers), store, Logger(log), maxConcurrency,
+                                          clock.AsClock(), std::move(redact));
     }
 
     std::shared_ptr<MemoryJobStore> store = std::make_shared<MemoryJobStore>();
+    std::shared_ptr<testing::RecordingLogger> log = std::make_shared<testing::RecordingLogger>();
     ManualClock clock;
 };
 
@@ -295,6 +297,7 @@ TEST_F(JobQueueTest, HowAnAttemptEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        log = std::make_shared<testing::RecordingLogger>();
         Latch started, release;
         auto handler = std::make_shared<FunctionHandler>("test", false, [&](JobContext& context) {
             started.Set();
@@ -314,11 +317,20 @@ TEST_F(JobQueueTest, HowAnAttemptEnds) {
         EXPECT_EQ(end->Error, c.error);
         EXPECT_EQ(end->Progress, c.expected == JobState::Completed ? 1.0 : 0.0);
         ASSERT_TRUE(queue->Flush(kWait));
-        auto log = store->GetLog(id, {});
-        ASSERT_FALSE(log.empty());
+        auto lines = store->GetLog(id, {});
+        ASSERT_FALSE(lines.empty());
         std::string last = "09:30:00 Finished: " + std::string(JobStateName(c.expected));
         if (c.error) last += " - " + *c.error;
-        EXPECT_EQ(log.back(), last);
+        EXPECT_EQ(lines.back(), last);
+        auto errors = log->Entries();
+        if (c.expected == JobState::Failed) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].level, LogLevel::Error);
+            EXPECT_EQ(errors[0].message, "Job " + id.ToStringD() + " (test) failed");
+            EXPECT_NE(errors[0].exception.find(*c.error), std::string::npos) << errors[0].exception;
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
     }
 }
 
@@ -494,48 +506,35 @@ TEST_F(JobQueueTest, ShutdownGivesUpOnAStubbornJobAfterTheTimeLimit) {
 }
 
 TEST_F(JobQueueTest, PersistenceFailureIsLoggedAndLaterRecordsAreStillWritten) {
-    static std::mutex warningsMutex;
-    static std::vector<std::string> warnings;
-    {
-        std::lock_guard lock(warningsMutex);
-        warnings.clear();
-    }
-    auto previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type != QtWarningMsg) return;
-            std::lock_guard lock(warningsMutex);
-            warnings.push_back(text.toStdString());
-        });
     store->FailNextSave();
     auto handler = std::make_shared<FunctionHandler>(
-        "test", false, [](JobContext& c) { c.Log("login user=ann password=hunter2"); });
-    auto queue = MakeQueue({handler}, 1, [](std::string_view line) {
-        std::string text(line);
-        auto at = text.find("hunter2");
-        if (at != std::string::npos) text.replace(at, 7, "[REDACTED]");
-        return text;
-    });
+        "test", false, [](JobContext& c) { c.Log("retrying https://ann:hunter2@example.com/upload"); });
+    auto queue =
+        MakeQueue({handler}, 1, [](std::string_view line) { return SensitiveDataRedactor::Redact(line); });
     EventRecorder events(*queue);
     Guid id = queue->Enqueue(Definition("test"));
     ASSERT_TRUE(events.WaitForState(id, JobState::Completed));
     ASSERT_TRUE(queue->Flush(kWait));
-    qInstallMessageHandler(previous);
 
     std::vector<JobState> saved;
     for (const auto& s : store->SavesOf(id)) saved.push_back(s.State);
     EXPECT_EQ(saved,
               (std::vector<JobState>{JobState::Running, JobState::Completed}));  // the first save failed
-    {
-        std::lock_guard lock(warningsMutex);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("Failed to persist job state\ndisk full", 0), 0u) << warnings[0];
-    }
-    EXPECT_EQ(store->GetLog(id, {}), (std::vector<std::string>{"09:30:00 Started attempt 1.",
-                                                               "09:30:00 login user=ann password=[REDACTED]",
-                                                               "09:30:00 Finished: Completed"}));
+    auto entries = log->Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::Warning);
+    EXPECT_EQ(entries[0].message, "Failed to persist job state");
+    EXPECT_NE(entries[0].exception.find("disk full"), std::string::npos) << entries[0].exception;
+
+    auto lines = store->GetLog(id, {});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("09:30:00 retrying https://", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("hunter2"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("example.com/upload"), std::string::npos) << lines[1];
 }
 
 TEST_F(JobQueueTest, AnnouncementsReachTheUiThreadThroughQueuedSignals) {
+    SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();
     auto handler =
         std::make_shared<FunctionHandler>("test", false, [](JobContext& c) { c.ReportProgress(0.5); });
     auto queue = MakeQueue({handler}, 1);
@@ -561,14 +560,14 @@ TEST_F(JobQueueTest, RejectsBadHandlersAndUnknownKinds) {
     auto a = std::make_shared<FunctionHandler>("same", false, nullptr);
     auto b = std::make_shared<FunctionHandler>("same", true, nullptr);
     try {
-        JobQueue queue({a, b}, store, 1);
+        JobQueue queue({a, b}, store, Logger(), 1);
         FAIL() << "two handlers of one kind were accepted";
     } catch (const ArgumentException& e) {
         EXPECT_EQ(e.ParamName(), "handlers");
     }
-    EXPECT_THROW(JobQueue({a, nullptr}, store, 1), ArgumentNullException);
+    EXPECT_THROW(JobQueue({a, nullptr}, store, Logger(), 1), ArgumentNullException);
 
-    JobQueue queue({a}, nullptr, 1);
+    JobQueue queue({a}, nullptr, Logger(), 1);
     try {
         queue.Enqueue(Definition("Same"));  // kinds match case-sensitively
         FAIL() << "a job without handler was accepted";
@@ -580,11 +579,7 @@ TEST_F(JobQueueTest, RejectsBadHandlersAndUnknownKinds) {
 }
 
 TEST_F(JobQueueTest, AsyncFormsRunOnThePoolAndResumeTheCaller) {
-#if defined(__SANITIZE_THREAD__)
-    // Debian's Qt is not built with ThreadSanitizer: the hand-over through QtConcurrent's thread pool waits
-    // on futexes the sanitizer cannot see, so every use of the pool looks like a race to it.
-    GTEST_SKIP() << "QtConcurrent cannot be checked with an uninstrumented Qt";
-#endif
+    SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();
     JobSnapshot stored;
     stored.Id = Guid::NewGuid();
     stored.Definition = Definition("test");
@@ -594,9 +589,9 @@ TEST_F(JobQueueTest, AsyncFormsRunOnThePoolAndResumeTheCaller) {
     auto queue = MakeQueue({handler}, 1);
     EventRecorder events(*queue);
 
-    EXPECT_EQ(QCoro::waitFor(queue->RecoverAsync()), 1);
+    EXPECT_EQ(WaitFor(queue->RecoverAsync()), 1);
     ASSERT_TRUE(events.WaitForState(stored.Id, JobState::Completed));
-    QCoro::waitFor(queue->DisposeAsync());
+    WaitFor(queue->DisposeAsync());
     EXPECT_THROW(queue->Enqueue(Definition("test")), InvalidOperationException);
 }
 

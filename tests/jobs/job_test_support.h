@@ -18,6 +18,16 @@
 
 #include "jobs/job_queue.h"
 
+// Debian's Qt is not built with ThreadSanitizer: its locks wait on futexes the sanitizer cannot see, so any
+// hand-over through Qt (QtConcurrent's thread pool, events posted for a queued connection) looks like a race
+// to it. Tests that exist to show such a hand-over skip themselves there; everything else runs checked.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS() \
+    GTEST_SKIP() << "Qt's thread hand-over cannot be checked with an uninstrumented Qt"
+#else
+#define SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS() (void)0
+#endif
+
 namespace vantle::testing {
 
 using namespace std::chrono_literals;
@@ -172,6 +182,29 @@ private:
         std::vector<JobSnapshot> events;
     };
     std::shared_ptr<State> state_;
+};
+
+// Keeps every log entry the queue writes.
+class RecordingLogger : public ILogger {
+public:
+    struct Entry {
+        LogLevel level;
+        std::string message;
+        std::string exception;
+    };
+    bool IsEnabled(LogLevel) const override { return true; }
+    void Log(LogLevel level, const LogState& state, std::string_view exceptionText) override {
+        std::lock_guard lock(mutex_);
+        entries_.push_back({level, FormatLogMessage(state), std::string(exceptionText)});
+    }
+    std::vector<Entry> Entries() {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
 };
 
 inline JobDefinition Definition(std::string kind, JobPriority priority = JobPriority::Normal,

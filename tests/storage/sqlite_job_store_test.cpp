@@ -214,7 +214,7 @@ TEST_F(SqliteJobStoreTest, QueueRecoversAJobThatWasRunningWhenTheLastSessionEnde
     std::condition_variable changed;
     std::optional<JobSnapshot> completed;
     {
-        JobQueue queue({std::make_shared<QuickHandler>()}, store, 2);
+        JobQueue queue({std::make_shared<QuickHandler>()}, store, Logger(), 2);
         QObject::connect(
             &queue, &JobQueue::JobUpdated, &queue,
             [&](const JobSnapshot& s) {
