@@ -113,8 +113,7 @@ struct JobQueueEntry {
     std::shared_ptr<IJobHandler> Handler;
     std::int64_t Sequence = 0;
     std::stop_source Cancellation;
-    bool Announced = false;         // its Queued snapshot has been announced; only then may it be dispatched
-    bool ExecutionStarted = false;  // a thread was started (or is about to be) for it
+    bool Announced = false;  // its Queued snapshot has been announced; only then may it be dispatched
     std::atomic<bool> ShutdownRequested{false};
 
     // Guarded by the queue's done mutex.
@@ -262,7 +261,6 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
                 next.State = JobState::Running;
                 next.StartedAt = Now();
                 Replace(*entry, std::move(next));
-                entry->ExecutionStarted = true;
                 chosen.push_back(std::move(entry));
             }
         }
