@@ -1,12 +1,29 @@
 # Helpers that keep each layer's CMakeLists.txt to a few lines.
 
-# folvary_layer(<name> DIR <dir> [QT] LIBS <libs...>)
-# A static library from every .cpp below <dir>, except those under fuzz/ folders.
+# AUTOMOC re-runs only when a file it scanned last time changes, so a file added to a globbed folder would never
+# be scanned in an existing build folder (a new QObject then fails to link). When the list of a target's files
+# changes, its autogen time stamp is removed at configure time, which makes the next build scan again.
+function(folvary_rescan_moc_when_files_change name files)
+  list(SORT files)
+  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
+  set(previous "")
+  if(EXISTS ${listing})
+    file(READ ${listing} previous)
+  endif()
+  if(NOT previous STREQUAL "${files}")
+    file(WRITE ${listing} "${files}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
+endfunction()
+
+# folvary_layer(<name> DIR <dir> LIBS <libs...>)
+# A static library from every .cpp below <dir>, except those under fuzz/ folders; the headers are listed too, for
+# AUTOMOC and IDEs.
 function(folvary_layer name)
-  cmake_parse_arguments(L "QT" "DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  cmake_parse_arguments(L "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp ${L_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/fuzz/")
-  if(NOT sources)
+  if(NOT sources MATCHES "\\.cpp")
     # A layer whose first files have not landed yet still links.
     set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cpp)
     file(WRITE ${placeholder} "// no sources yet\n")
@@ -14,6 +31,7 @@ function(folvary_layer name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  folvary_rescan_moc_when_files_change(${name} "${sources}")
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
@@ -22,11 +40,12 @@ endfunction()
 # QT: the test main creates a QCoreApplication first (for event loops and queued signals).
 function(folvary_test name)
   cmake_parse_arguments(T "QT" "DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
-  if(NOT sources)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
+  if(NOT sources MATCHES "\\.cpp")
     return()
   endif()
   add_executable(${name} ${sources})
+  folvary_rescan_moc_when_files_change(${name} "${sources}")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   if(T_QT)
     target_link_libraries(${name} PRIVATE folvary_qt_test_main)

@@ -34,5 +34,6 @@ fi
 
 # Sanitizer builds: leaks inside system libraries are not ours to report.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 ctest --preset "$preset" -j "$jobs"

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // Let the pool's threads end before exit, so the per-thread state of libraries (OpenSSL's, for one) is released
+    // and leak checks see only real leaks.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
