@@ -55,6 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing sensitive: unchanged, non-ASCII and invalid UTF-8 included.
         RedactionCase{"Opened Überblick.pdf in 12 ms", "Opened Überblick.pdf in 12 ms"},
         RedactionCase{"bad \xff\xfe bytes password=x", "bad \xff\xfe bytes password=[REDACTED]"},
+        // A secret holding bytes that are not UTF-8 (a Latin-1 password, a binary cookie) is masked whole.
+        RedactionCase{"password=caf\xe9"
+                      "123 next",
+                      "password=[REDACTED] next"},
+        RedactionCase{"Cookie: id=\xff\xfe"
+                      "secret\nnext \xff",
+                      "Cookie: [REDACTED]\nnext \xff"},
+        RedactionCase{"Bearer ab\x80"
+                      "cd",
+                      "Bearer [REDACTED]\x80"
+                      "cd"},
         RedactionCase{"", ""}));
 
 TEST(RedactorTest, ShortHomeFoldersAreLeftAlone) {

@@ -167,6 +167,51 @@ void ReplaceHomeFolder(std::string& text, std::string_view folder) {
     text = std::move(out);
 }
 
+// Bytes that are not UTF-8 never match a pattern, so a secret holding one (a Latin-1 password, a binary
+// cookie) would be masked only up to that byte. While the patterns run, each such byte stands in the text as
+// a character of its own, one of the last 128 private-use code points, which encodes the byte and gets it
+// back afterwards. Returns whether the stand-ins have to be turned back.
+constexpr char32_t ByteStandInBase = 0x10FF00;
+
+bool IsByteStandIn(char32_t c) {
+    return c >= ByteStandInBase + 0x80 && c <= ByteStandInBase + 0xFF;
+}
+
+bool StandInForInvalidBytes(std::string& text) {
+    if (IsValidUtf8(text)) return false;
+    bool clash = false;  // the text already uses those code points: the bytes then become U+FFFD for good
+    for (std::size_t at = 0; at < text.size() && !clash;) clash = IsByteStandIn(NextCodePoint(text, at));
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextCodePoint(text, at);
+        const bool invalid = c == 0xFFFD && text.compare(start, at - start, "\xEF\xBF\xBD") != 0;
+        if (!invalid) {
+            out.append(text, start, at - start);
+        } else {
+            const auto byte = static_cast<unsigned char>(text[start]);  // never ASCII: that is always valid
+            AppendUtf8(out, clash ? char32_t{0xFFFD} : ByteStandInBase + byte);
+        }
+    }
+    text = std::move(out);
+    return !clash;
+}
+
+void RestoreInvalidBytes(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextCodePoint(text, at);
+        if (IsByteStandIn(c))
+            out.push_back(static_cast<char>(c - ByteStandInBase));
+        else
+            out.append(text, start, at - start);
+    }
+    text = std::move(out);
+}
+
 }  // namespace
 
 std::string SensitiveDataRedactor::Redact(std::string_view text) {
@@ -180,11 +225,13 @@ std::string SensitiveDataRedactor::Redact(std::string_view text,
     try {
         // The order matters: a masked header line holds no bearer token any more, and a masked URL keeps an
         // "@" after "]", which the e-mail pattern does not take for an address.
+        const bool standIns = StandInForInvalidBytes(result);
         AuthHeaderRegex().ReplaceAll(result, "${name}[REDACTED]");
         BearerRegex().ReplaceAll(result, "Bearer [REDACTED]");
         KeyValueSecretRegex().ReplaceAll(result, "${key}${sep}[REDACTED]");
         UrlCredentialsRegex().ReplaceAll(result, "://[REDACTED]@");
         EmailRegex().ReplaceAll(result, "[EMAIL]");
+        if (standIns) RestoreInvalidBytes(result);
         if (userProfile && !userProfile->empty()) ReplaceHomeFolder(result, *userProfile);
     } catch (...) {
         // Only allocation can fail here; a diagnostic path must not throw, and what was masked so far stays.
