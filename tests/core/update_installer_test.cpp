@@ -76,6 +76,7 @@ TEST(InstallChannelsTest, DetectReadsTheMarkerBesideTheExecutable) {
     const Case cases[] = {
         {"linux-deb\n", std::nullopt, InstallChannel::LinuxDeb},
         {"  linux-rpm\r\n", std::nullopt, InstallChannel::LinuxRpm},
+        {"\xEF\xBB\xBFlinux-deb\n", std::nullopt, InstallChannel::LinuxDeb},  // saved with a byte-order mark
         {"LINUX-DEB", std::nullopt, InstallChannel::None},
         {std::nullopt, std::nullopt, InstallChannel::None},
         {"linux-appimage", std::string(), InstallChannel::None},

@@ -34,7 +34,10 @@ InstallChannel Detect(const std::filesystem::path& folder, const std::optional<s
     std::string text(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) return InstallChannel::None;
 
-    const auto key = TrimBlanks(text);
+    // A UTF-8 byte-order mark is not part of the text.
+    std::string_view content(text);
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    const auto key = TrimBlanks(content);
     if (key == "linux-deb") return InstallChannel::LinuxDeb;
     if (key == "linux-rpm") return InstallChannel::LinuxRpm;
     if (key == "linux-appimage" && appImage && !appImage->empty()) return InstallChannel::LinuxAppImage;
