@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "cd",
                       "Bearer [REDACTED]\x80"
                       "cd"},
+        // A real U+FFFD stays as it is; so does a character from the end of the last private-use block, and a
+        // secret beside it is still masked.
+        RedactionCase{"\xEF\xBF\xBD\xff token=\xff\xEF\xBF\xBD", "\xEF\xBF\xBD\xff token=[REDACTED]"},
+        RedactionCase{"\xF4\x8F\xBE\x80 pwd=caf\xe9"
+                      "1 ok",
+                      "\xF4\x8F\xBE\x80 pwd=[REDACTED] ok"},
         RedactionCase{"", ""}));
 
 TEST(RedactorTest, ShortHomeFoldersAreLeftAlone) {
