@@ -390,7 +390,20 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
     const auto plain = WriteTextPdf(dir, "plain.pdf");
     const auto streams = dir / "streams.pdf";
     ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).ExitCode, 0);
-    std::vector<std::filesystem::path> sources{plain, streams};
+    // A trailer entry whose text spells the cross-reference stream's own keys: qpdf carries it into its
+    // cross-reference stream, and the library into the one it appends.
+    testing::PdfBuilder decoy;
+    decoy.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    decoy.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    decoy.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    WriteFile(dir / "decoy-plain.pdf",
+              decoy.Build(1, "/Note (/W [0 4 1] /Index [0 1] /Length 10 ] >> stream 7 0 obj <<)"));
+    const auto decoyStreams = dir / "decoy.pdf";
+    ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", (dir / "decoy-plain.pdf").string(),
+                       decoyStreams.string()})
+                  .ExitCode,
+              0);
+    std::vector<std::filesystem::path> sources{plain, streams, decoyStreams};
     for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) sources.push_back(doc);
     for (const auto& source : sources) {
         SCOPED_TRACE(source.string());
