@@ -304,7 +304,8 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(const std::filesystem::path& path
     if (path.empty()) throw ArgumentException("The path is empty.", "path");
     Pdfium::EnsureInitialized();
 
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a named pipe would otherwise wait for a writer. Only regular files are read.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
@@ -313,11 +314,18 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(const std::filesystem::path& path
         ThrowSystemError(error, "Could not open '" + path.string() + "'");
     }
     struct stat status {};
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    if (::fstat(file, &status) != 0) {
+        const int error = errno;
         ::close(file);
         ThrowSystemError(error, "Could not open '" + path.string() + "'");
     }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(file);
+        if (S_ISDIR(status.st_mode)) ThrowSystemError(EISDIR, "Could not open '" + path.string() + "'");
+        throw IOException("Could not open '" + path.string() + "': it is not a regular file.");
+    }
+    const int flags = ::fcntl(file, F_GETFL);
+    if (flags >= 0) ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
     const std::int64_t length = status.st_size;
     if (length > MaxFileLength()) {
         ::close(file);
