@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/utf.h"
 #include "engine/engine_text.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
@@ -562,37 +563,39 @@ std::string PdfDocument::Meta(const char* tag) {
 }
 
 std::string PdfDocument::FormatDate(std::string_view value) {
-    std::string_view s = value;
-    if (s.substr(0, 2) == "D:") s.remove_prefix(2);
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Lengths and positions count UTF-16 units, as in the metadata the library reads.
+    const std::u16string units = Utf8ToUtf16(value);
+    std::u16string_view s = units;
+    if (s.substr(0, 2) == u"D:") s.remove_prefix(2);
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     if (s.size() < 8) return std::string(value);
     for (std::size_t i = 0; i < 8; ++i) {
         if (!isDigit(s[i])) return std::string(value);
     }
-    std::string result;
-    result.append(s.substr(0, 4)).append("-").append(s.substr(4, 2)).append("-").append(s.substr(6, 2));
+    std::u16string result;
+    result.append(s.substr(0, 4)).append(u"-").append(s.substr(4, 2)).append(u"-").append(s.substr(6, 2));
     if (s.size() >= 12) {
         const auto part = [&](std::size_t at) {
             return at + 2 <= s.size() && isDigit(s[at]) && isDigit(s[at + 1]) ? s.substr(at, 2)
-                                                                              : std::string_view("00");
+                                                                              : std::u16string_view(u"00");
         };
-        result.append(" ").append(part(8)).append(":").append(part(10)).append(":").append(part(12));
+        result.append(u" ").append(part(8)).append(u":").append(part(10)).append(u":").append(part(12));
     }
-    std::string zone;
+    std::u16string zone;
     if (s.size() >= 15) {
-        zone = std::string(s.substr(14));
-        for (char& c : zone) {
-            if (c == '\'') c = ':';
+        zone = std::u16string(s.substr(14));
+        for (char16_t& c : zone) {
+            if (c == u'\'') c = u':';
         }
-        while (!zone.empty() && zone.back() == ':') zone.pop_back();
+        while (!zone.empty() && zone.back() == u':') zone.pop_back();
     }
-    if (zone == "Z") {
-        result += " UTC";
-    } else if (zone.size() >= 3 && (zone[0] == '+' || zone[0] == '-')) {
-        if (zone.size() == 3) zone += ":00";
-        result += " " + zone;
+    if (zone == u"Z") {
+        result += u" UTC";
+    } else if (zone.size() >= 3 && (zone[0] == u'+' || zone[0] == u'-')) {
+        if (zone.size() == 3) zone += u":00";
+        result += u" " + zone;
     }
-    return result;
+    return Utf16ToUtf8(result);
 }
 
 std::int32_t PdfDocument::SignedCount() {

@@ -566,6 +566,9 @@ TEST(PdfDocumentDates, FormatDateMakesReadableText) {
         {"D:2024AB31", "D:2024AB31"},
         {"", ""},
         {"d:20240131", "d:20240131"},
+        // Lengths count characters, not bytes.
+        {"D:20240131\xC3\xA9\xC3\xA9", "2024-01-31"},
+        {"D:20240131235958+\xC3\xA9", "2024-01-31 23:59:58"},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(PdfDocument::FormatDate(value), expected) << value;
 }
