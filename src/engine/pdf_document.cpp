@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/utf.h"
 #include "engine/engine_text.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
@@ -75,6 +76,78 @@ std::vector<std::uint64_t> ReadIntegers(std::string_view text, std::size_t at, b
     return values;
 }
 
+bool IsPdfDelimiter(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0' || c == '(' ||
+           c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+           c == '%';
+}
+
+// Scans the dictionary that opens with "<<" at text[open], at its own level only: strings, arrays and
+// nested dictionaries are skipped, since the trailer entries the library copies in may spell any key or
+// keyword inside them. With a name (slash included) it gives where that key stands, `follow` being what the
+// key's value must start with ("0" for any digit, empty for anything), which tells a key from a name used as
+// a value; npos when absent. With an empty name it gives the position just after the closing ">>".
+std::size_t ScanDictionary(std::string_view text, std::size_t open, std::string_view name,
+                           std::string_view follow) {
+    if (text.compare(open, 2, "<<") != 0) return std::string_view::npos;
+    int depth = 0;
+    std::size_t at = open + 2;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '(') {
+            // A literal string: balanced parentheses, backslash escapes.
+            int parentheses = 1;
+            for (++at; at < text.size() && parentheses > 0; ++at) {
+                if (text[at] == '\\') {
+                    ++at;
+                } else if (text[at] == '(') {
+                    ++parentheses;
+                } else if (text[at] == ')') {
+                    --parentheses;
+                }
+            }
+        } else if (c == '<' && text.compare(at, 2, "<<") == 0) {
+            ++depth;
+            at += 2;
+        } else if (c == '>' && text.compare(at, 2, ">>") == 0) {
+            at += 2;
+            if (--depth < 0) return name.empty() ? at : std::string_view::npos;
+        } else if (c == '<') {
+            const std::size_t close = text.find('>', at);
+            if (close == std::string_view::npos) return std::string_view::npos;
+            at = close + 1;
+        } else if (c == '[') {
+            ++depth;
+            ++at;
+        } else if (c == ']') {
+            --depth;
+            ++at;
+        } else if (c == '/') {
+            std::size_t end = at + 1;
+            while (end < text.size() && !IsPdfDelimiter(text[end])) ++end;
+            if (depth == 0 && !name.empty() && text.substr(at, end - at) == name) {
+                std::size_t value = end;
+                while (value < text.size() &&
+                       (text[value] == ' ' || text[value] == '\r' || text[value] == '\n'))
+                    ++value;
+                const bool matches =
+                    follow.empty() ||
+                    (follow == "0" ? value < text.size() && text[value] >= '0' && text[value] <= '9'
+                                   : text.substr(value, follow.size()) == follow);
+                if (matches) return at;
+            }
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::size_t FindKey(std::string_view dictionary, std::string_view name, std::string_view follow) {
+    return ScanDictionary(dictionary, 0, name, follow);
+}
+
 // PDFium (the pinned build) appends a cross-reference stream on an incremental save that strict readers
 // (qpdf) refuse: the object lacks its closing "endobj", its dictionary lacks "/Type /XRef", and the stream
 // does not list itself although /Size counts it. All three are mended here. Every change lies inside or after
@@ -87,28 +160,42 @@ void RepairAppendedSection(std::string& section, std::uint64_t sectionOffset) {
     if (endstream == std::string::npos) return;
     const std::size_t afterStream = endstream + std::strlen("endstream");
     if (section.find("endobj", afterStream) < startxref) return;
-    const std::size_t objectKeyword = section.rfind(" 0 obj", endstream);
-    if (objectKeyword == std::string::npos) return;
-    std::size_t objectStart = objectKeyword;
-    while (objectStart > 0 && section[objectStart - 1] >= '0' && section[objectStart - 1] <= '9')
-        --objectStart;
-    if (objectStart == objectKeyword || objectKeyword - objectStart > 10) return;
-    const std::uint64_t objectNumber = std::stoull(section.substr(objectStart, objectKeyword - objectStart));
-    const std::size_t dictionary = section.find("<<", objectKeyword);
-    const std::size_t streamKeyword = section.find("stream", objectKeyword);
-    if (dictionary == std::string::npos || streamKeyword == std::string::npos || dictionary > streamKeyword)
+    // The object is found where "startxref" says it starts, not by searching: its dictionary carries
+    // entries of the original trailer, whose strings may hold any text.
+    const std::vector<std::uint64_t> start =
+        ReadIntegers(section, startxref + std::strlen("startxref"), false);
+    if (start.size() != 1 || start[0] < sectionOffset || start[0] - sectionOffset >= endstream) return;
+    const std::size_t objectStart = static_cast<std::size_t>(start[0] - sectionOffset);
+    const std::size_t objectKeyword = section.find(" 0 obj", objectStart);
+    if (objectKeyword == std::string::npos || objectKeyword == objectStart ||
+        objectKeyword - objectStart > 10)
         return;
+    for (std::size_t at = objectStart; at < objectKeyword; ++at) {
+        if (section[at] < '0' || section[at] > '9') return;
+    }
+    const std::uint64_t objectNumber = std::stoull(section.substr(objectStart, objectKeyword - objectStart));
+    std::size_t dictionary = objectKeyword + std::strlen(" 0 obj");
+    while (dictionary < endstream &&
+           (section[dictionary] == ' ' || section[dictionary] == '\r' || section[dictionary] == '\n'))
+        ++dictionary;
+    const std::size_t dictionaryEnd = ScanDictionary(section, dictionary, {}, {});
+    if (dictionaryEnd == std::string::npos || dictionaryEnd > endstream) return;
+    std::size_t streamKeyword = dictionaryEnd;
+    while (streamKeyword < endstream && (section[streamKeyword] == ' ' || section[streamKeyword] == '\r' ||
+                                         section[streamKeyword] == '\n'))
+        ++streamKeyword;
+    if (section.compare(streamKeyword, std::strlen("stream"), "stream") != 0) return;
     // A copy: the section is edited below.
     const std::string entries = section.substr(dictionary, streamKeyword - dictionary);
     // Only a cross-reference stream: its dictionary has the field widths and the size.
-    const std::size_t widthsKey = entries.find("/W");
-    if (widthsKey == std::string::npos || entries.find("/Size") == std::string::npos) return;
+    const std::size_t widthsKey = FindKey(entries, "/W", "[");
+    if (widthsKey == std::string::npos || FindKey(entries, "/Size", "0") == std::string::npos) return;
 
     section.insert(afterStream, "\r\nendobj");
 
     // The stream's own entry, when its data is stored unfiltered with the widths and index it names.
-    const std::size_t indexKey = entries.find("/Index");
-    const std::size_t lengthKey = entries.find("/Length");
+    const std::size_t indexKey = FindKey(entries, "/Index", "[");
+    const std::size_t lengthKey = FindKey(entries, "/Length", "0");
     const std::vector<std::uint64_t> widths = ReadIntegers(entries, widthsKey + 2, true);
     const std::vector<std::uint64_t> index = indexKey == std::string::npos
                                                  ? std::vector<std::uint64_t>{}
@@ -123,12 +210,13 @@ void RepairAppendedSection(std::string& section, std::uint64_t sectionOffset) {
         dataStart += 1;
     }
     const std::uint64_t objectOffset = sectionOffset + objectStart;
-    const bool canList = entries.find("/Filter") == std::string::npos && widths.size() == 3 &&
+    const bool canList = FindKey(entries, "/Filter", "") == std::string::npos && widths.size() == 3 &&
                          widths[1] >= 1 && widths[1] <= 8 && widths[0] <= 8 && widths[2] <= 8 &&
                          (widths[1] == 8 || objectOffset < (std::uint64_t{1} << (8 * widths[1]))) &&
                          indexKey != std::string::npos && !index.empty() && index.size() % 2 == 0 &&
                          length.size() == 1 && dataStart + length[0] <= endstream;
-    const std::string_view typeText = entries.find("/XRef") == std::string::npos ? "/Type/XRef" : "";
+    const std::string_view typeText =
+        FindKey(entries, "/Type", "/XRef") == std::string::npos ? "/Type/XRef" : "";
     if (canList) {
         std::string entry;
         const auto appendField = [&entry](std::uint64_t value, std::uint64_t width) {
@@ -217,7 +305,8 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(const std::filesystem::path& path
     if (path.empty()) throw ArgumentException("The path is empty.", "path");
     Pdfium::EnsureInitialized();
 
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a named pipe would otherwise wait for a writer. Only regular files are read.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
@@ -226,11 +315,18 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(const std::filesystem::path& path
         ThrowSystemError(error, "Could not open '" + path.string() + "'");
     }
     struct stat status {};
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    if (::fstat(file, &status) != 0) {
+        const int error = errno;
         ::close(file);
         ThrowSystemError(error, "Could not open '" + path.string() + "'");
     }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(file);
+        if (S_ISDIR(status.st_mode)) ThrowSystemError(EISDIR, "Could not open '" + path.string() + "'");
+        throw IOException("Could not open '" + path.string() + "': it is not a regular file.");
+    }
+    const int flags = ::fcntl(file, F_GETFL);
+    if (flags >= 0) ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
     const std::int64_t length = status.st_size;
     if (length > MaxFileLength()) {
         ::close(file);
@@ -467,37 +563,39 @@ std::string PdfDocument::Meta(const char* tag) {
 }
 
 std::string PdfDocument::FormatDate(std::string_view value) {
-    std::string_view s = value;
-    if (s.substr(0, 2) == "D:") s.remove_prefix(2);
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Lengths and positions count UTF-16 units, as in the metadata the library reads.
+    const std::u16string units = Utf8ToUtf16(value);
+    std::u16string_view s = units;
+    if (s.substr(0, 2) == u"D:") s.remove_prefix(2);
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     if (s.size() < 8) return std::string(value);
     for (std::size_t i = 0; i < 8; ++i) {
         if (!isDigit(s[i])) return std::string(value);
     }
-    std::string result;
-    result.append(s.substr(0, 4)).append("-").append(s.substr(4, 2)).append("-").append(s.substr(6, 2));
+    std::u16string result;
+    result.append(s.substr(0, 4)).append(u"-").append(s.substr(4, 2)).append(u"-").append(s.substr(6, 2));
     if (s.size() >= 12) {
         const auto part = [&](std::size_t at) {
             return at + 2 <= s.size() && isDigit(s[at]) && isDigit(s[at + 1]) ? s.substr(at, 2)
-                                                                              : std::string_view("00");
+                                                                              : std::u16string_view(u"00");
         };
-        result.append(" ").append(part(8)).append(":").append(part(10)).append(":").append(part(12));
+        result.append(u" ").append(part(8)).append(u":").append(part(10)).append(u":").append(part(12));
     }
-    std::string zone;
+    std::u16string zone;
     if (s.size() >= 15) {
-        zone = std::string(s.substr(14));
-        for (char& c : zone) {
-            if (c == '\'') c = ':';
+        zone = std::u16string(s.substr(14));
+        for (char16_t& c : zone) {
+            if (c == u'\'') c = u':';
         }
-        while (!zone.empty() && zone.back() == ':') zone.pop_back();
+        while (!zone.empty() && zone.back() == u':') zone.pop_back();
     }
-    if (zone == "Z") {
-        result += " UTC";
-    } else if (zone.size() >= 3 && (zone[0] == '+' || zone[0] == '-')) {
-        if (zone.size() == 3) zone += ":00";
-        result += " " + zone;
+    if (zone == u"Z") {
+        result += u" UTC";
+    } else if (zone.size() >= 3 && (zone[0] == u'+' || zone[0] == u'-')) {
+        if (zone.size() == 3) zone += u":00";
+        result += u" " + zone;
     }
-    return result;
+    return Utf16ToUtf8(result);
 }
 
 std::int32_t PdfDocument::SignedCount() {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/json.h"
+#include "engine/engine_text.h"
 #include "engine/pdf_page_range.h"
 #include "engine/pdf_page_size.h"
 #include "engine/pdf_paper_size.h"
@@ -45,35 +46,6 @@ std::optional<PdfPaperSize> PdfPaperSize::Find(std::string_view name) {
 
 namespace {
 
-// White space as the page-range text may hold it: ASCII blanks and the no-break space.
-bool IsBlankAt(std::string_view text, std::size_t at, std::size_t& length) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-        length = 1;
-        return true;
-    }
-    if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xA0) {
-        length = 2;
-        return true;
-    }
-    return false;
-}
-
-std::string_view Trim(std::string_view text) {
-    std::size_t length = 0;
-    while (!text.empty() && IsBlankAt(text, 0, length)) text.remove_prefix(length);
-    while (!text.empty()) {
-        if (text.size() >= 2 && IsBlankAt(text, text.size() - 2, length) && length == 2) {
-            text.remove_suffix(2);
-        } else if (IsBlankAt(text, text.size() - 1, length) && length == 1) {
-            text.remove_suffix(1);
-        } else {
-            break;
-        }
-    }
-    return text;
-}
-
 // Only ASCII digits, no sign, no separators, within the 32-bit signed range.
 bool ParseNumber(std::string_view text, std::int64_t& value) {
     if (text.empty()) return false;
@@ -90,12 +62,12 @@ bool ParseNumber(std::string_view text, std::int64_t& value) {
 
 bool PdfPageRange::TryParse(std::string_view text, std::int32_t pageCount, std::vector<std::int32_t>& pages) {
     pages.clear();
-    if (Trim(text).empty()) return false;
+    if (TrimWhiteSpace(text).empty()) return false;
     std::set<std::int32_t> found;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find_first_of(",;", start), text.size());
-        const std::string_view piece = Trim(text.substr(start, end - start));
+        const std::string piece = TrimWhiteSpace(text.substr(start, end - start));
         start = end + 1;
         if (piece.empty()) continue;
         // The first dash: a hyphen-minus or an en dash (U+2013, three bytes in UTF-8).
@@ -109,8 +81,8 @@ bool PdfPageRange::TryParse(std::string_view text, std::int32_t pageCount, std::
             last = first;
         } else {
             const std::size_t dashLength = dash == hyphen ? 1 : 3;
-            const std::string_view before = Trim(piece.substr(0, dash));
-            const std::string_view after = Trim(piece.substr(dash + dashLength));
+            const std::string before = TrimWhiteSpace(std::string_view(piece).substr(0, dash));
+            const std::string after = TrimWhiteSpace(std::string_view(piece).substr(dash + dashLength));
             if (before.empty()) {
                 first = 1;
             } else if (!ParseNumber(before, first)) {

@@ -1,9 +1,15 @@
 #include "engine/pdf_document.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <streambuf>
 
@@ -140,6 +146,40 @@ TEST(PdfDocumentOpen, FailuresCarryTheirKindAndMessage) {
     // Both passwords open the file.
     EXPECT_EQ(PdfDocument::Open(encrypted, std::string("user-secret"))->PageCount(), 2);
     EXPECT_EQ(PdfDocument::Open(encrypted, std::string("owner-secret"))->PageCount(), 2);
+}
+
+// A named pipe or a device is no PDF: opening one fails at once, with the platform's input/output failure
+// naming the path, instead of waiting for a writer or reporting a stale reason.
+TEST(PdfDocumentOpen, NonRegularFilesAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const auto pipe = dir / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {pipe, std::filesystem::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        auto opening = std::async(std::launch::async, [&path] {
+            errno = ENOENT;  // what an earlier failed call may have left behind
+            try {
+                PdfDocument::Open(path);
+                return std::string("opened");
+            } catch (const FileNotFoundException& failure) {
+                return std::string("not found: ") + failure.what();
+            } catch (const IOException& failure) {
+                return std::string(failure.what());
+            }
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Release the blocked open by connecting a writer, then report the wait.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            opening.wait();
+            ADD_FAILURE() << "opening waited for a writer";
+            continue;
+        }
+        const std::string outcome = opening.get();
+        EXPECT_NE(outcome.find(path.string()), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.find("not found"), std::string::npos) << outcome;
+        EXPECT_NE(outcome, "opened");
+    }
 }
 
 TEST(PdfDocumentOpen, NonAsciiPasswordReachesTheLibraryAsUtf8) {
@@ -390,7 +430,20 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
     const auto plain = WriteTextPdf(dir, "plain.pdf");
     const auto streams = dir / "streams.pdf";
     ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).ExitCode, 0);
-    std::vector<std::filesystem::path> sources{plain, streams};
+    // A trailer entry whose text spells the cross-reference stream's own keys: qpdf carries it into its
+    // cross-reference stream, and the library into the one it appends.
+    testing::PdfBuilder decoy;
+    decoy.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    decoy.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    decoy.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    WriteFile(dir / "decoy-plain.pdf",
+              decoy.Build(1, "/Note (/W [0 4 1] /Index [0 1] /Length 10 ] >> stream 7 0 obj <<)"));
+    const auto decoyStreams = dir / "decoy.pdf";
+    ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", (dir / "decoy-plain.pdf").string(),
+                       decoyStreams.string()})
+                  .ExitCode,
+              0);
+    std::vector<std::filesystem::path> sources{plain, streams, decoyStreams};
     for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) sources.push_back(doc);
     for (const auto& source : sources) {
         SCOPED_TRACE(source.string());
@@ -513,6 +566,9 @@ TEST(PdfDocumentDates, FormatDateMakesReadableText) {
         {"D:2024AB31", "D:2024AB31"},
         {"", ""},
         {"d:20240131", "d:20240131"},
+        // Lengths count characters, not bytes.
+        {"D:20240131\xC3\xA9\xC3\xA9", "2024-01-31"},
+        {"D:20240131235958+\xC3\xA9", "2024-01-31 23:59:58"},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(PdfDocument::FormatDate(value), expected) << value;
 }

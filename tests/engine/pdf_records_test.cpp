@@ -42,6 +42,15 @@ TEST(PdfPageRange, ParsesPiecesIntoSortedDistinctIndexes) {
         {"1.000", 5000, false, {}},
         {"99999999999", 5, false, {}},
         {"2, x", 5, false, {}},
+        // Unicode white space is trimmed like any other: an ideographic space, a thin space, a no-break
+        // space.
+        {"1,\xE3\x80\x80"
+         "3\xE2\x80\x89-\xC2\xA0"
+         "4",
+         5,
+         true,
+         {0, 2, 3}},
+        {"\xE3\x80\x80", 5, false, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::int32_t> pages{42};
