@@ -187,6 +187,20 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
         }
     }
 
+    // Pause, resume and cancel announce inside the gate at once, so they can overtake a snapshot that was
+    // taken under the gate and is announced after it. Should that happen, the current snapshot follows,
+    // announced inside the gate, so the last announcement of a job is always its current state.
+    void CatchUp(JobQueueEntry& entry, const JobSnapshot& announced) {
+        if (entry.Snapshot == announced) return;
+        JobSnapshot current = entry.Snapshot;  // a subscriber may replace the entry's snapshot meanwhile
+        Announce(current);
+    }
+    void AnnounceAndCatchUp(JobQueueEntry& entry, const JobSnapshot& snapshot) {
+        Announce(snapshot);
+        std::lock_guard lock(gate);
+        CatchUp(entry, snapshot);
+    }
+
     // Called under the gate at the moment of a change, so the store receives each job's snapshots in the
     // order they changed, whatever order the announcements on different threads reach their subscribers.
     void QueueSave(const JobSnapshot& snapshot) {
@@ -233,6 +247,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
         {
             std::lock_guard lock(gate);
             entry->Announced = true;
+            // A cancel that reached the job before its Queued announcement went out announced nothing.
+            CatchUp(*entry, snapshot);
         }
         Dispatch();
         return snapshot.Id;
@@ -270,7 +286,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
                 std::lock_guard lock(gate);
                 current = entry->Snapshot;
             }
-            Announce(current);
+            AnnounceAndCatchUp(*entry, current);
             Start(entry);
         }
     }
@@ -370,7 +386,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
             }
             entry.Snapshot = next;  // progress reports are announced but never written
         }
-        Announce(next);
+        AnnounceAndCatchUp(entry, next);
     }
 
     void AppendLog(JobQueueEntry& entry, std::string_view line) {
@@ -399,7 +415,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
                     next.FinishedAt = Now();
                     next.EstimatedRemaining.reset();
                     Replace(*entry, next);
-                    Announce(next);
+                    // Not yet announced as queued: its enqueuer announces the cancellation after that.
+                    if (entry->Announced) Announce(next);
                     return true;
                 }
                 case JobState::Running:
