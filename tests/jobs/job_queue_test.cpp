@@ -254,7 +254,9 @@ TEST_F(JobQueueTest, AChangeThatOvertakesAnAnnouncementIsAnnouncedLast) {
         EventRecorder events(*queue);
 
         Guid id = queue->Enqueue(JobDefinition("test", "job", row.payload));
-        if (row.expected != JobState::Cancelled) ASSERT_TRUE(atPausePoint.Wait());
+        if (row.expected != JobState::Cancelled) {
+            ASSERT_TRUE(atPausePoint.Wait());
+        }
         ASSERT_TRUE(changed);
         EXPECT_EQ(queue->Get(id)->State, row.expected);
         EXPECT_EQ(events.StatesOf(id).back(), row.expected);
