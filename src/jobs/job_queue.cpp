@@ -6,7 +6,6 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -164,9 +163,13 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     std::shared_ptr<PersistenceChannel> persistence;
     std::thread persistThread;
 
-    // The announcement target; cleared when the queue object goes away while a late attempt still runs.
-    std::shared_mutex ownerMutex;
+    // The announcement target; cleared when the queue object goes away while a late attempt still runs. No
+    // lock is held while a subscriber runs (subscribers call back into the queue, which takes the gate, and
+    // the gate is held around some announcements); the owner's destructor waits for announcements in flight.
+    std::mutex ownerMutex;
+    std::condition_variable announcementsEnded;
     JobQueue* owner = nullptr;
+    int announcing = 0;
 
     // Signals the end of attempt threads (ExecutionEnded).
     std::mutex doneMutex;
@@ -178,13 +181,43 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     UtcTime Now() const { return clock ? clock() : UtcNow(); }
 
     void Announce(const JobSnapshot& snapshot) {
-        std::shared_lock lock(ownerMutex);
-        if (!owner) return;
+        JobQueue* target;
+        {
+            std::lock_guard lock(ownerMutex);
+            if (!owner) return;
+            target = owner;
+            ++announcing;
+        }
         try {
-            emit owner->JobUpdated(snapshot);
+            emit target->JobUpdated(snapshot);
         } catch (...) {
             logger.LogWarning(std::current_exception(), "A job update subscriber failed");
         }
+        {
+            std::lock_guard lock(ownerMutex);
+            --announcing;
+        }
+        announcementsEnded.notify_all();
+    }
+
+    void ForgetOwner() {
+        std::unique_lock lock(ownerMutex);
+        owner = nullptr;
+        announcementsEnded.wait(lock, [this] { return announcing == 0; });
+    }
+
+    // Pause, resume and cancel announce inside the gate at once, so they can overtake a snapshot that was
+    // taken under the gate and is announced after it. Should that happen, the current snapshot follows,
+    // announced inside the gate, so the last announcement of a job is always its current state.
+    void CatchUp(JobQueueEntry& entry, const JobSnapshot& announced) {
+        if (entry.Snapshot == announced) return;
+        JobSnapshot current = entry.Snapshot;  // a subscriber may replace the entry's snapshot meanwhile
+        Announce(current);
+    }
+    void AnnounceAndCatchUp(JobQueueEntry& entry, const JobSnapshot& snapshot) {
+        Announce(snapshot);
+        std::lock_guard lock(gate);
+        CatchUp(entry, snapshot);
     }
 
     // Called under the gate at the moment of a change, so the store receives each job's snapshots in the
@@ -233,6 +266,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
         {
             std::lock_guard lock(gate);
             entry->Announced = true;
+            // A cancel that reached the job before its Queued announcement went out announced nothing.
+            CatchUp(*entry, snapshot);
         }
         Dispatch();
         return snapshot.Id;
@@ -270,7 +305,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
                 std::lock_guard lock(gate);
                 current = entry->Snapshot;
             }
-            Announce(current);
+            AnnounceAndCatchUp(*entry, current);
             Start(entry);
         }
     }
@@ -370,7 +405,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
             }
             entry.Snapshot = next;  // progress reports are announced but never written
         }
-        Announce(next);
+        AnnounceAndCatchUp(entry, next);
     }
 
     void AppendLog(JobQueueEntry& entry, std::string_view line) {
@@ -399,7 +434,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
                     next.FinishedAt = Now();
                     next.EstimatedRemaining.reset();
                     Replace(*entry, next);
-                    Announce(next);
+                    // Not yet announced as queued: its enqueuer announces the cancellation after that.
+                    if (entry->Announced) Announce(next);
                     return true;
                 }
                 case JobState::Running:
@@ -585,8 +621,7 @@ JobQueue::~JobQueue() {
     } catch (...) {
         impl_->logger.LogWarning(std::current_exception(), "The job queue did not shut down cleanly");
     }
-    std::unique_lock lock(impl_->ownerMutex);
-    impl_->owner = nullptr;
+    impl_->ForgetOwner();
 }
 
 Guid JobQueue::Enqueue(const JobDefinition& definition) {

@@ -210,6 +210,59 @@ TEST_F(JobQueueTest, JobCancelledWhilePausedWakesAndEndsCancelled) {
               (std::vector<std::string>{"09:30:00 Started attempt 1.", "09:30:00 Finished: Cancelled"}));
 }
 
+// Pause, resume and cancel announce at once; a snapshot taken before them and announced after them must not
+// stay the last word. Each row changes the job from a subscriber connected ahead of the recorder, while an
+// earlier snapshot of it is being announced (the same overtaking that another thread can cause).
+TEST_F(JobQueueTest, AChangeThatOvertakesAnAnnouncementIsAnnouncedLast) {
+    struct Row {
+        const char* name;
+        const char* payload;  // "progress": the handler reports half its work before its pause point
+        std::function<bool(const JobSnapshot&)> during;
+        bool (JobQueue::*change)(const Guid&);
+        JobState expected;
+    };
+    const std::vector<Row> rows = {
+        {"cancelled while its queuing is announced", "{}",
+         [](const JobSnapshot& s) { return s.State == JobState::Queued; }, &JobQueue::Cancel,
+         JobState::Cancelled},
+        {"paused while its start is announced", "{}",
+         [](const JobSnapshot& s) { return s.State == JobState::Running; }, &JobQueue::Pause,
+         JobState::Paused},
+        {"paused while a progress report is announced", "progress",
+         [](const JobSnapshot& s) { return s.State == JobState::Running && s.Progress == 0.5; },
+         &JobQueue::Pause, JobState::Paused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Latch atPausePoint;
+        auto handler = std::make_shared<FunctionHandler>("test", true, [&](JobContext& context) {
+            if (context.PayloadJson() == "progress") context.ReportProgress(0.5);
+            atPausePoint.Set();
+            context.WaitIfPaused();
+            context.ThrowIfCancellationRequested();
+        });
+        auto queue = MakeQueue({handler}, 1);
+        std::atomic<bool> changed = false;
+        QObject::connect(
+            queue.get(), &JobQueue::JobUpdated, queue.get(),
+            [&, queuePtr = queue.get()](const JobSnapshot& snapshot) {
+                if (row.during(snapshot) && !changed.exchange(true)) {
+                    EXPECT_TRUE((queuePtr->*row.change)(snapshot.Id));
+                }
+            },
+            Qt::DirectConnection);
+        EventRecorder events(*queue);
+
+        Guid id = queue->Enqueue(JobDefinition("test", "job", row.payload));
+        if (row.expected != JobState::Cancelled) {
+            ASSERT_TRUE(atPausePoint.Wait());
+        }
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(queue->Get(id)->State, row.expected);
+        EXPECT_EQ(events.StatesOf(id).back(), row.expected);
+    }
+}
+
 TEST_F(JobQueueTest, HandlerWithoutPauseSupportCannotBePaused) {
     SteppedHandler stepped;
     auto queue = MakeQueue({stepped.Make(false)}, 1);
