@@ -1,12 +1,11 @@
 #include "core/filesystem/file_hasher.h"
 
-#include <openssl/evp.h>
 #include <sys/statvfs.h>
 
 #include <memory>
 
 #include "common/errors.h"
-#include "common/hex.h"
+#include "common/sha256.h"
 #include "core/async.h"
 
 namespace fs = std::filesystem;
@@ -14,9 +13,7 @@ namespace fs = std::filesystem;
 namespace vantle {
 
 std::string FileHasher::Sha256(InputStream& stream, const Progress& progress, std::stop_token stop) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw InvalidOperationException("SHA-256 is not available.");
+    Sha256Hasher hasher;
     auto total = stream.Length();
     std::uint64_t read = 0;
     std::string block(65536, '\0');
@@ -24,16 +21,13 @@ std::string FileHasher::Sha256(InputStream& stream, const Progress& progress, st
         if (stop.stop_requested()) throw OperationCanceledException();
         std::size_t n = stream.Read(block.data(), block.size());
         if (n == 0) break;
-        EVP_DigestUpdate(context.get(), block.data(), n);
+        hasher.Update(block.data(), n);
         read += n;
         if (progress && total && *total > 0)
             progress(static_cast<double>(read) / static_cast<double>(*total));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
     if (progress) progress(1.0);
-    return ToHexLower(std::span<const std::uint8_t>(digest, length));
+    return hasher.FinishHex();
 }
 
 std::string FileHasher::Sha256(const fs::path& path, const Progress& progress, std::stop_token stop) {

@@ -14,7 +14,7 @@
 #include "common/errors.h"
 #include "common/json.h"
 #include "core/filesystem/atomic_file_writer.h"
-#include "core/security/digest.h"
+#include "common/sha256.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;

@@ -17,7 +17,7 @@
 #include <stop_token>
 
 #include "common/errors.h"
-#include "core/security/digest.h"
+#include "common/sha256.h"
 
 namespace vantle {
 

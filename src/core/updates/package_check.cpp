@@ -14,22 +14,6 @@
 
 namespace vantle {
 
-Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
-        throw InvalidOperationException("SHA-256 is not available.");
-}
-
-void Sha256Stream::Update(std::span<const char> bytes) {
-    EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size());
-}
-
-std::string Sha256Stream::FinishHex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_.get(), digest, &length);
-    return ToHexLower(std::span<const std::uint8_t>(digest, length));
-}
-
 bool EqualsHexIgnoringCase(std::string_view a, std::string_view b) {
     return EqualsIgnoringAsciiCase(a, b);
 }
@@ -54,7 +38,7 @@ void VerifyPackageFile(const std::filesystem::path& package, const UpdateFile& e
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expected.Size)
         throw UpdateException(UpdateFailure::BadDownload, changed);
 
-    Sha256Stream hash;
+    Sha256Hasher hash;
     std::vector<char> buffer(81920);
     std::int64_t total = 0;
     while (true) {

@@ -1,8 +1,5 @@
-// SHA-256 over streamed bytes, and the check that a package file on disk is exactly the one the signed feed
-// announced.
+// The check that a package file on disk is exactly the one the signed feed announced.
 #pragma once
-
-#include <openssl/evp.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,22 +7,10 @@
 #include <span>
 #include <string>
 
+#include "common/sha256.h"
 #include "core/updates/update_feed.h"
 
 namespace vantle {
-
-class Sha256Stream {
-public:
-    Sha256Stream();
-    void Update(std::span<const char> bytes);
-    std::string FinishHex();  // lower case
-
-private:
-    struct Deleter {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Deleter> context_;
-};
 
 // Opens the package without following a link and compares its size and SHA-256 with the feed's. Throws
 // UpdateException (BadDownload) when they differ or the file cannot be read.

@@ -247,7 +247,7 @@ std::filesystem::path UpdateChecker::Download(const UpdateOffer& offer, const st
         stop,
         [&] {
             folderFd = OpenPrivateFolder(folder);
-            Sha256Stream hash;
+            Sha256Hasher hash;
             std::int64_t total = 0;
             HttpBodyReceiver receiver;
             receiver.onResponse = [&] {

@@ -212,7 +212,7 @@ void UpdateInstaller::ReplaceAppImage(const std::filesystem::path& package,
                 if (out >= 0) ::close(out);
             }
         } closer{in, out};
-        Sha256Stream hash;
+        Sha256Hasher hash;
         std::int64_t total = 0;
         char buffer[81920];
         while (true) {
