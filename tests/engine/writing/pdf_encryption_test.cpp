@@ -44,11 +44,26 @@ TEST(PdfEncryption, AesLengthsAndFreshIvs) {
     EXPECT_NE(a, b);
     EXPECT_EQ(security.DecryptString(a, 4, 0), text);
     EXPECT_EQ(security.DecryptString(b, 4, 0), text);
-    // A block that does not end in valid padding comes back whole instead of failing.
-    auto broken = a;
-    broken.back() ^= 0x55;
-    EXPECT_EQ(security.Decrypt(Cipher::Aes256, broken, 4, 0).size(), 16u);
     EXPECT_EQ(security.Encrypt(Cipher::None, text, 1, 0), text);
+}
+
+// A block that does not end in valid padding comes back whole instead of failing. The block is made by the
+// openssl tool without padding and ends in a zero byte, which no padding has.
+TEST(PdfEncryption, AesBlockWithoutValidPaddingComesBackWhole) {
+    PdfBytes key(32, 7);
+    PdfEncryption security(key, 6, Cipher::Aes256, Cipher::Aes256);
+    std::string iv(16, '\x11');
+    std::string plain = "fifteen bytes..";
+    plain.push_back('\0');
+    vantle::testing::TempDir dir;
+    vantle::testing::WriteFile(dir / "plain", plain);
+    auto result = RunTool({"openssl", "enc", "-aes-256-cbc", "-nopad", "-K", ToHexLower(key), "-iv", ToHexLower(iv),
+                           "-in", (dir / "plain").string()});
+    ASSERT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.output.size(), 16u);
+    PdfBytes data(iv.begin(), iv.end());
+    data.insert(data.end(), result.output.begin(), result.output.end());
+    EXPECT_EQ(security.Decrypt(Cipher::Aes256, data, 4, 0), PdfBytes(plain.begin(), plain.end()));
 }
 
 // The ciphertext is plain AES-256-CBC with the IV in front, as the openssl tool reads it.
