@@ -21,7 +21,7 @@ using testing::CatchUpdateException;
 using ::testing::HasSubstr;
 using testing::LoopbackHttpServer;
 using testing::ReadFile;
-using testing::RunTool;
+using testing::RunToolChecked;
 using testing::SigningKey;
 using ::testing::StartsWith;
 using testing::TempDir;
@@ -31,7 +31,7 @@ const ProductVersion kCurrent{1, 5, -1, -1};
 
 std::string Sha256Of(const TempDir& temp, const std::string& bytes) {
     WriteFile(temp / "hash-input", bytes);
-    std::string line = RunTool({"openssl", "dgst", "-sha256", "-r", (temp / "hash-input").string()});
+    std::string line = RunToolChecked({"openssl", "dgst", "-sha256", "-r", (temp / "hash-input").string()});
     return line.substr(0, 64);
 }
 
@@ -242,7 +242,7 @@ TEST(UpdateKeysTest, TheBuiltInKeyIsAnEcP256PublicKey) {
     EXPECT_EQ(key.size(), 91u);
     TempDir temp;
     WriteFile(temp / "key.der", std::string(key.begin(), key.end()));
-    EXPECT_THAT(RunTool({"openssl", "pkey", "-pubin", "-inform", "DER", "-in", (temp / "key.der").string(),
+    EXPECT_THAT(RunToolChecked({"openssl", "pkey", "-pubin", "-inform", "DER", "-in", (temp / "key.der").string(),
                          "-text", "-noout"}),
                 HasSubstr("prime256v1"));
     // It checks signatures without failing: nothing signed these bytes.

@@ -18,7 +18,7 @@ namespace {
 using testing::CatchUpdateException;
 using ::testing::ElementsAre;
 using testing::ReadFile;
-using testing::RunTool;
+using testing::RunToolChecked;
 using testing::TempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
@@ -61,7 +61,7 @@ bool WaitForFile(const fs::path& path) {
 }
 
 UpdateFile Describe(const fs::path& package) {
-    std::string line = RunTool({"openssl", "dgst", "-sha256", "-r", package.string()});
+    std::string line = RunToolChecked({"openssl", "dgst", "-sha256", "-r", package.string()});
     return UpdateFile{"https://downloads.folvary.test/p", line.substr(0, 64),
                       static_cast<std::int64_t>(fs::file_size(package))};
 }

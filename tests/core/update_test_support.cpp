@@ -7,19 +7,12 @@
 
 namespace vantle::testing {
 
-std::string RunTool(const std::vector<std::string>& arguments) {
-    ProcessOptions options;
-    options.arguments = arguments;
-    ProcessResult result = RunProcess(options);
-    EXPECT_TRUE(result.Succeeded()) << arguments[0] << " " << arguments[1] << ": " << result.standardError;
-    return result.standardOutput;
-}
-
 SigningKey::SigningKey(const std::filesystem::path& folder, const std::string& name)
     : folder_(folder), privateKey_(folder / (name + ".pem")) {
-    RunTool({"openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", privateKey_.string()});
+    RunToolChecked(
+        {"openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", privateKey_.string()});
     auto der = folder / (name + ".pub.der");
-    RunTool(
+    RunToolChecked(
         {"openssl", "ec", "-in", privateKey_.string(), "-pubout", "-outform", "DER", "-out", der.string()});
     std::string bytes = ReadFile(der);
     publicKey_.assign(bytes.begin(), bytes.end());
@@ -30,11 +23,11 @@ std::string SigningKey::Sign(const std::string& bytes) const {
     auto der = folder_ / "signature.der";
     auto raw = folder_ / "signature.raw";
     WriteFile(data, bytes);
-    RunTool(
+    RunToolChecked(
         {"openssl", "dgst", "-sha256", "-sign", privateKey_.string(), "-out", der.string(), data.string()});
 
     // openssl writes the DER form; the feed carries r and s as two 32-byte numbers side by side.
-    std::istringstream lines(RunTool({"openssl", "asn1parse", "-inform", "DER", "-in", der.string()}));
+    std::istringstream lines(RunToolChecked({"openssl", "asn1parse", "-inform", "DER", "-in", der.string()}));
     std::string rs;
     for (std::string line; std::getline(lines, line);) {
         if (line.find("INTEGER") == std::string::npos) continue;
@@ -47,7 +40,7 @@ std::string SigningKey::Sign(const std::string& bytes) const {
     for (std::size_t i = 0; i + 1 < rs.size(); i += 2)
         binary.push_back(static_cast<char>(std::stoi(rs.substr(i, 2), nullptr, 16)));
     WriteFile(raw, binary);
-    std::string base64 = RunTool({"openssl", "base64", "-A", "-in", raw.string()});
+    std::string base64 = RunToolChecked({"openssl", "base64", "-A", "-in", raw.string()});
     while (!base64.empty() && (base64.back() == '\n' || base64.back() == '\r')) base64.pop_back();
     return base64;
 }

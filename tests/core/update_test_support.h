@@ -10,11 +10,9 @@
 
 #include "core/updates/update_exception.h"
 #include "core/updates/update_keys.h"
+#include "support/run_tool.h"
 
 namespace vantle::testing {
-
-// Runs a program and fails the test when it does not exit with 0; returns its standard output.
-std::string RunTool(const std::vector<std::string>& arguments);
 
 // An EC P-256 key pair made by `openssl` in folder.
 class SigningKey {

@@ -9,16 +9,6 @@
 
 namespace vantle::pdfengine::testing {
 
-ToolResult RunTool(const std::vector<std::string>& arguments,
-                   const std::vector<std::pair<std::string, std::string>>& environment) {
-    ProcessOptions options;
-    options.arguments = arguments;
-    for (const auto& [name, value] : environment) options.environmentChanges.emplace_back(name, value);
-    options.timeout = std::chrono::minutes(2);
-    const ProcessResult result = RunProcess(options);
-    return {result.timedOut ? -1 : result.exitCode, result.standardOutput + result.standardError};
-}
-
 int PdfBuilder::Add(std::string body) {
     objects_.push_back(std::move(body));
     return static_cast<int>(objects_.size());
@@ -118,7 +108,7 @@ std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesys
     const std::filesystem::path target = folder / gz.stem();
     std::filesystem::copy_file(gz, folder / gz.filename(), std::filesystem::copy_options::overwrite_existing);
     const ToolResult result = RunTool({"gzip", "-d", "-f", (folder / gz.filename()).string()});
-    if (result.ExitCode != 0) throw std::runtime_error("gzip failed: " + result.Output);
+    if (result.exitCode != 0) throw std::runtime_error("gzip failed: " + result.output);
     return target;
 }
 

@@ -8,16 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/run_tool.h"
+
 namespace vantle::pdfengine::testing {
 
-struct ToolResult {
-    int ExitCode = -1;
-    std::string Output;  // standard output and standard error together
-};
-
-// Runs a program found on PATH with the arguments given, without a shell; environment adds variables.
-ToolResult RunTool(const std::vector<std::string>& arguments,
-                   const std::vector<std::pair<std::string, std::string>>& environment = {});
+using vantle::testing::RunTool;
+using vantle::testing::ToolResult;
 
 // Objects are numbered from 1 in the order they are added; a body is what stands between "n 0 obj" and
 // "endobj".

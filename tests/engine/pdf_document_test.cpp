@@ -45,12 +45,12 @@ std::string SaveToString(PdfDocument& document, bool removeSecurity, bool increm
 
 void ExpectQpdfAccepts(const std::filesystem::path& path) {
     const auto check = RunTool({"qpdf", "--check", path.string()});
-    EXPECT_EQ(check.ExitCode, 0) << check.Output;
-    EXPECT_EQ(check.Output.find("WARNING"), std::string::npos) << check.Output;
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
 
 std::string PdfTextOf(const std::filesystem::path& path) {
-    return RunTool({"pdftotext", path.string(), "-"}).Output;
+    return RunTool({"pdftotext", path.string(), "-"}).output;
 }
 
 // Mean absolute difference per channel between a BGRA buffer and pdftoppm's rendering of the same page.
@@ -62,7 +62,7 @@ std::pair<double, double> DifferenceFromPoppler(const std::filesystem::path& pdf
     const auto stem = dir / ("poppler-" + std::to_string(page));
     const auto run = RunTool({"pdftoppm", "-f", std::to_string(page + 1), "-l", std::to_string(page + 1),
                               "-r", std::to_string(dpi), "-singlefile", pdf.string(), stem.string()});
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     const testing::Ppm ppm = testing::ReadPpm(stem.string() + ".ppm");
     EXPECT_EQ(ppm.Width, width);
     EXPECT_EQ(ppm.Height, height);
@@ -104,7 +104,7 @@ TEST(PdfDocumentOpen, FailuresCarryTheirKindAndMessage) {
     const auto encrypted = dir / "encrypted.pdf";
     ASSERT_EQ(RunTool({"qpdf", "--encrypt", "user-secret", "owner-secret", "256", "--", plain.string(),
                        encrypted.string()})
-                  .ExitCode,
+                  .exitCode,
               0);
 
     struct Case {
@@ -189,7 +189,7 @@ TEST(PdfDocumentOpen, NonAsciiPasswordReachesTheLibraryAsUtf8) {
     const std::string password = "p\xC3\xA4sswort-\xC3\xB8\xC3\xA9";  // "pässwort-øé"
     ASSERT_EQ(
         RunTool({"qpdf", "--encrypt", password, "owner", "256", "--", plain.string(), encrypted.string()})
-            .ExitCode,
+            .exitCode,
         0);
     EXPECT_EQ(PdfDocument::Open(encrypted, password)->PageCount(), 2);
     EXPECT_THROW(PdfDocument::Open(encrypted, std::string("passwort")), PdfException);
@@ -396,7 +396,7 @@ TEST(PdfDocumentSave, FullSaveAndSaveWithoutSecurityPassQpdf) {
     const auto plain = WriteTextPdf(dir, "plain.pdf", 3);
     const auto encrypted = dir / "encrypted.pdf";
     ASSERT_EQ(RunTool({"qpdf", "--encrypt", "user", "owner", "256", "--", plain.string(), encrypted.string()})
-                  .ExitCode,
+                  .exitCode,
               0);
     const std::string expectedText = PdfTextOf(plain);
     struct Case {
@@ -415,8 +415,8 @@ TEST(PdfDocumentSave, FullSaveAndSaveWithoutSecurityPassQpdf) {
         const auto out = dir / "out.pdf";
         WriteFile(out, SaveToString(*document, c.RemoveSecurity, c.Incremental));
         const auto encryption = RunTool({"qpdf", "--show-encryption", "--password=user", out.string()});
-        EXPECT_EQ(encryption.Output.find("File is not encrypted") == std::string::npos, c.Encrypted)
-            << encryption.Output;
+        EXPECT_EQ(encryption.output.find("File is not encrypted") == std::string::npos, c.Encrypted)
+            << encryption.output;
         if (!c.Encrypted) {
             ExpectQpdfAccepts(out);
             EXPECT_EQ(PdfTextOf(out), expectedText);
@@ -429,7 +429,7 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
     TempDir dir;
     const auto plain = WriteTextPdf(dir, "plain.pdf");
     const auto streams = dir / "streams.pdf";
-    ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).exitCode, 0);
     // A trailer entry whose text spells the cross-reference stream's own keys: qpdf carries it into its
     // cross-reference stream, and the library into the one it appends.
     testing::PdfBuilder decoy;
@@ -441,7 +441,7 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
     const auto decoyStreams = dir / "decoy.pdf";
     ASSERT_EQ(RunTool({"qpdf", "--object-streams=generate", (dir / "decoy-plain.pdf").string(),
                        decoyStreams.string()})
-                  .ExitCode,
+                  .exitCode,
               0);
     std::vector<std::filesystem::path> sources{plain, streams, decoyStreams};
     for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) sources.push_back(doc);
@@ -466,7 +466,7 @@ TEST(PdfDocumentSave, CreatedDocumentSavesAsValidEmptyPdf) {
     EXPECT_EQ(document->Reopen(), nullptr);
     WriteFile(dir / "new.pdf", SaveToString(*document, false, false));
     const auto check = RunTool({"qpdf", "--check", (dir / "new.pdf").string()});
-    EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
 }
 
 // A stream buffer that refuses every write with its own failure.
@@ -520,7 +520,7 @@ TEST(PdfDocumentInfo, ReadsMetadataVersionAndPermissions) {
     const auto restricted = dir / "restricted.pdf";
     ASSERT_EQ(RunTool({"qpdf", "--encrypt", "", "owner", "256", "--print=none", "--modify=none",
                        "--extract=n", "--", plain.string(), restricted.string()})
-                  .ExitCode,
+                  .exitCode,
               0);
     info = PdfDocument::Open(restricted)->GetInfo();
     EXPECT_TRUE(info.IsEncrypted);

@@ -23,7 +23,7 @@ using vantle::testing::WriteFile;
 
 std::string PopplerPageText(const std::filesystem::path& path, int page) {
     const std::string number = std::to_string(page + 1);
-    return RunTool({"pdftotext", "-f", number, "-l", number, path.string(), "-"}).Output;
+    return RunTool({"pdftotext", "-f", number, "-l", number, path.string(), "-"}).output;
 }
 
 // The plain words of a text: lower-case runs of two or more ASCII letters, after a word broken at a line end
@@ -264,14 +264,14 @@ TEST(PdfDocumentText, OcrOutputOfARenderedPageReadsBack) {
                              "(from a scanned page.) Tj ET"}}));
     ASSERT_EQ(RunTool({"pdftoppm", "-r", "150", "-png", "-singlefile", (dir / "source.pdf").string(),
                        (dir / "page").string()})
-                  .ExitCode,
+                  .exitCode,
               0);
     const auto ocr =
         RunTool({"tesseract", (dir / "page.png").string(), (dir / "scanned").string(), "-l", "eng", "--dpi",
                  "150", "pdf"},
                 // One thread: tesseract's thread pool is far slower than a single thread on a busy machine.
                 {{"OMP_THREAD_LIMIT", "1"}});
-    ASSERT_EQ(ocr.ExitCode, 0) << ocr.Output;
+    ASSERT_EQ(ocr.exitCode, 0) << ocr.output;
     auto document = PdfDocument::Open(dir / "scanned.pdf");
     ASSERT_EQ(document->PageCount(), 1);
     const std::string text = document->GetPageText(0);

@@ -9,15 +9,6 @@
 
 namespace vantle::pdfengine::testing {
 
-ToolResult RunTool(const std::vector<std::string>& arguments) {
-    ProcessOptions options;
-    options.arguments = arguments;
-    options.timeout = std::chrono::minutes(2);
-    auto result = RunProcess(options);
-    return {result.timedOut || result.termSignal != 0 ? -1 : result.exitCode,
-            result.standardOutput + result.standardError};
-}
-
 std::string HandMadePdf::Build(std::vector<std::int64_t>* offsets) const {
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::int64_t> at;

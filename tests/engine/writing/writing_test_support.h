@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "engine/writing/pdf_object.h"
+#include "support/run_tool.h"
 
 namespace vantle::pdfengine::testing {
 
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error together
-};
-
-// Runs a program (found on PATH) with the arguments, without a shell; output is standard output, then error.
-ToolResult RunTool(const std::vector<std::string>& arguments);
+using vantle::testing::RunTool;
+using vantle::testing::ToolResult;
 
 // A PDF of numbered objects written with a classic cross-reference table and correct offsets.
 struct HandMadePdf {
