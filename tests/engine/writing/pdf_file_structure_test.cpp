@@ -568,6 +568,25 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
+    // A cross-reference stream whose W array lists a hundred thousand further fields of width 0 over a
+    // hundred thousand rows: the fields beyond the third are not walked row by row.
+    {
+        Assembler a;
+        a.Obj(1, "<</Type /Catalog/Pages 2 0 R>>");
+        a.Obj(2, "<</Type /Pages/Kids []/Count 0>>");
+        std::string w = "/W [1 4 2";
+        for (int i = 0; i < 100000; ++i) w += " 0";
+        std::string rows = Row(0, 0, 65535) + Row(1, a.at.at(1), 0) + Row(1, a.at.at(2), 0);
+        rows.resize(7 * 100000, '\0');
+        auto xref = a.Obj(3, "<</Type /XRef/Size 100000/Root 1 0 R" + w + "]/Filter /FlateDecode/Length " +
+                                 std::to_string(Deflate(rows).size()) + ">>\nstream\n" + Deflate(rows) +
+                                 "\nendstream");
+        auto started = std::chrono::steady_clock::now();
+        PdfFile file(ToBytes(a.Finish(xref)), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(TextOf(file, 2), "<</Type /Pages/Kids []/Count 0>>");
+        EXPECT_EQ(file.Get(99999), PdfNull::Instance);
+    }
 }
 
 }  // namespace
