@@ -262,7 +262,14 @@ PdfObjectPtr PdfFile::ReadIndirectAt(std::int64_t offset) {
     auto number = ParseInteger<std::int32_t>(parser.Token(), true);
     auto generation = ParseInteger<std::int32_t>(parser.Token(), true);
     parser.Expect("obj");
-    PdfObjectPtr object = parser.Read(0);
+    PdfObjectPtr object;
+    try {
+        object = parser.Read(0);
+    } catch (const VantleException&) {
+        CountParsed(parser.Position - offset);
+        throw;
+    }
+    CountParsed(parser.Position - offset);
     bool decrypt = _security && number != _encryptNumber;
     if (decrypt) {
         auto dictionary = As<PdfDictionary>(object);
@@ -397,6 +404,7 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
             throw InvalidDataException("An object stream has no valid N or First entry.");
         ObjectStream entry;
         entry.data = std::make_shared<const PdfBytes>(Decode(*stream));
+        _objectStreamBytes += entry.data->size();
         entry.first = first->Integer();
         PdfParser parser(Span(*entry.data), 0);
         for (std::int64_t i = 0; i < n->Integer(); ++i) {
@@ -416,9 +424,21 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
     auto& slot = _byPosition[{streamNumber, position}];
     if (!slot) {
         PdfParser parser(Span(*entry.data), position);
-        slot = parser.Read(0);
+        try {
+            slot = parser.Read(0);
+        } catch (const VantleException&) {
+            CountParsed(parser.Position - position);
+            throw;
+        }
+        CountParsed(parser.Position - position);
     }
     return slot;
+}
+
+void PdfFile::CountParsed(std::int64_t bytes) {
+    if (bytes > 0) _objectBytesParsed += static_cast<std::size_t>(bytes);
+    if (_objectBytesParsed > 4 * (_data->size() + _objectStreamBytes) + (std::size_t{64} << 20))
+        throw InvalidDataException("The file's objects overlap one another, so it cannot be read.");
 }
 
 PdfObjectPtr PdfFile::Resolve(PdfObjectPtr object) {

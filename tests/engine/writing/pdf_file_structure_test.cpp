@@ -568,6 +568,36 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
+    // Thousands of object headers inside one long string: each object would parse (and copy) the rest of it.
+    {
+        const int headers = 6000;
+        std::string text = "%PDF-1.7\n";
+        std::vector<std::int64_t> offsets;
+        for (int i = 1; i <= headers; ++i) {
+            offsets.push_back(static_cast<std::int64_t>(text.size()));
+            text += std::to_string(i) + " 0 obj(" + std::string(10, 'x');
+        }
+        text += std::string(headers, ')') + "\nendobj\n";
+        auto xref = text.size();
+        text += "xref\n1 " + std::to_string(offsets.size()) + "\n";
+        char line[32];
+        for (auto offset : offsets) {
+            std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(offset));
+            text += line;
+        }
+        text += "trailer\n<</Size " + std::to_string(headers + 1) + "/Root 1 0 R>>\nstartxref\n" +
+                std::to_string(xref) + "\n%%EOF\n";
+        PdfFile file(ToBytes(text), std::nullopt);
+        EXPECT_EQ(As<PdfString>(file.Get(headers))->Bytes.size(), 10u);
+        auto started = std::chrono::steady_clock::now();
+        try {
+            for (int i = 1; i <= headers; ++i) file.Get(i);
+            ADD_FAILURE() << "the overlapping objects were all parsed";
+        } catch (const InvalidDataException& e) {
+            EXPECT_STREQ(e.what(), "The file's objects overlap one another, so it cannot be read.");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
     // A cross-reference stream whose W array lists a hundred thousand further fields of width 0 over a
     // hundred thousand rows: the fields beyond the third are not walked row by row.
     {
