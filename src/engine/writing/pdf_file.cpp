@@ -259,11 +259,12 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefStream(std::int64_t offset) {
 PdfObjectPtr PdfFile::ReadIndirectAt(std::int64_t offset) {
     const auto& data = *_data;
     PdfParser parser(Span(data), offset);
-    auto number = ParseInteger<std::int32_t>(parser.Token(), true);
-    auto generation = ParseInteger<std::int32_t>(parser.Token(), true);
-    parser.Expect("obj");
+    std::int32_t number = 0, generation = 0;
     PdfObjectPtr object;
     try {
+        number = ParseInteger<std::int32_t>(parser.Token(), true);
+        generation = ParseInteger<std::int32_t>(parser.Token(), true);
+        parser.Expect("obj");
         object = parser.Read(0);
     } catch (const VantleException&) {
         CountParsed(parser.Position - offset);

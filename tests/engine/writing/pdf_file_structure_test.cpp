@@ -568,16 +568,19 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
-    // Thousands of object headers inside one long string: each object would parse (and copy) the rest of it.
-    {
-        const int headers = 6000;
+    // Thousands of object headers inside one long string, or thousands of offsets into one long word: each
+    // object would parse (and copy) the rest of it.
+    for (bool word : {false, true}) {
+        SCOPED_TRACE(word ? "offsets into one word" : "headers inside one string");
+        const int headers = 4000;
         std::string text = "%PDF-1.7\n";
         std::vector<std::int64_t> offsets;
         for (int i = 1; i <= headers; ++i) {
             offsets.push_back(static_cast<std::int64_t>(text.size()));
-            text += std::to_string(i) + " 0 obj(" + std::string(10, 'x');
+            text += word ? std::string(19, 'x') : std::to_string(i) + " 0 obj(" + std::string(10, 'x');
         }
-        text += std::string(headers, ')') + "\nendobj\n";
+        if (word) text += " 1 0 obj (x)";
+        text += std::string(word ? 0 : headers, ')') + "\nendobj\n";
         auto xref = text.size();
         text += "xref\n1 " + std::to_string(offsets.size()) + "\n";
         char line[32];
@@ -588,10 +591,17 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         text += "trailer\n<</Size " + std::to_string(headers + 1) + "/Root 1 0 R>>\nstartxref\n" +
                 std::to_string(xref) + "\n%%EOF\n";
         PdfFile file(ToBytes(text), std::nullopt);
-        EXPECT_EQ(As<PdfString>(file.Get(headers))->Bytes.size(), 10u);
+        if (!word) {
+            EXPECT_EQ(As<PdfString>(file.Get(headers))->Bytes.size(), 10u);
+        }
         auto started = std::chrono::steady_clock::now();
         try {
-            for (int i = 1; i <= headers; ++i) file.Get(i);
+            for (int i = 1; i <= headers; ++i) {
+                try {
+                    file.Get(i);
+                } catch (const FormatException&) {  // no header there: the caller goes on with the next
+                }
+            }
             ADD_FAILURE() << "the overlapping objects were all parsed";
         } catch (const InvalidDataException& e) {
             EXPECT_STREQ(e.what(), "The file's objects overlap one another, so it cannot be read.");
