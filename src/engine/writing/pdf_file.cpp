@@ -48,6 +48,11 @@ T ParseInteger(const std::string& token, bool allowSign) {
     return value;
 }
 
+// The number after `number`; the highest number a file may use has none, and stays.
+std::int32_t NumberAfter(std::int32_t number) {
+    return number == std::numeric_limits<std::int32_t>::max() ? number : number + 1;
+}
+
 std::int32_t ToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
@@ -109,7 +114,7 @@ PdfFile::PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::
     if (auto size = As<PdfNumber>(_trailer->Get("Size")))
         _size = ToInt32(size->Integer());
     else
-        _size = _xref.empty() ? 1 : HighestNumber() + 1;
+        _size = _xref.empty() ? 1 : NumberAfter(HighestNumber());
     _usesXrefStream = IsXrefStreamAt(_startXref);
 }
 
@@ -199,15 +204,17 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefStream(std::int64_t offset) {
     auto w = As<PdfArray>(dictionary.Get("W"));
     auto size = As<PdfNumber>(dictionary.Get("Size"));
     if (!w || !size) throw InvalidDataException(kInvalid);
-    std::vector<int> widths;
+    // Only the first three fields mean anything; further ones only widen the row. They are not walked per
+    // row: a long W array would otherwise multiply the work of every row.
+    int widths[3] = {0, 0, 0};
     std::int64_t rowWidth = 0;
-    for (const auto& item : w->Items) {
-        auto number = As<PdfNumber>(item);
+    for (std::size_t k = 0; k < w->Items.size(); ++k) {
+        auto number = As<PdfNumber>(w->Items[k]);
         // Wider fields than 8 bytes cannot hold an offset we could use; a row of no bytes at all would let a
         // few bytes of dictionary describe billions of objects.
         if (!number || number->Integer() < 0 || number->Integer() > 8) throw InvalidDataException(kInvalid);
-        widths.push_back(static_cast<int>(number->Integer()));
-        rowWidth += widths.back();
+        if (k < 3) widths[k] = static_cast<int>(number->Integer());
+        rowWidth += number->Integer();
     }
     if (rowWidth == 0) throw InvalidDataException(kInvalid);
     std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
@@ -233,10 +240,10 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefStream(std::int64_t offset) {
             if (row >= rows) return stream->Dictionary;
             const std::uint8_t* p = data.data() + row * static_cast<std::uint64_t>(rowWidth);
             std::int64_t fields[3] = {1, 0, 0};
-            for (std::size_t k = 0; k < widths.size(); ++k) {
+            for (int k = 0; k < 3; ++k) {
                 std::uint64_t value = 0;
                 for (int b = 0; b < widths[k]; ++b) value = (value << 8) | *p++;
-                if (k < 3 && widths[k] > 0) fields[k] = static_cast<std::int64_t>(value);
+                if (widths[k] > 0) fields[k] = static_cast<std::int64_t>(value);
             }
             if (fields[0] == 1)
                 Record(first + i, Location{fields[1], -1, 0, ToInt32(fields[2])});
@@ -252,10 +259,18 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefStream(std::int64_t offset) {
 PdfObjectPtr PdfFile::ReadIndirectAt(std::int64_t offset) {
     const auto& data = *_data;
     PdfParser parser(Span(data), offset);
-    auto number = ParseInteger<std::int32_t>(parser.Token(), true);
-    auto generation = ParseInteger<std::int32_t>(parser.Token(), true);
-    parser.Expect("obj");
-    PdfObjectPtr object = parser.Read(0);
+    std::int32_t number = 0, generation = 0;
+    PdfObjectPtr object;
+    try {
+        number = ParseInteger<std::int32_t>(parser.Token(), true);
+        generation = ParseInteger<std::int32_t>(parser.Token(), true);
+        parser.Expect("obj");
+        object = parser.Read(0);
+    } catch (const VantleException&) {
+        CountParsed(parser.Position - offset);
+        throw;
+    }
+    CountParsed(parser.Position - offset);
     bool decrypt = _security && number != _encryptNumber;
     if (decrypt) {
         auto dictionary = As<PdfDictionary>(object);
@@ -390,6 +405,7 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
             throw InvalidDataException("An object stream has no valid N or First entry.");
         ObjectStream entry;
         entry.data = std::make_shared<const PdfBytes>(Decode(*stream));
+        _objectStreamBytes += entry.data->size();
         entry.first = first->Integer();
         PdfParser parser(Span(*entry.data), 0);
         for (std::int64_t i = 0; i < n->Integer(); ++i) {
@@ -409,9 +425,21 @@ PdfObjectPtr PdfFile::ReadFromObjectStream(std::int32_t streamNumber, std::int32
     auto& slot = _byPosition[{streamNumber, position}];
     if (!slot) {
         PdfParser parser(Span(*entry.data), position);
-        slot = parser.Read(0);
+        try {
+            slot = parser.Read(0);
+        } catch (const VantleException&) {
+            CountParsed(parser.Position - position);
+            throw;
+        }
+        CountParsed(parser.Position - position);
     }
     return slot;
+}
+
+void PdfFile::CountParsed(std::int64_t bytes) {
+    if (bytes > 0) _objectBytesParsed += static_cast<std::size_t>(bytes);
+    if (_objectBytesParsed > 4 * (_data->size() + _objectStreamBytes) + (std::size_t{64} << 20))
+        throw InvalidDataException("The file's objects overlap one another, so it cannot be read.");
 }
 
 PdfObjectPtr PdfFile::Resolve(PdfObjectPtr object) {

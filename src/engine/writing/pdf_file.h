@@ -117,6 +117,12 @@ private:
     // stays near the file's size; streams without a usable Length that all run to one far "endstream" would
     // otherwise copy the file once per stream.
     std::size_t _streamBytesRead = 0;  // numbers being read right now: a loop among them is refused
+    // Bytes of object syntax parsed so far, and the decoded bytes of the object streams they may come from.
+    // Objects never overlap in a sound file; headers placed inside one long string would otherwise make each
+    // object parse (and copy) the rest of the file.
+    std::size_t _objectBytesParsed = 0;
+    std::size_t _objectStreamBytes = 0;
+    void CountParsed(std::int64_t bytes);
     std::shared_ptr<const PdfBytes> _data;
     std::int64_t _startXref = 0;
     std::shared_ptr<PdfDictionary> _trailer;

@@ -99,8 +99,7 @@ double PdfNumber::Value() const {
         auto e = text.find_first_of("eE");
         if (e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-') tiny = true;
         value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-        result.ptr = text.data() + text.size();
-        result.ec = {};
+        result.ec = {};  // the end of the number stays where from_chars found it
     }
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return 0;
     return negative ? -value : value;

@@ -1,6 +1,7 @@
 #include "engine/writing/pdf_parser.h"
 
 #include <charconv>
+#include <unordered_map>
 
 #include "common/errors.h"
 #include "common/utf.h"
@@ -188,13 +189,30 @@ PdfObjectPtr PdfParser::Read(int depth) {
     if (c == '<' && Peek(1) == '<') {
         Position += 2;
         auto dictionary = std::make_shared<PdfDictionary>();
+        auto& entries = dictionary->Entries;
+        // Where each key stands, once the dictionary has grown: looking a repeated key up by comparing it
+        // with every key before it would make a dictionary of many keys cost the square of its size.
+        constexpr std::size_t kIndexFrom = 16;
+        std::unordered_map<std::string, std::size_t> positions;
         for (;;) {
             SkipWhite();
             if (Peek() == '>' && Peek(1) == '>') break;
             auto key = Read(depth + 1);
             if (key->Kind() != PdfKind::Name) throw InvalidDataException("A dictionary key must be a name.");
             auto value = Read(depth + 1);
-            dictionary->Set(static_cast<PdfName&>(*key).Value, std::move(value));
+            const std::string& name = static_cast<const PdfName&>(*key).Value;
+            if (entries.size() < kIndexFrom) {
+                dictionary->Set(name, std::move(value));
+                if (entries.size() == kIndexFrom)
+                    for (std::size_t i = 0; i < entries.size(); ++i) positions.emplace(entries[i].first, i);
+                continue;
+            }
+            // As the indexer sets: a repeated key keeps its first position and takes the new value.
+            auto [at, added] = positions.try_emplace(name, entries.size());
+            if (added)
+                entries.emplace_back(name, std::move(value));
+            else
+                entries[at->second].second = std::move(value);
         }
         Position += 2;
         return dictionary;

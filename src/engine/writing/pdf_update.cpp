@@ -27,7 +27,13 @@ std::shared_ptr<PdfNumber> Number(std::int64_t value) {
 
 }  // namespace
 
-PdfUpdate::PdfUpdate(PdfFile& file) : _next(std::max(file.Size(), file.HighestNumber() + 1)), _file(file) {
+PdfUpdate::PdfUpdate(PdfFile& file)
+    // Counted in 64 bits: a file that lists the highest possible number leaves none above it, and the next
+    // number must then stay there (and be refused when taken) rather than wrap round onto existing ones.
+    : _next(static_cast<std::int32_t>(
+          std::min<std::int64_t>(std::max<std::int64_t>(file.Size(), std::int64_t{file.HighestNumber()} + 1),
+                                 std::numeric_limits<std::int32_t>::max()))),
+      _file(file) {
     if (_next < 1) _next = 1;
 }
 

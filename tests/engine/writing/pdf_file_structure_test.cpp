@@ -568,6 +568,65 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
+    // Thousands of object headers inside one long string, or thousands of offsets into one long word: each
+    // object would parse (and copy) the rest of it.
+    for (bool word : {false, true}) {
+        SCOPED_TRACE(word ? "offsets into one word" : "headers inside one string");
+        const int headers = 4000;
+        std::string text = "%PDF-1.7\n";
+        std::vector<std::int64_t> offsets;
+        for (int i = 1; i <= headers; ++i) {
+            offsets.push_back(static_cast<std::int64_t>(text.size()));
+            text += word ? std::string(19, 'x') : std::to_string(i) + " 0 obj(" + std::string(10, 'x');
+        }
+        if (word) text += " 1 0 obj (x)";
+        text += std::string(word ? 0 : headers, ')') + "\nendobj\n";
+        auto xref = text.size();
+        text += "xref\n1 " + std::to_string(offsets.size()) + "\n";
+        char line[32];
+        for (auto offset : offsets) {
+            std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(offset));
+            text += line;
+        }
+        text += "trailer\n<</Size " + std::to_string(headers + 1) + "/Root 1 0 R>>\nstartxref\n" +
+                std::to_string(xref) + "\n%%EOF\n";
+        PdfFile file(ToBytes(text), std::nullopt);
+        if (!word) {
+            EXPECT_EQ(As<PdfString>(file.Get(headers))->Bytes.size(), 10u);
+        }
+        auto started = std::chrono::steady_clock::now();
+        try {
+            for (int i = 1; i <= headers; ++i) {
+                try {
+                    file.Get(i);
+                } catch (const FormatException&) {  // no header there: the caller goes on with the next
+                }
+            }
+            ADD_FAILURE() << "the overlapping objects were all parsed";
+        } catch (const InvalidDataException& e) {
+            EXPECT_STREQ(e.what(), "The file's objects overlap one another, so it cannot be read.");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+    // A cross-reference stream whose W array lists a hundred thousand further fields of width 0 over a
+    // hundred thousand rows: the fields beyond the third are not walked row by row.
+    {
+        Assembler a;
+        a.Obj(1, "<</Type /Catalog/Pages 2 0 R>>");
+        a.Obj(2, "<</Type /Pages/Kids []/Count 0>>");
+        std::string w = "/W [1 4 2";
+        for (int i = 0; i < 100000; ++i) w += " 0";
+        std::string rows = Row(0, 0, 65535) + Row(1, a.at.at(1), 0) + Row(1, a.at.at(2), 0);
+        rows.resize(7 * 100000, '\0');
+        auto xref = a.Obj(3, "<</Type /XRef/Size 100000/Root 1 0 R" + w + "]/Filter /FlateDecode/Length " +
+                                 std::to_string(Deflate(rows).size()) + ">>\nstream\n" + Deflate(rows) +
+                                 "\nendstream");
+        auto started = std::chrono::steady_clock::now();
+        PdfFile file(ToBytes(a.Finish(xref)), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(TextOf(file, 2), "<</Type /Pages/Kids []/Count 0>>");
+        EXPECT_EQ(file.Get(99999), PdfNull::Instance);
+    }
 }
 
 }  // namespace

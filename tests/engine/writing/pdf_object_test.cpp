@@ -60,6 +60,7 @@ TEST(PdfObject, NumberValuesFromText) {
         {"nan", 0, 0},
         {"1e400", INFINITY, INT64_MAX},
         {"-1e400", -INFINITY, INT64_MIN},
+        {"1e400x", 0, 0},  // out of range, but no number at all
         {"R", 0, 0},
         {"", 0, 0},
     };

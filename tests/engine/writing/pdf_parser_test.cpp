@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "common/errors.h"
 
 namespace vantle::pdfengine {
@@ -128,6 +130,25 @@ TEST(PdfParser, NestingLimit) {
             }
         }
     }
+}
+
+// A dictionary of a few megabytes with as many keys: reading it must not compare every key with every other.
+TEST(PdfParser, DictionaryWithManyKeysReadsQuickly) {
+    const int count = 100000;
+    std::string text = "<<";
+    for (int i = 0; i < count; ++i) text += "/k" + std::to_string(i) + " " + std::to_string(i);
+    text += "/k0 (again)>>";
+    PdfBytes data = StringToBytes(text);
+    PdfParser parser(data, 0);
+    auto started = std::chrono::steady_clock::now();
+    auto dictionary = As<PdfDictionary>(parser.Read());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_EQ(dictionary->Entries.size(), static_cast<std::size_t>(count));
+    // A repeated key still replaces the earlier value in the earlier position.
+    EXPECT_EQ(dictionary->Entries.front().first, "k0");
+    EXPECT_EQ(dictionary->Entries.front().second->ToString(), "(again)");
+    EXPECT_EQ(dictionary->Entries.back().second->ToString(), std::to_string(count - 1));
 }
 
 TEST(PdfParser, TokensAndExpect) {

@@ -332,6 +332,16 @@ TEST_F(PdfUpdateTest, NewNumbersNeverReuseExistingOnes) {
     PdfFile huge(ToBytes(full), std::nullopt);
     PdfUpdate hugeUpdate(huge);
     EXPECT_THROW(hugeUpdate.Add(Text("one too many")), InvalidDataException);
+
+    // No Size, and the table lists the highest possible number: no number is left above it, and none may
+    // wrap round onto the catalog.
+    std::string highest = TwentyTwoObjects();
+    highest.insert(highest.find("trailer"), "2147483647 1\n0000000009 00000 n\r\n");
+    highest.replace(highest.find("/Size 23"), 8, "        ");
+    PdfFile top(ToBytes(highest), std::nullopt);
+    EXPECT_EQ(top.Size(), 2147483647);
+    PdfUpdate topUpdate(top);
+    EXPECT_THROW(topUpdate.Add(Text("nowhere to go")), InvalidDataException);
 }
 
 }  // namespace
