@@ -76,7 +76,7 @@ protected:
         dir_ = nullptr;
     }
     static std::filesystem::path Path(const std::string& name) { return *dir_ / (name + ".pdf"); }
-    static PdfBytes Bytes(const std::string& name) { return ToBytes(ReadText(Path(name))); }
+    static PdfBytes Bytes(const std::string& name) { return ToBytes(ReadFile(Path(name))); }
 
     static vantle::testing::TempDir* dir_;
 };
@@ -188,9 +188,9 @@ TEST_F(QpdfForms, EmptyUserPasswordOpensWithEmptyText) {
         auto result = RunTool({"qpdf", Path("sample").string(), "--allow-weak-crypto", "--encrypt", "",
                                "secret", bits, "--", out.string()});
         ASSERT_EQ(result.exitCode, 0) << result.output;
-        PdfFile file(ToBytes(ReadText(out)), std::string());
+        PdfFile file(ToBytes(ReadFile(out)), std::string());
         ExpectSampleContent(file, "empty user password, " + bits);
-        EXPECT_THROW(PdfFile(ToBytes(ReadText(out)), std::nullopt), PdfException);
+        EXPECT_THROW(PdfFile(ToBytes(ReadFile(out)), std::nullopt), PdfException);
     }
 }
 
@@ -231,15 +231,15 @@ TEST_F(QpdfForms, PasswordsPreparedAsOtherReadersDo) {
         ASSERT_EQ(result.exitCode, 0) << result.output;
         auto qpdfCheck = RunTool({"qpdf", "--check", "--password=" + c.open, out.string()});
         EXPECT_EQ(qpdfCheck.exitCode, 0) << "qpdf itself does not open it: " << qpdfCheck.output;
-        PdfFile file(ToBytes(ReadText(out)), c.open);
+        PdfFile file(ToBytes(ReadFile(out)), c.open);
         ExpectSampleContent(file, c.bits + " " + c.user);
-        EXPECT_THROW(PdfFile(ToBytes(ReadText(out)), std::string("wrong")), PdfException);
+        EXPECT_THROW(PdfFile(ToBytes(ReadFile(out)), std::string("wrong")), PdfException);
     }
 }
 
 // An AES-128 file whose encryption dictionary has no Length: the AESV2 crypt filter always has a 128-bit key.
 TEST_F(QpdfForms, Aes128WithoutLengthOpens) {
-    std::string text = ReadText(Path("aes-128"));
+    std::string text = ReadFile(Path("aes-128"));
     auto at = text.find("/Length 128");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(text.find("/Length 128", at + 1), std::string::npos);
@@ -256,7 +256,7 @@ TEST_F(QpdfForms, Aes128WithoutLengthOpens) {
 
 // StrF left out: strings are not encrypted while streams use the filter StmF names.
 TEST_F(QpdfForms, MissingStringFilterMeansIdentity) {
-    std::string text = ReadText(Path("aes-128"));
+    std::string text = ReadFile(Path("aes-128"));
     auto at = text.find("/StrF /StdCF");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 12, "/StrX /StdCF");
@@ -279,7 +279,7 @@ TEST_F(QpdfForms, SignatureContentsReadBackUnchanged) {
         auto result = RunTool({"qpdf", Path("signed").string(), "--allow-weak-crypto", "--encrypt", "u", "o",
                                "128", kind, "--", out.string()});
         ASSERT_EQ(result.exitCode, 0) << result.output;
-        PdfFile file(ToBytes(ReadText(out)), std::string("u"));
+        PdfFile file(ToBytes(ReadFile(out)), std::string("u"));
         std::map<std::string, std::string> seen;
         for (std::int32_t number = 1; number < file.Size(); ++number) {
             auto dictionary = As<PdfDictionary>(file.Get(number));
@@ -304,7 +304,7 @@ TEST(PdfFileFixtures, ThirdPartyFilesResolveEveryObject) {
         std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         auto readAll = [&] {
-            PdfFile file(ToBytes(ReadText(entry.path())), std::nullopt);
+            PdfFile file(ToBytes(ReadFile(entry.path())), std::nullopt);
             for (std::int32_t number = 1; number < file.Size(); ++number) {
                 auto stream = As<PdfStream>(file.Get(number));
                 auto filter = stream ? stream->Dictionary->NameOf("Filter") : std::nullopt;

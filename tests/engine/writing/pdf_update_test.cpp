@@ -110,7 +110,7 @@ TEST_F(PdfUpdateTest, StreamFormBytes) {
     auto streamed = dir_ / "streamed.pdf";
     auto made = RunTool({"qpdf", plain.string(), "--object-streams=generate", streamed.string()});
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    PdfBytes original = ToBytes(ReadText(streamed));
+    PdfBytes original = ToBytes(ReadFile(streamed));
     PdfFile file(original, std::nullopt);
     ASSERT_TRUE(file.UsesXrefStream());
     std::int32_t size = file.Size();
@@ -174,7 +174,7 @@ TEST_F(PdfUpdateTest, EncryptedFilesStayEncrypted) {
         args.push_back(encrypted.string());
         auto made = RunTool(args);
         ASSERT_EQ(made.exitCode, 0) << made.output;
-        PdfBytes original = ToBytes(ReadText(encrypted));
+        PdfBytes original = ToBytes(ReadFile(encrypted));
         for (const std::string password : {"user", "owner"}) {
             PdfFile file(original, password);
             PdfUpdate update(file);
@@ -204,7 +204,7 @@ TEST_F(PdfUpdateTest, EncryptedFilesStayEncrypted) {
             EXPECT_EQ(shown.output, "stream words here, plainly written");
             auto json = RunTool({"qpdf", "--password=" + password, "--json-output", "--json-key=qpdf",
                                  path.string(), (dir_ / "out.json").string()});
-            EXPECT_NE(ReadText(dir_ / "out.json").find("plain words here"), std::string::npos);
+            EXPECT_NE(ReadFile(dir_ / "out.json").find("plain words here"), std::string::npos);
 
             PdfFile reread(out, password);
             auto readNote = reread.Dict(reread.Dict(reread.Root())->Get("Note"));

@@ -1,32 +1,13 @@
 #include "engine/writing/writing_test_support.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
-#include "common/process.h"
+#include "engine/engine_fixtures.h"
 
 namespace vantle::pdfengine::testing {
 
-std::string HandMadePdf::Build(std::vector<std::int64_t>* offsets) const {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::int64_t> at;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        at.push_back(static_cast<std::int64_t>(out.size()));
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    auto xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
-    char entry[32];
-    for (auto offset : at) {
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offset));
-        out += entry;
-    }
-    out += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R" + trailerExtra +
-           ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    if (offsets) *offsets = at;
-    return out;
+std::string HandMadePdf::Build() const {
+    PdfBuilder pdf;
+    for (const auto& body : objects) pdf.Add(body);
+    return pdf.Build(1, trailerExtra);
 }
 
 std::string SampleDocument() {
@@ -60,12 +41,6 @@ std::string SampleDocument() {
 
 PdfBytes ToBytes(const std::string& text) {
     return PdfBytes(text.begin(), text.end());
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace vantle::pdfengine::testing

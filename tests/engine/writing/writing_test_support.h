@@ -9,9 +9,11 @@
 
 #include "engine/writing/pdf_object.h"
 #include "support/run_tool.h"
+#include "support/temp_dir.h"
 
 namespace vantle::pdfengine::testing {
 
+using vantle::testing::ReadFile;
 using vantle::testing::RunTool;
 using vantle::testing::ToolResult;
 
@@ -19,7 +21,7 @@ using vantle::testing::ToolResult;
 struct HandMadePdf {
     std::vector<std::string> objects;  // object i + 1's body
     std::string trailerExtra;          // more trailer entries, e.g. "/Info 3 0 R"
-    std::string Build(std::vector<std::int64_t>* offsets = nullptr) const;
+    std::string Build() const;         // numbered from 1, object 1 the catalog, through PdfBuilder
 };
 
 // A two-page document with a catalog language, metadata, a document title and a small form; the base of the
@@ -27,6 +29,5 @@ struct HandMadePdf {
 std::string SampleDocument();
 
 PdfBytes ToBytes(const std::string& text);
-std::string ReadText(const std::filesystem::path& path);
 
 }  // namespace vantle::pdfengine::testing
