@@ -332,6 +332,13 @@ PdfBytes PdfEncryption::ObjectKey(std::int32_t number, std::int32_t generation, 
     return digest;
 }
 
+PdfBytes PdfEncryption::AesKey(Cipher cipher, std::int32_t number, std::int32_t generation) const {
+    // AES-256 uses the file key itself; AES-128 derives one per object. Odd stored lengths are cut or padded.
+    Bytes key = cipher == Cipher::Aes256 ? _key : ObjectKey(number, generation, true);
+    key.resize(cipher == Cipher::Aes256 ? 32 : 16);
+    return key;
+}
+
 PdfBytes PdfEncryption::Decrypt(Cipher cipher, std::span<const std::uint8_t> data, std::int32_t number,
                                 std::int32_t generation) const {
     switch (cipher) {
@@ -343,9 +350,7 @@ PdfBytes PdfEncryption::Decrypt(Cipher cipher, std::span<const std::uint8_t> dat
         case Cipher::Aes256: {
             if (data.size() == 16) return {};
             if (data.size() < 32 || data.size() % 16 != 0) return Bytes(data.begin(), data.end());
-            Bytes key = cipher == Cipher::Aes256 ? _key : ObjectKey(number, generation, true);
-            if (cipher == Cipher::Aes256 && key.size() != 32) key.resize(32);
-            if (cipher == Cipher::Aes128) key.resize(16);
+            Bytes key = AesKey(cipher, number, generation);
             auto iv = data.subspan(0, 16), body = data.subspan(16);
             if (auto plain = AesCbc(false, key, iv, body, true)) return std::move(*plain);
             return *AesCbc(false, key, iv, body, false);
@@ -363,8 +368,7 @@ PdfBytes PdfEncryption::Encrypt(Cipher cipher, std::span<const std::uint8_t> dat
             return Rc4(ObjectKey(number, generation, false), data);
         case Cipher::Aes128:
         case Cipher::Aes256: {
-            Bytes key = cipher == Cipher::Aes256 ? _key : ObjectKey(number, generation, true);
-            key.resize(cipher == Cipher::Aes256 ? 32 : 16);
+            Bytes key = AesKey(cipher, number, generation);
             Bytes out(16);
             if (RAND_bytes(out.data(), 16) != 1) throw std::runtime_error("No random bytes are available.");
             Bytes body = *AesCbc(true, key, ByteSpan(out.data(), 16), data, true);

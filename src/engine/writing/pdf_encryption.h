@@ -66,6 +66,7 @@ public:
 
 private:
     PdfBytes ObjectKey(std::int32_t number, std::int32_t generation, bool aes) const;
+    PdfBytes AesKey(Cipher cipher, std::int32_t number, std::int32_t generation) const;
 
     PdfBytes _key;
     int _revision;
