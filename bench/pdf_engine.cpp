@@ -147,17 +147,19 @@ void TextPageDirectly(const Direct& d, DocumentHandle handle, int page) {
     benchmark::DoNotOptimize(text.Boxes.data());
 }
 
+// One page per iteration, through the engine or straight into the library, cycling through the document.
 template <bool Engine>
-void Render(benchmark::State& state) {
+void PerPage(benchmark::State& state, void (*engineWay)(PdfDocument&, int),
+             void (*directWay)(const Direct&, DocumentHandle, int)) {
     PdfDocument& document = Document();
     const Direct& d = Direct::Get();
     const int pages = document.PageCount();
     int page = 0;
     for (auto _ : state) {
         if constexpr (Engine) {
-            RenderPageThroughEngine(document, page);
+            engineWay(document, page);
         } else {
-            RenderPageDirectly(d, document.Handle(), page);
+            directWay(d, document.Handle(), page);
         }
         page = (page + 1) % pages;
     }
@@ -165,20 +167,13 @@ void Render(benchmark::State& state) {
 }
 
 template <bool Engine>
+void Render(benchmark::State& state) {
+    PerPage<Engine>(state, RenderPageThroughEngine, RenderPageDirectly);
+}
+
+template <bool Engine>
 void Text(benchmark::State& state) {
-    PdfDocument& document = Document();
-    const Direct& d = Direct::Get();
-    const int pages = document.PageCount();
-    int page = 0;
-    for (auto _ : state) {
-        if constexpr (Engine) {
-            TextPageThroughEngine(document, page);
-        } else {
-            TextPageDirectly(d, document.Handle(), page);
-        }
-        page = (page + 1) % pages;
-    }
-    state.SetItemsProcessed(state.iterations());
+    PerPage<Engine>(state, TextPageThroughEngine, TextPageDirectly);
 }
 
 // The binding's overhead measured in pairs: each page is done both ways back to back, alternating which goes
