@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "common/utf.h"
 
@@ -15,29 +16,33 @@ bool IsSpace(char c) {
 
 // One pass over the text outside strings: blanks out comments and trailing commas (keeping every offset, so
 // parser messages still point at the right place) and enforces the depth limit before nlohmann builds a tree.
-std::string Prepare(std::string_view text, const JsonReadOptions& options) {
-    std::string out(text);
+// The text is copied only when something has to be blanked; otherwise the caller parses it as it is.
+std::optional<std::string> Prepare(std::string_view text, const JsonReadOptions& options) {
+    std::optional<std::string> out;
+    auto blank = [&](std::size_t at) {
+        if (!out) out.emplace(text);
+        if ((*out)[at] != '\n') (*out)[at] = ' ';
+    };
     int depth = 0;
     std::size_t pendingComma = std::string::npos;
     std::size_t i = 0;
-    while (i < out.size()) {
-        char c = out[i];
+    while (i < text.size()) {
+        char c = text[i];
         if (c == '"') {
             pendingComma = std::string::npos;
             ++i;
-            while (i < out.size() && out[i] != '"') i += out[i] == '\\' ? 2 : 1;
+            while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
             ++i;
             continue;
         }
-        if (c == '/' && options.allowComments && i + 1 < out.size() &&
-            (out[i + 1] == '/' || out[i + 1] == '*')) {
-            if (out[i + 1] == '/') {
-                while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+        if (c == '/' && options.allowComments && i + 1 < text.size() &&
+            (text[i + 1] == '/' || text[i + 1] == '*')) {
+            if (text[i + 1] == '/') {
+                while (i < text.size() && text[i] != '\n') blank(i++);
             } else {
-                std::size_t end = out.find("*/", i + 2);
-                if (end == std::string::npos) throw JsonException("A comment is not closed.");
-                for (std::size_t k = i; k < end + 2; ++k)
-                    if (out[k] != '\n') out[k] = ' ';
+                std::size_t end = text.find("*/", i + 2);
+                if (end == std::string_view::npos) throw JsonException("A comment is not closed.");
+                for (std::size_t k = i; k < end + 2; ++k) blank(k);
                 i = end + 2;
             }
             continue;
@@ -46,7 +51,7 @@ std::string Prepare(std::string_view text, const JsonReadOptions& options) {
             ++i;
             continue;
         }
-        if ((c == ']' || c == '}') && pendingComma != std::string::npos) out[pendingComma] = ' ';
+        if ((c == ']' || c == '}') && pendingComma != std::string::npos) blank(pendingComma);
         pendingComma = (c == ',' && options.allowTrailingCommas) ? i : std::string::npos;
         if (c == '[' || c == '{') {
             if (++depth > options.maxDepth)
@@ -136,9 +141,9 @@ void Write(std::string& out, const Json& value, const JsonWriteOptions& options,
 
 Json ParseJson(std::string_view text, const JsonReadOptions& options) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::string prepared = Prepare(text, options);
+    std::optional<std::string> prepared = Prepare(text, options);
     try {
-        return Json::parse(prepared);
+        return prepared ? Json::parse(*prepared) : Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
         throw JsonException(e.what());
     }
