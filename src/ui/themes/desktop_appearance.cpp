@@ -25,9 +25,13 @@ DesktopAppearance::DesktopAppearance(const QDBusConnection& connection, QObject*
         QMetaObject::invokeMethod(this, &DesktopAppearance::initialReadFinished, Qt::QueuedConnection);
         return;
     }
-    connection_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path),
-                        QString::fromLatin1(Interface), QStringLiteral("SettingChanged"), this,
-                        SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+    // Only the portal's current owner is heard. QtDBus finds the slot by its exact normalized signature, and
+    // its parameter types by name, which knows QDBusVariant only once it is registered.
+    qRegisterMetaType<QDBusVariant>();
+    // clang-format off
+    connection_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
+                        QStringLiteral("SettingChanged"), this, SLOT(OnSettingChanged(QString,QString,QDBusVariant)));
+    // clang-format on
     Ask("ReadOne");
 }
 
