@@ -2,7 +2,6 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 
 namespace vantle {
 
@@ -57,8 +56,9 @@ void DesktopAppearance::OnAnswer(QDBusPendingCallWatcher* watcher, bool readOne)
     watcher->deleteLater();
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        // A portal older than ReadOne answers UnknownMethod; ask the older Read instead.
-        if (readOne && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        // A portal older than ReadOne answers UnknownMethod: ask the older Read instead (after any other
+        // failure too, which Read then meets in the same way).
+        if (readOne) {
             Ask("Read");
             return;
         }
