@@ -70,6 +70,18 @@ TextPdfWriter::Box TextPdfWriter::RenderBox(std::string_view input, std::string_
     auto spansOf = [&](const std::string& line) {
         return std::vector<Span>{Span{line.empty() ? " " : line, format}};
     };
+    // A line of only spaces makes no words and so no wrapped line; it still takes one line of the box, so
+    // that an empty line keeps its place and an empty text gives a box one line high.
+    auto wrap = [&](Layout& layout, const std::string& line, float width) {
+        auto wrapped = layout.WrapLine(spansOf(line), fontFamily, false, width, static_cast<float>(size));
+        if (wrapped.empty()) {
+            Layout::Line empty;
+            empty.Height = 1.35f * static_cast<float>(size);
+            empty.Ascent = 1.05f * static_cast<float>(size);
+            wrapped.push_back(std::move(empty));
+        }
+        return wrapped;
+    };
 
     const bool wraps = wrapWidth > 0;
     const double wrapping = wraps ? std::max(wrapWidth - 2 * inset, size) : 100000;
@@ -78,8 +90,7 @@ TextPdfWriter::Box TextPdfWriter::RenderBox(std::string_view input, std::string_
     {
         Layout measure(fontFamily, 100000, 100000, 0, fsize);
         for (const std::string& line : lines) {
-            for (const Layout::Line& wrapped :
-                 measure.WrapLine(spansOf(line), fontFamily, false, static_cast<float>(wrapping), fsize)) {
+            for (const Layout::Line& wrapped : wrap(measure, line, static_cast<float>(wrapping))) {
                 widest = std::max(widest, static_cast<double>(wrapped.Width));
                 height += wrapped.Height;
             }
@@ -102,8 +113,7 @@ TextPdfWriter::Box TextPdfWriter::RenderBox(std::string_view input, std::string_
         box.Background(border, {w - b, 0, w, h});
     }
     for (const std::string& line : lines)
-        box.Emit(box.WrapLine(spansOf(line), fontFamily, false, static_cast<float>(wrapping), fsize),
-                 Align::Start, in, w - in);
+        box.Emit(wrap(box, line, static_cast<float>(wrapping)), Align::Start, in, w - in);
     StringOutputStream pdf;
     box.Save(pdf, std::string());
     return Box{pdf.Take(), width, height};
