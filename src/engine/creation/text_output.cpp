@@ -297,10 +297,9 @@ void TextPdfWriter::Layout::Table(const Block& block, bool markdown) {
 TypefacePtr TextPdfWriter::Layout::Subset(const TypefacePtr& typeface,
                                           const std::vector<std::uint16_t>& glyphs,
                                           const std::vector<char32_t>& codePoints) {
-    std::optional<std::string> data = typeface->FontData();
-    if (!data) return typeface;
-    std::optional<std::string> subset = FontSubset::Subset(*data, typeface->Index(), glyphs, codePoints);
-    data.reset();
+    const std::string_view data = typeface->FontData();
+    if (data.empty()) return typeface;
+    std::optional<std::string> subset = FontSubset::Subset(data, typeface->Index(), glyphs, codePoints);
     if (!subset) return typeface;
     auto made = Typeface::FromBytes(std::make_shared<const std::string>(std::move(*subset)), 0,
                                     typeface->Family(), typeface->Weight(), typeface->Italic());

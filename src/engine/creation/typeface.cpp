@@ -6,9 +6,9 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include <map>
 #include <mutex>
-
-#include "common/byte_stream.h"
+#include <tuple>
 
 namespace vantle::pdfengine {
 
@@ -24,6 +24,14 @@ std::mutex& CatalogMutex() {
 FcConfig* Config() {
     static FcConfig* config = FcInitLoadConfigAndFonts();
     return config;
+}
+
+// fontconfig's answers do not change while the process runs (its configuration is loaded once and never
+// rescanned), so each question is asked once per process: text boxes ask the same ones for every stamp.
+using CatalogKey = std::tuple<std::string, int, bool, char32_t>;
+std::map<CatalogKey, std::optional<FontMatch>>& Answers() {
+    static std::map<CatalogKey, std::optional<FontMatch>> answers;
+    return answers;
 }
 
 FcPattern* StylePattern(std::string_view family, int weight, bool italic) {
@@ -79,6 +87,8 @@ namespace FontCatalog {
 
 std::optional<FontMatch> Match(std::string_view family, int weight, bool italic) {
     std::lock_guard lock(CatalogMutex());
+    const CatalogKey key{std::string(family), weight, italic, 0};
+    if (auto known = Answers().find(key); known != Answers().end()) return known->second;
     FcConfig* config = Config();
     FcPattern* pattern = StylePattern(family, weight, italic);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
@@ -89,12 +99,15 @@ std::optional<FontMatch> Match(std::string_view family, int weight, bool italic)
     if (font == nullptr) return std::nullopt;
     auto match = Read(font);
     FcPatternDestroy(font);
+    Answers().emplace(key, match);
     return match;
 }
 
 std::optional<FontMatch> MatchCharacter(std::string_view family, int weight, bool italic,
                                         char32_t codePoint) {
     std::lock_guard lock(CatalogMutex());
+    const CatalogKey key{std::string(family), weight, italic, codePoint};
+    if (auto known = Answers().find(key); known != Answers().end()) return known->second;
     FcConfig* config = Config();
     FcPattern* pattern = StylePattern(family, weight, italic);
     FcCharSet* charset = FcCharSetCreate();
@@ -119,6 +132,7 @@ std::optional<FontMatch> MatchCharacter(std::string_view family, int weight, boo
         }
     }
     FcPatternDestroy(pattern);
+    Answers().emplace(key, match);
     return match;
 }
 
@@ -183,13 +197,13 @@ float Typeface::Advance(std::uint16_t glyph, float size) const {
     return static_cast<float>(hb_font_get_glyph_h_advance(font_, glyph)) * size / static_cast<float>(upem_);
 }
 
-std::optional<std::string> Typeface::FontData() const {
-    if (bytes_ != nullptr) return *bytes_;
-    try {
-        return ReadAllBytes(file_);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::string_view Typeface::FontData() const {
+    hb_blob_t* blob = hb_face_reference_blob(hb_font_get_face(font_));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    // The font holds its face and the face its blob, so the data outlives this reference.
+    hb_blob_destroy(blob);
+    return data == nullptr ? std::string_view() : std::string_view(data, length);
 }
 
 cairo_font_face_t* Typeface::CairoFace() {

@@ -53,8 +53,9 @@ public:
     bool HasGlyph(char32_t codePoint) const;
     // The font's own advance of a glyph at a size, in points.
     float Advance(std::uint16_t glyph, float size) const;
-    // The whole font file (or the bytes this face was made from); none when it cannot be read.
-    std::optional<std::string> FontData() const;
+    // The whole font file (or the bytes this face was made from), as HarfBuzz holds it; valid while the
+    // typeface lives. Empty when HarfBuzz holds no data.
+    std::string_view FontData() const;
     // Made at the first call; owned by this typeface (Cairo may keep its own reference longer). Null when
     // FreeType cannot load the font.
     cairo_font_face_t* CairoFace();

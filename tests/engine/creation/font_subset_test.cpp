@@ -123,15 +123,7 @@ TEST(FontSubset, FontsThatCannotBeSubsetAreDrawnWhole) {
         }
     }
 
-    // A typeface whose font file is gone cannot be read again for subsetting: the typeface itself is used.
     TempDir dir;
-    const auto copy = dir / "DejaVuSans.ttf";
-    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", copy);
-    const auto typeface = Typeface::FromFile(copy.string(), 0, "DejaVu Sans", 400, false);
-    ASSERT_NE(typeface, nullptr);
-    std::filesystem::remove(copy);
-    EXPECT_EQ(TextPdfWriter::Layout::Subset(typeface, {1, 2}, {U'a'}), typeface);
-
     // When subsetting is refused, Save embeds the full font and writes the document all the same.
     TextPdfWriter::Layout layout("Sans", 300, 200, 20, 12);
     layout.Add({.Kind = TextPdfWriter::Kind::Paragraph, .Text = "Whole font"}, false);
