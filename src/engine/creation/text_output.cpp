@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <set>
@@ -144,14 +146,36 @@ void ReplaceProducer(std::string& pdf) {
     if (info == std::string::npos) return;
     const long number = std::strtol(pdf.c_str() + info + 5, nullptr, 10);
     if (number <= 0) return;
-    const std::string header = "\n" + std::to_string(number) + " 0 obj";
-    const std::size_t object = pdf.find(header);
-    if (object == std::string::npos) return;
+    // The object's offset from the cross-reference table (one subsection of 20-byte entries, as Cairo writes
+    // it), rather than a search that binary stream data could mislead.
+    const std::size_t startxref = pdf.rfind("startxref");
+    if (startxref == std::string::npos) return;
+    const auto table = static_cast<std::size_t>(std::strtoul(pdf.c_str() + startxref + 9, nullptr, 10));
+    if (table >= pdf.size() || pdf.compare(table, 4, "xref") != 0) return;
+    const std::size_t subsection = pdf.find('\n', table);
+    if (subsection == std::string::npos) return;
+    long first = 0, count = 0;
+    if (std::sscanf(pdf.c_str() + subsection + 1, "%ld %ld", &first, &count) != 2) return;
+    if (number < first || number >= first + count) return;
+    const std::size_t entries = pdf.find('\n', subsection + 1);
+    if (entries == std::string::npos) return;
+    const std::size_t entry = entries + 1 + 20 * static_cast<std::size_t>(number - first);
+    if (entry + 20 > pdf.size()) return;
+    const auto object = static_cast<std::size_t>(std::strtoul(pdf.c_str() + entry, nullptr, 10));
+    const std::string header = std::to_string(number) + " 0 obj";
+    if (object >= pdf.size() || pdf.compare(object, header.size(), header) != 0) return;
     const std::size_t end = pdf.find("endobj", object);
-    const std::size_t key = pdf.find("/Producer", object);
-    if (key == std::string::npos || key > end) return;
-    std::size_t open = key + 9;
-    while (open < end && (pdf[open] == ' ' || pdf[open] == '\n' || pdf[open] == '\r')) ++open;
+    if (end == std::string::npos) return;
+    // Cairo writes the producer as the first entry, before the title, whose text could hold "/Producer" too.
+    auto skipSpace = [&](std::size_t at) {
+        while (at < end && (pdf[at] == ' ' || pdf[at] == '\n' || pdf[at] == '\r')) ++at;
+        return at;
+    };
+    std::size_t at = skipSpace(object + header.size());
+    if (pdf.compare(at, 2, "<<") != 0) return;
+    at = skipSpace(at + 2);
+    if (pdf.compare(at, 9, "/Producer") != 0) return;
+    const std::size_t open = skipSpace(at + 9);
     if (open >= end || pdf[open] != '(') return;
     int depth = 0;
     std::size_t close = open;

@@ -150,6 +150,20 @@ TEST(TextPdfOutput, RunsCarryTheirTextAndPlainRunsNeedNoAdjustments) {
     EXPECT_NE(Uncompressed(dir, path).find("(Hello)"), std::string::npos);
 }
 
+TEST(TextPdfOutput, TitlesAreWrittenAsGiven) {
+    TempDir dir;
+    const auto path = dir / "titled.pdf";
+    for (const std::string title : {"a /Producer (b) \\ c", "Über 中文 مرحبا"}) {
+        WriteTextPdf(path, "x", false, 595, 842, 50, 11, title);
+        const std::string info = RunToolChecked({"pdfinfo", path.string()});
+        EXPECT_EQ(InfoField(info, "Title"), title);
+        EXPECT_EQ(InfoField(info, "Producer"), "Folvary");
+        EXPECT_EQ(RunTool({"qpdf", "--check", path.string()}).exitCode, 0);
+    }
+    WriteTextPdf(path, "x", false, 595, 842, 50, 11, std::string());
+    EXPECT_EQ(InfoField(RunToolChecked({"pdfinfo", path.string()}), "Title"), "<missing>");
+}
+
 TEST(TextPdfOutput, RequestsOutOfRangeAreRefused) {
     StringOutputStream out;
     for (const auto& [width, height, size] : std::vector<std::tuple<double, double, double>>{
