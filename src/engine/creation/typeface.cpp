@@ -29,9 +29,35 @@ FcConfig* Config() {
 // fontconfig's answers do not change while the process runs (its configuration is loaded once and never
 // rescanned), so each question is asked once per process: text boxes ask the same ones for every stamp.
 using CatalogKey = std::tuple<std::string, int, bool, char32_t>;
+// Bounded, since texts and family names from outside choose the questions.
+constexpr std::size_t MaxAnswers = 4096;
 std::map<CatalogKey, std::optional<FontMatch>>& Answers() {
     static std::map<CatalogKey, std::optional<FontMatch>> answers;
+    if (answers.size() >= MaxAnswers) answers.clear();
     return answers;
+}
+
+// Every character some scalable font has. A character outside it needs no search through the fonts, which
+// keeps texts full of characters no font has from costing a font sort each.
+const FcCharSet* AllCharacters(FcConfig* config) {
+    static FcCharSet* all = [config] {
+        FcCharSet* set = FcCharSetCreate();
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+        if (FcFontSet* fonts = FcFontList(config, pattern, objects); fonts != nullptr) {
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcCharSet* charset = nullptr;
+                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch)
+                    FcCharSetMerge(set, charset, nullptr);
+            }
+            FcFontSetDestroy(fonts);
+        }
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        return set;
+    }();
+    return all;
 }
 
 FcPattern* StylePattern(std::string_view family, int weight, bool italic) {
@@ -106,9 +132,10 @@ std::optional<FontMatch> Match(std::string_view family, int weight, bool italic)
 std::optional<FontMatch> MatchCharacter(std::string_view family, int weight, bool italic,
                                         char32_t codePoint) {
     std::lock_guard lock(CatalogMutex());
+    FcConfig* config = Config();
+    if (!FcCharSetHasChar(AllCharacters(config), codePoint)) return std::nullopt;
     const CatalogKey key{std::string(family), weight, italic, codePoint};
     if (auto known = Answers().find(key); known != Answers().end()) return known->second;
-    FcConfig* config = Config();
     FcPattern* pattern = StylePattern(family, weight, italic);
     FcCharSet* charset = FcCharSetCreate();
     FcCharSetAddChar(charset, codePoint);

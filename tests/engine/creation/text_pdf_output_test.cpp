@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/byte_stream.h"
+#include "common/utf.h"
 #include "engine/creation/creation_fixtures.h"
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_exception.h"
@@ -196,6 +197,11 @@ TEST(TextPdfOutput, AnyTextGivesAPdf) {
     for (int c = 0; c < 60; ++c) wideTable += " h" + std::to_string(c) + " |";
     wideTable += "\n|" + std::string(60 * 4, '-') + "|\n";
     for (int r = 0; r < 300; ++r) wideTable += "| " + longWord.substr(0, 300) + " |\n";
+    std::string unknown;  // thousands of different characters that no font has
+    for (char32_t c = 0xF0000; c < 0xF0000 + 4000; ++c) {
+        AppendUtf8(unknown, c);
+        if (c % 16 == 0) unknown += ' ';
+    }
     const std::vector<std::pair<const char*, std::string>> texts = {
         {"unmatched marks and tags", "**a _b ~~c <b><i><span style=\"color:\">d</b> [x](y </font> `e"},
         {"huge word", longWord},
@@ -203,6 +209,7 @@ TEST(TextPdfOutput, AnyTextGivesAPdf) {
         {"wide table with long cells", wideTable},
         {"control characters", std::string("a\x01\x02\tb\x7F\x1B[31m c\0d", 16) + "\u200B\u202E\uFEFF"},
         {"characters no font has", "\U000F0001\U0010FFFD\U0001FFFF \uE000"},
+        {"many characters no font has", unknown},
         {"unclosed fence", "```\n" + longWord.substr(0, 500) + "\n  \n"},
         {"not UTF-8", "caf\xE9 \xFF\xFE broken \xC3"},
         {"deep lists", std::string(400, ' ') + "- deep\n" + std::string(2000, '>') + " quote"},

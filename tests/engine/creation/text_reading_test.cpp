@@ -1,10 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "common/errors.h"
 #include "engine/creation/text_pattern.h"
 #include "engine/creation/text_pdf_writer.h"
 
 namespace vantle::pdfengine {
+
+// Readable failures: blocks and spans as text.
+void PrintTo(const TextPdfWriter::Format& f, std::ostream* out) {
+    *out << (f.Bold ? "b" : "") << (f.Italic ? "i" : "") << (f.Code ? "c" : "") << (f.Underline ? "u" : "")
+         << (f.Strike ? "s" : "");
+    if (f.Color) *out << " color " << std::hex << *f.Color << std::dec;
+    if (f.Background) *out << " background " << std::hex << *f.Background << std::dec;
+}
+void PrintTo(const TextPdfWriter::Span& span, std::ostream* out) {
+    *out << "{\"" << span.Text << "\" ";
+    PrintTo(span.Format, out);
+    *out << "}";
+}
+void PrintTo(const TextPdfWriter::Block& block, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(block.Kind) << " \"" << block.Text << "\" level " << block.Level
+         << " \"" << block.Bullet << "\" rows";
+    for (const auto& row : block.Rows) {
+        *out << " [";
+        for (const auto& cell : row) *out << "\"" << cell << "\" ";
+        *out << "]";
+    }
+    *out << " aligns";
+    for (auto align : block.Aligns) *out << " " << static_cast<int>(align);
+    *out << "}";
+}
+
 namespace {
 
 using W = TextPdfWriter;
