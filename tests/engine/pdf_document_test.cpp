@@ -370,7 +370,7 @@ TEST(PdfDocumentRender, MatchesPopplerAtTheSameSize) {
                             {"/MediaBox [0 0 300 200] /Rotate 90", "1 0.5 0 rg 10 10 100 50 re f"}}));
     std::vector<std::pair<std::filesystem::path, int>> pages{{dir / "shapes.pdf", 0},
                                                              {dir / "shapes.pdf", 1}};
-    for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) pages.emplace_back(doc, 0);
+    for (const auto& doc : testing::TypesetManualPdfs()) pages.emplace_back(doc, 0);
     for (const auto& [path, page] : pages) {
         SCOPED_TRACE(path.string() + " page " + std::to_string(page + 1));
         auto document = PdfDocument::Open(path);
@@ -444,7 +444,7 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
                   .exitCode,
               0);
     std::vector<std::filesystem::path> sources{plain, streams, decoyStreams};
-    for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) sources.push_back(doc);
+    for (const auto& doc : testing::TypesetManualPdfs()) sources.push_back(doc);
     for (const auto& source : sources) {
         SCOPED_TRACE(source.string());
         const std::string original = ReadFile(source);

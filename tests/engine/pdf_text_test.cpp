@@ -87,7 +87,7 @@ TEST(PdfDocumentText, PageTextAgreesWithPdftotextOnWords) {
     TempDir dir;
     WriteFile(dir / "sample.pdf", MakeTextPdf(kSample));
     std::vector<std::filesystem::path> files{dir / "sample.pdf"};
-    for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) files.push_back(doc);
+    for (const auto& doc : testing::TypesetManualPdfs()) files.push_back(doc);
     for (const auto& path : files) {
         auto document = PdfDocument::Open(path);
         const int pages = std::min(document->PageCount(), 4);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/errors.h"
+#include "engine/engine_fixtures.h"
 #include "engine/pdf_exception.h"
 #include "engine/writing/writing_test_support.h"
 #include "support/temp_dir.h"
@@ -294,9 +295,9 @@ TEST_F(QpdfForms, SignatureContentsReadBackUnchanged) {
     }
 }
 
-// Real files of other producers, read in place.
+// Real files of other producers, kept in the repository.
 TEST(PdfFileFixtures, ThirdPartyFilesResolveEveryObject) {
-    std::filesystem::path folder = std::filesystem::path(FOLVARY_FIXTURES_DIR) / "pdf20";
+    const std::filesystem::path folder = ThirdPartyFixture("pdf20");
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".pdf") continue;
