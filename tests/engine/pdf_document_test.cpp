@@ -12,6 +12,7 @@
 #include <future>
 #include <sstream>
 #include <streambuf>
+#include <tuple>
 
 #include "engine/engine_fixtures.h"
 #include "support/temp_dir.h"
@@ -199,46 +200,68 @@ TEST(PdfDocumentOpen, NonAsciiPasswordReachesTheLibraryAsUtf8) {
 TEST(PdfDocumentOpen, DamagedFilesOpenAsFarAsTheyGoOrFailWithPdfException) {
     TempDir dir;
     const std::string good = MakeTextPdf({{{"First page text"}}, {{"Second page text"}}});
-    std::vector<std::pair<std::string, std::string>> variants;
-    for (std::size_t cut : {good.size() / 4, good.size() / 2, good.size() - 30}) {
-        variants.emplace_back("cut at " + std::to_string(cut), good.substr(0, cut));
-    }
+    // What each file gives: the pages that open and read, or the kind of the open failure. Pages past those
+    // fail with a PdfException of their own, never as an empty page and never as another failure.
+    struct Outcome {
+        int Pages = -1;  // pages opened; -1 when the open fails
+        int ReadablePages = 0;
+        PdfError Error = PdfError::Unknown;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto outcomeOf = [&](const std::string& bytes) {
+        WriteFile(dir / "damaged.pdf", bytes);
+        Outcome outcome;
+        std::unique_ptr<PdfDocument> document;
+        try {
+            document = PdfDocument::Open(dir / "damaged.pdf");
+        } catch (const PdfException& failure) {
+            outcome.Error = failure.Error();
+            EXPECT_FALSE(std::string(failure.what()).empty());
+            return outcome;
+        }
+        outcome.Pages = document->PageCount();
+        for (int page = 0; page < std::min(outcome.Pages, 5); ++page) {
+            try {
+                document->RenderBgra(page, 50, 50, 0);
+                document->GetPageText(page);
+                document->GetPageCharacters(page);
+                ++outcome.ReadablePages;
+            } catch (const PdfException& failure) {
+                EXPECT_EQ(failure.Error(), PdfError::PageNotFound) << failure.what();
+            }
+        }
+        document->GetOutline();
+        document->GetInfo();
+        return outcome;
+    };
+    const Outcome invalid{-1, 0, PdfError::InvalidFormat};
+    std::vector<std::tuple<std::string, std::string, Outcome>> cases;
+    for (std::size_t cut : {good.size() / 4, good.size() / 2, good.size() - 30})
+        cases.emplace_back("cut at " + std::to_string(cut), good.substr(0, cut), invalid);
+    // The library rebuilds a destroyed table from the objects it finds.
     std::string noXref = good;
     noXref.replace(noXref.find("xref"), 4, "xxxx");
-    variants.emplace_back("cross-reference destroyed", noXref);
-    variants.emplace_back("header only", "%PDF-1.7\n");
-    variants.emplace_back("empty", "");
-    // A page tree that contains itself, and one whose count is far beyond its kids.
+    cases.emplace_back("cross-reference destroyed", noXref, Outcome{2, 2});
+    cases.emplace_back("header only", "%PDF-1.7\n", invalid);
+    cases.emplace_back("empty", "", invalid);
+    // A page tree that contains itself (its second page is the tree itself), and one whose count is far
+    // beyond its kids.
     testing::PdfBuilder loop;
     loop.Add("<< /Type /Catalog /Pages 2 0 R >>");
     loop.Add("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>");
     loop.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    variants.emplace_back("page tree cycle", loop.Build(1));
+    cases.emplace_back("page tree cycle", loop.Build(1), Outcome{2, 1});
     testing::PdfBuilder huge;
     huge.Add("<< /Type /Catalog /Pages 2 0 R >>");
     huge.Add("<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>");
     huge.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    variants.emplace_back("huge page count", huge.Build(1));
+    cases.emplace_back("huge page count", huge.Build(1), Outcome{1, 1});
 
-    for (const auto& [name, bytes] : variants) {
+    for (const auto& [name, bytes, expected] : cases) {
         SCOPED_TRACE(name);
-        WriteFile(dir / "damaged.pdf", bytes);
-        try {
-            auto document = PdfDocument::Open(dir / "damaged.pdf");
-            const int pages = std::min(document->PageCount(), 5);
-            for (int page = 0; page < pages; ++page) {
-                try {
-                    document->RenderBgra(page, 50, 50, 0);
-                    document->GetPageText(page);
-                    document->GetPageCharacters(page);
-                } catch (const PdfException&) {
-                    // A page that cannot be loaded is an error of its own kind, never an empty page.
-                }
-            }
-            document->GetOutline();
-            document->GetInfo();
-        } catch (const PdfException&) {
-        }
+        const Outcome outcome = outcomeOf(bytes);
+        EXPECT_EQ(outcome, expected) << "pages " << outcome.Pages << ", readable " << outcome.ReadablePages
+                                     << ", error " << static_cast<int>(outcome.Error);
     }
 }
 
