@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "engine/engine_fixtures.h"
+#include "engine/internal/pdf_document_state.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -593,7 +594,7 @@ TEST(PdfDocumentDates, FormatDateMakesReadableText) {
         {"D:20240131\xC3\xA9\xC3\xA9", "2024-01-31"},
         {"D:20240131235958+\xC3\xA9", "2024-01-31 23:59:58"},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(PdfDocument::FormatDate(value), expected) << value;
+    for (const auto& [value, expected] : cases) EXPECT_EQ(FormatDate(value), expected) << value;
 }
 
 TEST(PdfDocumentLifetime, DisposeIsIdempotentAndLaterUseFails) {

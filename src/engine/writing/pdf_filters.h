@@ -1,0 +1,18 @@
+// The stream filters the file layer undoes itself: Flate, and the PNG predictors that may follow it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/writing/pdf_object.h"
+
+namespace vantle::pdfengine {
+
+// Inflates zlib data. budget is what may still be produced (lowered by what is); more is refused with an
+// InvalidDataException naming limit. Truncated data gives what inflated.
+PdfBytes Inflate(const PdfBytes& input, std::size_t& budget, std::size_t limit);
+
+// Undoes PNG row predictors (a type byte, then one byte per column, each row).
+PdfBytes UnpredictPng(const PdfBytes& data, std::int64_t columns);
+
+}  // namespace vantle::pdfengine
