@@ -15,11 +15,32 @@ using namespace native;
 
 namespace {
 
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
+// The page's characters, one library character index after another, as UTF-8, with the box of each when
+// boxes is given. The text is built from each index's own character rather than from the library's text
+// call, which leaves some characters out and would put every later box beside the wrong character. A
+// character the library reports as U+0000 (no text known for the glyph) is left out together with its box.
+void ReadCharacters(TextPageHandle textPage, std::string& text, std::vector<PdfRect>* boxes) {
+    const int count = Pdfium::FPDFText_CountChars(textPage);
+    if (count <= 0) return;
+    text.reserve(static_cast<std::size_t>(count) + static_cast<std::size_t>(count) / 4);
+    if (boxes != nullptr) boxes->reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        const char32_t character = Pdfium::FPDFText_GetUnicode(textPage, index);
+        if (character == 0) continue;
+        if (character < 0x80) {
+            text.push_back(static_cast<char>(character));
+        } else {
+            AppendUtf8(text, character);  // U+FFFD for a surrogate or a value beyond Unicode
+        }
+        if (boxes == nullptr) continue;
+        RectF rect{};
+        if (Pdfium::FPDFText_GetLooseCharBox(textPage, index, &rect) && rect.Right > rect.Left) {
+            boxes->push_back(
+                {rect.Left, std::min(rect.Bottom, rect.Top), rect.Right, std::max(rect.Bottom, rect.Top)});
+        } else {
+            boxes->push_back({});
+        }
+    }
 }
 
 }  // namespace
@@ -34,13 +55,9 @@ std::string PdfDocument::GetPageText(std::int32_t pageIndex) {
     SyncLock lock(Pdfium::Sync());
     ScopedPage page(state_->LoadPage(pageIndex));
     ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
-    if (!textPage) return {};
-    const int count = Pdfium::FPDFText_CountChars(textPage.Get());
-    if (count <= 0) return {};
-    std::u16string buffer(static_cast<std::size_t>(count) + 1, u'\0');
-    const int written = Pdfium::FPDFText_GetText(textPage.Get(), 0, count, buffer.data());
-    return Utf16ToUtf8(
-        std::u16string_view(buffer.data(), static_cast<std::size_t>(std::clamp(written - 1, 0, count))));
+    std::string text;
+    if (textPage) ReadCharacters(textPage.Get(), text, nullptr);
+    return text;
 }
 
 PdfPageText PdfDocument::GetPageCharacters(std::int32_t pageIndex) {
@@ -48,26 +65,8 @@ PdfPageText PdfDocument::GetPageCharacters(std::int32_t pageIndex) {
     SyncLock lock(Pdfium::Sync());
     ScopedPage page(state_->LoadPage(pageIndex));
     ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
-    if (!textPage) return PdfPageText::Empty();
-    const int count = Pdfium::FPDFText_CountChars(textPage.Get());
-    if (count <= 0) return PdfPageText::Empty();
-    std::u16string units(static_cast<std::size_t>(count) + 1, u'\0');
-    Pdfium::FPDFText_GetText(textPage.Get(), 0, count, units.data());
-    units.resize(static_cast<std::size_t>(count));
-
-    // One box per library character; a surrogate pair is one character of the text and keeps its first box.
     PdfPageText result;
-    result.Text = Utf16ToUtf8(units);
-    result.Boxes.reserve(units.size());
-    for (int index = 0; index < count; ++index) {
-        PdfRect box{};
-        RectF rect{};
-        if (Pdfium::FPDFText_GetLooseCharBox(textPage.Get(), index, &rect) && rect.Right > rect.Left) {
-            box = {rect.Left, std::min(rect.Bottom, rect.Top), rect.Right, std::max(rect.Bottom, rect.Top)};
-        }
-        result.Boxes.push_back(box);
-        if (IsHighSurrogate(units[index]) && index + 1 < count && IsLowSurrogate(units[index + 1])) ++index;
-    }
+    if (textPage) ReadCharacters(textPage.Get(), result.Text, &result.Boxes);
     return result;
 }
 
