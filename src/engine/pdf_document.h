@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@
 
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_exception.h"
+#include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
+#include "engine/pdf_page_plan.h"
 #include "engine/pdf_page_size.h"
 #include "engine/pdf_page_text.h"
 #include "engine/pdf_rect.h"
@@ -33,6 +36,8 @@ public:
     static constexpr std::int32_t MaxOutlineItems = 10000;
     static constexpr std::int32_t MaxOutlineDepth = 32;
     static std::int64_t MaxFileLength();
+    // The most entries a page plan may have.
+    static constexpr std::int32_t MaxComposedPages = 100000;
 
     // Opens a file through block reads; the file stays open until the document is disposed.
     static std::unique_ptr<PdfDocument> Open(const std::filesystem::path& path,
@@ -76,6 +81,22 @@ public:
 
     // Page geometry (pdf_document_geometry.cpp).
     PdfPageGeometry GetPageGeometry(std::int32_t pageIndex);
+
+    // Page plans (pdf_document_compose.cpp). Compose builds a new document from pages of the sources, which
+    // stay unchanged and owned by the caller. TryApplyPlanInPlace carries out a plan that only deletes,
+    // reorders and turns pages of this document (all from source 0, none twice), keeping its own objects so
+    // that a signed document can be saved incrementally; false (nothing changed) for any other plan.
+    // ImportPages inserts the pages a range text names ("1,3-5"; none: all) at an index (none: at the end).
+    static std::unique_ptr<PdfDocument> Compose(std::span<PdfDocument* const> sources,
+                                                std::span<const PdfPagePlan> plan);
+    bool TryApplyPlanInPlace(std::span<const PdfPagePlan> plan);
+    void ImportPages(PdfDocument* source, const std::optional<std::string>& range = std::nullopt,
+                     std::optional<std::int32_t> insertAt = std::nullopt);
+
+    // Page edits (pdf_document_edits.cpp; crop, resize, stamps and added text in pdf_document_stamps.cpp).
+    // Edits are applied in order, each on all its pages before the next; a failure stops at once and leaves
+    // what was already done in this document.
+    void Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edits);
 
     // Idempotent. Closes the library document before the file it reads from.
     void Dispose();
