@@ -208,7 +208,8 @@ void Resize(PageHandle page, const PdfResizeEdit& edit) {
     const PdfRect clipBox = MapRect(box, matrix);
     const RectF clip{static_cast<float>(clipBox.Left), static_cast<float>(clipBox.Top),
                      static_cast<float>(clipBox.Right), static_cast<float>(clipBox.Bottom)};
-    if (!Pdfium::FPDFPage_TransFormWithClip(page, &matrix, &clip))
+    // The library refuses a page without content; such a page has nothing to move, only its boxes change.
+    if (!Pdfium::FPDFPage_TransFormWithClip(page, &matrix, &clip) && Pdfium::FPDFPage_CountObjects(page) != 0)
         throw PdfException(PdfError::Unknown, "The page could not be resized.");
 
     const auto mapPoint = [&](float& x, float& y) {
