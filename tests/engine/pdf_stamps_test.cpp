@@ -203,6 +203,28 @@ TEST(PdfResize, MovesAnnotationRectanglesHighlightsAndInk) {
     expectMapped(view.Resolve(inkList[0]), {300, 300, 350, 380, 400, 400});
 }
 
+TEST(PdfResize, RefusesASizeWithNoScaleToKeepAndResizesAPageWithoutContent) {
+    Pages pages(std::vector<RawPage>{{"/MediaBox [0 0 612 792]", "0 g 10 10 50 50 re f"}});
+    for (const auto& [width, height] :
+         std::vector<std::pair<double, double>>{{0, 842}, {595, -1}, {std::nan(""), 1}}) {
+        try {
+            pages.Document->Apply(
+                Edits{std::make_shared<PdfResizeEdit>(std::vector<std::int32_t>{0}, width, height)});
+            ADD_FAILURE() << width << " x " << height;
+        } catch (const PdfException& e) {
+            EXPECT_STREQ(e.what(), "The page could not be resized.");
+        }
+    }
+    ExpectBox(PdfinfoBoxes(pages.Save(), 1).Media, {0, 0, 612, 792});
+
+    // A page with no content stream at all still takes its new size.
+    TempDir dir;
+    auto blank = PdfDocument::Compose({}, std::vector<PdfPagePlan>{PdfPagePlan::BlankPage(612, 792)});
+    blank->Apply(Edits{std::make_shared<PdfResizeEdit>(std::vector<std::int32_t>{0}, 100, 200)});
+    SaveTo(*blank, dir / "blank.pdf");
+    ExpectBox(PdfinfoBoxes(dir / "blank.pdf", 1).Media, {0, 0, 100, 200});
+}
+
 std::shared_ptr<PdfTextStampEdit> StampAt(std::vector<std::int32_t> pages, StampPosition position,
                                           std::string text) {
     auto stamp = std::make_shared<PdfTextStampEdit>(std::move(pages));
