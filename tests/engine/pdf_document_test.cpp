@@ -483,6 +483,72 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
     }
 }
 
+// Files that PDFium rewrites on an incremental save (bytes before the header, an encrypted file without /ID):
+// an incremental save keeps the original bytes as its prefix or fails without writing anything, since signed
+// documents depend on those bytes staying as they are.
+TEST(PdfDocumentSave, IncrementalSaveNeverRewritesTheOriginalBytes) {
+    TempDir dir;
+    const auto plain = WriteTextPdf(dir, "plain.pdf");
+    const auto prefixed = dir / "prefixed.pdf";
+    WriteFile(prefixed, "Some mail header bytes before the PDF\n" + ReadFile(plain));
+    const auto encrypted = dir / "encrypted.pdf";
+    ASSERT_EQ(RunTool({"qpdf", "--object-streams=disable", "--encrypt", "user", "owner", "256", "--",
+                       plain.string(), encrypted.string()})
+                  .exitCode,
+              0);
+    // The key of AES-256 does not depend on /ID, so without it the file still opens everywhere.
+    std::string bytes = ReadFile(encrypted);
+    const std::size_t id = bytes.find("/ID [");
+    ASSERT_NE(id, std::string::npos);
+    const std::size_t idEnd = bytes.find(']', id) + 1;
+    bytes.replace(id, idEnd - id, std::string(idEnd - id, ' '));
+    const auto withoutId = dir / "without-id.pdf";
+    WriteFile(withoutId, bytes);
+    const auto check = RunTool({"qpdf", "--password=user", "--check", withoutId.string()});
+    ASSERT_TRUE(check.exitCode == 0 || check.exitCode == 3) << check.output;  // 3: only the /ID warning
+
+    // The table's entry for object 3 gives the offset of object 4, which the library notices and mends.
+    std::string misplaced = ReadFile(plain);
+    const auto offsetOf = [&](const std::string& header) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n", misplaced.find(header) + 1);
+        return std::string(entry);
+    };
+    const std::string third = offsetOf("\n3 0 obj"), fourth = offsetOf("\n4 0 obj");
+    misplaced.replace(misplaced.find(third), third.size(), fourth);
+    const auto wrongEntry = dir / "wrong-entry.pdf";
+    WriteFile(wrongEntry, misplaced);
+
+    std::vector<std::string> refused;
+    for (const auto& [path, password] :
+         std::vector<std::pair<std::filesystem::path, std::optional<std::string>>>{
+             {prefixed, std::nullopt}, {withoutId, std::string("user")}, {wrongEntry, std::nullopt}}) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string original = ReadFile(path);
+        auto document = PdfDocument::Open(path, password);
+        document->GetPageText(0);
+        std::ostringstream output;
+        try {
+            document->Save(output, false, true);
+        } catch (const PdfException& failure) {
+            EXPECT_EQ(failure.Error(), PdfError::WriteFailed);
+            EXPECT_EQ(std::string(failure.what()),
+                      "This document cannot be saved as an incremental update without changing its original "
+                      "bytes.");
+            EXPECT_TRUE(output.str().empty()) << output.str().size() << " bytes written";
+            refused.push_back(path.filename().string());
+            // A full save still works.
+            EXPECT_FALSE(SaveToString(*document, false, false).empty());
+            continue;
+        }
+        const std::string saved = output.str();
+        ASSERT_GE(saved.size(), original.size());
+        EXPECT_EQ(saved.substr(0, original.size()), original);
+    }
+    // The library drops the bytes before the header, so that save cannot be incremental.
+    EXPECT_EQ(refused, std::vector<std::string>{"prefixed.pdf"});
+}
+
 TEST(PdfDocumentSave, CreatedDocumentSavesAsValidEmptyPdf) {
     TempDir dir;
     auto document = PdfDocument::CreateNew();

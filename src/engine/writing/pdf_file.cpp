@@ -466,6 +466,9 @@ PdfBytes PdfFile::Decode(const PdfStream& stream) {
             const std::int64_t predictor = parameter("Predictor", 1);
             if (predictor > 9) {
                 data = UnpredictPng(data, parameter("Columns", 1));
+            } else if (predictor == 2) {
+                data = UnpredictTiff(std::move(data), parameter("Colors", 1),
+                                     parameter("BitsPerComponent", 8), parameter("Columns", 1));
             }
         }
     }
@@ -476,9 +479,10 @@ std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
     auto catalog = Dict(Root());
     if (!catalog) throw InvalidDataException("The document catalog is missing.");
     std::vector<std::shared_ptr<PdfReference>> pages;
-    // Each node is visited once, by number and by the object read: a tree that lists the same node again and
-    // again (under one number or many) would otherwise be walked once per listing, which a few hundred bytes
-    // can make take forever.
+    // A page listed twice is counted twice, as PDFium counts it, so that page indexes agree between the two
+    // layers. Each intermediate node is walked once, by number and by the object read: a tree that lists the
+    // same node again and again (under one number or many) would otherwise be walked once per listing, which
+    // a few hundred bytes can make take forever.
     std::unordered_set<std::int32_t> visited;
     std::unordered_set<const PdfDictionary*> visitedNodes;
     struct Frame {
@@ -490,18 +494,18 @@ std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
         Frame frame = std::move(stack.back());
         stack.pop_back();
         auto reference = As<PdfReference>(frame.node);
-        if (frame.depth > 64 || !reference || !visited.insert(reference->Number).second) continue;
+        if (frame.depth > 64 || !reference) continue;
         auto node = Dict(reference);
-        if (!node || !visitedNodes.insert(node.get()).second) continue;
-        if (IsNamed(*node, "Type", "Page")) {
+        if (!node) continue;
+        const bool leaf = IsNamed(*node, "Type", "Page") || (!node->Has("Kids") && node->Has("MediaBox"));
+        if (leaf) {
             pages.push_back(reference);
-        } else if (node->Has("Kids") || !node->Has("MediaBox")) {
-            if (auto kids = As<PdfArray>(Resolve(node->Get("Kids"))))
-                for (auto it = kids->Items.rbegin(); it != kids->Items.rend(); ++it)
-                    stack.push_back({*it, frame.depth + 1});
-        } else {
-            pages.push_back(reference);
+            continue;
         }
+        if (!visited.insert(reference->Number).second || !visitedNodes.insert(node.get()).second) continue;
+        if (auto kids = As<PdfArray>(Resolve(node->Get("Kids"))))
+            for (auto it = kids->Items.rbegin(); it != kids->Items.rend(); ++it)
+                stack.push_back({*it, frame.depth + 1});
     }
     return pages;
 }

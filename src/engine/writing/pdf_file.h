@@ -56,7 +56,7 @@ public:
     PdfObjectPtr Resolve(PdfObjectPtr object);
     // The resolved dictionary, or a stream's dictionary, or null.
     std::shared_ptr<PdfDictionary> Dict(PdfObjectPtr object);
-    // The stream's data with its filters undone (FlateDecode with PNG predictors only).
+    // The stream's data with its filters undone (FlateDecode with PNG or TIFF predictors only).
     PdfBytes Decode(const PdfStream& stream);
     // The page objects in document order.
     std::vector<std::shared_ptr<PdfReference>> PageReferences();

@@ -92,4 +92,54 @@ PdfBytes UnpredictPng(const PdfBytes& data, std::int64_t columns) {
     return out;
 }
 
+PdfBytes UnpredictTiff(PdfBytes data, std::int64_t colors, std::int64_t bitsPerComponent,
+                       std::int64_t columns) {
+    if (colors < 1 || colors > 32)
+        throw InvalidDataException("The predictor of a stream has no valid Colors entry.");
+    if (bitsPerComponent != 1 && bitsPerComponent != 2 && bitsPerComponent != 4 && bitsPerComponent != 8 &&
+        bitsPerComponent != 16)
+        throw InvalidDataException("The predictor of a stream has no valid BitsPerComponent entry.");
+    if (columns < 1) throw InvalidDataException("The predictor of a stream has no valid Columns entry.");
+    // A row longer than the data is one shorter row; the cap keeps the arithmetic far from overflowing.
+    const std::uint64_t samplesPerRow =
+        static_cast<std::uint64_t>(colors) *
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(columns), std::uint64_t{data.size()} * 8 + 1);
+    const std::uint64_t bits = static_cast<std::uint64_t>(bitsPerComponent);
+    const std::uint64_t rowBytes = (samplesPerRow * bits + 7) / 8;
+    const auto stride = static_cast<std::size_t>(colors);
+    for (std::size_t rowStart = 0; rowStart < data.size(); rowStart += static_cast<std::size_t>(rowBytes)) {
+        std::uint8_t* row = data.data() + rowStart;
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(rowBytes, data.size() - rowStart));
+        if (bits == 8) {
+            for (std::size_t i = stride; i < length; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + row[i - stride]);
+        } else if (bits == 16) {
+            for (std::size_t i = 2 * stride; i + 1 < length; i += 2) {
+                const unsigned value =
+                    ((row[i] << 8) | row[i + 1]) + ((row[i - 2 * stride] << 8) | row[i - 2 * stride + 1]);
+                row[i] = static_cast<std::uint8_t>(value >> 8);
+                row[i + 1] = static_cast<std::uint8_t>(value);
+            }
+        } else {
+            // Samples of 1, 2 or 4 bits, most significant first within each byte.
+            const std::size_t samples = static_cast<std::size_t>(
+                std::min<std::uint64_t>(samplesPerRow, std::uint64_t{length} * 8 / bits));
+            const unsigned mask = (1u << bits) - 1;
+            const auto get = [&](std::size_t sample) {
+                const std::size_t bit = sample * static_cast<std::size_t>(bits);
+                return (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
+            };
+            for (std::size_t sample = stride; sample < samples; ++sample) {
+                const unsigned value = (get(sample) + get(sample - stride)) & mask;
+                const std::size_t bit = sample * static_cast<std::size_t>(bits);
+                const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);
+                row[bit / 8] =
+                    static_cast<std::uint8_t>((row[bit / 8] & ~(mask << shift)) | (value << shift));
+            }
+        }
+    }
+    return data;
+}
+
 }  // namespace vantle::pdfengine

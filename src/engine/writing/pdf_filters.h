@@ -1,4 +1,4 @@
-// The stream filters the file layer undoes itself: Flate, and the PNG predictors that may follow it.
+// The stream filters the file layer undoes itself: Flate, and the PNG and TIFF predictors that may follow it.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +14,11 @@ PdfBytes Inflate(const PdfBytes& input, std::size_t& budget, std::size_t limit);
 
 // Undoes PNG row predictors (a type byte, then one byte per column, each row).
 PdfBytes UnpredictPng(const PdfBytes& data, std::int64_t columns);
+
+// Undoes the TIFF predictor (Predictor 2): each sample is stored as its difference from the sample of the
+// same colour component to its left. Rows hold colors * columns samples of bitsPerComponent bits (1, 2, 4, 8
+// or 16), padded to whole bytes; a last, shorter row is undone as far as it goes.
+PdfBytes UnpredictTiff(PdfBytes data, std::int64_t colors, std::int64_t bitsPerComponent,
+                       std::int64_t columns);
 
 }  // namespace vantle::pdfengine
