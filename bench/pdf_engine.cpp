@@ -3,7 +3,6 @@
 // (no lock, no checks), on one multi-page document opened once. The difference is the binding's own cost.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,26 +24,10 @@ using namespace vantle::pdfengine::native;
 constexpr int kWidth = 612;
 constexpr int kHeight = 792;
 
-// A multi-page document: Debian's fontconfig user manual (15 pages of typeset text), unpacked once.
+// A multi-page document: Debian's fontconfig user manual (15 pages of typeset text), kept with the tests.
 std::filesystem::path SampleDocument() {
-    static const std::filesystem::path path = [] {
-        const std::filesystem::path target =
-            std::filesystem::temp_directory_path() / "folvary-bench-sample.pdf";
-        gzFile in = gzopen("/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", "rb");
-        if (in == nullptr) {
-            std::fprintf(stderr, "fontconfig's documentation is not installed\n");
-            std::exit(1);
-        }
-        std::FILE* out = std::fopen(target.c_str(), "wb");
-        char buffer[65536];
-        int read = 0;
-        while ((read = gzread(in, buffer, sizeof buffer)) > 0)
-            std::fwrite(buffer, 1, static_cast<std::size_t>(read), out);
-        std::fclose(out);
-        gzclose(in);
-        return target;
-    }();
-    return path;
+    return std::filesystem::path(FOLVARY_SOURCE_DIR) /
+           "tests/fixtures/third_party/debian/fontconfig-user.pdf";
 }
 
 PdfDocument& Document() {
@@ -60,6 +43,10 @@ PdfDocument& Document() {
     return *document;
 }
 
+struct Direct;
+void RenderPageDirectly(const Direct& d, DocumentHandle handle, int page);
+void TextPageDirectly(const Direct& d, DocumentHandle handle, int page);
+
 // PDFium's entry points, looked up directly from the library the binding loaded.
 struct Direct {
     PageHandle (*LoadPage)(DocumentHandle, int);
@@ -73,6 +60,8 @@ struct Direct {
     int (*CountChars)(TextPageHandle);
     int (*GetText)(TextPageHandle, int, int, char16_t*);
     int (*LooseBox)(TextPageHandle, int, RectF*);
+    // The same document, opened by the library directly.
+    DocumentHandle RawDocument;
 
     static const Direct& Get() {
         static const Direct direct = [] {
@@ -96,6 +85,13 @@ struct Direct {
             d.CountChars = reinterpret_cast<decltype(d.CountChars)>(find("FPDFText_CountChars"));
             d.GetText = reinterpret_cast<decltype(d.GetText)>(find("FPDFText_GetText"));
             d.LooseBox = reinterpret_cast<decltype(d.LooseBox)>(find("FPDFText_GetLooseCharBox"));
+            const auto load =
+                reinterpret_cast<DocumentHandle (*)(const char*, const char*)>(find("FPDF_LoadDocument"));
+            d.RawDocument = load(SampleDocument().c_str(), nullptr);
+            for (int page = 0; page < Document().PageCount(); ++page) {
+                RenderPageDirectly(d, d.RawDocument, page);
+                TextPageDirectly(d, d.RawDocument, page);
+            }
             return d;
         }();
         return direct;
@@ -159,7 +155,7 @@ void PerPage(benchmark::State& state, void (*engineWay)(PdfDocument&, int),
         if constexpr (Engine) {
             engineWay(document, page);
         } else {
-            directWay(d, document.Handle(), page);
+            directWay(d, d.RawDocument, page);
         }
         page = (page + 1) % pages;
     }
@@ -229,7 +225,7 @@ void RenderOverhead(benchmark::State& state) {
     PdfDocument& document = Document();
     Paired(
         state, [&](int page) { RenderPageThroughEngine(document, page); },
-        [&](int page) { RenderPageDirectly(d, document.Handle(), page); });
+        [&](int page) { RenderPageDirectly(d, d.RawDocument, page); });
 }
 
 void TextOverhead(benchmark::State& state) {
@@ -237,7 +233,7 @@ void TextOverhead(benchmark::State& state) {
     PdfDocument& document = Document();
     Paired(
         state, [&](int page) { TextPageThroughEngine(document, page); },
-        [&](int page) { TextPageDirectly(d, document.Handle(), page); });
+        [&](int page) { TextPageDirectly(d, d.RawDocument, page); });
 }
 
 BENCHMARK_TEMPLATE(Render, true)->Name("RenderThroughEngine")->Unit(benchmark::kMillisecond);

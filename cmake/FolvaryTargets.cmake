@@ -58,7 +58,7 @@ function(folvary_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} folvary_testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     FOLVARY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    FOLVARY_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+    FOLVARY_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -27,9 +27,9 @@ void WriteFully(int fd, const char* data, std::size_t size) {
     }
 }
 
-int OpenForWriting(const std::filesystem::path& path, int extraFlags, unsigned mode) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | extraFlags, mode);
-    if (fd < 0) ThrowSystemError(errno, "Could not create '" + path.string() + "'");
+UniqueFd OpenForWriting(const std::filesystem::path& path, int extraFlags, unsigned mode) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | extraFlags, mode));
+    if (!fd) ThrowSystemError(errno, "Could not create '" + path.string() + "'");
     return fd;
 }
 }  // namespace
@@ -63,32 +63,16 @@ FileOutputStream FileOutputStream::Create(const std::filesystem::path& path, uns
     return FileOutputStream(OpenForWriting(path, O_TRUNC, mode));
 }
 
-FileOutputStream::FileOutputStream(int fd) : fd_(fd) {
+FileOutputStream::FileOutputStream(UniqueFd fd) : fd_(std::move(fd)) {
     buffer_.reserve(kBufferSize);
 }
 
-FileOutputStream::FileOutputStream(FileOutputStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
-
-FileOutputStream& FileOutputStream::operator=(FileOutputStream&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        buffer_ = std::move(other.buffer_);
-    }
-    return *this;
-}
-
-FileOutputStream::~FileOutputStream() {
-    if (fd_ >= 0) ::close(fd_);  // unflushed bytes are dropped: a destructor must not throw
-}
-
 void FileOutputStream::Write(const void* data, std::size_t size) {
-    if (fd_ < 0) throw ObjectDisposedException("The file stream is closed.");
+    if (!fd_) throw ObjectDisposedException("The file stream is closed.");
     if (buffer_.size() + size > kBufferSize) {
         Flush();
         if (size >= kBufferSize) {
-            WriteFully(fd_, static_cast<const char*>(data), size);
+            WriteFully(fd_.Get(), static_cast<const char*>(data), size);
             return;
         }
     }
@@ -96,55 +80,40 @@ void FileOutputStream::Write(const void* data, std::size_t size) {
 }
 
 void FileOutputStream::Flush() {
-    if (fd_ < 0) throw ObjectDisposedException("The file stream is closed.");
+    if (!fd_) throw ObjectDisposedException("The file stream is closed.");
     if (!buffer_.empty()) {
-        WriteFully(fd_, buffer_.data(), buffer_.size());
+        WriteFully(fd_.Get(), buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 }
 
 void FileOutputStream::Sync() {
     Flush();
-    while (::fsync(fd_) != 0) {
+    while (::fsync(fd_.Get()) != 0) {
         if (errno != EINTR) ThrowSystemError(errno, "Could not flush the file to disk");
     }
 }
 
 void FileOutputStream::Close() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     try {
         Flush();
     } catch (...) {
-        ::close(std::exchange(fd_, -1));
+        fd_.Reset();
         throw;
     }
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
-        ThrowSystemError(errno, "Could not close the file");
+    if (!fd_.Close()) ThrowSystemError(errno, "Could not close the file");
 }
 
 FileInputStream FileInputStream::Open(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowSystemError(errno, "Could not open '" + path.string() + "'");
-    return FileInputStream(fd);
-}
-
-FileInputStream::FileInputStream(FileInputStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileInputStream& FileInputStream::operator=(FileInputStream&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FileInputStream::~FileInputStream() {
-    if (fd_ >= 0) ::close(fd_);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) ThrowSystemError(errno, "Could not open '" + path.string() + "'");
+    return FileInputStream(std::move(fd));
 }
 
 std::size_t FileInputStream::Read(void* data, std::size_t size) {
     for (;;) {
-        ssize_t n = ::read(fd_, data, size);
+        ssize_t n = ::read(fd_.Get(), data, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) ThrowSystemError(errno, "Could not read the file");
     }
@@ -152,7 +121,7 @@ std::size_t FileInputStream::Read(void* data, std::size_t size) {
 
 std::optional<std::uint64_t> FileInputStream::Length() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
 }
 

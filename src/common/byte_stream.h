@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "common/unique_fd.h"
 
 namespace vantle {
 
@@ -39,36 +42,36 @@ public:
     // Creates or truncates a regular file; refuses to follow a symbolic link at the path.
     static FileOutputStream Create(const std::filesystem::path& path, unsigned mode = 0644);
 
-    FileOutputStream(FileOutputStream&& other) noexcept;
-    FileOutputStream& operator=(FileOutputStream&& other) noexcept;
-    ~FileOutputStream() override;
+    FileOutputStream(FileOutputStream&& other) noexcept = default;
+    FileOutputStream& operator=(FileOutputStream&& other) noexcept = default;
+    // Unflushed bytes are dropped: a destructor must not throw.
+    ~FileOutputStream() override = default;
 
     void Write(const void* data, std::size_t size) override;
     using OutputStream::Write;
     void Flush() override;  // hands the buffer to the operating system
     void Sync();            // Flush, then fsync: the bytes are on the disk
     void Close();           // Flush and close; a failure is reported, the descriptor is closed anyway
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
 
 private:
-    explicit FileOutputStream(int fd);
-    int fd_ = -1;
+    explicit FileOutputStream(UniqueFd fd);
+    UniqueFd fd_;
     std::string buffer_;
 };
 
 class FileInputStream final : public InputStream {
 public:
     static FileInputStream Open(const std::filesystem::path& path);
-    FileInputStream(FileInputStream&& other) noexcept;
-    FileInputStream& operator=(FileInputStream&& other) noexcept;
-    ~FileInputStream() override;
+    FileInputStream(FileInputStream&& other) noexcept = default;
+    FileInputStream& operator=(FileInputStream&& other) noexcept = default;
 
     std::size_t Read(void* data, std::size_t size) override;
     std::optional<std::uint64_t> Length() const override;
 
 private:
-    explicit FileInputStream(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit FileInputStream(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;
 };
 
 class MemoryInputStream final : public InputStream {

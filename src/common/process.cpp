@@ -22,28 +22,10 @@ namespace vantle {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        Reset();
-        fd = std::exchange(o.fd, -1);
-        return *this;
-    }
-    ~Fd() { Reset(); }
-    void Reset() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    int Release() { return std::exchange(fd, -1); }
-};
-
-std::pair<Fd, Fd> MakePipe() {
+std::pair<UniqueFd, UniqueFd> MakePipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) ThrowSystemError(errno, "Could not create a pipe");
-    return {Fd(fds[0]), Fd(fds[1])};
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
@@ -81,7 +63,7 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 
 struct Spawned {
     pid_t pid;
-    Fd input, output, error;
+    UniqueFd input, output, error;
 };
 
 Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pipeErr, bool nullInput) {
@@ -97,7 +79,7 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
         throw FileNotFoundException("The program '" + program + "' was not found or cannot be run.");
     }
 
-    std::pair<Fd, Fd> in, out, err;
+    std::pair<UniqueFd, UniqueFd> in, out, err;
     if (pipeIn) in = MakePipe();
     if (pipeOut) out = MakePipe();
     if (pipeErr) err = MakePipe();
@@ -105,11 +87,11 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (pipeIn)
-        posix_spawn_file_actions_adddup2(&actions, in.first.fd, 0);
+        posix_spawn_file_actions_adddup2(&actions, in.first.Get(), 0);
     else if (nullInput)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (pipeOut) posix_spawn_file_actions_adddup2(&actions, out.second.fd, 1);
-    if (pipeErr) posix_spawn_file_actions_adddup2(&actions, err.second.fd, 2);
+    if (pipeOut) posix_spawn_file_actions_adddup2(&actions, out.second.Get(), 1);
+    if (pipeErr) posix_spawn_file_actions_adddup2(&actions, err.second.Get(), 2);
     if (options.workingDirectory)
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
 
@@ -207,22 +189,22 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
     const bool hasDeadline = options.timeout.has_value();
     const auto deadline =
         std::chrono::steady_clock::now() + options.timeout.value_or(std::chrono::milliseconds(0));
-    if (feedInput) ::fcntl(child.input.fd, F_SETFL, O_NONBLOCK);
+    if (feedInput) ::fcntl(child.input.Get(), F_SETFL, O_NONBLOCK);
     bool killed = false;
     bool canceled = false;
-    while (child.output.fd >= 0 || child.error.fd >= 0) {
+    while (child.output.Get() >= 0 || child.error.Get() >= 0) {
         pollfd fds[3];
         int count = 0;
         int outAt = -1, errAt = -1, inAt = -1;
-        if (child.output.fd >= 0) outAt = count, fds[count++] = {child.output.fd, POLLIN, 0};
-        if (child.error.fd >= 0) errAt = count, fds[count++] = {child.error.fd, POLLIN, 0};
-        if (child.input.fd >= 0) inAt = count, fds[count++] = {child.input.fd, POLLOUT, 0};
+        if (child.output.Get() >= 0) outAt = count, fds[count++] = {child.output.Get(), POLLIN, 0};
+        if (child.error.Get() >= 0) errAt = count, fds[count++] = {child.error.Get(), POLLIN, 0};
+        if (child.input.Get() >= 0) inAt = count, fds[count++] = {child.input.Get(), POLLOUT, 0};
         int rc = ::poll(fds, count, 50);
         if (rc < 0 && errno != EINTR) break;
         char block[65536];
-        auto drain = [&](int at, Fd& fd, std::string& sink) {
+        auto drain = [&](int at, UniqueFd& fd, std::string& sink) {
             if (at < 0 || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR))) return;
-            ssize_t n = ::read(fd.fd, block, sizeof block);
+            ssize_t n = ::read(fd.Get(), block, sizeof block);
             if (n > 0)
                 sink.append(block, static_cast<std::size_t>(n));
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -232,7 +214,7 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
             drain(outAt, child.output, result.standardOutput);
             drain(errAt, child.error, result.standardError);
             if (inAt >= 0 && (fds[inAt].revents & (POLLOUT | POLLERR | POLLHUP))) {
-                ssize_t n = ::write(child.input.fd, options.standardInput.data() + written,
+                ssize_t n = ::write(child.input.Get(), options.standardInput.data() + written,
                                     options.standardInput.size() - written);
                 if (n > 0) written += static_cast<std::size_t>(n);
                 if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.standardInput.size())
@@ -261,26 +243,26 @@ ChildProcess ChildProcess::Start(const ProcessOptions& options, Pipes pipes) {
     Spawned s = Spawn(options, pipes.input, pipes.output, pipes.error, false);
     ChildProcess child;
     child.pid_ = s.pid;
-    child.input_ = s.input.Release();
-    child.output_ = s.output.Release();
-    child.error_ = s.error.Release();
+    child.input_ = std::move(s.input);
+    child.output_ = std::move(s.output);
+    child.error_ = std::move(s.error);
     return child;
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      input_(std::exchange(other.input_, -1)),
-      output_(std::exchange(other.output_, -1)),
-      error_(std::exchange(other.error_, -1)),
+      input_(std::move(other.input_)),
+      output_(std::move(other.output_)),
+      error_(std::move(other.error_)),
       status_(other.status_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
         Release();
         pid_ = std::exchange(other.pid_, -1);
-        input_ = std::exchange(other.input_, -1);
-        output_ = std::exchange(other.output_, -1);
-        error_ = std::exchange(other.error_, -1);
+        input_ = std::move(other.input_);
+        output_ = std::move(other.output_);
+        error_ = std::move(other.error_);
         status_ = other.status_;
     }
     return *this;
@@ -291,10 +273,9 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::Release() {
-    for (int* fd : {&input_, &output_, &error_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    input_.Reset();
+    output_.Reset();
+    error_.Reset();
     if (pid_ > 0 && !status_) {
         ::kill(pid_, SIGKILL);
         WaitPid(pid_);
@@ -303,8 +284,7 @@ void ChildProcess::Release() {
 }
 
 void ChildProcess::CloseInput() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
+    input_.Reset();
 }
 
 std::optional<int> ChildProcess::WaitFor(std::chrono::milliseconds timeout) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
+
 namespace vantle {
 
 struct ProcessOptions {
@@ -61,9 +63,9 @@ public:
     ~ChildProcess();
 
     pid_t Pid() const { return pid_; }
-    int InputDescriptor() const { return input_; }
-    int OutputDescriptor() const { return output_; }
-    int ErrorDescriptor() const { return error_; }
+    int InputDescriptor() const { return input_.Get(); }
+    int OutputDescriptor() const { return output_.Get(); }
+    int ErrorDescriptor() const { return error_.Get(); }
     void CloseInput();
 
     // Waits for the child to end; nullopt when it is still running after the time-out. The result is the raw
@@ -77,9 +79,9 @@ private:
     ChildProcess() = default;
     void Release();
     pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    int error_ = -1;
+    UniqueFd input_;
+    UniqueFd output_;
+    UniqueFd error_;
     std::optional<int> status_;
 };
 

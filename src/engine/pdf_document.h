@@ -1,5 +1,9 @@
-// The engine's handle on one document held by PDFium. Operations take the engine lock themselves unless they
-// say that the caller holds it. A document object is not meant for concurrent use beyond what the lock gives.
+// The engine's handle on one document held by PDFium. Every operation takes the engine lock itself. A
+// document object is not meant for concurrent use beyond what the lock gives.
+//
+// Operations are grouped by area, one source file each (pdf_document_<area>.cpp); what they share inside the
+// engine (the library handles, the operations that need the engine lock held) is in
+// engine/internal/pdf_document_state.h, which no code outside src/engine includes.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +11,17 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
-#include "engine/native/pdfium_types.h"
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_exception.h"
+#include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
+#include "engine/pdf_page_plan.h"
 #include "engine/pdf_page_size.h"
 #include "engine/pdf_page_text.h"
 #include "engine/pdf_rect.h"
@@ -28,15 +32,12 @@ class PdfDocument {
 public:
     // The engine's limits.
     static constexpr std::int64_t MaxRenderPixels = 100000000;
-    static constexpr std::int32_t MaxComposedPages = 100000;
     static constexpr std::int32_t MaxSearchHits = 5000;
-    static constexpr std::int32_t MaxContentObjects = 5000;
-    static constexpr std::int32_t MaxInspectedPages = 2000;
     static constexpr std::int32_t MaxOutlineItems = 10000;
     static constexpr std::int32_t MaxOutlineDepth = 32;
-    static constexpr double RedactScale = 2.0;
-    static constexpr const char* MarkKey = "PDFVantleMark";
     static std::int64_t MaxFileLength();
+    // The most entries a page plan may have.
+    static constexpr std::int32_t MaxComposedPages = 100000;
 
     // Opens a file through block reads; the file stays open until the document is disposed.
     static std::unique_ptr<PdfDocument> Open(const std::filesystem::path& path,
@@ -50,84 +51,63 @@ public:
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
+    // Pages and their sizes (pdf_document.cpp).
     std::int32_t PageCount();
     PdfPageSize GetPageSize(std::int32_t pageIndex);
     std::vector<PdfPageSize> GetPageSizes();
-    // The caller holds the engine lock and closes the page.
-    native::PageHandle LoadPage(std::int32_t pageIndex);
 
-    // Rows top to bottom, 4 bytes per pixel (blue, green, red, alpha), stride width * 4, on opaque white.
+    // Rendering (pdf_document_render.cpp). Rows top to bottom, 4 bytes per pixel (blue, green, red, alpha),
+    // stride width * 4, on opaque white.
     std::vector<std::uint8_t> RenderBgra(std::int32_t pageIndex, std::int32_t width, std::int32_t height,
                                          std::int32_t turns);
 
-    // Writes the document to output, which stays open and unflushed. removeSecurity wins over incremental.
+    // Saving (pdf_document_save.cpp). Writes the document to output, which stays open and unflushed.
+    // removeSecurity wins over incremental.
     void Save(std::ostream& output, bool removeSecurity, bool incremental);
 
+    // Metadata (pdf_document.cpp).
     PdfDocumentInfo GetInfo();
     std::int32_t SignatureCount();
     bool HasForm();
 
-    // The caller holds the engine lock for these.
-    std::int32_t SignedCount();
-    native::FormHandle Form();
-    void ReleaseForm();
-    void DrawForm(native::PageHandle page, native::BitmapHandle bitmap, std::int32_t width,
-                  std::int32_t height, std::int32_t rotate);
-    std::string Meta(const char* tag);
-
-    static std::string FormatDate(std::string_view value);
-    static PdfException ToException(std::int32_t error);
-
-    // Idempotent. Closes the library document before the file it reads from.
-    void Dispose();
-    // The library document; throws ObjectDisposedException after Dispose.
-    native::DocumentHandle Handle() const;
-
-    // Text, search and outline.
+    // Text and search (pdf_document_text.cpp).
     std::string GetPageText(std::int32_t pageIndex);
     PdfPageText GetPageCharacters(std::int32_t pageIndex);
     // The token is checked before each page; the lock is taken once per page.
     PdfSearchResult Search(std::string_view query, bool matchCase, std::stop_token token = {});
-    // Line rectangles of the characters start .. start + count - 1 (the caller holds the engine lock).
-    static std::vector<PdfRect> Boxes(native::TextPageHandle textPage, std::int32_t start,
-                                      std::int32_t count);
+
+    // Outline (pdf_document_outline.cpp).
     std::vector<PdfOutlineItem> GetOutline();
 
-    // Page geometry.
+    // Page geometry (pdf_document_geometry.cpp).
     PdfPageGeometry GetPageGeometry(std::int32_t pageIndex);
-    // The caller holds the engine lock and a loaded page.
-    static PdfRect VisibleBox(native::PageHandle page);
-    static native::Matrix DisplayToPage(std::int32_t turns, const PdfRect& box);
-    static std::pair<double, double> Map(double x, double y, const native::Matrix& m);
-    static PdfRect MapRect(const PdfRect& rect, const native::Matrix& m);
+
+    // Page plans (pdf_document_compose.cpp). Compose builds a new document from pages of the sources, which
+    // stay unchanged and owned by the caller. TryApplyPlanInPlace carries out a plan that only deletes,
+    // reorders and turns pages of this document (all from source 0, none twice), keeping its own objects so
+    // that a signed document can be saved incrementally; false (nothing changed) for any other plan.
+    // ImportPages inserts the pages a range text names ("1,3-5"; none: all) at an index (none: at the end).
+    static std::unique_ptr<PdfDocument> Compose(std::span<PdfDocument* const> sources,
+                                                std::span<const PdfPagePlan> plan);
+    bool TryApplyPlanInPlace(std::span<const PdfPagePlan> plan);
+    void ImportPages(PdfDocument* source, const std::optional<std::string>& range = std::nullopt,
+                     std::optional<std::int32_t> insertAt = std::nullopt);
+
+    // Page edits (pdf_document_edits.cpp; crop, resize, stamps and added text in pdf_document_stamps.cpp).
+    // Edits are applied in order, each on all its pages before the next; a failure stops at once and leaves
+    // what was already done in this document.
+    void Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edits);
+
+    // Idempotent. Closes the library document before the file it reads from.
+    void Dispose();
+
+    // What the engine keeps behind the document (engine/internal/pdf_document_state.h).
+    struct State;
 
 private:
-    struct FileState;
-    struct WriteState;
+    explicit PdfDocument(std::unique_ptr<State> state);
 
-    PdfDocument(native::DocumentHandle document, int file, FileState* fileState, native::FileAccess* access);
-
-    static int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
-    static int WriteBlock(native::FileWrite* self, const void* data, unsigned long size);
-    [[noreturn]] static void ThrowPageNotFound(std::int32_t pageIndex);
-    [[noreturn]] static void ThrowPageNotLoaded();
-
-    // Outline walk (the caller holds the engine lock).
-    std::vector<PdfOutlineItem> Children(native::BookmarkHandle parent, std::int32_t depth,
-                                         std::unordered_set<native::BookmarkHandle>& visited,
-                                         std::int32_t& count);
-    static std::string BookmarkTitle(native::BookmarkHandle bookmark);
-    std::int32_t BookmarkPage(native::BookmarkHandle bookmark);
-
-    native::DocumentHandle document_ = nullptr;
-    int file_ = -1;
-    FileState* fileState_ = nullptr;
-    native::FileAccess* access_ = nullptr;
-    std::optional<std::filesystem::path> path_;
-    std::optional<std::string> password_;
-    native::FormHandle form_ = nullptr;
-    void* formInfo_ = nullptr;
-    bool formChecked_ = false;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace vantle::pdfengine

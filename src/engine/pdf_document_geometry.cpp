@@ -1,9 +1,11 @@
+// Page geometry: rotation, visible box and the mappings between display and page space.
 #include <algorithm>
 
 #include "common/json.h"
+#include "engine/internal/page_space.h"
+#include "engine/internal/pdf_document_state.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
-#include "engine/pdf_document.h"
 
 namespace vantle::pdfengine {
 
@@ -41,7 +43,7 @@ std::pair<double, double> PdfPageGeometry::ToDisplay(double x, double y) const {
     }
 }
 
-PdfRect PdfDocument::VisibleBox(PageHandle page) {
+PdfRect VisibleBox(PageHandle page) {
     float left = 0, bottom = 0, right = 0, top = 0;
     if (Pdfium::FPDFPage_GetCropBox(page, &left, &bottom, &right, &top) ||
         Pdfium::FPDFPage_GetMediaBox(page, &left, &bottom, &right, &top)) {
@@ -52,15 +54,15 @@ PdfRect PdfDocument::VisibleBox(PageHandle page) {
 }
 
 PdfPageGeometry PdfDocument::GetPageGeometry(std::int32_t pageIndex) {
-    Handle();
+    state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    ScopedPage page(LoadPage(pageIndex));
+    ScopedPage page(state_->LoadPage(pageIndex));
     const PdfRect box = VisibleBox(page.Get());
     const int rotation = Pdfium::FPDFPage_GetRotation(page.Get());
     return {((rotation % 4) + 4) % 4, box.Left, box.Bottom, box.Right - box.Left, box.Top - box.Bottom};
 }
 
-Matrix PdfDocument::DisplayToPage(std::int32_t turns, const PdfRect& box) {
+Matrix DisplayToPage(std::int32_t turns, const PdfRect& box) {
     const float left = static_cast<float>(box.Left);
     const float bottom = static_cast<float>(box.Bottom);
     const float right = left + static_cast<float>(box.Width());
@@ -77,12 +79,12 @@ Matrix PdfDocument::DisplayToPage(std::int32_t turns, const PdfRect& box) {
     }
 }
 
-std::pair<double, double> PdfDocument::Map(double x, double y, const Matrix& m) {
+std::pair<double, double> Map(double x, double y, const Matrix& m) {
     const double a = m.A, b = m.B, c = m.C, d = m.D, e = m.E, f = m.F;
     return {a * x + c * y + e, b * x + d * y + f};
 }
 
-PdfRect PdfDocument::MapRect(const PdfRect& rect, const Matrix& m) {
+PdfRect MapRect(const PdfRect& rect, const Matrix& m) {
     const auto [x1, y1] = Map(rect.Left, rect.Bottom, m);
     const auto [x2, y2] = Map(rect.Right, rect.Top, m);
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};

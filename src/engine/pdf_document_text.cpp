@@ -1,11 +1,13 @@
+// Page text, characters with their boxes, and search.
 #include <algorithm>
 #include <cmath>
 
+#include "common/errors.h"
 #include "common/utf.h"
-#include "engine/engine_text.h"
+#include "engine/internal/pdf_document_state.h"
+#include "engine/internal/text_boxes.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
-#include "engine/pdf_document.h"
 
 namespace vantle::pdfengine {
 
@@ -13,11 +15,32 @@ using namespace native;
 
 namespace {
 
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
+// The page's characters, one library character index after another, as UTF-8, with the box of each when
+// boxes is given. The text is built from each index's own character rather than from the library's text
+// call, which leaves some characters out and would put every later box beside the wrong character. A
+// character the library reports as U+0000 (no text known for the glyph) is left out together with its box.
+void ReadCharacters(TextPageHandle textPage, std::string& text, std::vector<PdfRect>* boxes) {
+    const int count = Pdfium::FPDFText_CountChars(textPage);
+    if (count <= 0) return;
+    text.reserve(static_cast<std::size_t>(count) + static_cast<std::size_t>(count) / 4);
+    if (boxes != nullptr) boxes->reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        const char32_t character = Pdfium::FPDFText_GetUnicode(textPage, index);
+        if (character == 0) continue;
+        if (character < 0x80) {
+            text.push_back(static_cast<char>(character));
+        } else {
+            AppendUtf8(text, character);  // U+FFFD for a surrogate or a value beyond Unicode
+        }
+        if (boxes == nullptr) continue;
+        RectF rect{};
+        if (Pdfium::FPDFText_GetLooseCharBox(textPage, index, &rect) && rect.Right > rect.Left) {
+            boxes->push_back(
+                {rect.Left, std::min(rect.Bottom, rect.Top), rect.Right, std::max(rect.Bottom, rect.Top)});
+        } else {
+            boxes->push_back({});
+        }
+    }
 }
 
 }  // namespace
@@ -28,48 +51,26 @@ const PdfPageText& PdfPageText::Empty() {
 }
 
 std::string PdfDocument::GetPageText(std::int32_t pageIndex) {
-    Handle();
+    state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    ScopedPage page(LoadPage(pageIndex));
+    ScopedPage page(state_->LoadPage(pageIndex));
     ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
-    if (!textPage) return {};
-    const int count = Pdfium::FPDFText_CountChars(textPage.Get());
-    if (count <= 0) return {};
-    std::u16string buffer(static_cast<std::size_t>(count) + 1, u'\0');
-    const int written = Pdfium::FPDFText_GetText(textPage.Get(), 0, count, buffer.data());
-    return LibraryTextToUtf8(
-        std::u16string_view(buffer.data(), static_cast<std::size_t>(std::clamp(written - 1, 0, count))));
+    std::string text;
+    if (textPage) ReadCharacters(textPage.Get(), text, nullptr);
+    return text;
 }
 
 PdfPageText PdfDocument::GetPageCharacters(std::int32_t pageIndex) {
-    Handle();
+    state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    ScopedPage page(LoadPage(pageIndex));
+    ScopedPage page(state_->LoadPage(pageIndex));
     ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
-    if (!textPage) return PdfPageText::Empty();
-    const int count = Pdfium::FPDFText_CountChars(textPage.Get());
-    if (count <= 0) return PdfPageText::Empty();
-    std::u16string units(static_cast<std::size_t>(count) + 1, u'\0');
-    Pdfium::FPDFText_GetText(textPage.Get(), 0, count, units.data());
-    units.resize(static_cast<std::size_t>(count));
-
-    // One box per library character; a surrogate pair is one character of the text and keeps its first box.
     PdfPageText result;
-    result.Text = LibraryTextToUtf8(units);
-    result.Boxes.reserve(units.size());
-    for (int index = 0; index < count; ++index) {
-        PdfRect box{};
-        RectF rect{};
-        if (Pdfium::FPDFText_GetLooseCharBox(textPage.Get(), index, &rect) && rect.Right > rect.Left) {
-            box = {rect.Left, std::min(rect.Bottom, rect.Top), rect.Right, std::max(rect.Bottom, rect.Top)};
-        }
-        result.Boxes.push_back(box);
-        if (IsHighSurrogate(units[index]) && index + 1 < count && IsLowSurrogate(units[index + 1])) ++index;
-    }
+    if (textPage) ReadCharacters(textPage.Get(), result.Text, &result.Boxes);
     return result;
 }
 
-std::vector<PdfRect> PdfDocument::Boxes(TextPageHandle textPage, std::int32_t start, std::int32_t count) {
+std::vector<PdfRect> LineBoxes(TextPageHandle textPage, std::int32_t start, std::int32_t count) {
     std::vector<PdfRect> rects;
     for (std::int32_t index = start; index < start + count; ++index) {
         double left = 0, right = 0, bottom = 0, top = 0;
@@ -87,7 +88,7 @@ std::vector<PdfRect> PdfDocument::Boxes(TextPageHandle textPage, std::int32_t st
 }
 
 PdfSearchResult PdfDocument::Search(std::string_view query, bool matchCase, std::stop_token token) {
-    Handle();
+    state_->Handle();
     PdfSearchResult result;
     if (query.empty()) return result;
     std::u16string wide = Utf8ToUtf16(query);
@@ -96,7 +97,7 @@ PdfSearchResult PdfDocument::Search(std::string_view query, bool matchCase, std:
     for (std::int32_t pageIndex = 0; pageIndex < pages; ++pageIndex) {
         if (token.stop_requested()) throw OperationCanceledException();
         SyncLock lock(Pdfium::Sync());
-        ScopedPage page(LoadPage(pageIndex));
+        ScopedPage page(state_->LoadPage(pageIndex));
         ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
         if (!textPage) continue;
         ScopedSearch search(Pdfium::FPDFText_FindStart(textPage.Get(), wide.data(), matchCase ? 1 : 0, 0));
@@ -104,7 +105,7 @@ PdfSearchResult PdfDocument::Search(std::string_view query, bool matchCase, std:
         while (Pdfium::FPDFText_FindNext(search.Get())) {
             const int start = Pdfium::FPDFText_GetSchResultIndex(search.Get());
             const int count = Pdfium::FPDFText_GetSchCount(search.Get());
-            result.Hits.push_back({pageIndex, Boxes(textPage.Get(), start, count)});
+            result.Hits.push_back({pageIndex, LineBoxes(textPage.Get(), start, count)});
             if (result.Hits.size() >= static_cast<std::size_t>(MaxSearchHits)) {
                 result.Truncated = true;
                 return result;
@@ -112,62 +113,6 @@ PdfSearchResult PdfDocument::Search(std::string_view query, bool matchCase, std:
         }
     }
     return result;
-}
-
-std::vector<PdfOutlineItem> PdfDocument::GetOutline() {
-    Handle();
-    SyncLock lock(Pdfium::Sync());
-    std::unordered_set<BookmarkHandle> visited;
-    std::int32_t count = 0;
-    return Children(nullptr, 0, visited, count);
-}
-
-std::vector<PdfOutlineItem> PdfDocument::Children(BookmarkHandle parent, std::int32_t depth,
-                                                  std::unordered_set<BookmarkHandle>& visited,
-                                                  std::int32_t& count) {
-    std::vector<PdfOutlineItem> items;
-    if (depth >= MaxOutlineDepth) return items;
-    const DocumentHandle document = Handle();
-    BookmarkHandle bookmark = Pdfium::FPDFBookmark_GetFirstChild(document, parent);
-    while (bookmark != nullptr && count < MaxOutlineItems) {
-        if (!visited.insert(bookmark).second) break;
-        ++count;
-        PdfOutlineItem item;
-        item.Children = Children(bookmark, depth + 1, visited, count);
-        item.Title = BookmarkTitle(bookmark);
-        item.PageIndex = BookmarkPage(bookmark);
-        items.push_back(std::move(item));
-        bookmark = Pdfium::FPDFBookmark_GetNextSibling(document, bookmark);
-    }
-    return items;
-}
-
-std::string PdfDocument::BookmarkTitle(BookmarkHandle bookmark) {
-    const unsigned long length = Pdfium::FPDFBookmark_GetTitle(bookmark, nullptr, 0);
-    if (length < 3) return {};
-    std::u16string buffer(length / 2, u'\0');
-    Pdfium::FPDFBookmark_GetTitle(bookmark, buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
-    buffer.resize(length / 2 - 1);
-    // Control characters become spaces; white space is trimmed from both ends.
-    for (char16_t& unit : buffer) {
-        if (IsControlCharacter(unit)) unit = u' ';
-    }
-    const std::string title = TrimWhiteSpace(LibraryTextToUtf8(buffer));
-    return title;
-}
-
-std::int32_t PdfDocument::BookmarkPage(BookmarkHandle bookmark) {
-    const DocumentHandle document = Handle();
-    DestinationHandle destination = Pdfium::FPDFBookmark_GetDest(document, bookmark);
-    if (destination == nullptr) {
-        const ActionHandle action = Pdfium::FPDFBookmark_GetAction(bookmark);
-        if (action != nullptr && Pdfium::FPDFAction_GetType(action) == ActionGoTo) {
-            destination = Pdfium::FPDFAction_GetDest(document, action);
-        }
-    }
-    const int page = destination != nullptr ? Pdfium::FPDFDest_GetDestPageIndex(document, destination) : -1;
-    if (page < 0 || page >= Pdfium::FPDF_GetPageCount(document)) return -1;
-    return page;
 }
 
 }  // namespace vantle::pdfengine

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "common/json.h"
-#include "engine/engine_text.h"
+#include "common/text.h"
 #include "engine/pdf_page_range.h"
 #include "engine/pdf_page_size.h"
 #include "engine/pdf_paper_size.h"

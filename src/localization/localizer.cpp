@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/utf.h"
 #include "localization/pseudo_localizer.h"
 
@@ -26,15 +27,6 @@ std::string Lower(std::string_view text) {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return Lower(a) == Lower(b);
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 std::string MissingKey(std::string_view key) {
@@ -345,9 +337,9 @@ std::string Localizer::SystemUiCultureName() {
 }
 
 std::string Localizer::Resolve(std::string_view name) const {
-    const std::string_view trimmed = Trim(name);
+    const std::string trimmed = TrimWhiteSpace(name);
     if (EqualsIgnoringCase(trimmed, PseudoCulture)) return std::string(PseudoCulture);
-    std::string source = trimmed.empty() ? SystemUiCultureName() : std::string(trimmed);
+    std::string source = trimmed.empty() ? SystemUiCultureName() : trimmed;
     std::replace(source.begin(), source.end(), '_', '-');
     if (source.empty()) return std::string(FallbackCulture);
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace vantle {
 
 namespace {
@@ -28,11 +30,6 @@ struct CompiledPattern {
 const CompiledPattern& Pattern() {
     static const CompiledPattern pattern;
     return pattern;
-}
-
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 std::string Join(const std::set<std::string>& numbers) {
@@ -83,7 +80,7 @@ std::vector<TranslationIssue> TranslationValidator::Validate(const StringTable& 
             continue;
         }
         const std::vector<std::string> texts = t->AllTexts();
-        if (std::any_of(texts.begin(), texts.end(), IsBlank))
+        if (std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return IsBlank(text); }))
             issue(key, TranslationIssueKind::EmptyText, "Empty translation.");
 
         const std::set<std::string> expected = Placeholders(r.Primary());

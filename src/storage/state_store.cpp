@@ -1,15 +1,12 @@
 #include "storage/state_store.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "common/text.h"
 #include "storage/settings_table.h"
 
 namespace vantle {
 
 std::string StateStore::Prefix(std::string_view section) {
-    if (std::all_of(section.begin(), section.end(), [](unsigned char c) { return std::isspace(c) != 0; }))
-        throw ArgumentException("The section name must not be empty.", "section");
+    if (IsBlank(section)) throw ArgumentException("The section name must not be empty.", "section");
     if (section == "app") throw ArgumentException("Use SettingsService for application settings.", "section");
     return "state." + std::string(section);
 }

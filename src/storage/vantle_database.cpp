@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/guid.h"
+#include "common/text.h"
 #include "common/time_text.h"
 
 namespace vantle {
@@ -56,10 +57,6 @@ constexpr const char* PlatformCoreTablesSql =
     "    line TEXT NOT NULL\r\n"
     ");\r\n"
     "CREATE INDEX ix_job_logs_job ON job_logs(job_id);";
-
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // "yyyyMMdd-HHmmss" of the current UTC time.
 std::string FileTimeStamp() {

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/guid.h"
 #include "common/hex.h"
+#include "common/text.h"
 #include "common/time_text.h"
+#include "common/unique_fd.h"
 #include "common/utf.h"
 
 namespace vantle {
@@ -60,6 +64,57 @@ TEST(Utf, ConversionsReplaceInvalidSequences) {
     EXPECT_EQ(Utf8ToUtf16("x\xFFy"), u"x\uFFFDy");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(ToHexLower(std::string_view("\x00\xff", 2)), "00ff");
+}
+
+TEST(Text, TrimsAndTestsUnicodeWhiteSpace) {
+    struct Case {
+        std::string_view input;
+        std::string_view trimmed;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {"  a b  ", "a b"},
+        // no-break, ideographic, thin, narrow no-break and line-separator spaces count like a space
+        {"\u00A0\u3000x\u2009y\u202F\u2028", "x\u2009y"},
+        // a zero-width space is not white space; invalid bytes stay
+        {"\u200Bx", "\u200Bx"},
+        {" \xFF ", "\xFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimWhiteSpace(c.input), c.trimmed) << c.input;
+        EXPECT_EQ(IsBlank(c.input), c.trimmed.empty()) << c.input;
+    }
+}
+
+bool IsOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(UniqueFd, ClosesWhatItOwnsOnEveryPath) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        UniqueFd reader(fds[0]);
+        UniqueFd moved(std::move(reader));
+        EXPECT_FALSE(reader.Valid());
+        EXPECT_EQ(moved.Get(), fds[0]);
+    }
+    EXPECT_FALSE(IsOpen(fds[0]));
+
+    UniqueFd writer(fds[1]);
+    const int kept = writer.Release();
+    EXPECT_FALSE(writer);
+    EXPECT_TRUE(IsOpen(kept));
+    writer.Reset(kept);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_FALSE(IsOpen(kept));
+    EXPECT_TRUE(writer.Close());  // nothing left to close
+
+    ASSERT_EQ(::pipe(fds), 0);
+    UniqueFd first(fds[0]);
+    first = UniqueFd(fds[1]);  // assignment closes the descriptor it replaces
+    EXPECT_FALSE(IsOpen(fds[0]));
+    EXPECT_TRUE(IsOpen(fds[1]));
 }
 
 }  // namespace

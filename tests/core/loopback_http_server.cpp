@@ -30,19 +30,17 @@ std::string Reason(int status) {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("socket failed");
+    listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener_) throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof(address);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener_);
+    if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener_.Get(), 16) != 0 ||
+        ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("cannot listen on loopback");
-    }
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
@@ -50,7 +48,6 @@ LoopbackHttpServer::LoopbackHttpServer() {
 LoopbackHttpServer::~LoopbackHttpServer() {
     stopping_ = true;
     thread_.join();
-    ::close(listener_);
 }
 
 void LoopbackHttpServer::Serve(const std::string& path, Response response) {
@@ -66,12 +63,11 @@ int LoopbackHttpServer::RequestCount(const std::string& path) const {
 
 void LoopbackHttpServer::Run() {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
+        pollfd waiting{listener_.Get(), POLLIN, 0};
         if (::poll(&waiting, 1, 20) <= 0) continue;
-        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        Handle(connection);
-        ::close(connection);
+        const UniqueFd connection(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection) continue;
+        Handle(connection.Get());
     }
 }
 

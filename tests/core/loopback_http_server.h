@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
+
 namespace vantle::testing {
 
 class LoopbackHttpServer {
@@ -43,7 +45,7 @@ private:
     void Run();
     void Handle(int connection);
 
-    int listener_ = -1;
+    UniqueFd listener_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;

@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/guid.h"
 #include "common/process.h"
+#include "common/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace vantle {
@@ -113,16 +114,15 @@ public:
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         // The listener binds its socket on a thread of its own, shortly after the primary has said hello.
         for (int attempt = 0; attempt < 100 && !connected_; ++attempt) {
-            connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            connected_ = ::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
             if (!connected_) std::this_thread::sleep_for(50ms);
         }
     }
-    ~RawClient() { ::close(fd_); }
     bool Connected() const { return connected_; }
-    void CloseWrite() { ::shutdown(fd_, SHUT_WR); }
+    void CloseWrite() { ::shutdown(fd_.Get(), SHUT_WR); }
     void Send(std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            const ssize_t sent = ::send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
             if (sent <= 0) return;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
@@ -130,17 +130,17 @@ public:
     // Everything the server sends until it closes the connection.
     std::string ReadToEnd() {
         timeval tv{15, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         std::string all;
         char chunk[256];
         ssize_t got;
-        while ((got = ::recv(fd_, chunk, sizeof chunk, 0)) > 0)
+        while ((got = ::recv(fd_.Get(), chunk, sizeof chunk, 0)) > 0)
             all.append(chunk, static_cast<std::size_t>(got));
         return all;
     }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     bool connected_ = false;
 };
 

@@ -5,8 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/process.h"
-
 namespace vantle::pdfengine::testing {
 
 int PdfBuilder::Add(std::string body) {
@@ -104,26 +102,15 @@ std::string MakePagesPdf(const std::vector<RawPage>& pages) {
     return pdf.Build(catalog);
 }
 
-std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesystem::path& folder) {
-    const std::filesystem::path target = folder / gz.stem();
-    std::filesystem::copy_file(gz, folder / gz.filename(), std::filesystem::copy_options::overwrite_existing);
-    const ToolResult result = RunTool({"gzip", "-d", "-f", (folder / gz.filename()).string()});
-    if (result.exitCode != 0) throw std::runtime_error("gzip failed: " + result.output);
-    return target;
+std::filesystem::path ThirdPartyFixture(const std::string& relative) {
+    const std::filesystem::path path = std::filesystem::path(FOLVARY_FIXTURES_DIR) / "third_party" / relative;
+    if (!std::filesystem::exists(path)) throw std::runtime_error("missing test file " + path.string());
+    return path;
 }
 
-std::vector<std::filesystem::path> DebianDocumentationPdfs(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    for (const char* candidate :
-         {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-          "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"}) {
-        const std::filesystem::path path(candidate);
-        if (!std::filesystem::exists(path)) continue;
-        found.push_back(path.extension() == ".gz" ? Gunzip(path, folder) : path);
-    }
-    if (found.empty())
-        throw std::runtime_error("no documentation PDF found; install the packages of tools/packages.txt");
-    return found;
+std::vector<std::filesystem::path> TypesetManualPdfs() {
+    return {ThirdPartyFixture("debian/fontconfig-user.pdf"),
+            ThirdPartyFixture("debian/shared-mime-info-spec.pdf")};
 }
 
 std::vector<std::string> Words(const std::string& text) {

@@ -49,12 +49,12 @@ struct RawPage {
 };
 std::string MakePagesPdf(const std::vector<RawPage>& pages);
 
-// Uncompresses a .gz file with gzip into folder; returns the new file's path.
-std::filesystem::path Gunzip(const std::filesystem::path& gz, const std::filesystem::path& folder);
+// The third-party test files kept in the repository (tests/fixtures/third_party/<folder>).
+std::filesystem::path ThirdPartyFixture(const std::string& relative);
 
-// PDFs from Debian's documentation that are present on this machine (their packages are in
-// tools/packages.txt).
-std::vector<std::filesystem::path> DebianDocumentationPdfs(const std::filesystem::path& folder);
+// Multi-page manuals typeset by pdfTeX, taken from Debian's documentation
+// (tests/fixtures/third_party/debian).
+std::vector<std::filesystem::path> TypesetManualPdfs();
 
 // Words of a text, split at white space.
 std::vector<std::string> Words(const std::string& text);

@@ -12,8 +12,10 @@
 #include <future>
 #include <sstream>
 #include <streambuf>
+#include <tuple>
 
 #include "engine/engine_fixtures.h"
+#include "engine/internal/pdf_document_state.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -199,46 +201,68 @@ TEST(PdfDocumentOpen, NonAsciiPasswordReachesTheLibraryAsUtf8) {
 TEST(PdfDocumentOpen, DamagedFilesOpenAsFarAsTheyGoOrFailWithPdfException) {
     TempDir dir;
     const std::string good = MakeTextPdf({{{"First page text"}}, {{"Second page text"}}});
-    std::vector<std::pair<std::string, std::string>> variants;
-    for (std::size_t cut : {good.size() / 4, good.size() / 2, good.size() - 30}) {
-        variants.emplace_back("cut at " + std::to_string(cut), good.substr(0, cut));
-    }
+    // What each file gives: the pages that open and read, or the kind of the open failure. Pages past those
+    // fail with a PdfException of their own, never as an empty page and never as another failure.
+    struct Outcome {
+        int Pages = -1;  // pages opened; -1 when the open fails
+        int ReadablePages = 0;
+        PdfError Error = PdfError::Unknown;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto outcomeOf = [&](const std::string& bytes) {
+        WriteFile(dir / "damaged.pdf", bytes);
+        Outcome outcome;
+        std::unique_ptr<PdfDocument> document;
+        try {
+            document = PdfDocument::Open(dir / "damaged.pdf");
+        } catch (const PdfException& failure) {
+            outcome.Error = failure.Error();
+            EXPECT_FALSE(std::string(failure.what()).empty());
+            return outcome;
+        }
+        outcome.Pages = document->PageCount();
+        for (int page = 0; page < std::min(outcome.Pages, 5); ++page) {
+            try {
+                document->RenderBgra(page, 50, 50, 0);
+                document->GetPageText(page);
+                document->GetPageCharacters(page);
+                ++outcome.ReadablePages;
+            } catch (const PdfException& failure) {
+                EXPECT_EQ(failure.Error(), PdfError::PageNotFound) << failure.what();
+            }
+        }
+        document->GetOutline();
+        document->GetInfo();
+        return outcome;
+    };
+    const Outcome invalid{-1, 0, PdfError::InvalidFormat};
+    std::vector<std::tuple<std::string, std::string, Outcome>> cases;
+    for (std::size_t cut : {good.size() / 4, good.size() / 2, good.size() - 30})
+        cases.emplace_back("cut at " + std::to_string(cut), good.substr(0, cut), invalid);
+    // The library rebuilds a destroyed table from the objects it finds.
     std::string noXref = good;
     noXref.replace(noXref.find("xref"), 4, "xxxx");
-    variants.emplace_back("cross-reference destroyed", noXref);
-    variants.emplace_back("header only", "%PDF-1.7\n");
-    variants.emplace_back("empty", "");
-    // A page tree that contains itself, and one whose count is far beyond its kids.
+    cases.emplace_back("cross-reference destroyed", noXref, Outcome{2, 2});
+    cases.emplace_back("header only", "%PDF-1.7\n", invalid);
+    cases.emplace_back("empty", "", invalid);
+    // A page tree that contains itself (its second page is the tree itself), and one whose count is far
+    // beyond its kids.
     testing::PdfBuilder loop;
     loop.Add("<< /Type /Catalog /Pages 2 0 R >>");
     loop.Add("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>");
     loop.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    variants.emplace_back("page tree cycle", loop.Build(1));
+    cases.emplace_back("page tree cycle", loop.Build(1), Outcome{2, 1});
     testing::PdfBuilder huge;
     huge.Add("<< /Type /Catalog /Pages 2 0 R >>");
     huge.Add("<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>");
     huge.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    variants.emplace_back("huge page count", huge.Build(1));
+    cases.emplace_back("huge page count", huge.Build(1), Outcome{1, 1});
 
-    for (const auto& [name, bytes] : variants) {
+    for (const auto& [name, bytes, expected] : cases) {
         SCOPED_TRACE(name);
-        WriteFile(dir / "damaged.pdf", bytes);
-        try {
-            auto document = PdfDocument::Open(dir / "damaged.pdf");
-            const int pages = std::min(document->PageCount(), 5);
-            for (int page = 0; page < pages; ++page) {
-                try {
-                    document->RenderBgra(page, 50, 50, 0);
-                    document->GetPageText(page);
-                    document->GetPageCharacters(page);
-                } catch (const PdfException&) {
-                    // A page that cannot be loaded is an error of its own kind, never an empty page.
-                }
-            }
-            document->GetOutline();
-            document->GetInfo();
-        } catch (const PdfException&) {
-        }
+        const Outcome outcome = outcomeOf(bytes);
+        EXPECT_EQ(outcome, expected) << "pages " << outcome.Pages << ", readable " << outcome.ReadablePages
+                                     << ", error " << static_cast<int>(outcome.Error);
     }
 }
 
@@ -370,7 +394,7 @@ TEST(PdfDocumentRender, MatchesPopplerAtTheSameSize) {
                             {"/MediaBox [0 0 300 200] /Rotate 90", "1 0.5 0 rg 10 10 100 50 re f"}}));
     std::vector<std::pair<std::filesystem::path, int>> pages{{dir / "shapes.pdf", 0},
                                                              {dir / "shapes.pdf", 1}};
-    for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) pages.emplace_back(doc, 0);
+    for (const auto& doc : testing::TypesetManualPdfs()) pages.emplace_back(doc, 0);
     for (const auto& [path, page] : pages) {
         SCOPED_TRACE(path.string() + " page " + std::to_string(page + 1));
         auto document = PdfDocument::Open(path);
@@ -444,7 +468,7 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
                   .exitCode,
               0);
     std::vector<std::filesystem::path> sources{plain, streams, decoyStreams};
-    for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) sources.push_back(doc);
+    for (const auto& doc : testing::TypesetManualPdfs()) sources.push_back(doc);
     for (const auto& source : sources) {
         SCOPED_TRACE(source.string());
         const std::string original = ReadFile(source);
@@ -457,6 +481,72 @@ TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {
         ExpectQpdfAccepts(dir / "out.pdf");
         EXPECT_EQ(PdfTextOf(dir / "out.pdf"), PdfTextOf(source));
     }
+}
+
+// Files that PDFium rewrites on an incremental save (bytes before the header, an encrypted file without /ID):
+// an incremental save keeps the original bytes as its prefix or fails without writing anything, since signed
+// documents depend on those bytes staying as they are.
+TEST(PdfDocumentSave, IncrementalSaveNeverRewritesTheOriginalBytes) {
+    TempDir dir;
+    const auto plain = WriteTextPdf(dir, "plain.pdf");
+    const auto prefixed = dir / "prefixed.pdf";
+    WriteFile(prefixed, "Some mail header bytes before the PDF\n" + ReadFile(plain));
+    const auto encrypted = dir / "encrypted.pdf";
+    ASSERT_EQ(RunTool({"qpdf", "--object-streams=disable", "--encrypt", "user", "owner", "256", "--",
+                       plain.string(), encrypted.string()})
+                  .exitCode,
+              0);
+    // The key of AES-256 does not depend on /ID, so without it the file still opens everywhere.
+    std::string bytes = ReadFile(encrypted);
+    const std::size_t id = bytes.find("/ID [");
+    ASSERT_NE(id, std::string::npos);
+    const std::size_t idEnd = bytes.find(']', id) + 1;
+    bytes.replace(id, idEnd - id, std::string(idEnd - id, ' '));
+    const auto withoutId = dir / "without-id.pdf";
+    WriteFile(withoutId, bytes);
+    const auto check = RunTool({"qpdf", "--password=user", "--check", withoutId.string()});
+    ASSERT_TRUE(check.exitCode == 0 || check.exitCode == 3) << check.output;  // 3: only the /ID warning
+
+    // The table's entry for object 3 gives the offset of object 4, which the library notices and mends.
+    std::string misplaced = ReadFile(plain);
+    const auto offsetOf = [&](const std::string& header) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n", misplaced.find(header) + 1);
+        return std::string(entry);
+    };
+    const std::string third = offsetOf("\n3 0 obj"), fourth = offsetOf("\n4 0 obj");
+    misplaced.replace(misplaced.find(third), third.size(), fourth);
+    const auto wrongEntry = dir / "wrong-entry.pdf";
+    WriteFile(wrongEntry, misplaced);
+
+    std::vector<std::string> refused;
+    for (const auto& [path, password] :
+         std::vector<std::pair<std::filesystem::path, std::optional<std::string>>>{
+             {prefixed, std::nullopt}, {withoutId, std::string("user")}, {wrongEntry, std::nullopt}}) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string original = ReadFile(path);
+        auto document = PdfDocument::Open(path, password);
+        document->GetPageText(0);
+        std::ostringstream output;
+        try {
+            document->Save(output, false, true);
+        } catch (const PdfException& failure) {
+            EXPECT_EQ(failure.Error(), PdfError::WriteFailed);
+            EXPECT_EQ(std::string(failure.what()),
+                      "This document cannot be saved as an incremental update without changing its original "
+                      "bytes.");
+            EXPECT_TRUE(output.str().empty()) << output.str().size() << " bytes written";
+            refused.push_back(path.filename().string());
+            // A full save still works.
+            EXPECT_FALSE(SaveToString(*document, false, false).empty());
+            continue;
+        }
+        const std::string saved = output.str();
+        ASSERT_GE(saved.size(), original.size());
+        EXPECT_EQ(saved.substr(0, original.size()), original);
+    }
+    // The library drops the bytes before the header, so that save cannot be incremental.
+    EXPECT_EQ(refused, std::vector<std::string>{"prefixed.pdf"});
 }
 
 TEST(PdfDocumentSave, CreatedDocumentSavesAsValidEmptyPdf) {
@@ -570,7 +660,7 @@ TEST(PdfDocumentDates, FormatDateMakesReadableText) {
         {"D:20240131\xC3\xA9\xC3\xA9", "2024-01-31"},
         {"D:20240131235958+\xC3\xA9", "2024-01-31 23:59:58"},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(PdfDocument::FormatDate(value), expected) << value;
+    for (const auto& [value, expected] : cases) EXPECT_EQ(FormatDate(value), expected) << value;
 }
 
 TEST(PdfDocumentLifetime, DisposeIsIdempotentAndLaterUseFails) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixtures.h"
+#include "engine/internal/page_space.h"
 #include "engine/pdf_document.h"
 #include "support/temp_dir.h"
 
@@ -43,14 +44,14 @@ TEST(PdfPageGeometry, MappingsAreInversesAndAgreeWithTheMatrix) {
     const std::vector<std::pair<double, double>> points{{0, 0}, {5, 7}, {100, 200}, {-3.5, 12.25}};
     for (int turns = 0; turns < 4; ++turns) {
         const PdfPageGeometry geometry{turns, box.Left, box.Bottom, box.Width(), box.Height()};
-        const native::Matrix matrix = PdfDocument::DisplayToPage(turns, box);
+        const native::Matrix matrix = DisplayToPage(turns, box);
         for (const auto& [x, y] : points) {
             SCOPED_TRACE(std::to_string(turns) + " turns at " + std::to_string(x) + ", " + std::to_string(y));
             const auto page = geometry.ToPage(x, y);
             const auto back = geometry.ToDisplay(page.first, page.second);
             EXPECT_DOUBLE_EQ(back.first, x);
             EXPECT_DOUBLE_EQ(back.second, y);
-            const auto mapped = PdfDocument::Map(x, y, matrix);
+            const auto mapped = Map(x, y, matrix);
             EXPECT_NEAR(mapped.first, page.first, 1e-4);
             EXPECT_NEAR(mapped.second, page.second, 1e-4);
         }
@@ -58,19 +59,19 @@ TEST(PdfPageGeometry, MappingsAreInversesAndAgreeWithTheMatrix) {
     // Display (0, 0) lands on the corner the rotation brings to the bottom left.
     const std::vector<std::pair<double, double>> corners{{10, 20}, {110, 20}, {110, 220}, {10, 220}};
     for (int turns = 0; turns < 4; ++turns) {
-        EXPECT_EQ(PdfDocument::Map(0, 0, PdfDocument::DisplayToPage(turns, box)), corners[turns]) << turns;
+        EXPECT_EQ(Map(0, 0, DisplayToPage(turns, box)), corners[turns]) << turns;
     }
     // Negative and large turn counts.
-    EXPECT_EQ(PdfDocument::DisplayToPage(-1, box), PdfDocument::DisplayToPage(0, box));
-    EXPECT_EQ(PdfDocument::DisplayToPage(5, box), PdfDocument::DisplayToPage(1, box));
+    EXPECT_EQ(DisplayToPage(-1, box), DisplayToPage(0, box));
+    EXPECT_EQ(DisplayToPage(5, box), DisplayToPage(1, box));
     EXPECT_EQ((PdfPageGeometry{7, 1, 2, 3, 4}.ToPage(5, 6)), std::make_pair(6.0, 8.0));
 }
 
 TEST(PdfPageGeometry, MapRectGivesTheNormalisedPageRectangle) {
-    const native::Matrix turned = PdfDocument::DisplayToPage(1, PdfRect{0, 0, 612, 792});
-    EXPECT_EQ(PdfDocument::MapRect(PdfRect{0, 0, 10, 20}, turned), (PdfRect{592, 0, 612, 10}));
-    const native::Matrix upright = PdfDocument::DisplayToPage(0, PdfRect{5, 6, 50, 60});
-    EXPECT_EQ(PdfDocument::MapRect(PdfRect{0, 0, 0, 0}, upright), (PdfRect{5, 6, 5, 6}));
+    const native::Matrix turned = DisplayToPage(1, PdfRect{0, 0, 612, 792});
+    EXPECT_EQ(MapRect(PdfRect{0, 0, 10, 20}, turned), (PdfRect{592, 0, 612, 10}));
+    const native::Matrix upright = DisplayToPage(0, PdfRect{5, 6, 50, 60});
+    EXPECT_EQ(MapRect(PdfRect{0, 0, 0, 0}, upright), (PdfRect{5, 6, 5, 6}));
     EXPECT_EQ(PdfPageGeometry::Plain(300, 400), (PdfPageGeometry{0, 0, 0, 300, 400}));
     EXPECT_EQ((PdfPageGeometry{1, 0, 0, 612, 792}.ToString()),
               "PdfPageGeometry { Turns = 1, Left = 0, Bottom = 0, Width = 612, Height = 792 }");

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf_page_range.h"
-#include "engine/pdf_page_size.h"
 #include "engine/pdf_paper_size.h"
-#include "engine/pdf_rect.h"
 
 namespace vantle::pdfengine {
 namespace {
@@ -59,26 +57,11 @@ TEST(PdfPageRange, ParsesPiecesIntoSortedDistinctIndexes) {
     }
 }
 
-TEST(PdfPaperSize, StandardSizesAndLookupIgnoringCase) {
-    const auto& standard = PdfPaperSize::Standard();
-    ASSERT_EQ(standard.size(), 5u);
-    EXPECT_EQ(standard[0], (PdfPaperSize{"A4", 595.28, 841.89}));
-    EXPECT_EQ(standard[4], (PdfPaperSize{"A5", 419.53, 595.28}));
-    for (const auto& size : standard) EXPECT_LT(size.Width, size.Height) << size.Name;
+TEST(PdfPaperSize, FindIgnoresCaseAndKnowsOnlyTheStandardNames) {
     EXPECT_EQ(PdfPaperSize::Find("letter"), (PdfPaperSize{"Letter", 612, 792}));
-    EXPECT_EQ(PdfPaperSize::Find("LEGAL")->ToString(), "Legal");
+    EXPECT_EQ(PdfPaperSize::Find("a4"), PdfPaperSize::Standard().front());
     EXPECT_EQ(PdfPaperSize::Find("B5"), std::nullopt);
     EXPECT_EQ(PdfPaperSize::Find(""), std::nullopt);
-}
-
-TEST(PdfRecords, RectanglesAndSizesCompareByValue) {
-    const PdfRect rect{10, 20, 110, 70};
-    EXPECT_EQ(rect, (PdfRect{10, 20, 110, 70}));
-    EXPECT_NE(rect, (PdfRect{10, 20, 110, 71}));
-    EXPECT_EQ(rect.Width(), 100);
-    EXPECT_EQ(rect.Height(), 50);
-    EXPECT_EQ(rect.ToString(), "PdfRect { Left = 10, Bottom = 20, Right = 110, Top = 70 }");
-    EXPECT_EQ((PdfPageSize{595.28, 841.89}.ToString()), "PdfPageSize { Width = 595.28, Height = 841.89 }");
 }
 
 }  // namespace

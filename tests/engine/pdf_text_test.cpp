@@ -87,7 +87,7 @@ TEST(PdfDocumentText, PageTextAgreesWithPdftotextOnWords) {
     TempDir dir;
     WriteFile(dir / "sample.pdf", MakeTextPdf(kSample));
     std::vector<std::filesystem::path> files{dir / "sample.pdf"};
-    for (const auto& doc : testing::DebianDocumentationPdfs(dir.Path())) files.push_back(doc);
+    for (const auto& doc : testing::TypesetManualPdfs()) files.push_back(doc);
     for (const auto& path : files) {
         auto document = PdfDocument::Open(path);
         const int pages = std::min(document->PageCount(), 4);
@@ -134,6 +134,41 @@ TEST(PdfDocumentText, CharactersHaveOneBoxEachInsideThePage) {
     EXPECT_LT(characters.Boxes[0].Bottom, 720);
     EXPECT_GT(characters.Boxes[0].Top, 720);
     EXPECT_EQ(document->GetPageCharacters(2), PdfPageText::Empty());
+}
+
+// A show string holding NUL and control characters: the library's text call leaves some of them out, which
+// must not shift the boxes of the characters after them. Each letter is drawn at a known place.
+TEST(PdfDocumentText, ControlCharactersKeepTextAndBoxesInStep) {
+    TempDir dir;
+    // Octal escapes of the PDF string syntax: NUL, U+0001, U+0002, tab, carriage return.
+    const std::string content =
+        "BT /F1 12 Tf 100 700 Td (A) Tj 100 0 Td (\\000\\001\\002\\000) Tj 100 0 Td (B\\011C\\015D) Tj "
+        "100 0 Td (E\\000) Tj ET";
+    WriteFile(dir / "controls.pdf", MakePagesPdf({{"/MediaBox [0 0 612 792]", content}}));
+    auto document = PdfDocument::Open(dir / "controls.pdf");
+    const PdfPageText characters = document->GetPageCharacters(0);
+    EXPECT_EQ(characters.Text, document->GetPageText(0));
+    EXPECT_EQ(characters.Text.find('\0'), std::string::npos);
+    ASSERT_EQ(characters.Boxes.size(), CodePoints(characters.Text));
+    const std::map<char, double> drawnAt{{'A', 100}, {'B', 300}, {'E', 400}};
+    std::map<char, int> seen;
+    for (std::size_t index = 0; index < characters.Text.size(); ++index) {
+        const char c = characters.Text[index];
+        if (!drawnAt.contains(c)) continue;
+        ++seen[c];
+        SCOPED_TRACE(std::string(1, c));
+        EXPECT_NEAR(characters.Boxes[index].Left, drawnAt.at(c), 2.0);
+        EXPECT_NEAR(characters.Boxes[index].Bottom, 700, 4.0);
+    }
+    EXPECT_EQ(seen, (std::map<char, int>{{'A', 1}, {'B', 1}, {'E', 1}})) << characters.Text;
+    // The letters in between follow B on its line, each right of the one before.
+    const std::size_t b = characters.Text.find('B');
+    const std::size_t c = characters.Text.find('C');
+    const std::size_t d = characters.Text.find('D');
+    ASSERT_TRUE(b < c && c < d && d != std::string::npos) << characters.Text;
+    EXPECT_LT(characters.Boxes[b].Left, characters.Boxes[c].Left);
+    EXPECT_LT(characters.Boxes[c].Left, characters.Boxes[d].Left);
+    EXPECT_LT(characters.Boxes[d].Left, 400);
 }
 
 TEST(PdfDocumentSearch, FindsEveryOccurrenceWithItsBoxes) {

@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "engine/engine_fixtures.h"
@@ -99,35 +103,67 @@ TEST(PdfiumBinding, TwoThreadsOnTwoDocumentsNeverCallTheLibraryAtOnce) {
     EXPECT_EQ(watcher.MostAtOnce(), 1);
 }
 
+// In a fresh process (the death-test child runs only this statement), where no earlier test has initialised
+// the library yet: two threads opening documents at once and a created document initialise it exactly once.
 TEST(PdfiumBinding, LibraryIsInitialisedOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
     WriteFile(dir / "a.pdf", SamplePdf(1));
-    Watcher watcher;
-    auto first = PdfDocument::Open(dir / "a.pdf");
-    auto second = PdfDocument::Open(dir / "a.pdf");
-    auto created = PdfDocument::CreateNew();
-    // At most once per process: a test before this one in the same process may have initialised it already.
-    EXPECT_LE(watcher.InitCalls(), 1);
-    EXPECT_EQ(first->PageCount(), 1);
-    EXPECT_EQ(second->PageCount(), 1);
+    const auto initialiseFromThreads = [&] {
+        Watcher watcher;
+        int pages = 0;
+        std::thread first([&] { pages += PdfDocument::Open(dir / "a.pdf")->PageCount(); });
+        std::thread second([&] { PdfDocument::CreateNew(); });
+        first.join();
+        second.join();
+        pages += PdfDocument::Open(dir / "a.pdf")->PageCount();
+        std::fprintf(stderr, "init calls %d, pages %d\n", watcher.InitCalls(), pages);
+        std::_Exit(watcher.InitCalls() == 1 && pages == 2 ? 0 : 1);
+    };
+    EXPECT_EXIT(initialiseFromThreads(), ::testing::ExitedWithCode(0), "init calls 1, pages 2");
 }
 
+// Every library call is made by a thread that holds the engine lock: at each call another thread tries to
+// take the lock, which must fail while the caller holds it (and would succeed at once if it did not).
 TEST(PdfiumBinding, EngineLockIsHeldAroundEveryCall) {
+    class LockChecker : public native::PdfiumCallObserver {
+    public:
+        LockChecker() { Pdfium::SetCallObserver(this); }
+        ~LockChecker() override { Pdfium::SetCallObserver(nullptr); }
+        void Entering(const char* entryPoint) override {
+            ++calls;
+            std::thread probe([&] {
+                if (Pdfium::Sync().try_lock()) {
+                    Pdfium::Sync().unlock();
+                    unlocked.insert(entryPoint);
+                }
+            });
+            probe.join();
+        }
+        void Left(const char*) override {}
+        int calls = 0;
+        std::set<std::string> unlocked;
+    };
     TempDir dir;
     WriteFile(dir / "a.pdf", SamplePdf(2));
-    auto document = PdfDocument::Open(dir / "a.pdf");
-    // Another thread holds the lock: the render waits until it is released.
-    std::atomic<bool> rendered{false};
-    std::unique_lock held(Pdfium::Sync());
-    std::thread renderer([&] {
+    LockChecker checker;
+    {
+        auto document = PdfDocument::Open(dir / "a.pdf");
+        document->GetPageSizes();
+        document->GetPageSize(1);
         document->RenderBgra(0, 20, 20, 0);
-        rendered = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(rendered.load());
-    held.unlock();
-    renderer.join();
-    EXPECT_TRUE(rendered.load());
+        document->GetPageText(0);
+        document->GetPageCharacters(1);
+        document->GetPageGeometry(0);
+        document->Search("words", false);
+        document->GetOutline();
+        document->GetInfo();
+        std::ostringstream saved;
+        document->Save(saved, false, false);
+        document->Dispose();
+    }
+    EXPECT_GT(checker.calls, 20);
+    EXPECT_TRUE(checker.unlocked.empty()) << "called without the lock: " << *checker.unlocked.begin();
 }
 
 TEST(PdfiumBinding, StructuresMatchTheLibraryLayout) {

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/guid.h"
 #include "common/time_text.h"
+#include "common/unique_fd.h"
 #include "core/diagnostics/sensitive_data_redactor.h"
 
 namespace vantle {
@@ -59,19 +60,16 @@ std::string CrashFileName(UtcTime now) {
 }
 
 void WriteNewFile(const fs::path& path, std::string_view content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowSystemError(errno, "Cannot create " + path.string());
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) ThrowSystemError(errno, "Cannot create " + path.string());
     while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
+        const ssize_t written = ::write(fd.Get(), content.data(), content.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            ThrowSystemError(error, "Cannot write " + path.string());
+            ThrowSystemError(errno, "Cannot write " + path.string());
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
-    ::close(fd);
 }
 
 }  // namespace

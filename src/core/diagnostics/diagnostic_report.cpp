@@ -18,6 +18,7 @@
 
 #include "common/errors.h"
 #include "common/time_text.h"
+#include "common/unique_fd.h"
 #include "common/utf.h"
 #include "core/async.h"
 #include "core/diagnostics/sensitive_data_redactor.h"
@@ -107,22 +108,20 @@ std::string UiCultureName() {
 
 // The text of a log or crash file: UTF-8 unless a UTF-16 byte-order mark says otherwise. Throws IOException.
 std::string ReadText(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowSystemError(errno, "Cannot open " + path.string());
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) ThrowSystemError(errno, "Cannot open " + path.string());
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            ThrowSystemError(error, "Cannot read " + path.string());
+            ThrowSystemError(errno, "Cannot read " + path.string());
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    fd.Reset();
     auto starts = [&](std::string_view bom) { return bytes.compare(0, bom.size(), bom) == 0; };
     if (starts("\xEF\xBB\xBF")) return bytes.substr(3);
     const bool littleEndian = starts("\xFF\xFE");

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "common/errors.h"
+#include "common/unique_fd.h"
 #include "core/diagnostics/sensitive_data_redactor.h"
 
 namespace vantle {
@@ -90,25 +91,21 @@ struct RollingFileLoggerProvider::Shared {
         std::string line;
         while (more) {
             RotateIfNeeded();
-            const int fd = ::open(CurrentPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-            if (fd < 0) ThrowSystemError(errno, "Cannot open the log file");
+            UniqueFd fd(::open(CurrentPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+            if (!fd) ThrowSystemError(errno, "Cannot open the log file");
             more = false;
-            try {
-                while (TryTake(line)) {
-                    line += '\n';
-                    WriteAll(fd, line);
-                    struct stat info {};
-                    if (::fstat(fd, &info) != 0) ThrowSystemError(errno, "Cannot read the log file's length");
-                    if (static_cast<std::int64_t>(info.st_size) >= options.MaxFileBytes) {
-                        more = true;
-                        break;
-                    }
+            while (TryTake(line)) {
+                line += '\n';
+                WriteAll(fd.Get(), line);
+                struct stat info {};
+                if (::fstat(fd.Get(), &info) != 0)
+                    ThrowSystemError(errno, "Cannot read the log file's length");
+                if (static_cast<std::int64_t>(info.st_size) >= options.MaxFileBytes) {
+                    more = true;
+                    break;
                 }
-            } catch (...) {
-                ::close(fd);
-                throw;
             }
-            if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno, "Cannot close the log file");
+            if (!fd.Close()) ThrowSystemError(errno, "Cannot close the log file");
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/guid.h"
+#include "common/unique_fd.h"
 #include "core/async.h"
 
 namespace fs = std::filesystem;
@@ -18,11 +19,8 @@ namespace {
 
 void SyncFolder(const fs::path& folder) noexcept {
     // Makes the rename itself durable; a failure here does not undo a completed write.
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.Get());
 }
 
 bool Exists(const fs::path& path) {

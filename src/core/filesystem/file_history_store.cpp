@@ -13,8 +13,9 @@
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "common/json.h"
-#include "core/filesystem/atomic_file_writer.h"
 #include "common/sha256.h"
+#include "common/text.h"
+#include "core/filesystem/atomic_file_writer.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -24,10 +25,6 @@ namespace vantle {
 namespace {
 
 constexpr std::string_view UntitledPrefix = "untitled:";
-
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-}
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;

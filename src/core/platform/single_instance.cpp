@@ -35,22 +35,6 @@ constexpr auto MaxConnectWait = std::chrono::milliseconds(1000);
 std::mutex s_currentMutex;
 std::shared_ptr<SingleInstance> s_current;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 std::string FullPathText(const fs::path& path) {
     std::string text = fs::absolute(path).lexically_normal().string();
     while (!text.empty() && text.back() == '/') text.pop_back();
@@ -64,22 +48,19 @@ struct Stopped {};
 
 enum class ClaimResult { Claimed, PrimaryWithoutLock, Held };
 
-ClaimResult TryClaim(const fs::path& dataRoot, int& lockFd) {
-    lockFd = -1;
+ClaimResult TryClaim(const fs::path& dataRoot, UniqueFd& lockFd) {
+    lockFd.Reset();
     const auto refused = [](int error) { return error == EACCES || error == EPERM; };
     std::error_code ec;
     fs::create_directories(dataRoot, ec);
     if (ec) return refused(ec.value()) ? ClaimResult::PrimaryWithoutLock : ClaimResult::Held;
     const fs::path lockPath = dataRoot / SingleInstance::LockFileName;
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return refused(errno) ? ClaimResult::PrimaryWithoutLock : ClaimResult::Held;
+    UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd) return refused(errno) ? ClaimResult::PrimaryWithoutLock : ClaimResult::Held;
     // An exclusive lock on the open file: held for as long as this descriptor stays open, also against a
     // second open within this process.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return ClaimResult::Held;
-    }
-    lockFd = fd;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return ClaimResult::Held;
+    lockFd = std::move(fd);
     return ClaimResult::Claimed;
 }
 
@@ -251,7 +232,7 @@ void ServeConnection(int fd, int wakeFd, const SingleInstance::OpenFilesCallback
 
 // The listener's loop. It keeps its own copies of everything it uses, so it may outlive the instance.
 void RunListener(std::stop_token stop, std::string key, SingleInstance::OpenFilesCallback callback) {
-    Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (wake.Get() < 0) return;
     std::stop_callback onStop(stop, [fd = wake.Get()] {
         const std::uint64_t one = 1;
@@ -260,7 +241,7 @@ void RunListener(std::stop_token stop, std::string key, SingleInstance::OpenFile
 
     fs::path socketPath;
     ino_t boundInode = 0;
-    Fd server;
+    UniqueFd server;
     const auto closeServer = [&] {
         // Remove the socket file only while it is still ours.
         struct stat st {};
@@ -300,7 +281,7 @@ void RunListener(std::stop_token stop, std::string key, SingleInstance::OpenFile
             }
             try {
                 WaitReady(server.Get(), POLLIN, wake.Get(), std::nullopt);
-                Fd client(::accept4(server.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                UniqueFd client(::accept4(server.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
                 if (client.Get() < 0) {
                     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
                         continue;
@@ -321,7 +302,8 @@ void RunListener(std::stop_token stop, std::string key, SingleInstance::OpenFile
 
 }  // namespace
 
-SingleInstance::SingleInstance(int lockFd, std::string key) : lockFd_(lockFd), key_(std::move(key)) {}
+SingleInstance::SingleInstance(UniqueFd lockFd, std::string key)
+    : lockFd_(std::move(lockFd)), key_(std::move(key)) {}
 
 SingleInstance::~SingleInstance() {
     Dispose();
@@ -350,9 +332,9 @@ std::shared_ptr<SingleInstance> SingleInstance::Current() {
 bool SingleInstance::Start(const std::string& productId, const fs::path& dataRoot,
                            const std::vector<std::string>& paths, std::chrono::milliseconds handOffTime) {
     const std::string key = Key(productId, dataRoot);
-    int lockFd = -1;
+    UniqueFd lockFd;
     if (TryClaim(dataRoot, lockFd) != ClaimResult::Held) {
-        std::shared_ptr<SingleInstance> instance(new SingleInstance(lockFd, key));
+        std::shared_ptr<SingleInstance> instance(new SingleInstance(std::move(lockFd), key));
         std::lock_guard lock(s_currentMutex);
         s_current = std::move(instance);
         return true;
@@ -363,9 +345,9 @@ bool SingleInstance::Start(const std::string& productId, const fs::path& dataRoo
 std::unique_ptr<SingleInstance> SingleInstance::TryCreatePrimary(const std::string& productId,
                                                                  const fs::path& dataRoot) {
     const std::string key = Key(productId, dataRoot);
-    int lockFd = -1;
+    UniqueFd lockFd;
     if (TryClaim(dataRoot, lockFd) == ClaimResult::Held) return nullptr;
-    return std::unique_ptr<SingleInstance>(new SingleInstance(lockFd, key));
+    return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(lockFd), key));
 }
 
 bool SingleInstance::HandOff(const std::string& productId, const fs::path& dataRoot,
@@ -384,7 +366,7 @@ bool SingleInstance::TryHandOff(const std::string& key, const std::vector<std::s
         try {
             const fs::path socketPath = PrepareSocketPath(key);
             const sockaddr_un address = AddressOf(socketPath);
-            Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
             if (fd.Get() < 0) throw ConnectionFailure{};
             const auto left = Remaining(deadline);
             SetTimeouts(fd.Get(), std::clamp(left, std::chrono::milliseconds(1), MaxConnectWait));
@@ -437,10 +419,7 @@ void SingleInstance::Dispose() {
         if (disposed_) return;
         disposed_ = true;
         listener_.request_stop();
-        if (lockFd_ >= 0) {
-            ::close(lockFd_);
-            lockFd_ = -1;
-        }
+        lockFd_.Reset();
     }
     std::shared_ptr<SingleInstance>
         released;  // dropped outside the lock, as dropping it may end this instance

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_fd.h"
+
 namespace vantle {
 
 class SingleInstance {
@@ -63,16 +65,16 @@ public:
     void Dispose();
 
     // False for a primary whose lock file could not be opened for lack of rights.
-    bool HoldsLock() const { return lockFd_ >= 0; }
+    bool HoldsLock() const { return lockFd_.Valid(); }
 
 private:
-    SingleInstance(int lockFd, std::string key);
+    SingleInstance(UniqueFd lockFd, std::string key);
 
     static bool TryHandOff(const std::string& key, const std::vector<std::string>& paths,
                            std::chrono::milliseconds timeLimit);
     void ListenLoop(std::stop_token stop, OpenFilesCallback callback);
 
-    int lockFd_;  // -1 when primary without a lock
+    UniqueFd lockFd_;  // not valid when primary without a lock
     std::string key_;
     std::mutex mutex_;
     std::jthread listener_;

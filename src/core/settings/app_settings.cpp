@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "common/utf.h"
+#include "common/text.h"
 
 namespace vantle {
 
@@ -16,12 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 9> ThemeNames{"system",        "light",    "dark",
                                                      "highContrast",  "nord",     "solarizedLight",
                                                      "solarizedDark", "midnight", "paper"};
-
-bool IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 int LogicalProcessors() {
     cpu_set_t set;
@@ -75,20 +69,6 @@ ThemePreference ReadTheme(const Json& value) {
 }
 
 }  // namespace
-
-std::string TrimWhiteSpace(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t next = start;
-        if (!IsWhiteSpace(NextCodePoint(text, next))) break;
-        start = next;
-    }
-    std::size_t end = start;
-    for (std::size_t at = start; at < text.size();) {
-        if (!IsWhiteSpace(NextCodePoint(text, at))) end = at;
-    }
-    return std::string(text.substr(start, end - start));
-}
 
 bool IsDefinedThemePreference(ThemePreference theme) {
     int value = static_cast<int>(theme);

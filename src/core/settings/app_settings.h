@@ -65,9 +65,6 @@ Json AppSettingsToJson(const AppSettings& settings);
 // normalised.
 AppSettings AppSettingsFromJson(const Json& object);
 
-// White space at both ends removed (Unicode white space, as the settings page may paste any of it).
-std::string TrimWhiteSpace(std::string_view text);
-
 }  // namespace vantle
 
 Q_DECLARE_METATYPE(vantle::AppSettings)

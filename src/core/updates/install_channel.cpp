@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "core/updates/update_text.h"
+#include "common/text.h"
 
 namespace vantle::InstallChannels {
 
@@ -37,7 +37,7 @@ InstallChannel Detect(const std::filesystem::path& folder, const std::optional<s
     // A UTF-8 byte-order mark is not part of the text.
     std::string_view content(text);
     if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-    const auto key = TrimBlanks(content);
+    const std::string key = TrimWhiteSpace(content);
     if (key == "linux-deb") return InstallChannel::LinuxDeb;
     if (key == "linux-rpm") return InstallChannel::LinuxRpm;
     if (key == "linux-appimage" && appImage && !appImage->empty()) return InstallChannel::LinuxAppImage;

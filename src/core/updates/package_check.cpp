@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/hex.h"
+#include "common/unique_fd.h"
 #include "core/updates/update_exception.h"
 #include "core/updates/update_text.h"
 
@@ -20,8 +21,8 @@ bool EqualsHexIgnoringCase(std::string_view a, std::string_view b) {
 
 void VerifyPackageFile(const std::filesystem::path& package, const UpdateFile& expected) {
     const std::string changed = PackageChangedMessage;
-    int fd = ::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         int error = errno;
         try {
             ThrowSystemError(error, "Could not open " + package.string());
@@ -29,20 +30,15 @@ void VerifyPackageFile(const std::filesystem::path& package, const UpdateFile& e
             throw UpdateException(UpdateFailure::BadDownload, changed, std::current_exception());
         }
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expected.Size)
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expected.Size)
         throw UpdateException(UpdateFailure::BadDownload, changed);
 
     Sha256Hasher hash;
     std::vector<char> buffer(81920);
     std::int64_t total = 0;
     while (true) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw UpdateException(UpdateFailure::BadDownload, changed);
         if (n == 0) break;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "common/json.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
 #include "core/async.h"
 #include "core/updates/package_check.h"
 #include "core/updates/update_text.h"
@@ -48,7 +50,7 @@ void WriteAll(int fd, std::span<const char> bytes, const std::string& name) {
 
 // Opens the download folder, creating it when missing, and makes sure only the user can open it: a package
 // waiting there is later installed with raised rights, so nobody else may put anything in its place.
-int OpenPrivateFolder(const std::filesystem::path& folder) {
+UniqueFd OpenPrivateFolder(const std::filesystem::path& folder) {
     if (folder.has_parent_path() && folder.parent_path() != folder) {
         std::error_code error;
         std::filesystem::create_directories(folder.parent_path(), error);
@@ -56,24 +58,15 @@ int OpenPrivateFolder(const std::filesystem::path& folder) {
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         ThrowSystemError(errno, "Could not create " + folder.string());
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) ThrowSystemError(errno, "Could not open " + folder.string());
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) ThrowSystemError(errno, "Could not open " + folder.string());
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int error = errno;
-        ::close(fd);
-        ThrowSystemError(error, "Could not read " + folder.string());
-    }
-    if (info.st_uid != ::geteuid()) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &info) != 0) ThrowSystemError(errno, "Could not read " + folder.string());
+    if (info.st_uid != ::geteuid())
         throw UnauthorizedAccessException("The download folder " + folder.string() +
                                           " belongs to another user.");
-    }
-    if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-        int error = errno;
-        ::close(fd);
-        ThrowSystemError(error, "Could not protect " + folder.string());
-    }
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(fd.Get(), 0700) != 0)
+        ThrowSystemError(errno, "Could not protect " + folder.string());
     return fd;
 }
 
@@ -136,7 +129,7 @@ std::optional<UpdateOffer> UpdateChecker::Check(std::stop_token stop) const {
         [&] {
             feedBytes = GetLimited(feed_.Text, MaxFeedBytes, stop);
             // The suffix goes after the whole address, query included.
-            signature = std::string(TrimBlanks(GetLimited(feed_.Text + ".sig", MaxSignatureBytes, stop)));
+            signature = TrimWhiteSpace(GetLimited(feed_.Text + ".sig", MaxSignatureBytes, stop));
         },
         "Could not reach " + feed_.Host + ": ");
 
@@ -226,22 +219,20 @@ std::filesystem::path UpdateChecker::Download(const UpdateOffer& offer, const st
     const std::string partName = name + ".part";
     const std::int64_t expected = offer.File.Size;
 
-    int folderFd = -1;
-    int partFd = -1;
+    UniqueFd folderFd;
+    UniqueFd partFd;
     bool partCreated = false;
     bool moved = false;
-    struct Cleanup {
-        int& folderFd;
-        int& partFd;
-        bool& partCreated;
-        bool& moved;
+    // Runs before the descriptors above close: a partial download that was not moved into place goes.
+    struct RemovePartial {
+        const UniqueFd& folderFd;
+        const bool& partCreated;
+        const bool& moved;
         const std::string& partName;
-        ~Cleanup() {
-            if (partFd >= 0) ::close(partFd);
-            if (partCreated && !moved) ::unlinkat(folderFd, partName.c_str(), 0);
-            if (folderFd >= 0) ::close(folderFd);
+        ~RemovePartial() {
+            if (partCreated && !moved) ::unlinkat(folderFd.Get(), partName.c_str(), 0);
         }
-    } cleanup{folderFd, partFd, partCreated, moved, partName};
+    } removePartial{folderFd, partCreated, moved, partName};
 
     CatchTransferFailure(
         stop,
@@ -252,11 +243,11 @@ std::filesystem::path UpdateChecker::Download(const UpdateOffer& offer, const st
             HttpBodyReceiver receiver;
             receiver.onResponse = [&] {
                 // A fresh file, never one found in its place: a link there is removed, not followed.
-                if (::unlinkat(folderFd, partName.c_str(), 0) != 0 && errno != ENOENT)
+                if (::unlinkat(folderFd.Get(), partName.c_str(), 0) != 0 && errno != ENOENT)
                     ThrowSystemError(errno, "Could not remove " + (folder / partName).string());
-                partFd = ::openat(folderFd, partName.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-                if (partFd < 0) ThrowSystemError(errno, "Could not create " + (folder / partName).string());
+                partFd.Reset(::openat(folderFd.Get(), partName.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (!partFd) ThrowSystemError(errno, "Could not create " + (folder / partName).string());
                 partCreated = true;
             };
             receiver.onData = [&](std::span<const char> chunk) {
@@ -266,7 +257,7 @@ std::filesystem::path UpdateChecker::Download(const UpdateOffer& offer, const st
                     throw UpdateException(UpdateFailure::BadDownload,
                                           "The download is larger than the update feed says.");
                 hash.Update(chunk);
-                WriteAll(partFd, chunk, (folder / partName).string());
+                WriteAll(partFd.Get(), chunk, (folder / partName).string());
                 if (progress)
                     progress(expected < 1 ? 0.0 : static_cast<double>(total) / static_cast<double>(expected));
             };
@@ -274,12 +265,11 @@ std::filesystem::path UpdateChecker::Download(const UpdateOffer& offer, const st
 
             if (total != expected)
                 throw UpdateException(UpdateFailure::BadDownload, "The download is incomplete.");
-            int fd = std::exchange(partFd, -1);
-            if (::close(fd) != 0) ThrowSystemError(errno, "Could not write " + (folder / partName).string());
+            if (!partFd.Close()) ThrowSystemError(errno, "Could not write " + (folder / partName).string());
             if (!EqualsHexIgnoringCase(hash.FinishHex(), offer.File.Sha256))
                 throw UpdateException(UpdateFailure::BadDownload,
                                       "The download does not match the update feed's checksum.");
-            if (::renameat(folderFd, partName.c_str(), folderFd, name.c_str()) != 0)
+            if (::renameat(folderFd.Get(), partName.c_str(), folderFd.Get(), name.c_str()) != 0)
                 ThrowSystemError(errno, "Could not move the download to " + (folder / name).string());
             moved = true;
         },

@@ -13,9 +13,10 @@
 
 #include "common/errors.h"
 #include "common/process.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
 #include "core/async.h"
 #include "core/updates/package_check.h"
-#include "core/updates/update_text.h"
 
 namespace vantle {
 
@@ -174,8 +175,8 @@ void UpdateInstaller::RunPrivileged(const std::vector<std::string>& command, std
                               "The administrator password prompt was cancelled.");
     if (code == 0) return;
     const std::string message =
-        command.front() + " exited with code " + std::to_string(code) + ". " + std::string(TrimBlanks(error));
-    throw UpdateException(UpdateFailure::InstallFailed, std::string(TrimBlanks(message)));
+        command.front() + " exited with code " + std::to_string(code) + ". " + TrimWhiteSpace(error);
+    throw UpdateException(UpdateFailure::InstallFailed, TrimWhiteSpace(message));
 }
 
 QCoro::Task<void> UpdateInstaller::RunPrivilegedAsync(std::vector<std::string> command,
@@ -197,33 +198,22 @@ void UpdateInstaller::ReplaceAppImage(const std::filesystem::path& package,
         // through.
         if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
             ThrowSystemError(errno, "Could not remove " + temp.string());
-        int in = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) ThrowSystemError(errno, "Could not open " + package.string());
-        int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-        if (out < 0) {
-            int code = errno;
-            ::close(in);
-            ThrowSystemError(code, "Could not create " + temp.string());
-        }
-        struct Closer {
-            int in, out;
-            ~Closer() {
-                if (in >= 0) ::close(in);
-                if (out >= 0) ::close(out);
-            }
-        } closer{in, out};
+        UniqueFd in(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!in) ThrowSystemError(errno, "Could not open " + package.string());
+        UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+        if (!out) ThrowSystemError(errno, "Could not create " + temp.string());
         Sha256Hasher hash;
         std::int64_t total = 0;
         char buffer[81920];
         while (true) {
-            ssize_t n = ::read(in, buffer, sizeof(buffer));
+            ssize_t n = ::read(in.Get(), buffer, sizeof(buffer));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) ThrowSystemError(errno, "Could not read " + package.string());
             if (n == 0) break;
             total += n;
             hash.Update(std::span<const char>(buffer, static_cast<std::size_t>(n)));
             for (ssize_t done = 0; done < n;) {
-                ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+                ssize_t w = ::write(out.Get(), buffer + done, static_cast<std::size_t>(n - done));
                 if (w < 0 && errno == EINTR) continue;
                 if (w < 0) ThrowSystemError(errno, "Could not write " + temp.string());
                 done += w;
@@ -233,9 +223,9 @@ void UpdateInstaller::ReplaceAppImage(const std::filesystem::path& package,
         if (expected &&
             (total != expected->Size || !EqualsHexIgnoringCase(hash.FinishHex(), expected->Sha256)))
             throw UpdateException(UpdateFailure::BadDownload, PackageChangedMessage);
-        if (::fchmod(out, 0755) != 0) ThrowSystemError(errno, "Could not set the mode of " + temp.string());
-        closer.out = -1;
-        if (::close(out) != 0) ThrowSystemError(errno, "Could not write " + temp.string());
+        if (::fchmod(out.Get(), 0755) != 0)
+            ThrowSystemError(errno, "Could not set the mode of " + temp.string());
+        if (!out.Close()) ThrowSystemError(errno, "Could not write " + temp.string());
         if (::rename(temp.c_str(), appImage.c_str()) != 0)
             ThrowSystemError(errno, "Could not move " + temp.string());
     } catch (const VantleException& e) {

@@ -42,7 +42,8 @@ int Base64Value(char c) {
     return -1;
 }
 
-bool IsBlank(char c) {
+// Base64 texts may be wrapped: the decoder steps over these (and only these) between characters.
+bool IsBase64Spacing(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -94,7 +95,7 @@ bool TryDecodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {
     int inGroup = 0;
     int padding = 0;
     for (char c : text) {
-        if (IsBlank(c)) continue;
+        if (IsBase64Spacing(c)) continue;
         if (c == '=') {
             // Padding only completes the last group, after at least two characters of it.
             if (inGroup < 2) return false;

@@ -6,9 +6,6 @@
 
 namespace vantle {
 
-// Without the blanks (space, tab, line ends, form feed, vertical tab) at both ends.
-std::string_view TrimBlanks(std::string_view text);
-
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 

@@ -1,7 +1,5 @@
 #include "engine/writing/pdf_file.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -10,11 +8,17 @@
 
 #include "common/errors.h"
 #include "engine/pdf_exception.h"
+#include "engine/writing/pdf_filters.h"
 #include "engine/writing/pdf_parser.h"
 
 namespace vantle::pdfengine {
 
 namespace {
+
+// Hostile-input limits.
+constexpr std::size_t kMaxInflatedBytes = std::size_t{256} << 20;  // per decoded stream, by default
+constexpr std::size_t kMaxXrefEntries = 8'388'608;                 // object numbers in the table
+constexpr int kMaxReadNesting = 32;  // objects read while reading another (lengths, object streams)
 
 std::span<const std::uint8_t> Span(const PdfBytes& bytes) {
     return {bytes.data(), bytes.size()};
@@ -62,40 +66,11 @@ bool IsNamed(const PdfDictionary& dictionary, std::string_view key, std::string_
     return value && *value == name;
 }
 
-PdfBytes Inflate(const PdfBytes& input, std::size_t& budget, std::size_t limit) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
-    PdfBytes out;
-    zs.next_in = const_cast<Bytef*>(input.data());
-    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
-    std::uint8_t chunk[16384];
-    for (;;) {
-        zs.next_out = chunk;
-        zs.avail_out = sizeof chunk;
-        int status = inflate(&zs, Z_NO_FLUSH);
-        std::size_t produced = sizeof chunk - zs.avail_out;
-        if (produced > budget) {
-            inflateEnd(&zs);
-            throw InvalidDataException("A compressed stream inflates to more than " + std::to_string(limit) +
-                                       " bytes, which is refused.");
-        }
-        budget -= produced;
-        out.insert(out.end(), chunk, chunk + produced);
-        if (status == Z_STREAM_END) break;
-        if (status == Z_OK) continue;
-        if (status == Z_BUF_ERROR && zs.avail_in == 0) break;  // truncated data: keep what inflated
-        std::string message = zs.msg ? zs.msg : "invalid data";
-        inflateEnd(&zs);
-        throw InvalidDataException("A compressed stream is damaged (" + message + ").");
-    }
-    inflateEnd(&zs);
-    return out;
-}
-
 }  // namespace
 
 PdfFile::PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::string>& password)
-    : _data(data ? std::move(data) : std::make_shared<const PdfBytes>()) {
+    : _data(data ? std::move(data) : std::make_shared<const PdfBytes>()),
+      _maxInflatedBytes(kMaxInflatedBytes) {
     _startXref = FindStartXref();
     _trailer = ReadXrefChain(_startXref);
     if (auto encrypt = _trailer->Get("Encrypt")) {
@@ -484,69 +459,30 @@ PdfBytes PdfFile::Decode(const PdfStream& stream) {
             throw InvalidDataException("The " + filters[i] + " filter is not supported for this step.");
         data = Inflate(data, budget, _maxInflatedBytes);
         if (i < parameters.size() && parameters[i]) {
-            auto predictor = As<PdfNumber>(Resolve(parameters[i]->Get("Predictor")));
-            if (predictor && predictor->Integer() > 9) {
-                auto columns = As<PdfNumber>(Resolve(parameters[i]->Get("Columns")));
-                data = UnpredictPng(data, columns ? columns->Integer() : 1);
+            const auto parameter = [&](std::string_view key, std::int64_t fallback) {
+                auto number = As<PdfNumber>(Resolve(parameters[i]->Get(key)));
+                return number ? number->Integer() : fallback;
+            };
+            const std::int64_t predictor = parameter("Predictor", 1);
+            if (predictor > 9) {
+                data = UnpredictPng(data, parameter("Columns", 1));
+            } else if (predictor == 2) {
+                data = UnpredictTiff(std::move(data), parameter("Colors", 1),
+                                     parameter("BitsPerComponent", 8), parameter("Columns", 1));
             }
         }
     }
     return data;
 }
 
-PdfBytes PdfFile::UnpredictPng(const PdfBytes& data, std::int64_t columns) {
-    if (columns < 1) throw InvalidDataException("The predictor of a stream has no valid Columns entry.");
-    if (columns >= static_cast<std::int64_t>(data.size())) return {};  // not even one whole row
-    auto width = static_cast<std::size_t>(columns);
-    std::size_t rows = data.size() / (width + 1);
-    PdfBytes out(rows * width);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t* in = data.data() + r * (width + 1);
-        std::uint8_t type = in[0];
-        std::uint8_t* row = out.data() + r * width;
-        const std::uint8_t* above = r > 0 ? row - width : nullptr;
-        for (std::size_t c = 0; c < width; ++c) {
-            int left = c > 0 ? row[c - 1] : 0;
-            int up = above ? above[c] : 0;
-            int upperLeft = above && c > 0 ? above[c - 1] : 0;
-            int add = 0;
-            switch (type) {
-                case 1:
-                    add = left;
-                    break;
-                case 2:
-                    add = up;
-                    break;
-                case 3:
-                    add = (left + up) / 2;
-                    break;
-                case 4:
-                    add = Paeth(left, up, upperLeft);
-                    break;
-                default:
-                    break;
-            }
-            row[c] = static_cast<std::uint8_t>(in[1 + c] + add);
-        }
-    }
-    return out;
-}
-
-int PdfFile::Paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    if (pb <= pc) return b;
-    return c;
-}
-
 std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
     auto catalog = Dict(Root());
     if (!catalog) throw InvalidDataException("The document catalog is missing.");
     std::vector<std::shared_ptr<PdfReference>> pages;
-    // Each node is visited once, by number and by the object read: a tree that lists the same node again and
-    // again (under one number or many) would otherwise be walked once per listing, which a few hundred bytes
-    // can make take forever.
+    // A page listed twice is counted twice, as PDFium counts it, so that page indexes agree between the two
+    // layers. Each intermediate node is walked once, by number and by the object read: a tree that lists the
+    // same node again and again (under one number or many) would otherwise be walked once per listing, which
+    // a few hundred bytes can make take forever.
     std::unordered_set<std::int32_t> visited;
     std::unordered_set<const PdfDictionary*> visitedNodes;
     struct Frame {
@@ -558,18 +494,18 @@ std::vector<std::shared_ptr<PdfReference>> PdfFile::PageReferences() {
         Frame frame = std::move(stack.back());
         stack.pop_back();
         auto reference = As<PdfReference>(frame.node);
-        if (frame.depth > 64 || !reference || !visited.insert(reference->Number).second) continue;
+        if (frame.depth > 64 || !reference) continue;
         auto node = Dict(reference);
-        if (!node || !visitedNodes.insert(node.get()).second) continue;
-        if (IsNamed(*node, "Type", "Page")) {
+        if (!node) continue;
+        const bool leaf = IsNamed(*node, "Type", "Page") || (!node->Has("Kids") && node->Has("MediaBox"));
+        if (leaf) {
             pages.push_back(reference);
-        } else if (node->Has("Kids") || !node->Has("MediaBox")) {
-            if (auto kids = As<PdfArray>(Resolve(node->Get("Kids"))))
-                for (auto it = kids->Items.rbegin(); it != kids->Items.rend(); ++it)
-                    stack.push_back({*it, frame.depth + 1});
-        } else {
-            pages.push_back(reference);
+            continue;
         }
+        if (!visited.insert(reference->Number).second || !visitedNodes.insert(node.get()).second) continue;
+        if (auto kids = As<PdfArray>(Resolve(node->Get("Kids"))))
+            for (auto it = kids->Items.rbegin(); it != kids->Items.rend(); ++it)
+                stack.push_back({*it, frame.depth + 1});
     }
     return pages;
 }

@@ -56,7 +56,7 @@ public:
     PdfObjectPtr Resolve(PdfObjectPtr object);
     // The resolved dictionary, or a stream's dictionary, or null.
     std::shared_ptr<PdfDictionary> Dict(PdfObjectPtr object);
-    // The stream's data with its filters undone (FlateDecode with PNG predictors only).
+    // The stream's data with its filters undone (FlateDecode with PNG or TIFF predictors only).
     PdfBytes Decode(const PdfStream& stream);
     // The page objects in document order.
     std::vector<std::shared_ptr<PdfReference>> PageReferences();
@@ -69,17 +69,6 @@ public:
 
     // The most bytes one stream may decode to (all its filters together); more is refused as hostile.
     void SetMaxInflatedBytes(std::size_t limit) { _maxInflatedBytes = limit; }
-
-    // Undoes PNG row predictors (one byte per column).
-    static PdfBytes UnpredictPng(const PdfBytes& data, std::int64_t columns);
-    static int Paeth(int a, int b, int c);
-
-    // Hostile-input limits.
-    static constexpr std::size_t kMaxInflatedBytes = std::size_t{256}
-                                                     << 20;    // per decoded stream, by default
-    static constexpr std::size_t kMaxXrefEntries = 8'388'608;  // object numbers in the table
-    static constexpr int kMaxReadNesting =
-        32;  // objects read while reading another (lengths, object streams)
 
 private:
     struct ObjectStream {
@@ -130,7 +119,7 @@ private:
     bool _usesXrefStream = false;
     std::shared_ptr<PdfEncryption> _security;
     std::int32_t _encryptNumber = -1;
-    std::size_t _maxInflatedBytes = kMaxInflatedBytes;
+    std::size_t _maxInflatedBytes;
 };
 
 }  // namespace vantle::pdfengine

@@ -21,6 +21,24 @@ void AppendNumber(PdfBytes& out, std::int64_t value) {
     AppendPadded(out, value, 0);
 }
 
+void Ascii(PdfBytes& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// The maximal runs of consecutive numbers, ascending, as (first, count).
+std::vector<std::pair<std::int32_t, std::int32_t>> Runs(std::vector<std::int32_t> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i + 1;
+        while (j < numbers.size() && numbers[j] == numbers[j - 1] + 1) ++j;
+        runs.emplace_back(numbers[i], static_cast<std::int32_t>(j - i));
+        i = j;
+    }
+    return runs;
+}
+
 std::shared_ptr<PdfNumber> Number(std::int64_t value) {
     return std::make_shared<PdfNumber>(std::to_string(value));
 }
@@ -51,19 +69,6 @@ std::shared_ptr<PdfReference> PdfUpdate::Add(PdfObjectPtr object) {
 
 void PdfUpdate::Replace(std::int32_t number, PdfObjectPtr object) {
     _objects[number] = {std::move(object), _file.GenerationOf(number)};
-}
-
-std::vector<std::pair<std::int32_t, std::int32_t>> PdfUpdate::Runs(std::vector<std::int32_t> numbers) {
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
-    for (std::size_t i = 0; i < numbers.size();) {
-        std::size_t j = i + 1;
-        while (j < numbers.size() && numbers[j] == numbers[j - 1] + 1) ++j;
-        runs.emplace_back(numbers[i], static_cast<std::int32_t>(j - i));
-        i = j;
-    }
-    return runs;
 }
 
 PdfObjectPtr PdfUpdate::Encrypt(const PdfObjectPtr& object, const PdfEncryption& security,

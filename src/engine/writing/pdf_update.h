@@ -46,11 +46,6 @@ public:
     // The fully qualified names of the fields already in the document.
     std::set<std::string> FieldNames();
 
-    // The maximal runs of consecutive numbers, ascending, as (first, count).
-    static std::vector<std::pair<std::int32_t, std::int32_t>> Runs(std::vector<std::int32_t> numbers);
-    static void Ascii(PdfBytes& out, std::string_view text) {
-        out.insert(out.end(), text.begin(), text.end());
-    }
     // A copy of the object with every string and stream encrypted for the given object (PdfRaw stays as is).
     static PdfObjectPtr Encrypt(const PdfObjectPtr& object, const PdfEncryption& security,
                                 std::int32_t number, std::int32_t generation);

@@ -254,8 +254,23 @@ TEST(PdfFileStructure, FiltersAndPredictors) {
         {"chain", "/Filter [/FlateDecode /Fl]", Deflate(Deflate("twice")), "twice", false},
         {"predictor 12", "/Filter /FlateDecode/DecodeParms <</Predictor 12/Columns 5>>", Deflate(rows),
          expected, false},
-        {"predictor 2 is left alone", "/Filter /FlateDecode/DecodeParms <</Predictor 2/Columns 5>>",
-         Deflate("abc"), "abc", false},
+        // The TIFF predictor: each sample is the difference from the one of its colour to the left.
+        {"predictor 2, 8 bits", "/Filter /FlateDecode/DecodeParms <</Predictor 2/Columns 3>>",
+         Deflate(std::string("a\x01\x01x\x01\x01", 6)), "abcxyz", false},
+        {"predictor 2, three colours", "/Filter /FlateDecode/DecodeParms <</Predictor 2/Colors 3/Columns 2>>",
+         Deflate(std::string("abc\x01\x01\x01", 6)), "abcbcd", false},
+        {"predictor 2, 16 bits wrap round",
+         "/Filter /FlateDecode/DecodeParms <</Predictor 2/BitsPerComponent 16/Columns 2>>",
+         Deflate(std::string("\xFF\xFF\x00\x02", 4)), std::string("\xFF\xFF\x00\x01", 4), false},
+        {"predictor 2, 4 bits, padded rows",
+         "/Filter /FlateDecode/DecodeParms <</Predictor 2/BitsPerComponent 4/Columns 3>>",
+         Deflate(std::string("\x11\x1F\x21\x2F", 4)), std::string("\x12\x3F\x23\x5F", 4), false},
+        {"predictor 2, a last short row", "/Filter /FlateDecode/DecodeParms <</Predictor 2/Columns 4>>",
+         Deflate(std::string("a\x01\x01\x01x\x01", 6)), "abcdxy", false},
+        {"predictor 2 without colours", "/Filter /FlateDecode/DecodeParms <</Predictor 2/Colors 0>>",
+         Deflate("abc"), "The predictor of a stream has no valid Colors entry.", true},
+        {"predictor 2 with 3 bits", "/Filter /FlateDecode/DecodeParms <</Predictor 2/BitsPerComponent 3>>",
+         Deflate("abc"), "The predictor of a stream has no valid BitsPerComponent entry.", true},
         {"LZW after Flate", "/Filter [/FlateDecode /LZWDecode]", Deflate("x"),
          "The LZWDecode filter is not supported for this step.", true},
         {"DCT", "/Filter /DCTDecode", "x", "The DCTDecode filter is not supported for this step.", true},
@@ -308,10 +323,12 @@ TEST(PdfFileStructure, PageTrees) {
          {"<</Type /Catalog/Pages 2 0 R>>", "<</Type /Pages/Kids [<</Type /Page>> 3 0 R]>>",
           "<</Type /Page>>"},
          {3}},
-        {"a node listed twice is walked once",
+        // As PDFium counts them: a page listed again is another page; a node listed again (here the root,
+        // inside its own kid) is walked once.
+        {"a leaf listed again counts again, a node listed again is walked once",
          {"<</Type /Catalog/Pages 2 0 R>>", "<</Type /Pages/Kids [3 0 R 3 0 R 4 0 R]>>", "<</Type /Page>>",
           "<</Type /Pages/Kids [2 0 R 3 0 R 5 0 R]>>", "<</Type /Page>>"},
-         {3, 5}},
+         {3, 3, 3, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +340,8 @@ TEST(PdfFileStructure, PageTrees) {
         EXPECT_EQ(numbers, c.pages);
     }
 
-    // Forty levels whose nodes each list the next level twice: walked once per node, it ends at once.
+    // Forty levels whose nodes each list the next level twice: walked once per node, it ends at once; the
+    // last level lists the page twice.
     HandMadePdf bomb;
     bomb.objects.push_back("<</Type /Catalog/Pages 2 0 R>>");
     for (int level = 0; level < 40; ++level) {
@@ -334,7 +352,7 @@ TEST(PdfFileStructure, PageTrees) {
     bomb.objects.push_back("<</Type /Page>>");
     PdfFile file(ToBytes(bomb.Build()), std::nullopt);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(file.PageReferences().size(), 1u);
+    EXPECT_EQ(file.PageReferences().size(), 2u);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "common/errors.h"
+#include "engine/engine_fixtures.h"
+#include "engine/pdf_document.h"
 #include "engine/pdf_exception.h"
 #include "engine/writing/writing_test_support.h"
 #include "support/temp_dir.h"
@@ -294,9 +296,9 @@ TEST_F(QpdfForms, SignatureContentsReadBackUnchanged) {
     }
 }
 
-// Real files of other producers, read in place.
+// Real files of other producers, kept in the repository.
 TEST(PdfFileFixtures, ThirdPartyFilesResolveEveryObject) {
-    std::filesystem::path folder = std::filesystem::path(FOLVARY_FIXTURES_DIR) / "pdf20";
+    const std::filesystem::path folder = ThirdPartyFixture("pdf20");
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".pdf") continue;
@@ -332,6 +334,88 @@ TEST(PdfFileFixtures, ThirdPartyFilesResolveEveryObject) {
         EXPECT_EQ(std::to_string(readAll()) + "\n", pages.output);
     }
     EXPECT_GE(seen, 5);
+}
+
+}  // namespace
+}  // namespace vantle::pdfengine
+
+namespace vantle::pdfengine {
+namespace {
+
+using namespace vantle::pdfengine::testing;
+using vantle::testing::TempDir;
+using vantle::testing::WriteFile;
+
+// A cross-reference stream whose rows are stored with the TIFF predictor (Predictor 2), written by hand: qpdf
+// reads it cleanly, and so must the reader.
+TEST(PdfFileRealStructures, CrossReferenceStreamWithTheTiffPredictorReads) {
+    std::string file = "%PDF-1.5\n";
+    const std::vector<std::string> bodies = {"<</Type /Catalog/Pages 2 0 R>>",
+                                             "<</Type /Pages/Kids [3 0 R]/Count 1>>",
+                                             "<</Type /Page/Parent 2 0 R/MediaBox [0 0 200 200]>>"};
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    offsets.push_back(xref);
+    // Rows of type (1 byte), offset (2 bytes), generation (1 byte); each byte stored as its difference from
+    // the byte to its left.
+    std::string rows;
+    const auto addRow = [&rows](int type, std::size_t offset, int generation) {
+        const unsigned char row[4] = {
+            static_cast<unsigned char>(type), static_cast<unsigned char>(offset >> 8),
+            static_cast<unsigned char>(offset), static_cast<unsigned char>(generation)};
+        rows.push_back(static_cast<char>(row[0]));
+        for (int i = 1; i < 4; ++i) rows.push_back(static_cast<char>(row[i] - row[i - 1]));
+    };
+    addRow(0, 0, 255);
+    for (std::size_t offset : offsets) addRow(1, offset, 0);
+    uLongf size = compressBound(rows.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                       reinterpret_cast<const Bytef*>(rows.data()), rows.size()),
+              Z_OK);
+    packed.resize(size);
+    file +=
+        "4 0 obj\n<</Type /XRef/Size 5/W [1 2 1]/Root 1 0 R/Filter /FlateDecode"
+        "/DecodeParms <</Predictor 2/Columns 4>>/Length " +
+        std::to_string(packed.size()) + ">>\nstream\n" + packed + "\nendstream\nendobj\nstartxref\n" +
+        std::to_string(xref) + "\n%%EOF\n";
+    TempDir dir;
+    WriteFile(dir / "tiff-xref.pdf", file);
+    const ToolResult check = RunTool({"qpdf", "--check", (dir / "tiff-xref.pdf").string()});
+    ASSERT_EQ(check.exitCode, 0) << check.output;
+
+    PdfFile reader(ToBytes(file), std::nullopt);
+    EXPECT_EQ(reader.LocationOf(3)->Offset, static_cast<std::int64_t>(offsets[2]));
+    EXPECT_EQ(reader.Dict(reader.Root())->NameOf("Type"), "Catalog");
+    EXPECT_EQ(reader.PageReferences().size(), 1u);
+}
+
+// A /Kids array naming one page twice: PDFium, qpdf and poppler count it each time it is listed, and so does
+// the reader, so that page indexes agree between the layers.
+TEST(PdfFileRealStructures, PageListedTwiceCountsAsOtherReadersCountIt) {
+    PdfBuilder pdf;
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>");
+    const std::string bytes = pdf.Build(1);
+    TempDir dir;
+    WriteFile(dir / "twice.pdf", bytes);
+
+    PdfFile file(ToBytes(bytes), std::nullopt);
+    std::vector<std::int32_t> numbers;
+    for (const auto& reference : file.PageReferences()) numbers.push_back(reference->Number);
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{3, 4, 3}));
+    EXPECT_EQ(PdfDocument::Open(dir / "twice.pdf")->PageCount(), 3);
+    EXPECT_EQ(RunTool({"qpdf", "--show-npages", (dir / "twice.pdf").string()}).output, "3\n");
+    const std::string info = RunTool({"pdfinfo", (dir / "twice.pdf").string()}).output;
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 3) << info;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "common/errors.h"
 #include "engine/writing/pdf_file.h"
@@ -291,17 +292,19 @@ TEST_F(PdfUpdateTest, FieldsAndTheirNames) {
     EXPECT_EQ(secondRead.LocationOf(1)->Offset, second.LocationOf(1)->Offset);
 }
 
-TEST(PdfUpdateRuns, Table) {
-    using Runs = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    struct Case {
-        std::vector<std::int32_t> numbers;
-        Runs runs;
-    } cases[] = {
-        {{3, 4, 5, 9, 10}, {{3, 3}, {9, 2}}},  {{}, {}},
-        {{10, 9, 3, 5, 4}, {{3, 3}, {9, 2}}},  {{7}, {{7, 1}}},
-        {{1, 3, 5}, {{1, 1}, {3, 1}, {5, 1}}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(PdfUpdate::Runs(c.numbers), c.runs);
+// The table lists the written objects in runs of consecutive numbers, whatever order they were stored in.
+TEST_F(PdfUpdateTest, TableGroupsObjectsIntoRunsOfConsecutiveNumbers) {
+    PdfBytes original = ToBytes(TwentyTwoObjects());
+    PdfFile file(original, std::nullopt);
+    PdfUpdate update(file);
+    for (std::int32_t number : {10, 9, 3, 5, 4, 12}) update.Replace(number, std::make_shared<PdfNumber>(1.0));
+    const std::string written = BytesToString(update.Write());
+    const std::string table = written.substr(written.rfind("\nxref\n"));
+    std::vector<std::string> headers;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() < 10 && line.find(' ') != std::string::npos) headers.push_back(line);
+    EXPECT_EQ(headers, (std::vector<std::string>{"3 3", "9 2", "12 1"})) << table;
 }
 
 TEST_F(PdfUpdateTest, NothingToWriteStillFormsAValidSection) {

@@ -1,0 +1,62 @@
+// What a PdfDocument keeps behind its public surface, and the operations the document's own areas share. Only
+// engine sources include this header. Members that take no lock expect the caller to hold the engine lock
+// (native::SyncLock on Pdfium::Sync()).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/unique_fd.h"
+#include "engine/native/pdfium_types.h"
+#include "engine/pdf_document.h"
+#include "engine/pdf_exception.h"
+
+namespace vantle::pdfengine {
+
+struct PdfDocument::State {
+    // The library document; null once disposed.
+    native::DocumentHandle Document = nullptr;
+    // The file the library reads from through Access, for an opened document; it outlives Document.
+    UniqueFd File;
+    std::uint64_t FileLength = 0;
+    // Handed to the library, which keeps its address while the document is open: the state never moves.
+    native::FileAccess Access{};
+    std::optional<std::filesystem::path> Path;
+    std::optional<std::string> Password;
+    // The form environment, made on first need.
+    native::FormHandle FormEnvironment = nullptr;
+    std::unique_ptr<std::uint8_t[]> FormInfo;
+    bool FormChecked = false;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // The library document; ObjectDisposedException after Dispose. Takes no lock.
+    native::DocumentHandle Handle() const;
+    // Checks the index and loads the page; the caller closes it.
+    native::PageHandle LoadPage(std::int32_t pageIndex);
+    // The form environment, or null for a document without a form.
+    native::FormHandle Form();
+    void ReleaseForm();
+    // Draws the form fields' current values onto a rendered page.
+    void DrawForm(native::PageHandle page, native::BitmapHandle bitmap, std::int32_t width,
+                  std::int32_t height, std::int32_t rotate);
+    // One metadata entry ("Title", "ModDate", ...), trimmed.
+    std::string Meta(const char* tag);
+    // Signatures that carry contents.
+    std::int32_t SignedCount();
+};
+
+// The PdfException for one of the library's error codes.
+PdfException ToException(std::int32_t error);
+
+// A PDF date ("D:YYYYMMDDHHmmSS+01'00'") as readable text ("YYYY-MM-DD HH:mm:SS +01:00"); anything else as it
+// is.
+std::string FormatDate(std::string_view value);
+
+}  // namespace vantle::pdfengine

@@ -1,0 +1,133 @@
+// Applying page edits: one dispatch table by exact record type, the page loop, and stamp numbering.
+#include <typeindex>
+#include <unordered_set>
+
+#include "common/errors.h"
+#include "engine/internal/page_edits.h"
+#include "engine/internal/pdf_document_state.h"
+#include "engine/native/pdfium.h"
+#include "engine/native/scoped_handles.h"
+
+namespace vantle::pdfengine {
+
+using namespace native;
+
+namespace {
+
+// Runs one edit of a known kind on its document.
+using EditRunner = void (*)(PdfDocument::State& state, const PdfPageEdit& edit);
+
+template <typename Edit>
+const Edit& As(const PdfPageEdit& edit) {
+    return static_cast<const Edit&>(edit);
+}
+
+void RunCrop(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& crop = As<PdfCropEdit>(edit);
+    ForPages(state, *crop.Pages(), [&](PageHandle page, std::int32_t index) { Crop(page, index, crop); });
+}
+
+void RunResize(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& resize = As<PdfResizeEdit>(edit);
+    ForPages(state, *resize.Pages(), [&](PageHandle page, std::int32_t) { Resize(page, resize); });
+}
+
+void RunAddText(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& add = As<PdfAddTextEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    ForPages(state, *add.Pages(), [&](PageHandle page, std::int32_t) { AddText(document, page, add); });
+}
+
+// Removing hidden information acts on the saved file, after every edit.
+void PassOver(PdfDocument::State&, const PdfPageEdit&) {}
+
+void RunTextStamp(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& stamp = As<PdfTextStampEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    std::int32_t total = 0;
+    {
+        SyncLock lock(Pdfium::Sync());
+        total = Pdfium::FPDF_GetPageCount(document);
+    }
+    // Numbers count the pages of this edit in list order, whatever their indexes.
+    std::int32_t counter = stamp.StartNumber;
+    ForPages(state, *stamp.Pages(), [&](PageHandle page, std::int32_t) {
+        const std::int32_t number = counter++;
+        Stamp(document, page, stamp, Resolve(stamp, number, total));
+    });
+}
+
+struct EditKind {
+    std::type_index Type;
+    EditRunner Run;
+};
+
+// In the order Apply tests for them. The mark, form-value, flatten, redaction, content and text-layer kinds
+// join here in their places (after added text, before and after the pass-over) as they are built; the form
+// field structure edits never do, as the form editor applies them to the saved file.
+const EditKind kEditKinds[] = {
+    {typeid(PdfCropEdit), &RunCrop},           {typeid(PdfResizeEdit), &RunResize},
+    {typeid(PdfAddTextEdit), &RunAddText},     {typeid(PdfRemoveHiddenEdit), &PassOver},
+    {typeid(PdfTextStampEdit), &RunTextStamp},
+};
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::string result;
+    std::size_t at = 0;
+    for (std::size_t found = text.find(from); found != std::string::npos; found = text.find(from, at)) {
+        result.append(text, at, found - at).append(to);
+        at = found + from.size();
+    }
+    result.append(text, at, std::string::npos);
+    text = std::move(result);
+}
+
+}  // namespace
+
+void ForPages(PdfDocument::State& state, std::span<const std::int32_t> pages, const PageAction& action) {
+    const DocumentHandle document = state.Handle();
+    SyncLock lock(Pdfium::Sync());
+    const int count = Pdfium::FPDF_GetPageCount(document);
+    std::unordered_set<std::int32_t> seen;
+    for (const std::int32_t index : pages) {
+        if (!seen.insert(index).second) continue;
+        if (index < 0 || index >= count) {
+            throw PdfException(
+                PdfError::PageNotFound,
+                "Page " + std::to_string(static_cast<std::int64_t>(index) + 1) + " does not exist.");
+        }
+        ScopedPage page(Pdfium::FPDF_LoadPage(document, index));
+        if (!page) throw ToException(static_cast<std::int32_t>(ErrPage));
+        action(page.Get(), index);
+    }
+}
+
+std::string Resolve(const PdfTextStampEdit& stamp, std::int32_t number, std::int32_t total) {
+    std::string text = stamp.Template;
+    ReplaceAll(text, "{n}", std::to_string(number));
+    ReplaceAll(text, "{total}", std::to_string(total));
+    ReplaceAll(text, "{file}", stamp.FileName);
+    ReplaceAll(text, "{date}", stamp.Date);
+    return text;
+}
+
+void PdfDocument::Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
+    state_->Handle();
+    for (const auto& edit : edits) {
+        if (!edit) throw ArgumentNullException("edits");
+        const std::type_index type(typeid(*edit));
+        const EditKind* kind = nullptr;
+        for (const EditKind& candidate : kEditKinds) {
+            if (candidate.Type == type) {
+                kind = &candidate;
+                break;
+            }
+        }
+        if (kind == nullptr) {
+            throw ArgumentException("Unknown edit " + std::string(edit->TypeName()) + ".", "edits");
+        }
+        kind->Run(*state_, *edit);
+    }
+}
+
+}  // namespace vantle::pdfengine

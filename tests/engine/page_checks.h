@@ -1,0 +1,57 @@
+// Reading composed and edited pages back with independent tools: qpdf's JSON for page dictionaries, poppler's
+// pdfinfo for boxes, pdftotext for text and word boxes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "engine/pdf_document.h"
+#include "engine/pdf_rect.h"
+
+namespace vantle::pdfengine::testing {
+
+// Saves the document to a file: a full rewrite, or an incremental update.
+void SaveTo(PdfDocument& document, const std::filesystem::path& path, bool incremental = false);
+
+// The page dictionaries and the catalog of a file, as qpdf reads them.
+class QpdfView {
+public:
+    explicit QpdfView(const std::filesystem::path& path);
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    // The page dictionary's value, with inherited /MediaBox and /Rotate filled in.
+    const Json& Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+    int Rotate(int index) const;
+    std::vector<double> MediaBox(int index) const;
+    // The catalog's value; a direct or referenced entry is resolved by Resolve.
+    const Json& Catalog() const { return catalog_; }
+    Json Resolve(const Json& value) const;
+
+private:
+    Json objects_;
+    Json catalog_;
+    std::vector<Json> pages_;
+};
+
+// One page's text (pages from 1), white space collapsed to single spaces.
+std::string PageText(const std::filesystem::path& path, int pageNumber);
+
+// A word of pdftotext -bbox: displayed page, points, y downwards from the top.
+struct BboxWord {
+    std::string Text;
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+};
+std::vector<BboxWord> BboxWords(const std::filesystem::path& path, int pageNumber);
+// The first word with that text; fails the test when there is none.
+BboxWord FindWord(const std::vector<BboxWord>& words, const std::string& text);
+
+// pdfinfo -box of one page.
+struct InfoBoxes {
+    PdfRect Media;
+    PdfRect Crop;
+    int Rotate = 0;
+};
+InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber);
+
+}  // namespace vantle::pdfengine::testing
