@@ -102,4 +102,8 @@ void VIcon::RemoveGeometryHook(int handle) {
     Hooks().erase(handle);
 }
 
+size_t VIcon::GeometryHookCount() {
+    return Hooks().size();
+}
+
 }  // namespace vantle

@@ -41,6 +41,7 @@ public:
     using GeometryHook = std::function<void(VIcon*)>;
     static int AddGeometryHook(GeometryHook hook);
     static void RemoveGeometryHook(int handle);
+    static size_t GeometryHookCount();
 
 signals:
     void iconChanged();

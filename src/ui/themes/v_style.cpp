@@ -11,6 +11,8 @@
 #include "ui/themes/style_sheet.h"
 #include "ui/themes/theme.h"
 
+void qml_register_types_Vantle_Theme();  // generated with the module
+
 namespace vantle {
 
 namespace {
@@ -193,6 +195,13 @@ VStyle* VStyle::qmlAttachedProperties(QObject* object) {
 
 VStyle* VStyle::Of(QObject* object, bool create) {
     if (!object) return nullptr;
+    // Attached objects need the module's types registered; an item made in C++ before any engine imported the
+    // module (or without one) registers them here.
+    static const bool registered = [] {
+        if (qmlTypeId("Vantle.Theme", 1, 0, "VStyle") < 0) qml_register_types_Vantle_Theme();
+        return true;
+    }();
+    Q_UNUSED(registered);
     return qobject_cast<VStyle*>(qmlAttachedPropertiesObject<VStyle>(object, create));
 }
 
