@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include "ui/themes/icon_geometries.h"
 #include "ui/themes/path_data.h"
 
 namespace vantle {
@@ -13,19 +14,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIcons, "vantle.IconGeometry")
 
-struct IconPath {
-    const char* key;
-    const char* data;
-};
-
-// Generated at build time from icon_glyphs.txt and the pinned glyph package.
-constexpr IconPath kIconPaths[] = {
-#include "icon_paths.inc"
-};
-
-const IconPath* FindPath(const QString& key) {
-    for (const IconPath& entry : kIconPaths) {
-        if (key == QLatin1String(entry.key)) return &entry;
+const IconGeometryEntry* FindPath(const QString& key) {
+    for (const IconGeometryEntry& entry : IconGeometries()) {
+        if (key == QLatin1String(entry.Key)) return &entry;
     }
     return nullptr;
 }
@@ -59,12 +50,12 @@ IconGeometry* IconGeometry::Lookup(const QString& key) {
     // Shared for the life of the process and never deleted, as a dictionary entry that replaced its builder.
     static QHash<QString, IconGeometry*> built;
     if (auto it = built.constFind(key); it != built.constEnd()) return it.value();
-    const IconPath* entry = FindPath(key);
+    const IconGeometryEntry* entry = FindPath(key);
     if (!entry) {
         ReportOnce(QStringLiteral("Unknown icon key: %1").arg(key));
         return nullptr;
     }
-    auto* geometry = new IconGeometry(key, QString::fromLatin1(entry->data), nullptr);
+    auto* geometry = new IconGeometry(key, QString::fromLatin1(entry->PathData), nullptr);
     if (!geometry->IsValid()) {
         delete geometry;
         geometry = nullptr;
@@ -75,14 +66,14 @@ IconGeometry* IconGeometry::Lookup(const QString& key) {
 
 QStringList IconGeometry::Keys() {
     QStringList keys;
-    keys.reserve(std::size(kIconPaths));
-    for (const IconPath& entry : kIconPaths) keys.append(QLatin1String(entry.key));
+    keys.reserve(static_cast<qsizetype>(IconGeometries().size()));
+    for (const IconGeometryEntry& entry : IconGeometries()) keys.append(QLatin1String(entry.Key));
     return keys;
 }
 
 QString IconGeometry::PathDataOf(const QString& key) {
-    const IconPath* entry = FindPath(key);
-    return entry ? QString::fromLatin1(entry->data) : QString();
+    const IconGeometryEntry* entry = FindPath(key);
+    return entry ? QString::fromLatin1(entry->PathData) : QString();
 }
 
 }  // namespace vantle

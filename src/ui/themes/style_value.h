@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace vantle {
 
@@ -47,24 +45,5 @@ StyleValue Transitions(std::string transitions);
 StyleValue Transform(std::string transform);
 StyleValue Bool(bool value);
 }  // namespace style
-
-// One shadow of a box-shadow list.
-struct BoxShadow {
-    double offsetX = 0;
-    double offsetY = 0;
-    double blur = 0;
-    double spread = 0;
-    std::uint32_t argb = 0;
-    bool inset = false;
-
-    bool operator==(const BoxShadow&) const = default;
-};
-
-// Parses "#RGB", "#RRGGBB" or "#AARRGGBB"; false for anything else.
-bool ParseColorText(std::string_view text, std::uint32_t& argb);
-
-// Parses a box-shadow list: comma-separated shadows of "[inset] x y [blur [spread]] colour", or "none" (and
-// the empty text) for no shadow. Throws FormatException on text that is neither.
-std::vector<BoxShadow> ParseBoxShadows(std::string_view text);
 
 }  // namespace vantle

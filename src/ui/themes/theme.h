@@ -12,10 +12,14 @@ class QQmlEngine;
 
 namespace vantle {
 
-// One instance per QML engine. `tokens` holds every token key resolved under the active theme variant (a
-// colour for brushes and colours, a number, a map for thicknesses and corner radii, a list for shadows, a
-// font-family text, a path text); a key with no value under the variant is undefined. The map is updated in
-// place when the theme, the accent or the fonts change, so bindings follow and no view is rebuilt.
+class ThemeResources;
+
+// One instance per QML engine over the application's ThemeResources. `tokens` holds every token key resolved
+// under the active theme variant (a colour for brushes and colours, a number, a map for thicknesses and
+// corner radii, a list of maps for shadows, a font-family text, a path text); a key with no value under the
+// variant is undefined. The map is updated in place when the theme, the accent or the fonts change, so
+// bindings follow and no view is rebuilt. uiFont and monoFont carry "Vantle.UiFont" and "Vantle.MonoFont" as
+// family lists, at the body size.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,7 +30,7 @@ class Theme : public QObject {
 public:
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-    explicit Theme(QObject* parent = nullptr);
+    explicit Theme(ThemeResources& resources, QObject* parent = nullptr);
 
     QQmlPropertyMap* Tokens() const { return tokens_; }
     QFont UiFont() const { return uiFont_; }
@@ -37,6 +41,12 @@ signals:
     void monoFontChanged();
 
 private:
+    void Refresh(const QString& key);
+    void RefreshAll();
+    void RefreshFonts();
+    QFont FontOf(const QString& familyKey) const;
+
+    ThemeResources& resources_;
     QQmlPropertyMap* tokens_;
     QFont uiFont_;
     QFont monoFont_;

@@ -243,19 +243,28 @@ void VBox::ApplyPadding(const BoxSides& sides) {
     emit paddingChanged();
 }
 
-void VBox::SetBoxShadow(const QString& text) {
+void VBox::SetBoxShadow(const QVariant& value) {
     local_ |= kShadow;
-    ApplyShadow(text);
+    ApplyShadow(value);
 }
-void VBox::ApplyShadow(const QString& text) {
-    if (text == boxShadowText_) return;
+void VBox::ApplyShadow(const QVariant& value) {
+    if (value == boxShadowValue_) return;
     std::vector<BoxShadow> shadows;
-    try {
-        shadows = ParseBoxShadows(text.toStdString());
-    } catch (const FormatException& e) {
-        qWarning("VBox: %s", e.what());  // an unreadable shadow draws no shadow
+    if (value.typeId() == QMetaType::QString) {
+        try {
+            shadows = BoxShadows::Parse(value.toString()).Shadows;
+        } catch (const FormatException& e) {
+            qWarning("VBox: %s", e.what());  // an unreadable shadow list draws no shadow
+        }
+    } else {
+        for (const QVariant& item : value.toList()) {
+            const QVariantMap map = item.toMap();
+            shadows.push_back({map.value("offsetX").toDouble(), map.value("offsetY").toDouble(),
+                               map.value("blur").toDouble(), map.value("spread").toDouble(),
+                               map.value("color").value<QColor>()});
+        }
     }
-    boxShadowText_ = text;
+    boxShadowValue_ = value;
     shadows_ = std::move(shadows);
     UpdateDecorations();
     emit boxShadowChanged();
@@ -296,8 +305,7 @@ void VBox::ApplyStyle() {
     if (!(local_ & kPadding))
         ApplyPadding(ReadBoxSides(style_->Value("padding"), sides) ? sides : BoxSides{});
     if (!(local_ & kShadow)) {
-        QVariant shadow = style_->Value("boxShadow");
-        ApplyShadow(shadow.typeId() == QMetaType::QString ? shadow.toString() : QString());
+        ApplyShadow(style_->Value("boxShadow"));
     }
     if (!(local_ & kClip)) ApplyClip(style_->Value("clipToBounds").toBool());
 
@@ -437,9 +445,8 @@ VBoxShadow::VBoxShadow(VBox* box) : QQuickPaintedItem(box), box_(box) {
 void VBoxShadow::Refresh() {
     double extent = 0;
     for (const BoxShadow& s : box_->Shadows()) {
-        if (s.inset) continue;
         extent =
-            std::max(extent, std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + s.blur + s.spread + 2);
+            std::max(extent, std::max(std::fabs(s.OffsetX), std::fabs(s.OffsetY)) + s.Blur + s.Spread + 2);
     }
     extent_ = std::ceil(extent);
     setPosition(QPointF(-extent_, -extent_));
@@ -455,20 +462,19 @@ void VBoxShadow::paint(QPainter* painter) {
     // The first shadow of the list lies on top.
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
         const BoxShadow& s = *it;
-        if (s.inset) continue;
         QImage layer(size, QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);
         {
             QPainter p(&layer);
             p.setRenderHint(QPainter::Antialiasing, true);
             BoxSides radii = box_->CornerRadius();
-            for (double& r : radii) r = r > 0 ? r + s.spread : 0;
+            for (double& r : radii) r = r > 0 ? r + s.Spread : 0;
             const QRectF shape =
-                boxRect.translated(s.offsetX, s.offsetY).adjusted(-s.spread, -s.spread, s.spread, s.spread);
-            p.fillPath(RoundedBoxPath(shape, radii), QColor::fromRgba(s.argb));
+                boxRect.translated(s.OffsetX, s.OffsetY).adjusted(-s.Spread, -s.Spread, s.Spread, s.Spread);
+            p.fillPath(RoundedBoxPath(shape, radii), s.Color);
         }
         // A blur radius is twice the standard deviation of the blur it asks for.
-        BlurImage(layer, s.blur / 2);
+        BlurImage(layer, s.Blur / 2);
         painter->drawImage(QPointF(0, 0), layer);
     }
     // An outer shadow never shows through the box itself (its fill may be translucent).

@@ -14,7 +14,7 @@
 #include <array>
 #include <vector>
 
-#include "ui/themes/style_value.h"
+#include "ui/themes/resource_dictionary.h"
 
 namespace vantle {
 
@@ -43,7 +43,8 @@ class VBox : public QQuickPaintedItem {
                    borderThicknessChanged)
     Q_PROPERTY(QVariant cornerRadius READ CornerRadiusValue WRITE SetCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(QVariant padding READ PaddingValue WRITE SetPadding NOTIFY paddingChanged)
-    Q_PROPERTY(QString boxShadow READ BoxShadowText WRITE SetBoxShadow NOTIFY boxShadowChanged)
+    // A shadow list as text ("0 8 28 0 #2A000000, ...", "none") or as the tokens give it (a list of maps).
+    Q_PROPERTY(QVariant boxShadow READ BoxShadowValue WRITE SetBoxShadow NOTIFY boxShadowChanged)
     Q_PROPERTY(bool clipToBounds READ ClipToBounds WRITE SetClipToBounds NOTIFY clipToBoundsChanged)
     // The outer margin the style asks for ({left, top, right, bottom}); layouts that hold the box may apply
     // it.
@@ -65,8 +66,8 @@ public:
     void SetCornerRadius(const QVariant& value);
     QVariant PaddingValue() const;
     void SetPadding(const QVariant& value);
-    QString BoxShadowText() const { return boxShadowText_; }
-    void SetBoxShadow(const QString& text);
+    QVariant BoxShadowValue() const { return boxShadowValue_; }
+    void SetBoxShadow(const QVariant& value);
     bool ClipToBounds() const { return clipToBounds_; }
     void SetClipToBounds(bool clip);
     QVariant MarginValue() const;
@@ -113,7 +114,7 @@ private:
     void ApplyThickness(const BoxSides& sides);
     void ApplyRadius(const BoxSides& sides);
     void ApplyPadding(const BoxSides& sides);
-    void ApplyShadow(const QString& text);
+    void ApplyShadow(const QVariant& value);
     void ApplyClip(bool clip);
     void UpdateDecorations();
     void UpdateImplicitSize();
@@ -128,7 +129,7 @@ private:
     BoxSides radii_{};
     BoxSides padding_{};
     BoxSides margin_{};
-    QString boxShadowText_;
+    QVariant boxShadowValue_;
     std::vector<BoxShadow> shadows_;
     bool clipToBounds_ = false;
     bool fillContent_ = true;

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <set>
 
+#include "ui/themes/resource_dictionary.h"
 #include "ui/themes/style_sheet.h"
 #include "ui/themes/theme.h"
 
@@ -86,8 +87,9 @@ std::optional<StyleValue> VariantToStyleValue(const QVariant& value) {
         case QMetaType::LongLong:
             return style::Number(value.toDouble());
         case QMetaType::QString: {
-            std::uint32_t argb = 0;
-            if (ParseColorText(value.toString().toStdString(), argb)) return style::Color(argb);
+            if (value.toString().startsWith(QLatin1Char('#'))) {
+                if (std::optional<QColor> color = ParseColor(value.toString())) return style::Color(color->rgba());
+            }
             return style::Enum(value.toString().toStdString());
         }
         default:

@@ -62,22 +62,6 @@ TEST(StyleSelectorTest, DerivedKinds) {
     EXPECT_FALSE(IsKindOrDerived("border", "button"));
 }
 
-TEST(StyleValueTest, ParsesShadowListsAndColours) {
-    auto shadows = ParseBoxShadows("0 8 28 0 #2A000000, 0 1 3 0 #14000000");
-    ASSERT_EQ(shadows.size(), 2u);
-    EXPECT_EQ(shadows[0], (BoxShadow{0, 8, 28, 0, 0x2A000000u, false}));
-    EXPECT_EQ(shadows[1], (BoxShadow{0, 1, 3, 0, 0x14000000u, false}));
-    EXPECT_TRUE(ParseBoxShadows("none").empty());
-    EXPECT_EQ(ParseBoxShadows("inset 1 2 #FF0000").at(0), (BoxShadow{1, 2, 0, 0, 0xFFFF0000u, true}));
-    for (const char* bad : {"0 8", "0 8 28 0 red", "a b #000", "0 1 -3 #000"}) {
-        EXPECT_THROW(ParseBoxShadows(bad), FormatException) << bad;
-    }
-    std::uint32_t argb = 0;
-    EXPECT_TRUE(ParseColorText("#1D2026", argb));
-    EXPECT_EQ(argb, 0xFF1D2026u);
-    EXPECT_FALSE(ParseColorText("#12345", argb));
-}
-
 TEST(StyleSheetTest, HoldsStylesOneToThirtyFiveInOrder) {
     auto sheet = VantleSheet();
     ASSERT_EQ(sheet.size(), 35u);
