@@ -159,12 +159,12 @@ void BlurImage(QImage& image, double sigma) {
 VBox::VBox(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     setFlag(ItemHasContents, true);
-    style_ = VStyle::Of(this);
-    style_->SetKind(QStringLiteral("border"));
-    connect(style_, &VStyle::resolved, this, &VBox::ApplyStyle);
 }
 
-VBox::~VBox() = default;
+VBox::~VBox() {
+    // The children outlive this part of the box for a moment; their size notices must not reach it.
+    for (QQuickItem* child : childItems()) disconnect(child, nullptr, this, nullptr);
+}
 
 void VBox::SetBackground(const QColor& color) {
     local_ |= kBackground;
@@ -361,6 +361,7 @@ void VBox::UpdateImplicitSize() {
         setImplicitWidth(styleWidth_ >= 0 ? styleWidth_ : contentWidth + insetX);
     if (styleHeight_ >= 0 || hasContent)
         setImplicitHeight(styleHeight_ >= 0 ? styleHeight_ : contentHeight + insetY);
+    if (hasContent) polish();
 }
 
 void VBox::updatePolish() {
@@ -368,9 +369,35 @@ void VBox::updatePolish() {
     const QRectF content = ContentRect();
     for (QQuickItem* child : childItems()) {
         if (IsDecoration(child)) continue;
-        child->setPosition(content.topLeft());
-        child->setSize(content.size());
+        // A child whose style gives it a size keeps that size and sits in the middle, as an icon in the app
+        // mark.
+        QSizeF size = content.size();
+        if (VStyle* style = VStyle::Of(child, false)) {
+            if (QVariant w = style->Value("width"); w.isValid())
+                size.setWidth(std::min(w.toDouble(), size.width()));
+            if (QVariant h = style->Value("height"); h.isValid()) {
+                size.setHeight(std::min(h.toDouble(), size.height()));
+            }
+        }
+        child->setSize(size);
+        child->setPosition(QPointF(content.x() + (content.width() - size.width()) / 2,
+                                   content.y() + (content.height() - size.height()) / 2));
     }
+}
+
+// The attached style is made only once QML has set the item up (QML replaces the item's declarative data
+// after construction, which would drop an attached object made in the constructor); items made in C++ get it
+// on first use.
+void VBox::EnsureStyle() {
+    if (style_) return;
+    style_ = VStyle::Of(this);
+    if (style_->Kind().isEmpty()) style_->SetKind(QStringLiteral("border"));
+    connect(style_, &VStyle::resolved, this, &VBox::ApplyStyle);
+}
+
+void VBox::classBegin() {
+    QQuickPaintedItem::classBegin();
+    EnsureStyle();
 }
 
 void VBox::componentComplete() {

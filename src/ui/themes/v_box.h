@@ -93,6 +93,7 @@ signals:
     void fillContentChanged();
 
 protected:
+    void classBegin() override;
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -108,6 +109,7 @@ private:
         kShadow = 1u << 5,
         kClip = 1u << 6,
     };
+    void EnsureStyle();
     void ApplyStyle();
     void ApplyBackground(const QColor& color);
     void ApplyBorderBrush(const QColor& color);

@@ -21,12 +21,10 @@ constexpr double kDesignBox = 24;
 VIcon::VIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     setImplicitSize(16, 16);
-    style_ = VStyle::Of(this);
-    style_->SetKind(QStringLiteral("path icon"));
-    connect(style_, &VStyle::resolved, this, &VIcon::ApplyStyle);
 }
 
 void VIcon::SetIcon(const QVariant& icon) {
+    EnsureStyle();
     if (icon == icon_) return;
     icon_ = icon;
     IconGeometry* geometry = nullptr;
@@ -76,6 +74,21 @@ void VIcon::ApplyStyle() {
     }
     QVariant width = style_->Value("width"), height = style_->Value("height");
     setImplicitSize(width.isValid() ? width.toDouble() : 16, height.isValid() ? height.toDouble() : 16);
+}
+
+// The attached style is made only once QML has set the item up (QML replaces the item's declarative data
+// after construction, which would drop an attached object made in the constructor); items made in C++ get it
+// on first use.
+void VIcon::EnsureStyle() {
+    if (style_) return;
+    style_ = VStyle::Of(this);
+    if (style_->Kind().isEmpty()) style_->SetKind(QStringLiteral("path icon"));
+    connect(style_, &VStyle::resolved, this, &VIcon::ApplyStyle);
+}
+
+void VIcon::classBegin() {
+    QQuickPaintedItem::classBegin();
+    EnsureStyle();
 }
 
 void VIcon::componentComplete() {

@@ -49,9 +49,11 @@ signals:
     void colorChanged();
 
 protected:
+    void classBegin() override;
     void componentComplete() override;
 
 private:
+    void EnsureStyle();
     void ApplyStyle();
     void ApplyColor(const QColor& color);
     void ChangeGeometry(IconGeometry* geometry);

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QHash>
-#include <QMetaProperty>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,6 +10,7 @@
 #include "ui/themes/resource_dictionary.h"
 #include "ui/themes/style_sheet.h"
 #include "ui/themes/theme.h"
+#include "ui/themes/theme_resources.h"
 
 void qml_register_types_Vantle_Theme();  // generated with the module
 
@@ -88,7 +88,8 @@ std::optional<StyleValue> VariantToStyleValue(const QVariant& value) {
             return style::Number(value.toDouble());
         case QMetaType::QString: {
             if (value.toString().startsWith(QLatin1Char('#'))) {
-                if (std::optional<QColor> color = ParseColor(value.toString())) return style::Color(color->rgba());
+                if (std::optional<QColor> color = ParseColor(value.toString()))
+                    return style::Color(color->rgba());
             }
             return style::Enum(value.toString().toStdString());
         }
@@ -124,24 +125,14 @@ StyleTokenSource::StyleTokenSource(QQmlEngine* engine) : QObject(engine) {
     if (!theme) return;
     theme_ = theme;
     tokens_ = theme->Tokens();
+    // The Theme updates its token map on these notices first (it connected before us); a burst of them (a
+    // theme switch) becomes one announcement.
+    connect(&ThemeResources::Application(), &ThemeResources::themeChanged, this,
+            &StyleTokenSource::OnTokenNotice);
+    connect(&ThemeResources::Application(), &ThemeResources::entryChanged, this,
+            &StyleTokenSource::OnTokenNotice);
     connect(theme, &Theme::uiFontChanged, this, &StyleTokenSource::OnTokenNotice);
     connect(theme, &Theme::monoFontChanged, this, &StyleTokenSource::OnTokenNotice);
-    WatchKeys();
-}
-
-// The token map announces a change of one key through that key's own notify signal; every key is watched, and
-// a burst of notices (a theme switch changes most keys) becomes one announcement.
-void StyleTokenSource::WatchKeys() {
-    if (!tokens_ || tokens_->count() == watchedCount_) return;
-    const QMetaObject* meta = tokens_->metaObject();
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("OnTokenNotice()"));
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        QMetaProperty property = meta->property(i);
-        if (property.hasNotifySignal()) {
-            connect(tokens_, property.notifySignal(), this, slot, Qt::UniqueConnection);
-        }
-    }
-    watchedCount_ = tokens_->count();
 }
 
 void StyleTokenSource::OnTokenNotice() {
@@ -151,7 +142,6 @@ void StyleTokenSource::OnTokenNotice() {
         this,
         [this] {
             pending_ = false;
-            WatchKeys();
             emit changed();
         },
         Qt::QueuedConnection);
@@ -164,7 +154,6 @@ bool StyleTokenSource::Has(std::string_view key) const {
 }
 
 QVariant StyleTokenSource::Value(std::string_view key) const {
-    const_cast<StyleTokenSource*>(this)->WatchKeys();
     return tokens_ ? tokens_->value(ToQString(key)) : QVariant();
 }
 
@@ -183,8 +172,9 @@ QFont StyleTokenSource::MonoFont() const {
 VStyle::VStyle(QObject* owner) : QObject(owner), owner_(owner) {
     for (const QString& name : StyledPropertyNames()) values_.insert(name, QVariant());
     if (auto* item = qobject_cast<QQuickItem*>(owner)) {
-        connect(item, &QQuickItem::parentChanged, this, &VStyle::Invalidate);
-        connect(item, &QQuickItem::windowChanged, this, &VStyle::Invalidate);
+        // Reparenting comes in bursts (and during teardown); one queued resolution follows it.
+        connect(item, &QQuickItem::parentChanged, this, &VStyle::ScheduleResolve);
+        connect(item, &QQuickItem::windowChanged, this, &VStyle::ScheduleResolve);
     }
     ScheduleResolve();
 }

@@ -173,12 +173,10 @@ signals:
 
 private:
     explicit StyleTokenSource(QQmlEngine* engine);
-    void WatchKeys();
-    Q_INVOKABLE void OnTokenNotice();
+    void OnTokenNotice();
 
     QPointer<QObject> theme_;
     QPointer<QQmlPropertyMap> tokens_;
-    int watchedCount_ = -1;
     bool pending_ = false;
 };
 
