@@ -93,6 +93,16 @@ std::optional<StyleValue> VariantToStyleValue(const QVariant& value) {
             }
             return style::Enum(value.toString().toStdString());
         }
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            auto n = [&map](const char* key) { return map.value(QLatin1String(key)).toDouble(); };
+            if (map.contains(QStringLiteral("topLeft"))) {
+                return style::Corners(n("topLeft"), n("topRight"), n("bottomRight"), n("bottomLeft"));
+            }
+            if (map.contains(QStringLiteral("left")))
+                return style::Thickness(n("left"), n("top"), n("right"), n("bottom"));
+            return std::nullopt;
+        }
         default:
             return std::nullopt;
     }

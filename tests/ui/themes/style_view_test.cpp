@@ -159,6 +159,12 @@ TEST_F(StyleViewTest, AButtonsBackgroundIsAVBox) {
     ASSERT_NE(background, nullptr);
     EXPECT_NE(qobject_cast<VBox*>(background), nullptr) << background->metaObject()->className();
     EXPECT_GT(button->width(), 40);
+    // The template's own values: the control face tokens.
+    auto* face = qobject_cast<VBox*>(background);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Background(), QColor(0xFFFFFF));
+    EXPECT_EQ(face->BorderBrush(), QColor(0xD6DBE2));
+    EXPECT_EQ(face->CornerRadius(), (BoxSides{6, 6, 6, 6}));
 }
 
 TEST_F(StyleViewTest, TextClassesAndWindowText) {
@@ -185,6 +191,25 @@ TEST_F(StyleViewTest, TextClassesAndWindowText) {
     check("own", 12, 0x123456);  // the view's own value wins
     check("key", 11, 0x545D6B);
     EXPECT_EQ(Find(window, "title")->property("font").value<QFont>().weight(), 600);
+}
+
+TEST_F(StyleViewTest, MonoTextStaysLeftToRightInAMirroredInterface) {
+    QObject* window = Show(R"(
+    Item {
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        width: 200; height: 60
+        Label { objectName: "plain"; text: "plain"; width: 200; horizontalAlignment: Text.AlignLeft }
+        Label { objectName: "mono"; text: "mono"; width: 200; horizontalAlignment: Text.AlignLeft; VStyle.classes: ["mono"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* plain = Find(window, "plain");
+    QQuickItem* mono = Find(window, "mono");
+    ASSERT_TRUE(plain && mono);
+    EXPECT_EQ(plain->property("effectiveHorizontalAlignment").toInt(), Qt::AlignRight);
+    EXPECT_EQ(mono->property("effectiveHorizontalAlignment").toInt(), Qt::AlignLeft);
+    VStyle::Of(mono)->removeClass("mono");
+    EXPECT_EQ(mono->property("effectiveHorizontalAlignment").toInt(), Qt::AlignRight);
 }
 
 TEST_F(StyleViewTest, ToneIconsAndTheAppmark) {

@@ -1,5 +1,5 @@
 // A push button. Its face is a VBox, the template part "PART_ContentPresenter" of the style sheet; the values
-// below are the template's own, which every matching button style outranks.
+// below are the template's own (the control face tokens), which every matching button style outranks.
 import QtQuick
 import QtQuick.Templates as T
 import Vantle.Theme
@@ -44,10 +44,11 @@ T.Button {
         VStyle.part: "PART_ContentPresenter"
         VStyle.templatedParent: control
         VStyle.templateValues: ({
-            background: control.down ? control.palette.midlight : control.palette.button,
-            borderBrush: control.palette.mid,
+            background: Theme.tokens[control.down ? "Vantle.ControlPressedBrush"
+                                     : control.hovered ? "Vantle.ControlHoverBrush" : "Vantle.ControlBrush"],
+            borderBrush: Theme.tokens["Vantle.ControlBorderBrush"],
             borderThickness: 1,
-            cornerRadius: 6
+            cornerRadius: Theme.tokens["ControlCornerRadius"]
         })
     }
 }
