@@ -11,20 +11,21 @@ namespace {
 
 struct KindInfo {
     const char* name;
-    const char* base;  // the kind it derives from, or nullptr
+    const char* base;          // the kind it derives from, or nullptr
+    const char* control = "";  // the control of the Vantle style that declares it
 };
 
 // The kinds in the sheet's words. Derivation follows the controls: toggle, drop-down, repeat and split
 // buttons are buttons, a radio button is a toggle button, every window (dialogs too) is a window.
 constexpr KindInfo kKinds[] = {
-    {"window", nullptr},
-    {"border", nullptr},
-    {"text block", nullptr},
+    {"window", nullptr, "ApplicationWindow"},
+    {"border", nullptr, "VBox"},
+    {"text block", nullptr, "Label"},
     {"text box", nullptr},
     {"list box", "items control"},
     {"list item", nullptr},
-    {"path icon", nullptr},
-    {"button", nullptr},
+    {"path icon", nullptr, "VIcon"},
+    {"button", nullptr, "Button"},
     {"drop-down button", "button"},
     {"toggle button", "button"},
     {"radio button", "toggle button"},
@@ -36,7 +37,7 @@ constexpr KindInfo kKinds[] = {
     {"menu flyout presenter", "items control"},
     {"context menu", "items control"},
     {"menu item", nullptr},
-    {"content presenter", nullptr},
+    {"content presenter", nullptr, "VBox (a template part)"},
     {"tab control", "items control"},
     {"tab item", nullptr},
     {"tree view item", "items control"},
@@ -202,6 +203,22 @@ const std::vector<std::string>& StyleKinds() {
 
 bool IsKnownStyleKind(std::string_view kind) {
     return FindKind(kind) != nullptr;
+}
+
+std::string_view StyleControlOf(std::string_view kind) {
+    const KindInfo* info = FindKind(kind);
+    return info ? info->control : "";
+}
+
+std::string_view StylePartProperty(std::string_view partName) {
+    // The sheet's part names and the template properties of Qt Quick Controls that hold them.
+    static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
+        {"PART_ContentPresenter", "background"},
+    };
+    for (const auto& [name, property] : kParts) {
+        if (name == partName) return property;
+    }
+    return {};
 }
 
 bool IsKindOrDerived(std::string_view kind, std::string_view base) {

@@ -60,4 +60,11 @@ bool IsKnownStyleKind(std::string_view kind);
 // button).
 bool IsKindOrDerived(std::string_view kind, std::string_view base);
 
+// The control of the Vantle style that declares a kind ("Label" for "text block"); empty while no control of
+// the style declares it.
+std::string_view StyleControlOf(std::string_view kind);
+// The template property of a control that holds a named part ("background" for "PART_ContentPresenter");
+// empty for a part name the style does not use.
+std::string_view StylePartProperty(std::string_view partName);
+
 }  // namespace vantle

@@ -359,10 +359,17 @@ void VStyle::Resolve() {
         chain[i]->FillElement(elements[i]);
         elements[i].parent = i + 1 < chain.size() ? &elements[i + 1] : nullptr;
         if (viewRules.empty()) viewRules = chain[i]->viewRules_;
-        if (chain[i]->templatedParent_) {
-            for (size_t j = i + 1; j < chain.size(); ++j) {
-                if (chain[j]->owner_ == chain[i]->templatedParent_)
-                    elements[i].templatedParent = &elements[j];
+        if (!chain[i]->part_.isEmpty()) {
+            // The control whose template holds the part: the one named, or the nearest styled ancestor that
+            // holds this element in the template property of the part.
+            const QByteArray property(StylePartProperty(chain[i]->part_.toStdString()).data());
+            for (size_t j = i + 1; j < chain.size() && !elements[i].templatedParent; ++j) {
+                QObject* candidate = chain[j]->owner_;
+                const bool named = chain[i]->templatedParent_ && candidate == chain[i]->templatedParent_;
+                const bool holds =
+                    !chain[i]->templatedParent_ && !property.isEmpty() &&
+                    candidate->property(property.constData()).value<QObject*>() == chain[i]->owner_;
+                if (named || holds) elements[i].templatedParent = &elements[j];
             }
         }
     }

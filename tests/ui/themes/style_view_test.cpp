@@ -12,6 +12,7 @@
 #include "core/settings/app_settings.h"
 #include "ui/support/qml_test.h"
 #include "ui/themes/icon_tones.h"
+#include "ui/themes/style_sheet.h"
 #include "ui/themes/theme_catalog.h"
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
@@ -165,6 +166,33 @@ TEST_F(StyleViewTest, AButtonsBackgroundIsAVBox) {
     EXPECT_EQ(face->Background(), QColor(0xFFFFFF));
     EXPECT_EQ(face->BorderBrush(), QColor(0xD6DBE2));
     EXPECT_EQ(face->CornerRadius(), (BoxSides{6, 6, 6, 6}));
+}
+
+TEST_F(StyleViewTest, AViewsOwnRulesReachTemplatePartsAfterTheSheet) {
+    QObject* window = Show(R"(
+    Button { objectName: "tool"; text: "Tool"; VStyle.classes: ["tool"] }
+    Button { objectName: "plain"; text: "Plain"; y: 40 })");
+    ASSERT_NE(window, nullptr);
+    static const std::vector<StyleRule> rules = {
+        StyleRule(1, "button.tool / template content presenter \"PART_ContentPresenter\"",
+                  {{"background", style::Color(0xFF112233)}}),
+        StyleRule(
+            2, "button / template content presenter \"PART_ContentPresenter\"",
+            {{"borderThickness", style::Thickness(3, 3, 3, 3)}, {"padding", style::Thickness(2, 2, 2, 2)}}),
+    };
+    VStyle::Of(window)->SetViewRules(rules);
+    auto face = [&](const char* name) {
+        return qobject_cast<VBox*>(Find(window, name)->property("background").value<QQuickItem*>());
+    };
+    ASSERT_TRUE(face("tool") && face("plain"));
+    // A class rule is state-dependent and outranks the template's face colour ...
+    EXPECT_EQ(face("tool")->Background(), QColor(0x112233));
+    EXPECT_EQ(face("plain")->Background(), QColor(0xFFFFFF));
+    // ... a plain rule does not, but fills what the template leaves open.
+    EXPECT_EQ(face("plain")->BorderThickness(), (BoxSides{1, 1, 1, 1}));
+    EXPECT_EQ(face("plain")->Padding(), (BoxSides{2, 2, 2, 2}));
+    VStyle::Of(Find(window, "tool"))->removeClass("tool");
+    EXPECT_EQ(face("tool")->Background(), QColor(0xFFFFFF));
 }
 
 TEST_F(StyleViewTest, TextClassesAndWindowText) {

@@ -42,7 +42,6 @@ T.Button {
         implicitHeight: 32
         VStyle.kind: "content presenter"
         VStyle.part: "PART_ContentPresenter"
-        VStyle.templatedParent: control
         VStyle.templateValues: ({
             background: Theme.tokens[control.down ? "Vantle.ControlPressedBrush"
                                      : control.hovered ? "Vantle.ControlHoverBrush" : "Vantle.ControlBrush"],
