@@ -84,10 +84,19 @@ TEST(IconGeometryTest, StopAndMenuShapes) {
     for (double y : {5.0, 9.5, 14.5, 19.0}) EXPECT_FALSE(menu->Path().contains(QPointF(12, y))) << y;
 }
 
+int unknownKeyReports = 0;
+
+void CountReports(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("Icon.NoSuchIcon"))) ++unknownKeyReports;
+}
+
 TEST(IconGeometryTest, OneSharedGeometryPerKeyAndNothingForBadInput) {
     EXPECT_EQ(IconGeometry::Lookup("Icon.Save"), IconGeometry::Lookup("Icon.Save"));
+    QtMessageHandler previous = qInstallMessageHandler(CountReports);
     EXPECT_EQ(IconGeometry::Lookup("Icon.NoSuchIcon"), nullptr);
-    EXPECT_EQ(IconGeometry::Lookup("Icon.NoSuchIcon"), nullptr);  // reported once, still nothing
+    EXPECT_EQ(IconGeometry::Lookup("Icon.NoSuchIcon"), nullptr);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(unknownKeyReports, 1);
     IconGeometry again(IconGeometry::PathDataOf("Icon.File"));
     EXPECT_TRUE(again.IsValid());
     EXPECT_NE(&again, IconGeometry::Lookup("Icon.File"));
