@@ -13,7 +13,7 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 
 if(NOT FOLVARY_ENGINE_ONLY)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Qml Quick Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Qml Quick QuickControls2 DBus Test)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
   qt_standard_project_setup()
 endif()

@@ -1,0 +1,99 @@
+#include "ui/support/qml_test.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlError>
+#include <QtPlugin>
+#include <atomic>
+
+#include "ui/themes/qml_engine.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
+
+namespace vantle::testing {
+
+namespace {
+std::atomic<QmlTest*> current{nullptr};
+
+bool IsQmlMessage(const QMessageLogContext& context, const QString& message) {
+    const QByteArray category = context.category != nullptr ? QByteArray(context.category) : QByteArray();
+    return category == "qml" || category == "js" || category.startsWith("qt.qml") ||
+           message.contains(QStringLiteral(".qml")) || message.contains(QStringLiteral("QML "));
+}
+}  // namespace
+
+void QmlTest::SetUp() {
+    current = this;
+    previousHandler_ = qInstallMessageHandler(&QmlTest::OnMessage);
+    engine_ = &AddEngine();
+}
+
+void QmlTest::TearDown() {
+    // Objects go before their engines, and both before the handler is removed, so warnings raised while
+    // tearing down count too.
+    roots_.clear();
+    engines_.clear();
+    engine_ = nullptr;
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previousHandler_);
+    current = nullptr;
+    EXPECT_TRUE(warnings_.isEmpty()) << "QML warnings:\n" << warnings_.join(QLatin1Char('\n')).toStdString();
+}
+
+void QmlTest::OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    QmlTest* test = current.load();
+    if (test != nullptr && type != QtDebugMsg && type != QtInfoMsg && IsQmlMessage(context, message)) {
+        test->warnings_.append(message);
+    }
+    if (test != nullptr && test->previousHandler_ != nullptr) {
+        test->previousHandler_(type, context, message);
+    }
+}
+
+QQmlEngine& QmlTest::AddEngine() {
+    auto engine = std::make_unique<QQmlEngine>();
+    PrepareQmlEngine(*engine);
+    Watch(*engine);
+    engines_.push_back(std::move(engine));
+    return *engines_.back();
+}
+
+void QmlTest::Watch(QQmlEngine& engine) {
+    engine.setOutputWarningsToStandardError(true);
+    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [this](const QList<QQmlError>& errors) {
+        for (const QQmlError& error : errors) warnings_.append(error.toString());
+    });
+}
+
+QObject* QmlTest::Load(const QUrl& url) {
+    QQmlComponent component(engine_, url);
+    QObject* root = component.create();
+    EXPECT_NE(root, nullptr) << url.toString().toStdString() << ": " << component.errorString().toStdString();
+    if (root != nullptr) roots_.emplace_back(root);
+    return root;
+}
+
+QObject* QmlTest::LoadText(const QByteArray& qml) {
+    return LoadTextIn(*engine_, qml);
+}
+
+QObject* QmlTest::LoadTextIn(QQmlEngine& engine, const QByteArray& qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/tests/Inline.qml")));
+    QObject* root = component.create();
+    EXPECT_NE(root, nullptr) << component.errorString().toStdString();
+    if (root != nullptr) roots_.emplace_back(root);
+    return root;
+}
+
+QImage QmlTest::Grab(QObject* windowRoot) {
+    auto* window = qobject_cast<QQuickWindow*>(windowRoot);
+    EXPECT_NE(window, nullptr) << "the root object is not a window";
+    if (window == nullptr) return {};
+    window->show();
+    return window->grabWindow();
+}
+
+}  // namespace vantle::testing

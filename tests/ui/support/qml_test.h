@@ -1,0 +1,55 @@
+// The fixture of every view test: a QML engine prepared like the program's (PrepareQmlEngine, the static
+// modules imported), offscreen. Any QML warning during a test fails it: a binding to a missing property, a
+// type error, a failed import.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+namespace vantle::testing {
+
+class QmlTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QQmlEngine& Engine() { return *engine_; }
+
+    // Creates the component at the URL (a qrc:/qt/qml/... file of a module) and returns its root object,
+    // owned by the fixture; fails the test and returns nullptr when it does not load.
+    QObject* Load(const QUrl& url);
+    // The same for QML text written in the test.
+    QObject* LoadText(const QByteArray& qml);
+    // A window root object shown and rendered once, for sampling colours.
+    QImage Grab(QObject* windowRoot);
+
+    // Creates one more engine, prepared like the first (for tests of several engines); owned by the fixture.
+    QQmlEngine& AddEngine();
+    QObject* LoadTextIn(QQmlEngine& engine, const QByteArray& qml);
+
+    // The QML warnings seen so far (the fixture fails the test on any of them at the end).
+    const QStringList& Warnings() const { return warnings_; }
+    // For a test that provokes a warning on purpose: forget those seen so far.
+    void ClearWarnings() { warnings_.clear(); }
+
+private:
+    static void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    void Watch(QQmlEngine& engine);
+
+    std::vector<std::unique_ptr<QObject>> roots_;
+    std::vector<std::unique_ptr<QQmlEngine>> engines_;
+    QQmlEngine* engine_ = nullptr;
+    QStringList warnings_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+}  // namespace vantle::testing
