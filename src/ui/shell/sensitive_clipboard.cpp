@@ -14,7 +14,9 @@ SensitiveClipboard::SensitiveClipboard(std::shared_ptr<IDialogService> dialogs,
 
 QCoro::Task<> SensitiveClipboard::CopyAsync(QString text, bool sensitive) {
     if (text.isNull()) throw ArgumentNullException("text");
-    co_await dialogs_->CopyTextAsync(text, sensitive);
+    // Every task is named before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    auto copying = dialogs_->CopyTextAsync(text, sensitive);
+    co_await copying;
     if (!sensitive) {
         owned_.reset();
         co_return;
@@ -26,7 +28,8 @@ QCoro::Task<> SensitiveClipboard::CopyAsync(QString text, bool sensitive) {
     QTimer::singleShot(std::chrono::seconds(delay), this, [this, generation] {
         // The task runs on by itself; its end is announced for whoever waits for it.
         [](SensitiveClipboard* self, int generation) -> QCoro::Task<> {
-            const bool cleared = co_await self->ClearIfOwnedAsync(generation);
+            auto clearing = self->ClearIfOwnedAsync(generation);
+            const bool cleared = co_await clearing;
             emit self->ScheduledClearFinished(cleared);
         }(this, generation);
     });
@@ -36,9 +39,11 @@ QCoro::Task<bool> SensitiveClipboard::ClearIfOwnedAsync(std::optional<int> gener
     if (!owned_) co_return false;
     if (generation && *generation != generation_) co_return false;
     const QString released = *std::exchange(owned_, std::nullopt);
-    const std::optional<QString> current = co_await dialogs_->GetClipboardTextAsync();
+    auto reading = dialogs_->GetClipboardTextAsync();
+    const std::optional<QString> current = co_await reading;
     if (!current || *current != released) co_return false;
-    co_await dialogs_->ClearClipboardAsync();
+    auto clearing = dialogs_->ClearClipboardAsync();
+    co_await clearing;
     co_return true;
 }
 
