@@ -319,3 +319,40 @@ TEST_F(DialogServiceTest, ShowDialogWaitsForTheWindowToClose) {
 
 }  // namespace
 }  // namespace vantle
+
+namespace vantle {
+namespace {
+
+class QmlFilePickersTest : public testing::QmlTest {};
+
+TEST_F(QmlFilePickersTest, TheChoosersOpenOverTheOwnerWithTheirFilters) {
+    QQuickWindow owner;
+    owner.resize(800, 600);
+    owner.show();
+    auto pickers = std::make_shared<QmlFilePickers>(Engine());
+    DialogService service(&owner, &Engine());
+    service.SetPickers(pickers);
+
+    // The user cancels every chooser.
+    std::vector<std::pair<QString, QStringList>> opened;  // title, name filters
+    QObject::connect(pickers.get(), &QmlFilePickers::PickerOpened, [&](QObject* picker) {
+        EXPECT_EQ(picker->property("parentWindow").value<QWindow*>(), &owner);
+        opened.emplace_back(picker->property("title").toString(),
+                            picker->property("nameFilters").toStringList());
+        QMetaObject::invokeMethod(picker, "reject", Qt::QueuedConnection);
+    });
+    const QList<FileFilter> filters{{"PDF", {"*.pdf"}}};
+    EXPECT_TRUE(WaitFor(service.OpenFilesAsync("Open", true, filters)).isEmpty());
+    EXPECT_EQ(WaitFor(service.SaveFileAsync("Save", "copy.pdf", filters)), std::nullopt);
+    // Qt's own chooser, used where the desktop has no native one, cannot propose a name that does not exist
+    // yet and says so; the native choosers take it.
+    ClearWarnings();
+    EXPECT_EQ(WaitFor(service.OpenFolderAsync("Folder")), std::nullopt);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], std::make_pair(QString("Open"), QStringList{"PDF (*.pdf)"}));
+    EXPECT_EQ(opened[1].first, "Save");
+    EXPECT_EQ(opened[2].first, "Folder");
+}
+
+}  // namespace
+}  // namespace vantle
