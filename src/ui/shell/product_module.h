@@ -1,0 +1,33 @@
+// What the platform needs of the product it hosts. The host creates the module first and builds the service
+// context from it; the shell asks it for its pages, views and commands later.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/product_info.h"
+#include "jobs/job_context.h"
+#include "storage/vantle_database.h"
+
+namespace vantle {
+
+class IProductModule {
+public:
+    virtual ~IProductModule() = default;
+
+    // The product's identity: data folder, log file, window titles.
+    virtual const ProductInfo& Product() const = 0;
+
+    // The Qt resource folder that holds the product's string tables ("Strings.<culture>.json"); they are
+    // merged after the platform's, so a product text replaces a platform text with the same key.
+    virtual std::string StringsAssembly() const = 0;
+
+    // The product's database migrations, applied after the platform's.
+    virtual std::vector<Migration> Migrations() const = 0;
+
+    // The product's background job handlers, one per job kind; called once, when the job queue is built.
+    virtual std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() = 0;
+};
+
+}  // namespace vantle
