@@ -28,7 +28,7 @@ if [[ -n "${FOLVARY_TEST_SESSION:-}" ]]; then
         # Tells the keyring tests that a keyring must be reachable.
         export FOLVARY_TEST_KEYRING=1
     else
-        echo "run-tests: gnome-keyring-daemon did not start; keyring tests check the memory store" >&2
+        echo "run-tests: gnome-keyring-daemon did not start; the keyring tests will fail" >&2
     fi
 fi
 
