@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/latch.h"
 
 namespace vantle {
 
@@ -72,27 +73,6 @@ private:
 };
 
 namespace {
-
-// A one-shot signal that other threads wait for with a time limit.
-class Latch {
-public:
-    void Set() {
-        {
-            std::lock_guard lock(mutex_);
-            set_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool WaitFor(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, timeout, [this] { return set_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_ = false;
-};
 
 // "HH:mm:ss" of a UTC time.
 std::string FormatClockTime(UtcTime time) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/latch.h"
 #include "jobs/job_queue.h"
 
 // Debian's Qt is not built with ThreadSanitizer: its locks wait on futexes the sanitizer cannot see, so any
@@ -35,28 +36,10 @@ using namespace std::chrono_literals;
 // Generous: only reached when something is broken.
 inline constexpr std::chrono::milliseconds kWait = 10s;
 
-class Latch {
+// The shared latch, waiting the generous time unless told otherwise.
+class Latch : public vantle::Latch {
 public:
-    void Set() {
-        {
-            std::lock_guard lock(mutex_);
-            set_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool Wait(std::chrono::milliseconds timeout = kWait) {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, timeout, [this] { return set_; });
-    }
-    bool IsSet() {
-        std::lock_guard lock(mutex_);
-        return set_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_ = false;
+    bool Wait(std::chrono::milliseconds timeout = kWait) { return WaitFor(timeout); }
 };
 
 class FunctionHandler : public IJobHandler {
