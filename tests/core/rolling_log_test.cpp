@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/unique_fd.h"
 #include "core/diagnostics/rolling_file_logger_provider.h"
 #include "support/temp_dir.h"
 
@@ -134,13 +135,12 @@ TEST(RollingLogTest, AStalledWriterKeepsTheNewestEntriesAndDisposeIsBounded) {
     logger->Log(LogLevel::Warning, LogState{"after dispose", {}}, "");  // refused silently
 
     // The writer goes on once the pipe has a reader, and writes what was queued.
-    const int fd = ::open(provider.CurrentFilePath().c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    const UniqueFd fd(::open(provider.CurrentFilePath().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
     std::string text;
     char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
     const auto lines = Lines(text);
     ASSERT_EQ(lines.size(), 10'000u);
     EXPECT_THAT(lines.front(), ::testing::EndsWith("[WRN] Cat: entry 2"));
