@@ -39,8 +39,10 @@ def build_rules():
     for layer, (below, qt) in LAYERS.items():
         src = {"src/" + name for name in below} | {"src/" + layer}
         rules["src/" + layer] = (src, qt)
-        # A layer's tests see what the layer sees, the shared test helpers, and themselves.
-        rules["tests/" + layer] = (src | {"tests/support", "tests/" + layer}, qt)
+        # A layer's tests see what the layer sees, the shared test helpers (those for Qt where it may use Qt),
+        # and themselves.
+        support = {"tests/support", "tests/support/qt"} if qt else {"tests/support"}
+        rules["tests/" + layer] = (src | support | {"tests/" + layer}, qt)
     rules["tests/support"] = ({"src/common", "tests/support"}, False)
     rules["tests/support/qt"] = ({"src/common", "tests/support"}, True)
     # Helper programs run core services in a child process; fuzz targets drive the engine.

@@ -32,8 +32,9 @@ if [[ -n "${FOLVARY_TEST_SESSION:-}" ]]; then
     fi
 fi
 
-# Sanitizer builds: leaks inside system libraries are not ours to report.
+# Sanitizer builds: leaks and races inside system libraries are not ours to report.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 ctest --preset "$preset" -j "$jobs"
