@@ -1,7 +1,8 @@
-# The two commands of the README. Both do the whole set-up themselves (tools/setup.sh is idempotent).
+# The commands of the README: make test, and the other targets it lists (setup, build, fuzz, asan, tsan, bench,
+# format). Each but format does the whole set-up itself (tools/setup.sh is idempotent).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build test run bench fuzz asan tsan format
+.PHONY: setup build test fuzz asan tsan bench format
 
 setup:
 	bash tools/setup.sh

@@ -28,12 +28,13 @@ if [[ -n "${FOLVARY_TEST_SESSION:-}" ]]; then
         # Tells the keyring tests that a keyring must be reachable.
         export FOLVARY_TEST_KEYRING=1
     else
-        echo "run-tests: gnome-keyring-daemon did not start; keyring tests check the memory store" >&2
+        echo "run-tests: gnome-keyring-daemon did not start; the keyring tests will fail" >&2
     fi
 fi
 
-# Sanitizer builds: leaks inside system libraries are not ours to report.
+# Sanitizer builds: leaks and races inside system libraries are not ours to report.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 ctest --preset "$preset" -j "$jobs"

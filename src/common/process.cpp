@@ -192,13 +192,13 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
     if (feedInput) ::fcntl(child.input.Get(), F_SETFL, O_NONBLOCK);
     bool killed = false;
     bool canceled = false;
-    while (child.output.Get() >= 0 || child.error.Get() >= 0) {
+    while (child.output.Valid() || child.error.Valid()) {
         pollfd fds[3];
         int count = 0;
         int outAt = -1, errAt = -1, inAt = -1;
-        if (child.output.Get() >= 0) outAt = count, fds[count++] = {child.output.Get(), POLLIN, 0};
-        if (child.error.Get() >= 0) errAt = count, fds[count++] = {child.error.Get(), POLLIN, 0};
-        if (child.input.Get() >= 0) inAt = count, fds[count++] = {child.input.Get(), POLLOUT, 0};
+        if (child.output.Valid()) outAt = count, fds[count++] = {child.output.Get(), POLLIN, 0};
+        if (child.error.Valid()) errAt = count, fds[count++] = {child.error.Get(), POLLIN, 0};
+        if (child.input.Valid()) inAt = count, fds[count++] = {child.input.Get(), POLLOUT, 0};
         int rc = ::poll(fds, count, 50);
         if (rc < 0 && errno != EINTR) break;
         char block[65536];

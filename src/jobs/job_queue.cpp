@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -12,99 +11,9 @@
 
 #include "common/errors.h"
 #include "core/async.h"
+#include "jobs/job_persistence.h"
 
 namespace vantle {
-
-namespace {
-
-// A one-shot signal that other threads wait for with a time limit.
-class Latch {
-public:
-    void Set() {
-        {
-            std::lock_guard lock(mutex_);
-            set_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool WaitFor(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, timeout, [this] { return set_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_ = false;
-};
-
-// An unbounded queue of persistence work with one reader thread. Items run one at a time in the order
-// offered; a failing item is logged and the next one is tried.
-class PersistenceChannel {
-public:
-    explicit PersistenceChannel(Logger logger) : logger_(std::move(logger)) {}
-
-    bool Offer(std::function<void()> item) {
-        {
-            std::lock_guard lock(mutex_);
-            if (completed_) return false;
-            items_.push_back(std::move(item));
-        }
-        itemsChanged_.notify_one();
-        return true;
-    }
-
-    void Complete() {
-        {
-            std::lock_guard lock(mutex_);
-            completed_ = true;
-        }
-        itemsChanged_.notify_all();
-    }
-
-    bool WaitEnded(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex_);
-        return endedChanged_.wait_for(lock, timeout, [this] { return ended_; });
-    }
-
-    void Loop() {
-        for (;;) {
-            std::function<void()> item;
-            {
-                std::unique_lock lock(mutex_);
-                itemsChanged_.wait(lock, [this] { return completed_ || !items_.empty(); });
-                if (items_.empty()) {
-                    ended_ = true;
-                    endedChanged_.notify_all();
-                    return;
-                }
-                item = std::move(items_.front());
-                items_.pop_front();
-            }
-            try {
-                item();
-            } catch (...) {
-                logger_.LogWarning(std::current_exception(), "Failed to persist job state");
-            }
-        }
-    }
-
-private:
-    Logger logger_;
-    std::mutex mutex_;
-    std::condition_variable itemsChanged_;
-    std::condition_variable endedChanged_;
-    std::deque<std::function<void()>> items_;
-    bool completed_ = false;
-    bool ended_ = false;
-};
-
-// "HH:mm:ss" of a UTC time.
-std::string FormatClockTime(UtcTime time) {
-    return FormatRoundTrip(time).substr(11, 8);
-}
-
-}  // namespace
 
 // One attempt. Its snapshot, pending and execution flags are guarded by the queue's gate.
 struct JobQueueEntry {
@@ -148,7 +57,6 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     std::shared_ptr<IJobStore> store;
     Logger logger;
     Clock clock;
-    Redactor redact;
 
     // Guards entries, pending, running, maxConcurrency, shuttingDown and every entry's snapshot. Re-entrant
     // so that a subscriber called inside it may read the queue on the same thread.
@@ -160,8 +68,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     int running = 0;
     bool shuttingDown = false;
 
-    std::shared_ptr<PersistenceChannel> persistence;
-    std::thread persistThread;
+    std::unique_ptr<JobPersistence> persistence;
 
     // The announcement target; cleared when the queue object goes away while a late attempt still runs. No
     // lock is held while a subscriber runs (subscribers call back into the queue, which takes the gate, and
@@ -222,14 +129,9 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
 
     // Called under the gate at the moment of a change, so the store receives each job's snapshots in the
     // order they changed, whatever order the announcements on different threads reach their subscribers.
-    void QueueSave(const JobSnapshot& snapshot) {
-        if (!store) return;
-        persistence->Offer([store = store, snapshot] { store->Save(snapshot); });
-    }
-
     void Replace(JobQueueEntry& entry, JobSnapshot snapshot) {
         entry.Snapshot = std::move(snapshot);
-        QueueSave(entry.Snapshot);
+        persistence->Save(entry.Snapshot);
     }
 
     EntryPtr Find(const Guid& id) const {
@@ -409,15 +311,13 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
     }
 
     void AppendLog(JobQueueEntry& entry, std::string_view line) {
-        if (!store) return;
-        std::string text = FormatClockTime(Now()) + " " + std::string(line);
-        if (redact) text = redact(text);
+        if (!persistence->HasStore()) return;
         Guid id;
         {
             std::lock_guard lock(gate);
             id = entry.Snapshot.Id;
         }
-        persistence->Offer([store = store, id, text = std::move(text)] { store->AppendLog(id, text); });
+        persistence->AppendLog(id, Now(), line);
     }
 
     bool Cancel(const Guid& id) {
@@ -509,38 +409,13 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
 
     int Recover(std::stop_token cancellation) {
         if (!store) return 0;
-        if (cancellation.stop_requested()) throw OperationCanceledException();
-        int count = 0;
-        for (const JobSnapshot& stored : store->LoadUnfinished(cancellation)) {
-            if (!handlers.contains(stored.Definition.Kind)) {
-                JobSnapshot closed = stored;
-                closed.State = JobState::Failed;
-                closed.Error = "No handler is available for this job type.";
-                closed.FinishedAt = Now();
-                closed.EstimatedRemaining.reset();
-                store->Save(closed, cancellation);
-                continue;
-            }
-            if (stored.State == JobState::Queued) {
-                Enqueue(stored.Definition, stored.Attempt, stored.OriginJobId, stored.Id, stored.CreatedAt);
-            } else {
-                JobSnapshot closed = stored;
-                closed.State = JobState::Cancelled;
-                closed.Error = "Interrupted by application shutdown.";
-                closed.FinishedAt = Now();
-                closed.EstimatedRemaining.reset();
-                store->Save(closed, cancellation);
-                Enqueue(stored.Definition, stored.Attempt + 1, stored.Id, std::nullopt, Now());
-            }
-            ++count;
-        }
-        return count;
-    }
-
-    bool Flush(std::chrono::milliseconds timeout) {
-        auto latch = std::make_shared<Latch>();
-        if (!persistence->Offer([latch] { latch->Set(); })) return true;
-        return latch->WaitFor(timeout);
+        return RecoverUnfinishedJobs(
+            *store, [this](const std::string& kind) { return handlers.contains(kind); },
+            [this] { return Now(); },
+            [this](const JobAttempt& job) {
+                Enqueue(job.Definition, job.Attempt, job.OriginJobId, job.Id, job.CreatedAt);
+            },
+            std::move(cancellation));
     }
 
     void Shutdown(std::chrono::milliseconds timeout) {
@@ -565,7 +440,7 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
                                    [](const EntryPtr& e) { return e->ExecutionEnded; });
             });
         }
-        if (!Flush(timeout)) throw TimeoutException("The job records were not written in time.");
+        if (!persistence->Flush(timeout)) throw TimeoutException("The job records were not written in time.");
     }
 
     void Dispose() {
@@ -580,15 +455,8 @@ struct JobQueue::Impl : std::enable_shared_from_this<JobQueue::Impl> {
         } catch (...) {
             shutdownError = std::current_exception();
         }
-        persistence->Complete();
-        bool ended = persistence->WaitEnded(DefaultShutdownTimeout);
-        // A store that hangs must not hang the exit: the thread keeps its channel alive on its own.
-        if (ended) {
-            persistThread.join();
-        } else {
-            persistThread.detach();
+        if (!persistence->Close(DefaultShutdownTimeout))
             throw TimeoutException("The job records were not written in time.");
-        }
         if (shutdownError) std::rethrow_exception(shutdownError);
     }
 };
@@ -605,14 +473,12 @@ JobQueue::JobQueue(std::vector<std::shared_ptr<IJobHandler>> handlers, std::shar
                                     "handlers");
         }
     }
-    impl_->store = std::move(store);
+    impl_->store = store;
     impl_->logger = std::move(logger);
-    impl_->persistence = std::make_shared<PersistenceChannel>(impl_->logger);
+    impl_->persistence = std::make_unique<JobPersistence>(std::move(store), impl_->logger, std::move(redact));
     impl_->clock = std::move(clock);
-    impl_->redact = std::move(redact);
     impl_->maxConcurrency = std::max(1, maxConcurrency);
     impl_->owner = this;
-    impl_->persistThread = std::thread([channel = impl_->persistence] { channel->Loop(); });
 }
 
 JobQueue::~JobQueue() {
@@ -727,7 +593,7 @@ QCoro::Task<> JobQueue::DisposeAsync() {
 }
 
 bool JobQueue::Flush(std::chrono::milliseconds timeout) {
-    return impl_->Flush(timeout);
+    return impl_->persistence->Flush(timeout);
 }
 
 }  // namespace vantle

@@ -7,7 +7,6 @@
 // direction), so a concurrent SetCulture gives either the old or the new culture's result, never a mix.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,41 +15,14 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
-#include <variant>
 #include <vector>
 
+#include "localization/composite_format.h"
 #include "localization/string_table.h"
 
 namespace vantle {
-
-// One argument of a composite format: numbers keep their type so that the culture formats them.
-using FormatArgument = std::variant<std::int64_t, std::uint64_t, double, std::string>;
-
-template <typename T>
-FormatArgument ToFormatArgument(T&& value) {
-    using D = std::remove_cvref_t<T>;
-    if constexpr (std::same_as<D, bool>) {
-        return std::string(value ? "True" : "False");
-    } else if constexpr (std::signed_integral<D>) {
-        return static_cast<std::int64_t>(value);
-    } else if constexpr (std::unsigned_integral<D>) {
-        return static_cast<std::uint64_t>(value);
-    } else if constexpr (std::floating_point<D>) {
-        return static_cast<double>(value);
-    } else {
-        return std::string(std::string_view(value));
-    }
-}
-
-// Formats a composite format ("{0}", "{1,8}", "{0:N2}", "{{" and "}}" for braces) with a culture given as an
-// ICU locale name ("de", "en-US"). Standard numeric formats C is not supported; D, E, F, G, N, P, R, X and
-// custom patterns ("#,##0.0") are. Throws FormatException for a malformed format or an index without an
-// argument.
-std::string FormatComposite(std::string_view cultureName, std::string_view format,
-                            std::span<const FormatArgument> arguments);
 
 class Localizer {
 public:

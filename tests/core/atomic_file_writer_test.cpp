@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "core/async.h"
+#include "support/qt/thread_sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace vantle {
@@ -91,6 +92,7 @@ TEST(AtomicFileWriter, TargetLinkIsReplacedNotFollowed) {
 }
 
 TEST(AtomicFileWriter, AsyncFormsDeliverResultAndFailure) {
+    SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();
     testing::TempDir dir;
     WaitFor(AtomicFileWriter::WriteAllTextAsync(dir / "x.json", "{}", false));
     EXPECT_EQ(testing::ReadFile(dir / "x.json"), "{}");

@@ -84,10 +84,18 @@ TEST(DiagnosticReportTest, ZipHoldsSummaryAndRedactedFilesWithinTheLimits) {
     ASSERT_GE(summary.size(), 11u);
     EXPECT_EQ(summary[0], "Product: PDF Vantle (pdf-vantle) 1.2.3");
     EXPECT_THAT(summary[1], MatchesRegex("Generated \\(UTC\\): [0-9-]{10}T[0-9:]{8}\\.[0-9]{7}\\+00:00"));
-    EXPECT_THAT(summary[2], MatchesRegex("OS: Linux .* \\((X64|Arm64|Arm|X86|.+)\\)"));
-    EXPECT_THAT(summary[3], MatchesRegex("Process architecture: [A-Za-z0-9]+"));
+    // The system as uname and getconf see it; a native build runs on the machine's own architecture.
+    const auto line = [](std::vector<std::string> arguments) {
+        std::string text = Tool(std::move(arguments));
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    const std::string machine = DiagnosticReport::ArchitectureName(line({"uname", "-m"}));
+    EXPECT_EQ(summary[2], "OS: " + line({"uname", "-s"}) + " " + line({"uname", "-r"}) + " " +
+                              line({"uname", "-v"}) + " (" + machine + ")");
+    EXPECT_EQ(summary[3], "Process architecture: " + machine);
     EXPECT_THAT(summary[4], MatchesRegex("Runtime: Qt 6\\..*"));
-    EXPECT_THAT(summary[5], MatchesRegex("Processors: [1-9][0-9]*"));
+    EXPECT_EQ(summary[5], "Processors: " + line({"getconf", "_NPROCESSORS_ONLN"}));
     EXPECT_THAT(summary[6], ::testing::StartsWith("UI culture: "));
     EXPECT_THAT(summary[7], MatchesRegex("Working set \\(MB\\): [1-9][0-9]*"));
     EXPECT_EQ(summary[8], "");

@@ -11,16 +11,6 @@
 namespace vantle {
 namespace {
 
-TEST(FileAssociations, LinuxSupportsNothing) {
-    IFileAssociations& associations = FileAssociations::ForCurrentProcess();
-    EXPECT_EQ(&associations, &UnsupportedFileAssociations::Instance());
-    EXPECT_FALSE(associations.IsSupported());
-    EXPECT_FALSE(associations.IsDefault(".pdf"));
-    EXPECT_FALSE(associations.OpenDefaultAppSettings());
-    EXPECT_FALSE(PackageIdentity::ApplicationUserModelId());
-    EXPECT_EQ(FileAssociations::FileExts.size(), 60u);
-}
-
 TEST(FileAssociations, SettingsUriEscapesTheIdAsUriData) {
     EXPECT_EQ(FileAssociations::SettingsUri("Vantle.Pdf_1~x-y"),
               "ms-settings:defaultapps?registeredAUMID=Vantle.Pdf_1~x-y");

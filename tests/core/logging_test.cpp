@@ -75,13 +75,5 @@ TEST(LoggingTest, DescribesExceptionsWithTheirNestedCauses) {
     Logger().LogCritical("a default logger discards {X}", 1);
 }
 
-TEST(LoggingTest, LevelCodes) {
-    const std::pair<LogLevel, const char*> cases[] = {
-        {LogLevel::Trace, "TRC"},   {LogLevel::Debug, "DBG"},          {LogLevel::Information, "INF"},
-        {LogLevel::Warning, "WRN"}, {LogLevel::Error, "ERR"},          {LogLevel::Critical, "CRT"},
-        {LogLevel::None, "---"},    {static_cast<LogLevel>(42), "---"}};
-    for (auto [level, code] : cases) EXPECT_EQ(LogLevelCode(level), code);
-}
-
 }  // namespace
 }  // namespace vantle

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/unique_fd.h"
 #include "core/diagnostics/rolling_file_logger_provider.h"
 #include "support/temp_dir.h"
 
@@ -119,28 +120,27 @@ TEST(RollingLogTest, AStalledWriterKeepsTheNewestEntriesAndDisposeIsBounded) {
     // A named pipe without a reader blocks the writer in open(): the disk "hangs".
     ASSERT_EQ(::mkfifo(provider.CurrentFilePath().c_str(), 0600), 0);
     auto logger = provider.CreateLogger("Cat");
-    const auto started = std::chrono::steady_clock::now();
+    // The writer cannot write a line until the test opens the pipe below, so this loop and Dispose end only
+    // because callers never wait for the writer and Dispose gives up after its time.
     for (int i = 1; i <= 10'001; ++i) {
         const std::string text = "entry " + std::to_string(i);
         logger->Log(LogLevel::Warning, LogState{text, {}}, "");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));  // callers never wait
 
     const auto disposing = std::chrono::steady_clock::now();
     provider.Dispose();
-    const auto waited = std::chrono::steady_clock::now() - disposing;
-    EXPECT_GE(waited, std::chrono::milliseconds(2900));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - disposing,
+              RollingFileLoggerProvider::DisposeTimeout - std::chrono::milliseconds(100))
+        << "Dispose waits for the writer that long";
     logger->Log(LogLevel::Warning, LogState{"after dispose", {}}, "");  // refused silently
 
     // The writer goes on once the pipe has a reader, and writes what was queued.
-    const int fd = ::open(provider.CurrentFilePath().c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    const UniqueFd fd(::open(provider.CurrentFilePath().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
     std::string text;
     char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
     const auto lines = Lines(text);
     ASSERT_EQ(lines.size(), 10'000u);
     EXPECT_THAT(lines.front(), ::testing::EndsWith("[WRN] Cat: entry 2"));

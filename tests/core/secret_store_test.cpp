@@ -56,12 +56,25 @@ std::string UniqueProduct() {
     return "folvary-test-" + Guid::NewGuid().ToStringN();
 }
 
-bool KeyringExpected() {
-    return std::getenv("FOLVARY_TEST_KEYRING") != nullptr;
-}
 bool HasSessionBus() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     return address && *address;
+}
+
+// The keyring tests use the real desktop keyring: tools/run-tests.sh starts a private, unlocked one for the
+// run. Where the store cannot reach one they fail and say why, instead of passing on the memory fallback.
+::testing::AssertionResult ReachesTheKeyring(ISecretStore& store) {
+    if (store.IsPersistent()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "the secret store cannot reach a keyring: ";
+    if (std::getenv("FOLVARY_TEST_KEYRING"))
+        failure << "tools/run-tests.sh started one, yet it does not answer";
+    else if (HasSessionBus())
+        failure << "this session bus has no secret service";
+    else
+        failure << "there is no session bus";
+    return failure
+           << ". Run the tests through tools/run-tests.sh (make test), which starts a private keyring.";
 }
 
 std::filesystem::path Helper(const char* name) {
@@ -79,6 +92,7 @@ ProcessResult SecretTool(std::vector<std::string> arguments) {
 struct StoreFactory {
     const char* name;
     std::function<std::unique_ptr<ISecretStore>()> make;
+    bool keyring = false;  // the desktop keyring, which must be reachable
 };
 
 void PrintTo(const StoreFactory& factory, std::ostream* out) {
@@ -90,6 +104,9 @@ class EveryStore : public ::testing::TestWithParam<StoreFactory> {};
 // The contract every store keeps, whatever holds the secrets.
 TEST_P(EveryStore, KeepsTheSecretContract) {
     std::unique_ptr<ISecretStore> store = GetParam().make();
+    if (GetParam().keyring) {
+        ASSERT_TRUE(ReachesTheKeyring(*store));
+    }
     EXPECT_EQ(store->DeleteAll(), 0) << "an empty store removes nothing";
 
     EXPECT_FALSE(store->Read("token"));
@@ -119,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, EveryStore,
                                                         [] {
                                                             return std::make_unique<LinuxSecretServiceStore>(
                                                                 UniqueProduct(), "Folvary tests");
-                                                        }},
+                                                        },
+                                                        true},
                                            StoreFactory{"CredentialManager",
                                                         [] {
                                                             static std::map<std::string, std::string> backing;
@@ -144,18 +162,7 @@ TEST(LinuxSecretServiceStore, RefusesAnEmptyProduct) {
 TEST(LinuxSecretServiceStore, KeepsSecretsInTheKeyringPerProduct) {
     const std::string product = UniqueProduct(), other = UniqueProduct();
     LinuxSecretServiceStore store(product, "Folvary tests");
-    if (!HasSessionBus()) {
-        // No session bus at all: the keyring cannot be reached and memory serves instead.
-        EXPECT_FALSE(store.IsPersistent());
-        store.Write("k", "v");
-        EXPECT_EQ(store.Read("k"), "v");
-        return;
-    }
-    if (!store.IsPersistent()) {
-        ASSERT_FALSE(KeyringExpected())
-            << "tools/run-tests.sh started a keyring, but the store cannot reach it";
-        GTEST_SKIP() << "this session bus has no secret service";
-    }
+    ASSERT_TRUE(ReachesTheKeyring(store));
     LinuxSecretServiceStore otherStore(other, "Other product");
     store.Write("alpha", "secret α");
     store.Write("beta", "secret β");
@@ -193,15 +200,18 @@ TEST(SecretStoreChoice, UsesTheKeyringOnlyWhenReachableAndNotOverridden) {
         std::vector<std::pair<std::string, std::optional<std::string>>> environment;
         bool persistent;
     };
-    std::vector<Case> cases = {
+    // Without a session bus the keyring cannot be reached and memory serves instead.
+    const std::vector<Case> cases = {
         {"no session bus",
          {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
           {"DISPLAY", std::nullopt},
           {"VANTLE_DATA_ROOT", std::nullopt}},
          false},
         {"data root overridden", {{"VANTLE_DATA_ROOT", "/tmp/folvary-override"}}, false},
+        {"keyring reachable", {{"VANTLE_DATA_ROOT", std::nullopt}}, true},
     };
-    if (KeyringExpected()) cases.push_back({"keyring reachable", {{"VANTLE_DATA_ROOT", std::nullopt}}, true});
+    LinuxSecretServiceStore keyring(UniqueProduct(), "Folvary tests");
+    ASSERT_TRUE(ReachesTheKeyring(keyring));
     for (const auto& c : cases) {
         const std::string product = UniqueProduct();
         ProcessOptions options;
@@ -213,10 +223,8 @@ TEST(SecretStoreChoice, UsesTheKeyringOnlyWhenReachableAndNotOverridden) {
         EXPECT_EQ(result.standardOutput,
                   std::string("persistent=") + (c.persistent ? "1" : "0") + " read=value-1\n")
             << c.name;
-        if (HasSessionBus()) {
-            // Nothing is left behind in the keyring, whichever store was used.
-            EXPECT_FALSE(SecretTool({"lookup", "product", product, "key", "probe"}).Succeeded()) << c.name;
-        }
+        // Nothing is left behind in the keyring, whichever store was used.
+        EXPECT_FALSE(SecretTool({"lookup", "product", product, "key", "probe"}).Succeeded()) << c.name;
     }
 }
 

@@ -318,30 +318,29 @@ TEST_F(SingleInstanceTest, HandOffEndsAtOnceOnAnyAnswerButOk) {
     const fs::path socketPath = SingleInstance::SocketPath(key);
     for (const std::string answer : {"no\n", "OK\n", ""}) {
         // A stand-in primary that reads the request and answers something else, or nothing at all.
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size() + 1);
         ::unlink(socketPath.c_str());
-        ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(server, 4), 0);
+        ASSERT_EQ(::bind(server.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(server.Get(), 4), 0);
         std::atomic<int> connections = 0;
         std::atomic<bool> done = false;
         std::thread stand_in([&] {
             while (!done) {
-                pollfd p{server, POLLIN, 0};
+                pollfd p{server.Get(), POLLIN, 0};
                 if (::poll(&p, 1, 50) <= 0) continue;
-                const int client = ::accept(server, nullptr, nullptr);
-                if (client < 0) continue;
+                const UniqueFd client(::accept(server.Get(), nullptr, nullptr));
+                if (!client) continue;
                 ++connections;
                 std::string request;
                 char buffer[256];
                 ssize_t got;
                 while (request.find("\n\n") == std::string::npos &&
-                       (got = ::recv(client, buffer, sizeof buffer, 0)) > 0)
+                       (got = ::recv(client.Get(), buffer, sizeof buffer, 0)) > 0)
                     request.append(buffer, static_cast<std::size_t>(got));
-                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-                ::close(client);
+                ::send(client.Get(), answer.data(), answer.size(), MSG_NOSIGNAL);
             }
         });
         const auto began = std::chrono::steady_clock::now();
@@ -350,7 +349,6 @@ TEST_F(SingleInstanceTest, HandOffEndsAtOnceOnAnyAnswerButOk) {
         std::this_thread::sleep_for(200ms);  // room for a retry that must not come
         done = true;
         stand_in.join();
-        ::close(server);
         EXPECT_EQ(connections, 1) << answer;
     }
 }

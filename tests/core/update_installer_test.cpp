@@ -1,13 +1,17 @@
 #include "core/updates/update_installer.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
+#include "common/unique_fd.h"
 #include "core/async.h"
 #include "support/temp_dir.h"
 #include "update_test_support.h"
@@ -54,11 +58,29 @@ void WriteExecutable(const fs::path& path, const std::string& script) {
     fs::permissions(path, fs::perms(0755));
 }
 
+// Waits for a file a child process makes; the limit only ends a test whose child never gets there.
 bool WaitForFile(const fs::path& path) {
-    for (int i = 0; i < 300 && !fs::exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return fs::exists(path);
 }
+
+// A named pipe that holds a child script at one point until the test lets it go on. The script opens it with
+// `exec 3<>'gate'` (which does not block) before it says it has started, then waits with `read line <&3`.
+class Gate {
+public:
+    explicit Gate(fs::path path) : path_(std::move(path)) { EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0); }
+    std::string Quoted() const { return "'" + path_.string() + "'"; }
+    // Lets the script go on. False when no process holds the gate open: the script is gone.
+    bool Open() const {
+        const UniqueFd writer(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        return writer && ::write(writer.Get(), "go\n", 3) == 3;
+    }
+
+private:
+    fs::path path_;
+};
 
 UpdateFile Describe(const fs::path& package) {
     std::string line = RunToolChecked({"openssl", "dgst", "-sha256", "-r", package.string()});
@@ -190,17 +212,22 @@ TEST_F(PrivilegedTest, AMissingPkexecIsAnInstallFailure) {
 }
 
 TEST_F(PrivilegedTest, StoppingStopsTheWaitingButNotTheTool) {
-    const fs::path finished = temp_ / "finished";
-    InstallFakePkexec("sleep 0.4\ntouch '" + finished.string() + "'\n");
+    const fs::path started = temp_ / "started", finished = temp_ / "finished";
+    const Gate gate(temp_ / "gate");
+    InstallFakePkexec("exec 3<>" + gate.Quoted() + "\ntouch '" + started.string() +
+                      "'\nread line <&3\ntouch '" + finished.string() + "'\n");
     std::stop_source stop;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitForFile(started);
         stop.request_stop();
     });
 
     EXPECT_THROW(UpdateInstaller::RunPrivileged({"dpkg", "-i", "/tmp/x.deb"}, stop.get_token()),
                  OperationCanceledException);
+    EXPECT_TRUE(fs::exists(started));
     EXPECT_FALSE(fs::exists(finished));
+    // The tool still runs, held at the gate, and finishes its work once let go.
+    ASSERT_TRUE(gate.Open()) << "the tool was ended with the waiting";
     EXPECT_TRUE(WaitForFile(finished));
 }
 
@@ -305,17 +332,26 @@ TEST(UpdateRelaunchTest, RelaunchStartsTheNewVersionWithoutWaiting) {
               fs::path("/usr/bin/folvary"));
     EXPECT_EQ(UpdateInstaller::RelaunchPath(InstallChannel::None, "folvary"), std::nullopt);
 
-    const fs::path started = temp / "started";
+    // The new version holds at a gate that opens only after CompleteAfterExit has returned: a call that
+    // waited for it would never return.
+    const fs::path started = temp / "started", finished = temp / "finished";
     const fs::path program = temp / "folvary";
-    WriteExecutable(program, "#!/bin/sh\nsleep 0.2\necho \"$#\" > '" + started.string() + "'\n");
+    const Gate gate(temp / "gate");
+    WriteExecutable(program, "#!/bin/sh\nexec 3<>" + gate.Quoted() + "\necho \"$#\" > '" + started.string() +
+                                 ".part'\nmv '" + started.string() + ".part' '" + started.string() +
+                                 "'\nread line <&3\ntouch '" + finished.string() + "'\n");
 
-    auto before = std::chrono::steady_clock::now();
-    UpdateInstaller::CompleteAfterExit(InstallChannel::LinuxDeb, temp / "pkg.deb", program);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+    auto completing = std::async(std::launch::async, [&] {
+        UpdateInstaller::CompleteAfterExit(InstallChannel::LinuxDeb, temp / "pkg.deb", program);
+    });
+    const bool returned = completing.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     ASSERT_TRUE(WaitForFile(started));
-    for (int i = 0; i < 100 && ReadFile(started).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(finished));
+    EXPECT_TRUE(gate.Open()) << "the new version was not left running";
+    completing.wait();
+    EXPECT_TRUE(returned) << "CompleteAfterExit waited for the program it started";
     EXPECT_EQ(ReadFile(started), "0\n");  // no arguments
+    EXPECT_TRUE(WaitForFile(finished));
 
     // Nothing to start is not a failure.
     EXPECT_NO_THROW(

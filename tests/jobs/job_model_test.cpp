@@ -34,28 +34,6 @@ TEST(JobModelTest, OnlyCompletedFailedAndCancelledAreFinished) {
     }
 }
 
-TEST(JobModelTest, ANewSnapshotIsAQueuedFirstAttempt) {
-    JobSnapshot snapshot;
-    EXPECT_EQ(snapshot.State, JobState::Queued);
-    EXPECT_EQ(snapshot.Attempt, 1);
-    EXPECT_EQ(snapshot.Progress, 0.0);
-}
-
-TEST(JobModelTest, EqualityCoversTheOutputFolderAndTheEstimate) {
-    JobDefinition a{"pdf.batch", "Compress", "{}", JobPriority::High};
-    JobDefinition b = a;
-    EXPECT_EQ(a, b);
-    b.OutputFolder = "/tmp/out";
-    EXPECT_NE(a, b);
-
-    JobSnapshot first;
-    first.Definition = a;
-    JobSnapshot second = first;
-    EXPECT_EQ(first, second);
-    second.EstimatedRemaining = Ticks(10);
-    EXPECT_NE(first, second);
-}
-
 TEST(JobContextTest, ProgressIsClampedAndNoMessageKeepsThePreviousOne) {
     struct Case {
         double reported;

@@ -16,17 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "common/latch.h"
 #include "jobs/job_queue.h"
-
-// Debian's Qt is not built with ThreadSanitizer: its locks wait on futexes the sanitizer cannot see, so any
-// hand-over through Qt (QtConcurrent's thread pool, events posted for a queued connection) looks like a race
-// to it. Tests that exist to show such a hand-over skip themselves there; everything else runs checked.
-#if defined(__SANITIZE_THREAD__)
-#define SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS() \
-    GTEST_SKIP() << "Qt's thread hand-over cannot be checked with an uninstrumented Qt"
-#else
-#define SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS() (void)0
-#endif
+#include "support/qt/thread_sanitizer.h"
 
 namespace vantle::testing {
 
@@ -35,28 +27,10 @@ using namespace std::chrono_literals;
 // Generous: only reached when something is broken.
 inline constexpr std::chrono::milliseconds kWait = 10s;
 
-class Latch {
+// The shared latch, waiting the generous time unless told otherwise.
+class Latch : public vantle::Latch {
 public:
-    void Set() {
-        {
-            std::lock_guard lock(mutex_);
-            set_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool Wait(std::chrono::milliseconds timeout = kWait) {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, timeout, [this] { return set_; });
-    }
-    bool IsSet() {
-        std::lock_guard lock(mutex_);
-        return set_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_ = false;
+    bool Wait(std::chrono::milliseconds timeout = kWait) { return WaitFor(timeout); }
 };
 
 class FunctionHandler : public IJobHandler {
