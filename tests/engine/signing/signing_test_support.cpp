@@ -1,0 +1,110 @@
+#include "engine/signing/signing_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/hex.h"
+#include "engine/engine_fixtures.h"
+#include "engine/signing/pdf_signer.h"
+
+namespace vantle::pdfengine::testing {
+
+namespace fs = std::filesystem;
+
+TestPki& EnginePki() {
+    static vantle::testing::TempDir* dir = new vantle::testing::TempDir();  // lives as long as the program
+    static TestPki* pki = new TestPki(dir->Path() / "pki", kOcspUrl, kCrlBase);
+    return *pki;
+}
+
+PdfBytes SampleToSign(const std::string& variant) {
+    const std::string plain = MakeTextPdf({TextPage{{"A document to sign."}}, TextPage{{"Its second page."}}},
+                                          "<< /Title (Signing test) >>");
+    if (variant == "plain") return StringToBytes(plain);
+    vantle::testing::TempDir dir;
+    vantle::testing::WriteFile(dir / "in.pdf", plain);
+    std::vector<std::string> arguments{"qpdf"};
+    if (variant == "aes256")
+        arguments.insert(arguments.end(), {"--encrypt", "user", "owner", "256", "--"});
+    else if (variant == "rc4")
+        arguments.insert(arguments.end(),
+                         {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"});
+    else if (variant == "xrefstream")
+        arguments.insert(arguments.end(), {"--object-streams=generate"});
+    arguments.insert(arguments.end(), {(dir / "in.pdf").string(), (dir / "out.pdf").string()});
+    auto result = RunTool(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return ReadBytes(dir / "out.pdf");
+}
+
+std::optional<std::string> PasswordOf(const std::string& variant) {
+    if (variant == "aes256" || variant == "rc4") return std::string("user");
+    return std::nullopt;
+}
+
+ScopedTrust::ScopedTrust(const fs::path& rootFile) {
+    if (const char* value = std::getenv("SSL_CERT_FILE")) previous_ = value;
+    ::setenv("SSL_CERT_FILE", rootFile.c_str(), 1);
+}
+
+ScopedTrust::~ScopedTrust() {
+    if (previous_)
+        ::setenv("SSL_CERT_FILE", previous_->c_str(), 1);
+    else
+        ::unsetenv("SSL_CERT_FILE");
+}
+
+fs::path TrustedRootFile() {
+    return EnginePki().Root.Certificate;
+}
+
+fs::path NoRootFile() {
+    // A file with a certificate that has nothing to do with the test PKI.
+    return EnginePki().RogueRoot.Certificate;
+}
+
+SignedParts ReadSignedParts(const PdfBytes& pdf) {
+    SignedParts parts;
+    const std::string text = BytesToString(pdf);
+    const auto at = text.rfind("/ByteRange ");
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return parts;
+    parts.rangeText = text.substr(at + 11, 36);
+    long long zero = -1, a = 0, b = 0, c = 0;
+    EXPECT_EQ(std::sscanf(parts.rangeText.c_str(), "[%lld %lld %lld %lld]", &zero, &a, &b, &c), 4);
+    parts.a = a;
+    parts.b = b;
+    parts.c = c;
+    parts.signedBytes.assign(pdf.begin(), pdf.begin() + a);
+    parts.signedBytes.insert(parts.signedBytes.end(), pdf.begin() + b, pdf.begin() + b + c);
+    parts.contents =
+        FromHex(text.substr(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(b - a - 2)));
+    return parts;
+}
+
+PdfFetchFunction FakeNetwork::Function() {
+    return
+        [this](const std::string& address, const std::optional<PdfBytes>& body) -> std::optional<PdfBytes> {
+            calls.push_back((body ? "POST " : "GET ") + address);
+            if (body && answerOcsp && address == kOcspUrl)
+                return EnginePki().OcspResponse(*body, EnginePki().Intermediate);
+            auto it = replies.find(address);
+            if (it == replies.end()) return std::nullopt;
+            return it->second;
+        };
+}
+
+std::vector<PdfCertificate> TestChain() {
+    return {EnginePki().Load(EnginePki().Intermediate, false), EnginePki().Load(EnginePki().Root, false)};
+}
+
+PdfBytes SignSample(const std::string& variant, const TestPki::Entity& signer,
+                    const PdfTimestampFunction& timestamp) {
+    PdfSignRequest request;
+    request.Reason = "Approval";
+    return PdfSigner::Sign(SampleToSign(variant), request, EnginePki().Load(signer), timestamp,
+                           PasswordOf(variant), TestChain());
+}
+
+}  // namespace vantle::pdfengine::testing
