@@ -202,13 +202,13 @@ std::optional<RevocationAnswer> CheckCrlOrThrow(Bytes crl, const PdfCertificate&
         next && (next->IsUniversal(tag::UtcTime) || next->IsUniversal(tag::GeneralizedTime)))
         fields.Read();
     if (auto next = fields.Peek(); next && next->IsUniversal(tag::Sequence)) {
-        const auto serial = Parts(certificate).Serial;
+        const auto parts = Parts(certificate);
         Reader entries(fields.Read().Content);
         while (!entries.AtEnd()) {
             Reader entry(entries.ReadUniversal(tag::Sequence).Content);
             Bytes user = entry.ReadUniversal(tag::Integer).Content;
             const UtcTime date = ReadTimeFrom(entry);
-            if (Same(user, serial)) {
+            if (Same(user, parts.Serial)) {
                 answer.Revoked = true;
                 answer.RevokedAt = PdfTime::FromUtc(date);
                 break;
