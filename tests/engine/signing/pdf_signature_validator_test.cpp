@@ -270,25 +270,7 @@ TEST(PdfSignatureValidatorTest, AnEmbeddedTimeStampVerifiesWithOpenSsl) {
     EXPECT_LT(std::chrono::abs(info.TimestampTime->Utc - UtcNow()), std::chrono::minutes(5));
 
     // openssl ts -verify accepts the token over the signature value.
-    const PdfBytes der = PdfSigner::TrimDer(ReadSignedParts(signedPdf).contents);
-    const unsigned char* cursor = der.data();
-    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(der.size()));
-    ASSERT_TRUE(cms);
-    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
-    const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(signer);
-    X509_ATTRIBUTE* attribute = CMS_unsigned_get_attr(signer, 0);
-    ASSERT_TRUE(attribute);
-    const ASN1_STRING* token = X509_ATTRIBUTE_get0_type(attribute, 0)->value.sequence;
-    TempDir dir;
-    WriteBytes(dir / "value.bin", PdfBytes(ASN1_STRING_get0_data(value),
-                                           ASN1_STRING_get0_data(value) + ASN1_STRING_length(value)));
-    WriteBytes(dir / "token.der", PdfBytes(ASN1_STRING_get0_data(token),
-                                           ASN1_STRING_get0_data(token) + ASN1_STRING_length(token)));
-    CMS_ContentInfo_free(cms);
-    auto verified =
-        RunTool({"openssl", "ts", "-verify", "-data", (dir / "value.bin").string(), "-in",
-                 (dir / "token.der").string(), "-token_in", "-CAfile", pki.Root.Certificate.string(),
-                 "-untrusted", pki.Intermediate.Certificate.string()});
+    auto verified = VerifyEmbeddedToken(signedPdf, pki);
     EXPECT_EQ(verified.exitCode, 0) << verified.output;
     EXPECT_NE(verified.output.find("Verification: OK"), std::string::npos) << verified.output;
 }

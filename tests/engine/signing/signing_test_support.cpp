@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/cms.h>
+
 #include <cstdlib>
 
 #include "common/hex.h"
@@ -81,6 +83,33 @@ SignedParts ReadSignedParts(const PdfBytes& pdf) {
     parts.contents =
         FromHex(text.substr(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(b - a - 2)));
     return parts;
+}
+
+EmbeddedToken ReadEmbeddedToken(const PdfBytes& signedPdf) {
+    EmbeddedToken out;
+    const PdfBytes der = PdfSigner::TrimDer(ReadSignedParts(signedPdf).contents);
+    const unsigned char* cursor = der.data();
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(der.size()));
+    if (!cms) return out;
+    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
+    const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(signer);
+    out.signatureValue.assign(ASN1_STRING_get0_data(value), ASN1_STRING_get0_data(value) + ASN1_STRING_length(value));
+    if (X509_ATTRIBUTE* attribute = CMS_unsigned_get_attr(signer, 0)) {
+        const ASN1_STRING* token = X509_ATTRIBUTE_get0_type(attribute, 0)->value.sequence;
+        out.token.assign(ASN1_STRING_get0_data(token), ASN1_STRING_get0_data(token) + ASN1_STRING_length(token));
+    }
+    CMS_ContentInfo_free(cms);
+    return out;
+}
+
+vantle::testing::ToolResult VerifyEmbeddedToken(const PdfBytes& signedPdf, const TestPki& pki) {
+    auto embedded = ReadEmbeddedToken(signedPdf);
+    vantle::testing::TempDir dir;
+    WriteBytes(dir / "value.bin", embedded.signatureValue);
+    WriteBytes(dir / "token.der", embedded.token);
+    return RunTool({"openssl", "ts", "-verify", "-data", (dir / "value.bin").string(), "-in",
+                    (dir / "token.der").string(), "-token_in", "-CAfile", pki.Root.Certificate.string(),
+                    "-untrusted", pki.Intermediate.Certificate.string()});
 }
 
 PdfFetchFunction FakeNetwork::Function() {

@@ -12,6 +12,7 @@
 
 #include "engine/signing/pdf_signing_types.h"
 #include "engine/signing/test_pki.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine::testing {
@@ -47,6 +48,15 @@ struct SignedParts {
     PdfBytes contents;  // decoded hexadecimal, zero padding included
 };
 SignedParts ReadSignedParts(const PdfBytes& pdf);
+
+// The time-stamp token and the signature value it should cover, taken from the last signature of a file.
+struct EmbeddedToken {
+    PdfBytes token;           // empty when the signature has none
+    PdfBytes signatureValue;
+};
+EmbeddedToken ReadEmbeddedToken(const PdfBytes& signedPdf);
+// Runs openssl ts -verify on the file's token over its signature value with the PKI's root; the tool's output.
+vantle::testing::ToolResult VerifyEmbeddedToken(const PdfBytes& signedPdf, const TestPki& pki);
 
 // A fetch function over canned replies, recording every call as "GET address" or "POST address".
 struct FakeNetwork {
