@@ -1,6 +1,7 @@
 #include "core/updates/http_client.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <exception>
 #include <memory>
@@ -209,7 +210,12 @@ HttpReply HttpClient::Send(const HttpRequest& request, std::size_t maxBytes, std
         headers.release();
         headers.reset(next);
     };
-    for (const auto& [name, value] : request.Headers) addHeader(name + ": " + value);
+    bool hasAccept = false;
+    for (const auto& [name, value] : request.Headers) {
+        addHeader(name + ": " + value);
+        hasAccept = hasAccept || (name.size() == 6 && strncasecmp(name.c_str(), "Accept", 6) == 0);
+    }
+    if (!hasAccept) addHeader("Accept:");  // only the headers asked for: not even libcurl's "Accept: */*"
     if (request.Method == "POST") {
         const auto& body = request.Body;
         curl_easy_setopt(e, CURLOPT_POST, 1L);

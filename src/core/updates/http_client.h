@@ -72,11 +72,12 @@ public:
     void Get(const std::string& address, const HttpBodyReceiver& receiver, std::size_t chunkSize = 16384,
              std::stop_token stop = {}) const;
 
-    // Sends the request and returns the final reply, whatever its status. The body is read only for a success
-    // status, in reads of at most chunkSize bytes, and only while it stays within maxBytes: a declared length
-    // above maxBytes stops before the body is read, and reading stops as soon as more than maxBytes have
-    // arrived (TooLarge); exactly maxBytes pass. Throws HttpRequestException when the transfer breaks,
-    // TimeoutException when the time-out passes, OperationCanceledException when stop is requested.
+    // Sends the request with exactly the headers given and returns the final reply, whatever its status. The
+    // body is read only for a success status, in reads of at most chunkSize bytes, and only while it stays
+    // within maxBytes: a declared length above maxBytes stops before the body is read, and reading stops as
+    // soon as more than maxBytes have arrived (TooLarge); exactly maxBytes pass. Throws HttpRequestException
+    // when the transfer breaks, TimeoutException when the time-out passes, OperationCanceledException when
+    // stop is requested.
     HttpReply Send(const HttpRequest& request, std::size_t maxBytes, std::size_t chunkSize = 16384,
                    std::stop_token stop = {}) const;
 

@@ -153,6 +153,7 @@ TEST_F(LongTermValidationOverHttpTest, AddsValidationDataFetchedFromOpenSslAndSe
 TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackToTheCrl) {
     TempDir dir;
     std::unique_ptr<TestPki> pki;
+    PdfBytes crl;
     HttpTestServer slow([](const HttpTestRequest&) {
         return HttpTestReply{200, "OK", "late", {}, true, {}, std::chrono::seconds(30)};
     });
@@ -169,6 +170,7 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
         pki = std::make_unique<TestPki>(dir / (refuses ? "a" : "b"), ocsp, crls.Url("/"));
         const PdfBytes signedPdf = PdfSigner::Sign(SampleToSign(), {}, pki->Load(pki->EcSigner), nullptr,
                                                    std::nullopt, {pki->Load(pki->Intermediate, false)});
+        crl = pki->IntermediateCrl();
         HttpClientOptions quick = SigningHttpOptions();
         quick.timeout = std::chrono::milliseconds(300);
         HttpClient shortened(quick);
