@@ -158,8 +158,7 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
         return HttpTestReply{200, "OK", "late", {}, true, {}, std::chrono::seconds(30)};
     });
     HttpTestServer crls([&](const HttpTestRequest& request) {
-        if (request.path == "/inter.crl")
-            return HttpTestReply{200, "OK", BytesToString(pki->IntermediateCrl())};
+        if (request.path == "/inter.crl") return HttpTestReply{200, "OK", BytesToString(crl)};
         return HttpTestReply{404, "Not Found", ""};
     });
     for (const bool refuses : {true, false}) {
@@ -174,9 +173,11 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
         HttpClientOptions quick = SigningHttpOptions();
         quick.timeout = std::chrono::milliseconds(300);
         HttpClient shortened(quick);
+        // Only the responder's exchanges are cut short.
         const PdfFetchFunction fetch = [&](const std::string& address, const std::optional<PdfBytes>& body) {
-            return RevocationClient::Fetch(shortened, static_cast<std::size_t>(RevocationClient::MaxReply),
-                                           address, body);
+            return RevocationClient::Fetch(body ? shortened : RevocationClient::Http(),
+                                           static_cast<std::size_t>(RevocationClient::MaxReply), address,
+                                           body);
         };
         auto result = PdfLongTermValidation::Add(signedPdf, fetch);
         EXPECT_EQ(result.RevocationAnswers, 1);
@@ -184,7 +185,8 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
         auto dss = As<PdfDictionary>(file.Resolve(file.Dict(file.Root())->Get("DSS")));
         EXPECT_TRUE(dss->Has("CRLs"));
         EXPECT_FALSE(dss->Has("OCSPs"));
-        EXPECT_TRUE(result.NotCovered.empty());  // the intermediate ends the path: no root is known
+        // No root is known, so the intermediate ends the path and is not asked about.
+        EXPECT_TRUE(result.NotCovered.empty()) << ::testing::PrintToString(result.NotCovered);
     }
 }
 
