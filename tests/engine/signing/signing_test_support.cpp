@@ -1,12 +1,15 @@
 #include "engine/signing/signing_test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <openssl/cms.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "common/hex.h"
+#include "common/sha256.h"
 #include "engine/engine_fixtures.h"
 #include "engine/signing/pdf_signer.h"
 
@@ -14,9 +17,28 @@ namespace vantle::pdfengine::testing {
 
 namespace fs = std::filesystem;
 
+// CTest runs every test case in a process of its own; making the PKI once per build, beside the test
+// program, keeps dozens of processes from generating the same keys. It is never changed afterwards (tests
+// that revoke make a PKI of their own), and its folder name follows its configuration.
 TestPki& EnginePki() {
-    static vantle::testing::TempDir* dir = new vantle::testing::TempDir();  // lives as long as the program
-    static TestPki* pki = new TestPki(dir->Path() / "pki", kOcspUrl, kCrlBase);
+    static TestPki* pki = [] {
+        const fs::path base = fs::read_symlink("/proc/self/exe").parent_path();
+        const fs::path dir = base / ("signing-test-pki-" +
+                                     Sha256Hex(TestPki::ConfigText("", kOcspUrl, kCrlBase)).substr(0, 16));
+        const int lock = ::open((base / "signing-test-pki.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+        TestPki* made = nullptr;
+        if (fs::exists(dir / "ready")) {
+            made = new TestPki(TestPki::Adopt{}, dir, kOcspUrl, kCrlBase);
+        } else {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            made = new TestPki(dir, kOcspUrl, kCrlBase);
+            if (!::testing::Test::HasFailure()) vantle::testing::WriteFile(dir / "ready", "");
+        }
+        if (lock >= 0) ::close(lock);
+        return made;
+    }();
     return *pki;
 }
 
@@ -93,10 +115,12 @@ EmbeddedToken ReadEmbeddedToken(const PdfBytes& signedPdf) {
     if (!cms) return out;
     CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
     const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(signer);
-    out.signatureValue.assign(ASN1_STRING_get0_data(value), ASN1_STRING_get0_data(value) + ASN1_STRING_length(value));
+    out.signatureValue.assign(ASN1_STRING_get0_data(value),
+                              ASN1_STRING_get0_data(value) + ASN1_STRING_length(value));
     if (X509_ATTRIBUTE* attribute = CMS_unsigned_get_attr(signer, 0)) {
         const ASN1_STRING* token = X509_ATTRIBUTE_get0_type(attribute, 0)->value.sequence;
-        out.token.assign(ASN1_STRING_get0_data(token), ASN1_STRING_get0_data(token) + ASN1_STRING_length(token));
+        out.token.assign(ASN1_STRING_get0_data(token),
+                         ASN1_STRING_get0_data(token) + ASN1_STRING_length(token));
     }
     CMS_ContentInfo_free(cms);
     return out;

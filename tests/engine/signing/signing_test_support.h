@@ -51,11 +51,12 @@ SignedParts ReadSignedParts(const PdfBytes& pdf);
 
 // The time-stamp token and the signature value it should cover, taken from the last signature of a file.
 struct EmbeddedToken {
-    PdfBytes token;           // empty when the signature has none
+    PdfBytes token;  // empty when the signature has none
     PdfBytes signatureValue;
 };
 EmbeddedToken ReadEmbeddedToken(const PdfBytes& signedPdf);
-// Runs openssl ts -verify on the file's token over its signature value with the PKI's root; the tool's output.
+// Runs openssl ts -verify on the file's token over its signature value with the PKI's root; the tool's
+// output.
 vantle::testing::ToolResult VerifyEmbeddedToken(const PdfBytes& signedPdf, const TestPki& pki);
 
 // A fetch function over canned replies, recording every call as "GET address" or "POST address".

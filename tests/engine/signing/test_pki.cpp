@@ -1,6 +1,9 @@
 #include "engine/signing/test_pki.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -100,6 +103,24 @@ ess_cert_id_chain = no
 ess_cert_id_alg = sha256
 )";
 
+// Serialises the steps that change the files of a PKI that several test processes share (CRL numbers, the
+// authority's serial).
+class DirLock {
+public:
+    explicit DirLock(const fs::path& dir)
+        : fd_(::open((dir / "lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~DirLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+
+private:
+    int fd_;
+};
+
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -123,13 +144,29 @@ void WriteBytes(const fs::path& path, const PdfBytes& bytes) {
     vantle::testing::WriteFile(path, BytesToString(bytes));
 }
 
-TestPki::TestPki(fs::path dir, std::string ocspUrl, std::string crlBase)
-    : dir_(std::move(dir)), ocspUrl_(std::move(ocspUrl)), crlBase_(std::move(crlBase)) {
+std::string TestPki::ConfigText(const fs::path& dir, const std::string& ocspUrl, const std::string& crlBase) {
     std::string config = kConfig;
-    Replace(config, "@DIR@", dir_.string());
-    Replace(config, "@OCSP@", ocspUrl_);
-    Replace(config, "@CRL@", crlBase_);
-    vantle::testing::WriteFile(Config(), config);
+    Replace(config, "@DIR@", dir.string());
+    Replace(config, "@OCSP@", ocspUrl);
+    Replace(config, "@CRL@", crlBase);
+    return config;
+}
+
+TestPki::TestPki(Adopt, fs::path dir, std::string ocspUrl, std::string crlBase)
+    : adopt_(true),
+      dir_(std::move(dir)),
+      scratch_(std::make_shared<vantle::testing::TempDir>()),
+      ocspUrl_(std::move(ocspUrl)),
+      crlBase_(std::move(crlBase)) {
+    IssueAll();
+}
+
+TestPki::TestPki(fs::path dir, std::string ocspUrl, std::string crlBase)
+    : dir_(std::move(dir)),
+      scratch_(std::make_shared<vantle::testing::TempDir>()),
+      ocspUrl_(std::move(ocspUrl)),
+      crlBase_(std::move(crlBase)) {
+    vantle::testing::WriteFile(Config(), ConfigText(dir_, ocspUrl_, crlBase_));
     for (const char* ca : {"root", "inter", "rogue"}) {
         fs::create_directories(dir_ / ca);
         vantle::testing::WriteFile(dir_ / ca / "index.txt", "");
@@ -137,6 +174,14 @@ TestPki::TestPki(fs::path dir, std::string ocspUrl, std::string crlBase)
         vantle::testing::WriteFile(dir_ / ca / "crlnumber", "1000\n");
     }
     vantle::testing::WriteFile(dir_ / "tsaserial", "01\n");
+    IssueAll();
+}
+
+fs::path TestPki::Scratch(const std::string& name) {
+    return scratch_->Path() / (name + std::to_string(++counter_));
+}
+
+void TestPki::IssueAll() {
     Issue(Root, "Folvary Test Root", "root_ca", "v3_root");
     Issue(Intermediate, "Folvary Test Intermediate", "root_ca", "v3_inter");
     Issue(RsaSigner, "Rita RSA Signer", "inter_ca", "v3_signer");
@@ -154,6 +199,7 @@ void TestPki::Issue(Entity& entity, const std::string& subject, const std::strin
     const std::string name = "e" + std::to_string(++counter_);
     entity.Key = dir_ / (name + ".key");
     entity.Certificate = dir_ / (name + ".pem");
+    if (adopt_) return;
     if (ec)
         OpenSsl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
                  entity.Key.string()});
@@ -199,14 +245,16 @@ PdfCertificate TestPki::Load(const Entity& entity, bool withKey) const {
 }
 
 void TestPki::Revoke(const Entity& entity) {
+    DirLock lock(dir_);
     OpenSsl({"ca", "-config", Config().string(), "-name", "inter_ca", "-cert",
              Intermediate.Certificate.string(), "-keyfile", Intermediate.Key.string(), "-revoke",
              entity.Certificate.string()});
 }
 
 PdfBytes TestPki::IntermediateCrl() {
-    const auto out = dir_ / ("crl" + std::to_string(++counter_) + ".der");
-    const auto pem = dir_ / ("crl" + std::to_string(counter_) + ".pem");
+    DirLock lock(dir_);
+    const auto out = Scratch("crl.der");
+    const auto pem = Scratch("crl.pem");
     OpenSsl({"ca", "-config", Config().string(), "-name", "inter_ca", "-cert",
              Intermediate.Certificate.string(), "-keyfile", Intermediate.Key.string(), "-gencrl", "-out",
              pem.string()});
@@ -215,8 +263,9 @@ PdfBytes TestPki::IntermediateCrl() {
 }
 
 PdfBytes TestPki::RootCrl() {
-    const auto out = dir_ / ("crl" + std::to_string(++counter_) + ".der");
-    const auto pem = dir_ / ("crl" + std::to_string(counter_) + ".pem");
+    DirLock lock(dir_);
+    const auto out = Scratch("crl.der");
+    const auto pem = Scratch("crl.pem");
     OpenSsl({"ca", "-config", Config().string(), "-name", "root_ca", "-cert", Root.Certificate.string(),
              "-keyfile", Root.Key.string(), "-gencrl", "-out", pem.string()});
     OpenSsl({"crl", "-in", pem.string(), "-outform", "DER", "-out", out.string()});
@@ -224,8 +273,9 @@ PdfBytes TestPki::RootCrl() {
 }
 
 PdfBytes TestPki::OcspResponse(const PdfBytes& request, const Entity& responder) {
-    const auto in = dir_ / ("ocspreq" + std::to_string(++counter_) + ".der");
-    const auto out = dir_ / ("ocspresp" + std::to_string(counter_) + ".der");
+    DirLock lock(dir_);
+    const auto in = Scratch("ocspreq.der");
+    const auto out = Scratch("ocspresp.der");
     WriteBytes(in, request);
     OpenSsl({"ocsp", "-index", (dir_ / "inter" / "index.txt").string(), "-CA",
              Intermediate.Certificate.string(), "-rsigner", responder.Certificate.string(), "-rkey",
@@ -235,8 +285,9 @@ PdfBytes TestPki::OcspResponse(const PdfBytes& request, const Entity& responder)
 
 PdfBytes TestPki::TimestampReply(const PdfBytes& query, const Entity& authority,
                                  const std::string& fakeTime) {
-    const auto in = dir_ / ("tsq" + std::to_string(++counter_) + ".der");
-    const auto out = dir_ / ("tsr" + std::to_string(counter_) + ".der");
+    DirLock lock(dir_);
+    const auto in = Scratch("tsq.der");
+    const auto out = Scratch("tsr.der");
     WriteBytes(in, query);
     const Entity& chain = &authority == &RogueTsa ? RogueRoot : Intermediate;
     std::vector<std::string> arguments;

@@ -12,6 +12,7 @@
 
 #include "engine/signing/pdf_certificate.h"
 #include "engine/writing/pdf_object.h"
+#include "support/temp_dir.h"
 
 namespace vantle::pdfengine::testing {
 
@@ -20,6 +21,12 @@ public:
     // ocspUrl: the responder named by the leaf certificates; crlBase: the folder address of "inter.crl" and
     // "root.crl" (ending in "/").
     TestPki(std::filesystem::path dir, std::string ocspUrl, std::string crlBase);
+    // The PKI made earlier in dir by the constructor above (with the same addresses), taken as it is.
+    struct Adopt {};
+    TestPki(Adopt, std::filesystem::path dir, std::string ocspUrl, std::string crlBase);
+    // The configuration text for the addresses; a PKI made from another text is another PKI.
+    static std::string ConfigText(const std::filesystem::path& dir, const std::string& ocspUrl,
+                                  const std::string& crlBase);
 
     struct Entity {
         std::filesystem::path Certificate, Key;
@@ -49,9 +56,14 @@ public:
     std::filesystem::path Config() const { return dir_ / "ca.cnf"; }
 
 private:
+    void IssueAll();
     void Issue(Entity& entity, const std::string& subject, const std::string& ca,
                const std::string& extensions, bool ec = false);
+    // A fresh file name in this process's own scratch folder.
+    std::filesystem::path Scratch(const std::string& name);
+    bool adopt_ = false;
     std::filesystem::path dir_;
+    std::shared_ptr<vantle::testing::TempDir> scratch_;
     std::string ocspUrl_, crlBase_;
     int counter_ = 0;
 };
