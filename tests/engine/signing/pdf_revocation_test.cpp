@@ -59,6 +59,16 @@ TEST(PdfRevocationTest, JudgesOpenSslOcspResponses) {
         EXPECT_TRUE(answer->FromOcsp);
         EXPECT_LT(std::chrono::abs(answer->IssuedAt.Utc - UtcNow()), std::chrono::minutes(5));
     }
+    // A CertID made with SHA-256 hashes is matched with SHA-256 hashes.
+    {
+        TempDir hashes;
+        OpenSsl({"ocsp", "-sha256", "-issuer", pki.Intermediate.Certificate.string(), "-cert",
+                 pki.EcSigner.Certificate.string(), "-no_nonce", "-reqout", (hashes / "req.der").string()});
+        auto answer = PdfRevocation::CheckOcsp(
+            pki.OcspResponse(ReadBytes(hashes / "req.der"), pki.Intermediate), signer, issuer);
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->Revoked);
+    }
     // A delegated responder without that usage is no signer of answers.
     EXPECT_FALSE(PdfRevocation::CheckOcsp(pki.OcspResponse(request, pki.OcspNoEku), signer, issuer));
     // An answer about another certificate, or judged against the wrong issuer, gives nothing.
