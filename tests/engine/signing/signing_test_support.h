@@ -1,4 +1,4 @@
-// Shared pieces of the signing tests: one test PKI per test program (its addresses are loopback addresses
+// Shared helpers of the signing tests: one test PKI per build (its addresses are loopback addresses
 // that no test listens on: the engine tests answer fetches themselves), documents to sign, the trust setting
 // and reading a signed file's byte range and signature value from outside the engine.
 #pragma once
@@ -17,7 +17,7 @@
 
 namespace vantle::pdfengine::testing {
 
-// The PKI of the engine tests, made on first use and kept for the whole program.
+// The PKI of the engine tests, made once per build beside the test program and shared by its processes.
 TestPki& EnginePki();
 inline const std::string kOcspUrl = "http://127.0.0.1:9/ocsp";
 inline const std::string kCrlBase = "http://127.0.0.1:9/crl/";

@@ -48,7 +48,7 @@ public:
     // (the intermediate itself, or a delegated responder).
     PdfBytes OcspResponse(const PdfBytes& request, const Entity& responder);
     // The time-stamping authority's reply to a DER TimeStampReq; fakeTime, when not empty, runs the tool
-    // under faketime with that time specification (such as "-2d").
+    // under faketime with that time text (such as "-2d").
     PdfBytes TimestampReply(const PdfBytes& query, const Entity& authority, const std::string& fakeTime = {});
     // The arguments that start "openssl ocsp" as a responder on the port, for the intermediate's database.
     std::vector<std::string> OcspServerArguments(int port) const;
