@@ -32,6 +32,18 @@ struct HttpTestReply {
     std::chrono::milliseconds delay{0};  // waits this long (or until the server stops) before answering
 };
 
+inline HttpTestReply Reply(int status, std::string reason, std::string body) {
+    HttpTestReply reply;
+    reply.status = status;
+    reply.reason = std::move(reason);
+    reply.body = std::move(body);
+    return reply;
+}
+inline HttpTestReply Delayed(HttpTestReply reply, std::chrono::milliseconds delay) {
+    reply.delay = delay;
+    return reply;
+}
+
 class HttpTestServer {
 public:
     using Handler = std::function<HttpTestReply(const HttpTestRequest&)>;

@@ -18,15 +18,17 @@ namespace {
 
 using namespace vantle::pdfengine;
 using namespace vantle::pdfengine::testing;
+using vantle::testing::Delayed;
 using vantle::testing::HttpTestReply;
 using vantle::testing::HttpTestRequest;
 using vantle::testing::HttpTestServer;
+using vantle::testing::Reply;
 using vantle::testing::TempDir;
 
 TEST(RevocationClientTest, PostsOcspRequestsAndGetsCrls) {
     HttpTestServer server([](const HttpTestRequest& request) {
-        if (request.path == "/missing") return HttpTestReply{404, "Not Found", "no"};
-        return HttpTestReply{200, "OK", request.method + ":" + request.body};
+        if (request.path == "/missing") return Reply(404, "Not Found", "no");
+        return Reply(200, "OK", request.method + ":" + request.body);
     });
     const std::vector<std::uint8_t> body{0x30, 0x03, 0x01, 0x02, 0x03};
     auto posted = RevocationClient::Fetch(server.Url("/ocsp"), body);
@@ -53,8 +55,8 @@ TEST(RevocationClientTest, PostsOcspRequestsAndGetsCrls) {
 }
 
 TEST(RevocationClientTest, RepliesOverTheCapGiveNoneAndExactlyTheCapPasses) {
-    const std::size_t cap = static_cast<std::size_t>(RevocationClient::MaxReply);
-    HttpTestServer server([cap](const HttpTestRequest& request) {
+    constexpr std::size_t cap = static_cast<std::size_t>(RevocationClient::MaxReply);
+    HttpTestServer server([](const HttpTestRequest& request) {
         HttpTestReply reply;
         if (request.path == "/declared") {
             reply.body = "small";
@@ -110,10 +112,9 @@ TEST_F(LongTermValidationOverHttpTest, AddsValidationDataFetchedFromOpenSslAndSe
     const int ocspPort = vantle::testing::FreeLoopbackPort();
     std::unique_ptr<TestPki> pki;
     HttpTestServer crls([&](const HttpTestRequest& request) {
-        if (request.path == "/inter.crl")
-            return HttpTestReply{200, "OK", BytesToString(pki->IntermediateCrl())};
-        if (request.path == "/root.crl") return HttpTestReply{200, "OK", BytesToString(pki->RootCrl())};
-        return HttpTestReply{404, "Not Found", ""};
+        if (request.path == "/inter.crl") return Reply(200, "OK", BytesToString(pki->IntermediateCrl()));
+        if (request.path == "/root.crl") return Reply(200, "OK", BytesToString(pki->RootCrl()));
+        return Reply(404, "Not Found", "");
     });
     pki = std::make_unique<TestPki>(dir / "pki", "http://127.0.0.1:" + std::to_string(ocspPort) + "/",
                                     crls.Url("/"));
@@ -154,12 +155,11 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
     TempDir dir;
     std::unique_ptr<TestPki> pki;
     PdfBytes crl;
-    HttpTestServer slow([](const HttpTestRequest&) {
-        return HttpTestReply{200, "OK", "late", {}, true, {}, std::chrono::seconds(30)};
-    });
+    HttpTestServer slow(
+        [](const HttpTestRequest&) { return Delayed(Reply(200, "OK", "late"), std::chrono::seconds(30)); });
     HttpTestServer crls([&](const HttpTestRequest& request) {
-        if (request.path == "/inter.crl") return HttpTestReply{200, "OK", BytesToString(crl)};
-        return HttpTestReply{404, "Not Found", ""};
+        if (request.path == "/inter.crl") return Reply(200, "OK", BytesToString(crl));
+        return Reply(404, "Not Found", "");
     });
     for (const bool refuses : {true, false}) {
         SCOPED_TRACE(refuses ? "refused" : "timed out");
@@ -194,12 +194,11 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
 // never contacted, while the signature just made is still covered.
 TEST_F(LongTermValidationOverHttpTest, AddressesOfAnUntrustedOlderSignatureSeeNoTraffic) {
     TempDir dir;
-    HttpTestServer listener([](const HttpTestRequest&) { return HttpTestReply{404, "Not Found", ""}; });
+    HttpTestServer listener([](const HttpTestRequest&) { return Reply(404, "Not Found", ""); });
     std::unique_ptr<TestPki> own;
     HttpTestServer ownServer([&](const HttpTestRequest& request) {
-        if (request.path == "/inter.crl")
-            return HttpTestReply{200, "OK", BytesToString(own->IntermediateCrl())};
-        return HttpTestReply{404, "Not Found", ""};
+        if (request.path == "/inter.crl") return Reply(200, "OK", BytesToString(own->IntermediateCrl()));
+        return Reply(404, "Not Found", "");
     });
     TestPki hostile(dir / "hostile", listener.Url("/ocsp"), listener.Url("/"));
     own = std::make_unique<TestPki>(dir / "own", ownServer.Url("/ocsp"), ownServer.Url("/"));

@@ -13,9 +13,11 @@ namespace {
 
 using namespace vantle::pdfengine;
 using namespace vantle::pdfengine::testing;
+using vantle::testing::Delayed;
 using vantle::testing::HttpTestReply;
 using vantle::testing::HttpTestRequest;
 using vantle::testing::HttpTestServer;
+using vantle::testing::Reply;
 
 std::string Text(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -45,8 +47,7 @@ PdfBytes SignThrough(const std::string& server) {
 TEST(TimestampClientTest, AnOpenSslAuthorityBehindLoopbackTimeStampsASignature) {
     auto& pki = EnginePki();
     HttpTestServer server([&](const HttpTestRequest& request) {
-        return HttpTestReply{200, "OK",
-                             BytesToString(pki.TimestampReply(StringToBytes(request.body), pki.Tsa))};
+        return Reply(200, "OK", BytesToString(pki.TimestampReply(StringToBytes(request.body), pki.Tsa)));
     });
     // Blanks around the text and a scheme in capitals are accepted.
     const PdfBytes signedPdf = SignThrough("  HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/tsa \t");
@@ -74,7 +75,7 @@ TEST(TimestampClientTest, RepliesForAnotherQueryCannotBeUsed) {
         vantle::testing::WriteFile(dir / "data.txt", "something else");
         OpenSsl({"ts", "-query", "-data", (dir / "data.txt").string(), "-sha256", "-cert", "-out",
                  (dir / "q.der").string()});
-        return HttpTestReply{200, "OK", BytesToString(pki.TimestampReply(ReadBytes(dir / "q.der"), pki.Tsa))};
+        return Reply(200, "OK", BytesToString(pki.TimestampReply(ReadBytes(dir / "q.der"), pki.Tsa)));
     });
     const std::string message = FailureOf([&] { SignThrough(server.Url("/tsa")); });
     EXPECT_EQ(message.rfind("The time-stamping server's reply could not be used: ", 0), 0u) << message;
@@ -83,15 +84,12 @@ TEST(TimestampClientTest, RepliesForAnotherQueryCannotBeUsed) {
 TEST(TimestampClientTest, ReportsStatusAddressAndNetworkFailuresInTheUsersWords) {
     const std::vector<std::uint8_t> query{0x30, 0x00};
     HttpTestServer server([](const HttpTestRequest& request) {
-        if (request.path == "/500") return HttpTestReply{500, "Internal Server Error", "boom"};
-        if (request.path == "/noreason") return HttpTestReply{503, "", ""};
-        if (request.path == "/slow")
-            return HttpTestReply{200, "OK", "late", {}, true, {}, std::chrono::seconds(30)};
-        if (request.path == "/big")
-            return HttpTestReply{200, "OK", std::string(TimestampClient::MaxReply + 1, 'x')};
-        if (request.path == "/exact")
-            return HttpTestReply{200, "OK", std::string(TimestampClient::MaxReply, 'x')};
-        return HttpTestReply{404, "Not Found", "missing"};
+        if (request.path == "/500") return Reply(500, "Internal Server Error", "boom");
+        if (request.path == "/noreason") return Reply(503, "", "");
+        if (request.path == "/slow") return Delayed(Reply(200, "OK", "late"), std::chrono::seconds(30));
+        if (request.path == "/big") return Reply(200, "OK", std::string(TimestampClient::MaxReply + 1, 'x'));
+        if (request.path == "/exact") return Reply(200, "OK", std::string(TimestampClient::MaxReply, 'x'));
+        return Reply(404, "Not Found", "missing");
     });
     EXPECT_EQ(FailureOf([&] { TimestampClient::Request(server.Url("/500"), query); }),
               "The time-stamping server answered 500 Internal Server Error.");

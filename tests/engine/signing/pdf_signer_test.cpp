@@ -170,7 +170,9 @@ TEST(PdfSignerTest, RefusesBadArgumentsBeforeWriting) {
     }
     for (int page : {-1, 2}) {
         try {
-            PdfSigner::Sign(input, PdfSignRequest{page}, pki.Load(pki.RsaSigner));
+            PdfSignRequest request;
+            request.Page = page;
+            PdfSigner::Sign(input, request, pki.Load(pki.RsaSigner));
             FAIL();
         } catch (const PdfException& e) {
             EXPECT_EQ(e.Error(), PdfError::PageNotFound);
