@@ -157,6 +157,28 @@ TEST(PdfRevocationTest, JudgesCrlsOfOpenSslCa) {
     EXPECT_FALSE(PdfRevocation::CheckCrl(ReadBytes(pssDer), signer, issuer));
 }
 
+// Every prefix and a run of single-byte changes of real answers: no answer at worst, never a failure.
+TEST(PdfRevocationTest, DamagedAnswersNeverFail) {
+    auto& pki = EnginePki();
+    const auto issuer = pki.Load(pki.Intermediate, false);
+    const auto signer = pki.Load(pki.EcSigner, false);
+    const PdfBytes ocsp = pki.OcspResponse(PdfRevocation::OcspRequest(signer, issuer), pki.OcspResponder);
+    const PdfBytes crl = pki.IntermediateCrl();
+    for (std::size_t length = 0; length < ocsp.size(); ++length)
+        EXPECT_FALSE(PdfRevocation::CheckOcsp({ocsp.data(), length}, signer, issuer)) << length;
+    for (std::size_t length = 0; length < crl.size(); ++length)
+        EXPECT_FALSE(PdfRevocation::CheckCrl({crl.data(), length}, signer, issuer)) << length;
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 400; ++round) {
+        PdfBytes a = ocsp, b = crl;
+        a[next() % a.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        b[next() % b.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        PdfRevocation::CheckOcsp(a, signer, issuer);
+        PdfRevocation::CheckCrl(b, signer, issuer);
+    }
+}
+
 TEST(PdfRevocationTest, SignerChecks) {
     auto& pki = EnginePki();
     EXPECT_TRUE(PdfRevocation::IsOcspSigner(pki.Load(pki.OcspResponder, false)));

@@ -201,6 +201,25 @@ TEST(PdfSignatureValidatorTest, MalformedSignatureDictionariesGiveVerdicts) {
     }
 }
 
+// Changed bytes anywhere in a time-stamped signature value: a verdict for each, never a failure.
+TEST(PdfSignatureValidatorTest, DamagedSignatureValuesGiveVerdicts) {
+    auto& pki = EnginePki();
+    const PdfBytes signedPdf = SignSample("plain", pki.RsaSigner, Authority(pki.Tsa));
+    const auto parts = ReadSignedParts(signedPdf);
+    const std::size_t used = 2 * PdfSigner::TrimDer(parts.contents).size();
+    std::uint32_t state = 777;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    ScopedTrust trust(TrustedRootFile());
+    for (int round = 0; round < 60; ++round) {
+        PdfBytes damaged = signedPdf;
+        const std::size_t at = static_cast<std::size_t>(parts.a) + 1 + next() % used;
+        damaged[at] = static_cast<std::uint8_t>("0123456789ABCDEF"[next() % 16]);
+        auto infos = PdfSignatureValidator::Validate(damaged);
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_FALSE(infos[0].Detail.empty());
+    }
+}
+
 TEST(PdfSignatureValidatorTest, TheFieldWalkNamesKidsAndStopsAtLoopsAndDepth) {
     PdfBuilder pdf;
     const int root = pdf.Reserve();
