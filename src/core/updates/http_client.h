@@ -1,13 +1,18 @@
-// The HTTP client of the update code, over libcurl: TLS verification on, only http and https, a time-out for
-// the whole transfer, bodies streamed to the caller in chunks.
+// The one HTTP client of the program, over libcurl: TLS verification on, only http and https (also after
+// redirects, and never from https to http), a time-out for the whole transfer, bodies streamed to the caller
+// in chunks or read into memory under a cap.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -27,7 +32,24 @@ private:
 
 struct HttpClientOptions {
     std::chrono::milliseconds timeout{std::chrono::minutes(10)};
-    std::string userAgent = "Folvary";
+    std::string userAgent = "Folvary";  // empty: no User-Agent header
+};
+
+struct HttpRequest {
+    std::string Method = "GET";  // "GET" or "POST"
+    std::string Address;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    std::optional<std::vector<std::uint8_t>> Body;  // the content of a POST
+};
+
+struct HttpReply {
+    long StatusCode = 0;
+    std::string ReasonPhrase;                    // of the final status line; empty when it has none
+    std::optional<std::uint64_t> ContentLength;  // as the server declared it
+    std::vector<std::uint8_t> Body;              // only for a success status within the cap
+    bool TooLarge = false;                       // declared or streamed beyond the cap; Body stays empty
+
+    bool IsSuccess() const { return StatusCode >= 200 && StatusCode <= 299; }
 };
 
 struct HttpBodyReceiver {
@@ -49,6 +71,15 @@ public:
     // TimeoutException when the time-out passes, OperationCanceledException when stop is requested.
     void Get(const std::string& address, const HttpBodyReceiver& receiver, std::size_t chunkSize = 16384,
              std::stop_token stop = {}) const;
+
+    // Sends the request with exactly the headers given and returns the final reply, whatever its status. The
+    // body is read only for a success status, in reads of at most chunkSize bytes, and only while it stays
+    // within maxBytes: a declared length above maxBytes stops before the body is read, and reading stops as
+    // soon as more than maxBytes have arrived (TooLarge); exactly maxBytes pass. Throws HttpRequestException
+    // when the transfer breaks, TimeoutException when the time-out passes, OperationCanceledException when
+    // stop is requested.
+    HttpReply Send(const HttpRequest& request, std::size_t maxBytes, std::size_t chunkSize = 16384,
+                   std::stop_token stop = {}) const;
 
 private:
     HttpClientOptions options_;

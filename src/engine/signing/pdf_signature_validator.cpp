@@ -1,0 +1,400 @@
+#include "engine/signing/pdf_signature_validator.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <unordered_set>
+
+#include "engine/pdf_exception.h"
+#include "engine/signing/openssl_support.h"
+#include "engine/signing/pdf_signer.h"
+
+namespace vantle::pdfengine {
+
+namespace {
+
+constexpr int kMaxFieldDepth = 32;
+constexpr int kMaxValidationDataDepth = 8;
+
+std::string TextOf(const PdfDictionary& dictionary, std::string_view key) {
+    auto string = As<PdfString>(dictionary.Get(key));
+    return string ? string->Decode() : std::string();
+}
+
+std::optional<UtcTime> SigningTimeOf(CMS_SignerInfo* signer) {
+    std::optional<UtcTime> time;
+    const int count = CMS_signed_get_attr_count(signer);
+    for (int i = 0; i < count; ++i) {
+        X509_ATTRIBUTE* attribute = CMS_signed_get_attr(signer, i);
+        if (OBJ_obj2nid(X509_ATTRIBUTE_get0_object(attribute)) != NID_pkcs9_signingTime) continue;
+        ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+        if (!value || (value->type != V_ASN1_UTCTIME && value->type != V_ASN1_GENERALIZEDTIME)) continue;
+        if (auto utc = ossl::ToUtc(reinterpret_cast<const ASN1_TIME*>(value->value.asn1_string))) time = utc;
+    }
+    return time;
+}
+
+std::vector<X509*> Handles(const std::vector<PdfCertificate>& a, const std::vector<PdfCertificate>& b = {}) {
+    std::vector<X509*> out;
+    for (const auto& item : a) out.push_back(item.Handle());
+    for (const auto& item : b) out.push_back(item.Handle());
+    return out;
+}
+
+}  // namespace
+
+std::vector<PdfSignatureField> PdfSignatureValidator::Signatures(PdfFile& file) {
+    std::vector<PdfSignatureField> out;
+    auto catalog = file.Dict(file.Root());
+    if (!catalog) return out;
+    auto form = As<PdfDictionary>(file.Resolve(catalog->Get("AcroForm")));
+    if (!form) return out;
+    auto fields = As<PdfArray>(file.Resolve(form->Get("Fields")));
+    if (!fields) return out;
+    std::unordered_set<std::int32_t> visited;
+    std::unordered_set<const PdfDictionary*> visitedNodes;
+    std::function<void(const PdfObjectPtr&, const std::string&, int)> walk = [&](const PdfObjectPtr& node,
+                                                                                 const std::string& prefix,
+                                                                                 int depth) {
+        if (depth > kMaxFieldDepth) return;
+        if (auto reference = As<PdfReference>(node); reference && !visited.insert(reference->Number).second)
+            return;
+        auto dictionary = As<PdfDictionary>(file.Resolve(node));
+        if (!dictionary || !visitedNodes.insert(dictionary.get()).second) return;
+        std::string name;
+        if (auto t = As<PdfString>(dictionary->Get("T"))) {
+            name = prefix + t->Decode();
+        } else {
+            name = prefix;
+            const auto first = name.find_first_not_of('.');
+            name = first == std::string::npos ? std::string() : name.substr(first);
+            while (!name.empty() && name.back() == '.') name.pop_back();
+        }
+        if (dictionary->NameOf("FT") == "Sig") {
+            if (auto value = As<PdfDictionary>(file.Resolve(dictionary->Get("V"))))
+                out.push_back({name, value, As<PdfReference>(dictionary->Get("P"))});
+        }
+        if (auto kids = As<PdfArray>(file.Resolve(dictionary->Get("Kids"))))
+            for (const auto& kid : kids->Items)
+                walk(kid, name.empty() ? std::string() : name + ".", depth + 1);
+    };
+    for (const auto& field : fields->Items) walk(field, "", 0);
+    return out;
+}
+
+std::vector<PdfSignatureInfo> PdfSignatureValidator::Validate(const PdfBytes& pdf,
+                                                              const std::optional<std::string>& password) {
+    PdfFile file(pdf, password);
+    const auto pages = file.PageReferences();
+    const auto store = PdfValidationStore::Read(file);
+    std::vector<PdfSignatureInfo> results;
+    for (const auto& entry : Signatures(file)) {
+        std::int32_t index = -1;
+        if (entry.Page) {
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                if (pages[i]->Number == entry.Page->Number) {
+                    index = static_cast<std::int32_t>(i);
+                    break;
+                }
+        }
+        PdfSignatureInfo info = Check(pdf, entry.Name, *entry.Signature, index, store);
+        if (!info.CoversWholeFile && info.Status != PdfSignatureStatus::Invalid) {
+            auto range = As<PdfArray>(entry.Signature->Get("ByteRange"));
+            if (range && range->Items.size() == 4) {
+                auto third = As<PdfNumber>(range->Items[2]);
+                auto fourth = As<PdfNumber>(range->Items[3]);
+                if (third && fourth) {
+                    const std::int64_t end = third->Integer() + fourth->Integer();
+                    info.OnlyValidationDataAfter = OnlyValidationDataAfter(file, pdf, end, password);
+                }
+            }
+        }
+        results.push_back(std::move(info));
+    }
+    return results;
+}
+
+PdfSignatureInfo PdfSignatureValidator::Check(const PdfBytes& pdf, const std::string& fieldName,
+                                              const PdfDictionary& signature, std::int32_t page,
+                                              const PdfValidationStore& store) {
+    PdfSignatureInfo info;
+    info.FieldName = fieldName;
+    info.Reason = TextOf(signature, "Reason");
+    info.Location = TextOf(signature, "Location");
+    info.SubFilter = signature.NameOf("SubFilter").value_or("");
+    info.Page = page;
+    if (auto m = As<PdfString>(signature.Get("M"))) info.SigningTime = ParseDate(m->Decode());
+    const std::string nameEntry = TextOf(signature, "Name");
+    auto verdict = [&](PdfSignatureStatus status, std::string detail) {
+        info.Status = status;
+        info.Detail = std::move(detail);
+        if (info.Signer.empty()) info.Signer = nameEntry;
+        return info;
+    };
+
+    if (info.SubFilter != "adbe.pkcs7.detached" && info.SubFilter != "ETSI.CAdES.detached")
+        return verdict(PdfSignatureStatus::Unsupported,
+                       "The " + info.SubFilter + " signature format is not checked by this app.");
+    auto range = As<PdfArray>(signature.Get("ByteRange"));
+    auto contents = As<PdfString>(signature.Get("Contents"));
+    if (!range || range->Items.size() != 4 || !contents)
+        return verdict(PdfSignatureStatus::Invalid, "The signature has no byte range or no contents.");
+    std::int64_t values[4];
+    for (int i = 0; i < 4; ++i) {
+        auto number = As<PdfNumber>(range->Items[static_cast<std::size_t>(i)]);
+        values[i] = number ? number->Integer() : -1;
+    }
+    const auto length = static_cast<std::int64_t>(pdf.size());
+    if (std::any_of(std::begin(values), std::end(values), [](std::int64_t v) { return v < 0; }) ||
+        values[0] != 0 || values[1] > values[2] || values[2] > length || values[3] > length - values[2])
+        return verdict(PdfSignatureStatus::Invalid, "The byte range of the signature does not fit the file.");
+    PdfBytes signedBytes(pdf.begin(), pdf.begin() + values[1]);
+    signedBytes.insert(signedBytes.end(), pdf.begin() + values[2], pdf.begin() + values[2] + values[3]);
+    const bool coversWholeFile = values[2] + values[3] == length;
+
+    const PdfBytes der = PdfSigner::TrimDer(contents->Bytes);
+    const unsigned char* cursor = der.data();
+    ossl::Cms cms(d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(der.size())));
+    if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
+        std::string reason = ossl::ErrorText("the value is not CMS signed data.");
+        cms.reset();
+        return verdict(PdfSignatureStatus::Invalid, "The signature could not be read: " + reason);
+    }
+    if (OBJ_obj2nid(CMS_get0_eContentType(cms.get())) != NID_pkcs7_data)
+        return verdict(PdfSignatureStatus::Invalid,
+                       "The signature could not be read: the signed content is not data.");
+
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
+    CMS_SignerInfo* signerInfo =
+        signers && sk_CMS_SignerInfo_num(signers) > 0 ? sk_CMS_SignerInfo_value(signers, 0) : nullptr;
+    PdfCertificate certificate;
+    if (signerInfo) {
+        CMS_set1_signers_certs(cms.get(), nullptr, 0);
+        X509* signer = nullptr;
+        CMS_SignerInfo_get0_algs(signerInfo, nullptr, &signer, nullptr, nullptr);
+        if (signer) certificate = PdfCertificate(signer, nullptr);
+        if (auto time = SigningTimeOf(signerInfo)) info.SigningTime = PdfTime::FromUtc(*time);
+    }
+    ERR_clear_error();
+    info.Signer = certificate.SubjectName();
+    info.Issuer = certificate.IssuerName();
+    info.CertificateNotAfter = certificate.NotAfter();
+
+    auto content = ossl::MemoryBio(signedBytes);
+    if (!signerInfo || certificate.IsEmpty() ||
+        CMS_verify(cms.get(), nullptr, nullptr, content.get(), nullptr,
+                   CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY | CMS_DETACHED) != 1) {
+        std::string reason = !signerInfo             ? "the signature has no signer."
+                             : certificate.IsEmpty() ? "the signer's certificate is missing."
+                                                     : ossl::ErrorText("the signature does not verify.");
+        info.CoversWholeFile = coversWholeFile;
+        return verdict(PdfSignatureStatus::Invalid,
+                       "The signed content was changed or the signature is damaged: " + reason);
+    }
+    info.CoversWholeFile = coversWholeFile;
+
+    const auto cmsCertificates = ossl::CmsCertificates(cms.get());
+    std::vector<PdfCertificate> extra = cmsCertificates;
+    extra.insert(extra.end(), store.Certificates.begin(), store.Certificates.end());
+    const auto timestamp = Timestamp(signerInfo, extra);
+    std::optional<UtcTime> at;
+    if (timestamp.Valid && timestamp.Time)
+        at = timestamp.Time->Utc;
+    else if (info.SigningTime)
+        at = info.SigningTime->Utc;
+    else
+        at = UtcNow();
+    auto path = ossl::BuildPath(certificate.Handle(), Handles(extra), at);
+    std::string detail = "The certificate chains to a trusted root.";
+    if (!path.Trusted) {
+        detail.clear();
+        for (const auto& problem : path.Problems) detail += (detail.empty() ? "" : "; ") + problem;
+    }
+    const auto [revocation, revocationTime] =
+        store.Check(path.Chain, timestamp.Valid ? timestamp.Time : std::nullopt);
+
+    info.TimestampTime = timestamp.Time;
+    info.TimestampValid = timestamp.Valid;
+    info.TimestampAuthority = timestamp.Authority;
+    info.HasValidationData = store.IsPresent;
+    info.Revocation = revocation;
+    info.RevocationTime = revocationTime;
+    if (revocation == PdfRevocationStatus::Revoked)
+        return verdict(
+            PdfSignatureStatus::ValidUntrusted,
+            "A certificate of this signature was revoked (according to the revocation data stored in "
+            "the document).");
+    return verdict(path.Trusted ? PdfSignatureStatus::Valid : PdfSignatureStatus::ValidUntrusted, detail);
+}
+
+PdfSignatureValidator::TimestampResult PdfSignatureValidator::Timestamp(
+    CMS_SignerInfo* signerInfo, const std::vector<PdfCertificate>& extra) {
+    TimestampResult result;
+    if (!signerInfo) return result;
+    std::unique_ptr<ASN1_OBJECT, ossl::Deleter<ASN1_OBJECT_free>> oid(
+        OBJ_txt2obj(std::string(PdfSigner::TimestampTokenOid).c_str(), 1));
+    const int count = CMS_unsigned_get_attr_count(signerInfo);
+    for (int i = 0; i < count; ++i) {
+        X509_ATTRIBUTE* attribute = CMS_unsigned_get_attr(signerInfo, i);
+        if (OBJ_cmp(X509_ATTRIBUTE_get0_object(attribute), oid.get()) != 0 ||
+            X509_ATTRIBUTE_count(attribute) < 1)
+            continue;
+        ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+        if (!value || value->type != V_ASN1_SEQUENCE) return result;
+        const ASN1_STRING* sequence = value->value.sequence;
+        auto check = ossl::CheckToken(
+            {ASN1_STRING_get0_data(sequence), static_cast<std::size_t>(ASN1_STRING_length(sequence))});
+        if (!check.Info) return result;
+        if (check.Time) result.Time = PdfTime::FromUtc(*check.Time);
+        if (!check.Verified || !check.Time) return result;
+        // The token must be over this signature's value, with the token's own hash algorithm.
+        TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(check.Info.get());
+        const ASN1_OBJECT* algorithm = nullptr;
+        X509_ALGOR_get0(&algorithm, nullptr, nullptr, TS_MSG_IMPRINT_get_algo(imprint));
+        const EVP_MD* md = EVP_get_digestbyobj(algorithm);
+        const ASN1_OCTET_STRING* signatureValue = CMS_SignerInfo_get0_signature(signerInfo);
+        const ASN1_OCTET_STRING* digest = TS_MSG_IMPRINT_get_msg(imprint);
+        if (!md || !signatureValue || !digest) return result;
+        const PdfBytes expected =
+            ossl::Digest(md, {ASN1_STRING_get0_data(signatureValue),
+                              static_cast<std::size_t>(ASN1_STRING_length(signatureValue))});
+        if (!std::equal(expected.begin(), expected.end(), ASN1_STRING_get0_data(digest),
+                        ASN1_STRING_get0_data(digest) + ASN1_STRING_length(digest)))
+            return result;
+        // A token counts only from an authority that chains to a trusted root at the token's time: anyone can
+        // make a token with any time, and an untrusted one must not move the verification time or the
+        // revocation cut-off into the past.
+        std::vector<X509*> more = Handles(check.Certificates, extra);
+        if (!ossl::BuildPath(check.Signer.Handle(), more, check.Time).Trusted) return result;
+        result.Valid = true;
+        result.Authority = check.Signer.SubjectName();
+        return result;
+    }
+    return result;
+}
+
+std::optional<PdfTime> PdfSignatureValidator::ParseDate(std::string_view text) {
+    if (text.size() < 16 || text.substr(0, 2) != "D:") return std::nullopt;
+    int fields[6];
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    std::size_t at = 2;
+    for (int i = 0; i < 6; ++i) {
+        int value = 0;
+        for (int k = 0; k < widths[i]; ++k, ++at) {
+            if (text[at] < '0' || text[at] > '9') return std::nullopt;
+            value = value * 10 + (text[at] - '0');
+        }
+        fields[i] = value;
+    }
+    using namespace std::chrono;
+    year_month_day date{year(fields[0]), month(static_cast<unsigned>(fields[1])),
+                        day(static_cast<unsigned>(fields[2]))};
+    if (fields[0] < 1 || !date.ok() || fields[3] > 23 || fields[4] > 59 || fields[5] > 59)
+        return std::nullopt;
+    std::string rest;
+    for (char ch : text.substr(16))
+        if (ch != '\'') rest += ch;
+    minutes offset{0};
+    auto digits = [&](std::size_t from, int& value) {
+        value = 0;
+        for (std::size_t i = from; i < from + 2; ++i) {
+            if (rest[i] < '0' || rest[i] > '9') return false;
+            value = value * 10 + (rest[i] - '0');
+        }
+        return true;
+    };
+    int hoursValue = 0, minutesValue = 0;
+    if (rest.size() >= 5 && (rest[0] == '+' || rest[0] == '-') && digits(1, hoursValue) &&
+        digits(3, minutesValue)) {
+        offset = minutes(hoursValue * 60 + minutesValue);
+        if (rest[0] == '-') offset = -offset;
+        // A time offset is at most fourteen hours; a date claiming more cannot be placed in time.
+        if (offset > hours(14) || offset < -hours(14)) return std::nullopt;
+    }
+    const auto clock = sys_days(date) + hours(fields[3]) + minutes(fields[4]) + seconds(fields[5]);
+    return PdfTime{time_point_cast<Ticks>(clock - offset), offset};
+}
+
+bool PdfSignatureValidator::OnlyValidationDataAfter(PdfFile& file, const PdfBytes& pdf, std::int64_t end,
+                                                    const std::optional<std::string>& password) {
+    if (end <= 0 || end > static_cast<std::int64_t>(pdf.size())) return false;
+    std::unique_ptr<PdfFile> revision;
+    try {
+        revision = std::make_unique<PdfFile>(PdfBytes(pdf.begin(), pdf.begin() + end), password);
+    } catch (const InvalidDataException&) {
+        return false;
+    } catch (const PdfException&) {
+        return false;
+    } catch (const FormatException&) {
+        return false;
+    } catch (const ArgumentException&) {
+        return false;
+    }
+
+    auto root = file.Root();
+    auto catalog = file.Dict(root);
+    std::unordered_set<std::int32_t> allowed;
+    std::function<void(const PdfObjectPtr&, int)> reach = [&](const PdfObjectPtr& value, int depth) {
+        if (!value || depth > kMaxValidationDataDepth) return;
+        switch (value->Kind()) {
+            case PdfKind::Reference: {
+                const auto number = static_cast<const PdfReference&>(*value).Number;
+                if (allowed.insert(number).second) reach(file.Get(number), depth + 1);
+                break;
+            }
+            case PdfKind::Array:
+                for (const auto& item : static_cast<const PdfArray&>(*value).Items) reach(item, depth + 1);
+                break;
+            case PdfKind::Dictionary:
+                for (const auto& [key, item] : static_cast<const PdfDictionary&>(*value).Entries)
+                    reach(item, depth + 1);
+                break;
+            case PdfKind::Stream:
+                reach(static_cast<const PdfStream&>(*value).Dictionary, depth + 1);
+                break;
+            default:
+                break;
+        }
+    };
+    if (catalog) reach(catalog->Get("DSS"), 0);
+
+    for (std::int32_t number : file.ObjectsWrittenAfter(end)) {
+        auto object = file.Get(number);
+        if (auto stream = As<PdfStream>(object)) {
+            auto type = stream->Dictionary->NameOf("Type");
+            if (type == "XRef" || type == "ObjStm") continue;
+        }
+        if (number == root->Number) {
+            std::shared_ptr<PdfDictionary> signedCatalog;
+            try {
+                signedCatalog = revision->Dict(revision->Root());
+            } catch (const InvalidDataException&) {
+                return false;
+            }
+            if (!SameExcept(signedCatalog, catalog, {"DSS", "Extensions"})) return false;
+            continue;
+        }
+        auto before = revision->LocationOf(number);
+        const bool defined = before && (before->Offset >= 0 || before->Stream >= 0);
+        if (defined || !allowed.contains(number)) return false;
+    }
+    return true;
+}
+
+bool PdfSignatureValidator::SameExcept(const std::shared_ptr<PdfDictionary>& a,
+                                       const std::shared_ptr<PdfDictionary>& b,
+                                       const std::set<std::string>& ignored) {
+    if (!a || !b) return false;
+    auto entries = [&](const PdfDictionary& dictionary) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& [key, value] : dictionary.Entries)
+            if (!ignored.contains(key))
+                out.emplace_back(key, value ? value->ToString() : PdfNull::Instance->ToString());
+        std::stable_sort(out.begin(), out.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        return out;
+    };
+    return entries(*a) == entries(*b);
+}
+
+}  // namespace vantle::pdfengine
