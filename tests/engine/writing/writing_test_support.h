@@ -2,6 +2,9 @@
 // with correct offsets, so that each test can then break exactly the piece it is about.
 #pragma once
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,5 +32,20 @@ struct HandMadePdf {
 std::string SampleDocument();
 
 PdfBytes ToBytes(const std::string& text);
+
+// The calling thread's CPU time, for the bounds that show a hostile file costs little work: wall time would
+// also count the time other processes had the CPU, which on a busy machine is most of it.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(duration(std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec));
+    }
+};
 
 }  // namespace vantle::pdfengine::testing
