@@ -191,7 +191,7 @@ TEST(PdfFileStructure, PrevLoopsEndAtTheRepeat) {
         }
         auto started = ThreadCpuClock::now();
         PdfFile file(ToBytes(text), std::nullopt);
-        EXPECT_LT(ThreadCpuClock::now() - started, std::chrono::seconds(2));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(2));
         EXPECT_EQ(TextOf(file, 2), "<</Type /Pages/Kids []/Count 0>>");
         EXPECT_EQ(TextOf(file, 1) == "<</Type /Catalog/Pages 2 0 R>>", !selfLoop);
     }
@@ -353,7 +353,7 @@ TEST(PdfFileStructure, PageTrees) {
     PdfFile file(ToBytes(bomb.Build()), std::nullopt);
     auto started = ThreadCpuClock::now();
     EXPECT_EQ(file.PageReferences().size(), 2u);
-    EXPECT_LT(ThreadCpuClock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(2));
 }
 
 TEST(PdfFileStructure, ReferenceChainsStopAfter32Steps) {
@@ -556,7 +556,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         PdfFile file(ToBytes(text), std::nullopt);
         EXPECT_TRUE(file.PageReferences().empty());
         for (int i = 3; i < 3 + count; ++i) file.Get(i);
-        EXPECT_LT(ThreadCpuClock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // Thousands of streams without a usable Length, all running to one "endstream" at the end of a large
     // file.
@@ -584,7 +584,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         } catch (const InvalidDataException& e) {
             EXPECT_STREQ(e.what(), "The file's streams overlap one another, so it cannot be read.");
         }
-        EXPECT_LT(ThreadCpuClock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // Thousands of object headers inside one long string, or thousands of offsets into one long word: each
     // object would parse (and copy) the rest of it.
@@ -624,7 +624,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         } catch (const InvalidDataException& e) {
             EXPECT_STREQ(e.what(), "The file's objects overlap one another, so it cannot be read.");
         }
-        EXPECT_LT(ThreadCpuClock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // A cross-reference stream whose W array lists a hundred thousand further fields of width 0 over a
     // hundred thousand rows: the fields beyond the third are not walked row by row.
@@ -641,7 +641,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
                                  "\nendstream");
         auto started = ThreadCpuClock::now();
         PdfFile file(ToBytes(a.Finish(xref)), std::nullopt);
-        EXPECT_LT(ThreadCpuClock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
         EXPECT_EQ(TextOf(file, 2), "<</Type /Pages/Kids []/Count 0>>");
         EXPECT_EQ(file.Get(99999), PdfNull::Instance);
     }

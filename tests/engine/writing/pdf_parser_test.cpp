@@ -143,7 +143,7 @@ TEST(PdfParser, DictionaryWithManyKeysReadsQuickly) {
     PdfParser parser(data, 0);
     auto started = testing::ThreadCpuClock::now();
     auto dictionary = As<PdfDictionary>(parser.Read());
-    EXPECT_LT(testing::ThreadCpuClock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(testing::ThreadCpuClock::now() - started, testing::WorkBound(5));
     ASSERT_NE(dictionary, nullptr);
     ASSERT_EQ(dictionary->Entries.size(), static_cast<std::size_t>(count));
     // A repeated key still replaces the earlier value in the earlier position.

@@ -48,4 +48,20 @@ struct ThreadCpuClock {
     }
 };
 
+// A bound on such work in seconds of CPU time; sanitizer builds run the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FOLVARY_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FOLVARY_SANITIZED_BUILD 1
+#endif
+#endif
+constexpr std::chrono::nanoseconds WorkBound(int seconds) {
+#ifdef FOLVARY_SANITIZED_BUILD
+    return std::chrono::seconds(seconds) * 4;
+#else
+    return std::chrono::seconds(seconds);
+#endif
+}
+
 }  // namespace vantle::pdfengine::testing
