@@ -188,8 +188,13 @@ std::int32_t PdfDocument::PageCount() {
 }
 
 PdfPageSize PdfDocument::GetPageSize(std::int32_t pageIndex) {
-    state_->Handle();
+    const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());
+    if (pageIndex < 0 || pageIndex >= Pdfium::FPDF_GetPageCount(document)) ThrowPageNotFound(pageIndex);
+    // The size without parsing the page's content; a page the library cannot size this way is loaded, so
+    // that its failure is reported as a page that cannot be loaded.
+    SizeF size{};
+    if (Pdfium::FPDF_GetPageSizeByIndexF(document, pageIndex, &size)) return {size.Width, size.Height};
     ScopedPage page(state_->LoadPage(pageIndex));
     return {Pdfium::FPDF_GetPageWidthF(page.Get()), Pdfium::FPDF_GetPageHeightF(page.Get())};
 }

@@ -51,7 +51,7 @@ public:
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
-    // Pages and their sizes (pdf_document.cpp).
+    // Pages and their sizes (pdf_document.cpp). Sizes are read without loading the pages.
     std::int32_t PageCount();
     PdfPageSize GetPageSize(std::int32_t pageIndex);
     std::vector<PdfPageSize> GetPageSizes();
@@ -60,9 +60,14 @@ public:
     // stride width * 4, on opaque white.
     std::vector<std::uint8_t> RenderBgra(std::int32_t pageIndex, std::int32_t width, std::int32_t height,
                                          std::int32_t turns);
+    // The same into the caller's buffer of exactly width * height * 4 bytes, whose contents do not matter;
+    // a caller that renders page after page reuses one buffer.
+    void RenderBgra(std::int32_t pageIndex, std::int32_t width, std::int32_t height, std::int32_t turns,
+                    std::span<std::uint8_t> pixels);
 
     // Saving (pdf_document_save.cpp). Writes the document to output, which stays open and unflushed.
-    // removeSecurity wins over incremental.
+    // removeSecurity wins over incremental. An incremental save keeps the original bytes as they are, or
+    // fails without writing anything.
     void Save(std::ostream& output, bool removeSecurity, bool incremental);
 
     // Metadata (pdf_document.cpp).
@@ -70,9 +75,13 @@ public:
     std::int32_t SignatureCount();
     bool HasForm();
 
-    // Text and search (pdf_document_text.cpp).
+    // Text and search (pdf_document_text.cpp). Text and boxes come from the same characters, so that
+    // GetPageText equals GetPageCharacters().Text.
     std::string GetPageText(std::int32_t pageIndex);
     PdfPageText GetPageCharacters(std::int32_t pageIndex);
+    // The same into a record whose memory is reused (its old contents go): a caller that reads page after
+    // page keeps one record instead of allocating text and boxes for every page.
+    void GetPageCharacters(std::int32_t pageIndex, PdfPageText& into);
     // The token is checked before each page; the lock is taken once per page.
     PdfSearchResult Search(std::string_view query, bool matchCase, std::stop_token token = {});
 

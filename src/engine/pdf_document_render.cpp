@@ -55,20 +55,41 @@ void PdfDocument::State::DrawForm(PageHandle page, BitmapHandle bitmap, std::int
     Pdfium::FORM_OnBeforeClosePage(page, form);
 }
 
+namespace {
+
+// Renders into pixels, which hold opaque white already when `white` is set.
+void Render(PdfDocument::State& state, std::int32_t pageIndex, std::int32_t width, std::int32_t height,
+            std::int32_t turns, std::uint8_t* pixels, bool white) {
+    SyncLock lock(Pdfium::Sync());
+    ScopedPage page(state.LoadPage(pageIndex));
+    ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(width, height, BitmapBgra, pixels, width * 4));
+    if (!bitmap) throw PdfException(PdfError::Unknown, "Could not create the page bitmap.");
+    if (!white) std::memset(pixels, 0xFF, BufferSize(width, height));
+    const int rotate = ((turns % 4) + 4) % 4;
+    Pdfium::FPDF_RenderPageBitmap(bitmap.Get(), page.Get(), 0, 0, width, height, rotate, RenderAnnotations);
+    state.DrawForm(page.Get(), bitmap.Get(), width, height, rotate);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> PdfDocument::RenderBgra(std::int32_t pageIndex, std::int32_t width,
                                                   std::int32_t height, std::int32_t turns) {
     state_->Handle();
     CheckRenderSize(width, height);
-    std::vector<std::uint8_t> pixels(BufferSize(width, height));
-    SyncLock lock(Pdfium::Sync());
-    ScopedPage page(state_->LoadPage(pageIndex));
-    ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(width, height, BitmapBgra, pixels.data(), width * 4));
-    if (!bitmap) throw PdfException(PdfError::Unknown, "Could not create the page bitmap.");
-    Pdfium::FPDFBitmap_FillRect(bitmap.Get(), 0, 0, width, height, 0xFFFFFFFFul);
-    const int rotate = ((turns % 4) + 4) % 4;
-    Pdfium::FPDF_RenderPageBitmap(bitmap.Get(), page.Get(), 0, 0, width, height, rotate, RenderAnnotations);
-    state_->DrawForm(page.Get(), bitmap.Get(), width, height, rotate);
+    // Allocated white (every byte 255 is opaque white in BGRA), the page's background: one pass over the
+    // memory instead of zero-filling it and filling it again.
+    std::vector<std::uint8_t> pixels(BufferSize(width, height), 0xFF);
+    Render(*state_, pageIndex, width, height, turns, pixels.data(), true);
     return pixels;
+}
+
+void PdfDocument::RenderBgra(std::int32_t pageIndex, std::int32_t width, std::int32_t height,
+                             std::int32_t turns, std::span<std::uint8_t> pixels) {
+    state_->Handle();
+    CheckRenderSize(width, height);
+    if (pixels.size() != BufferSize(width, height))
+        throw ArgumentException("The pixel buffer does not have width * height * 4 bytes.", "pixels");
+    Render(*state_, pageIndex, width, height, turns, pixels.data(), false);
 }
 
 }  // namespace vantle::pdfengine

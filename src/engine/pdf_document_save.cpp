@@ -84,10 +84,15 @@ int WriteBlock(FileWrite* self, const void* data, unsigned long size) {
         if (state->Written < state->OriginalLength) {
             const auto prefix = static_cast<std::size_t>(
                 std::min<std::uint64_t>(remaining, state->OriginalLength - state->Written));
-            state->Compare.resize(prefix);
-            ReadOriginal(state->OriginalFile, state->Written, state->Compare.data(), prefix);
-            if (std::memcmp(state->Compare.data(), bytes, prefix) != 0)
-                throw PdfException(PdfError::WriteFailed, kNotIncremental);
+            // In pieces, so that a library block of the whole file does not need a copy of its size.
+            for (std::size_t done = 0; done < prefix;) {
+                const std::size_t piece = std::min<std::size_t>(prefix - done, std::size_t{1} << 16);
+                state->Compare.resize(piece);
+                ReadOriginal(state->OriginalFile, state->Written + done, state->Compare.data(), piece);
+                if (std::memcmp(state->Compare.data(), bytes + done, piece) != 0)
+                    throw PdfException(PdfError::WriteFailed, kNotIncremental);
+                done += piece;
+            }
             bytes += prefix;
             remaining -= prefix;
         }

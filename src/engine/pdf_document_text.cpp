@@ -16,16 +16,27 @@ using namespace native;
 namespace {
 
 // The page's characters, one library character index after another, as UTF-8, with the box of each when
-// boxes is given. The text is built from each index's own character rather than from the library's text
-// call, which leaves some characters out and would put every later box beside the wrong character. A
-// character the library reports as U+0000 (no text known for the glyph) is left out together with its box.
+// boxes is given. The library's text call leaves some characters out, which would put every later box beside
+// the wrong character; its result is used only when it has exactly one unit per character index and no
+// surrogate (so nothing was left out), and otherwise each index's own character is read. A character the
+// library gives as U+0000 (no text known for the glyph) is left out together with its box.
 void ReadCharacters(TextPageHandle textPage, std::string& text, std::vector<PdfRect>* boxes) {
     const int count = Pdfium::FPDFText_CountChars(textPage);
     if (count <= 0) return;
-    text.reserve(static_cast<std::size_t>(count) + static_cast<std::size_t>(count) / 4);
-    if (boxes != nullptr) boxes->reserve(static_cast<std::size_t>(count));
+    const auto size = static_cast<std::size_t>(count);
+    // Reused from page to page: a page of a few thousand characters would otherwise allocate it every time.
+    thread_local std::u16string units;
+    units.resize(size + 1);
+    const int written = Pdfium::FPDFText_GetText(textPage, 0, count, units.data());
+    const bool inStep =
+        written == count + 1 && std::none_of(units.begin(), units.begin() + count, [](char16_t unit) {
+            return unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF);
+        });
+    text.reserve(size + size / 4);
+    if (boxes != nullptr) boxes->reserve(size);
     for (int index = 0; index < count; ++index) {
-        const char32_t character = Pdfium::FPDFText_GetUnicode(textPage, index);
+        const char32_t character =
+            inStep ? units[static_cast<std::size_t>(index)] : Pdfium::FPDFText_GetUnicode(textPage, index);
         if (character == 0) continue;
         if (character < 0x80) {
             text.push_back(static_cast<char>(character));
@@ -61,13 +72,19 @@ std::string PdfDocument::GetPageText(std::int32_t pageIndex) {
 }
 
 PdfPageText PdfDocument::GetPageCharacters(std::int32_t pageIndex) {
+    PdfPageText result;
+    GetPageCharacters(pageIndex, result);
+    return result;
+}
+
+void PdfDocument::GetPageCharacters(std::int32_t pageIndex, PdfPageText& into) {
     state_->Handle();
+    into.Text.clear();
+    into.Boxes.clear();
     SyncLock lock(Pdfium::Sync());
     ScopedPage page(state_->LoadPage(pageIndex));
     ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
-    PdfPageText result;
-    if (textPage) ReadCharacters(textPage.Get(), result.Text, &result.Boxes);
-    return result;
+    if (textPage) ReadCharacters(textPage.Get(), into.Text, &into.Boxes);
 }
 
 std::vector<PdfRect> LineBoxes(TextPageHandle textPage, std::int32_t start, std::int32_t count) {

@@ -385,6 +385,25 @@ TEST(PdfDocumentRender, TurnsCountModuloFourAndBackwards) {
     EXPECT_EQ(upright[bottomLeft + 3], 255);
 }
 
+// A render pump reuses one buffer: whatever it held before, the page comes out as the allocating form gives
+// it.
+TEST(PdfDocumentRender, IntoTheCallersBufferWhateverItHeld) {
+    TempDir dir;
+    WriteFile(dir / "shapes.pdf", MakePagesPdf({{"/MediaBox [0 0 300 200]",
+                                                 "0.2 0.6 0.3 rg 20 20 120 80 re f BT /F1 24 Tf 30 150 Td "
+                                                 "(Reused) Tj ET"},
+                                                {"/MediaBox [0 0 300 200]", ""}}));
+    auto document = PdfDocument::Open(dir / "shapes.pdf");
+    std::vector<std::uint8_t> buffer(150u * 100u * 4u, 0x00);
+    for (int page : {0, 1, 0}) {
+        SCOPED_TRACE(page);
+        document->RenderBgra(page, 150, 100, 1, buffer);
+        EXPECT_EQ(buffer, document->RenderBgra(page, 150, 100, 1));
+    }
+    std::vector<std::uint8_t> small(10);
+    EXPECT_THROW(document->RenderBgra(0, 150, 100, 0, small), ArgumentException);
+}
+
 TEST(PdfDocumentRender, MatchesPopplerAtTheSameSize) {
     TempDir dir;
     WriteFile(dir / "shapes.pdf",

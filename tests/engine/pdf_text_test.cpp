@@ -134,6 +134,23 @@ TEST(PdfDocumentText, CharactersHaveOneBoxEachInsideThePage) {
     EXPECT_LT(characters.Boxes[0].Bottom, 720);
     EXPECT_GT(characters.Boxes[0].Top, 720);
     EXPECT_EQ(document->GetPageCharacters(2), PdfPageText::Empty());
+    // Typeset pages (ligatures, kerning, generated spaces and line breaks) keep one box per character too,
+    // and a record read into again holds exactly the new page.
+    PdfPageText reused{"stale text", std::vector<PdfRect>(5000, PdfRect{1, 2, 3, 4})};
+    for (const auto& manual : testing::TypesetManualPdfs()) {
+        auto typeset = PdfDocument::Open(manual);
+        for (int page : {0, 2, 1}) {
+            SCOPED_TRACE(manual.filename().string() + " page " + std::to_string(page + 1));
+            const PdfPageText text = typeset->GetPageCharacters(page);
+            EXPECT_EQ(text.Text, typeset->GetPageText(page));
+            EXPECT_EQ(text.Boxes.size(), CodePoints(text.Text));
+            EXPECT_GT(text.Boxes.size(), 100u);
+            typeset->GetPageCharacters(page, reused);
+            EXPECT_EQ(reused, text);
+        }
+    }
+    document->GetPageCharacters(2, reused);
+    EXPECT_EQ(reused, PdfPageText::Empty());
 }
 
 // A show string holding NUL and control characters: the library's text call leaves some of them out, which

@@ -57,8 +57,8 @@ TEST(PdfEncryption, AesBlockWithoutValidPaddingComesBackWhole) {
     plain.push_back('\0');
     vantle::testing::TempDir dir;
     vantle::testing::WriteFile(dir / "plain", plain);
-    auto result = RunTool({"openssl", "enc", "-aes-256-cbc", "-nopad", "-K", ToHexLower(key), "-iv", ToHexLower(iv),
-                           "-in", (dir / "plain").string()});
+    auto result = RunTool({"openssl", "enc", "-aes-256-cbc", "-nopad", "-K", ToHexLower(key), "-iv",
+                           ToHexLower(iv), "-in", (dir / "plain").string()});
     ASSERT_EQ(result.exitCode, 0);
     ASSERT_EQ(result.output.size(), 16u);
     PdfBytes data(iv.begin(), iv.end());

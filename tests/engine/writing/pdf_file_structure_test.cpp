@@ -189,9 +189,9 @@ TEST(PdfFileStructure, PrevLoopsEndAtTheRepeat) {
             auto at = text.rfind("/Prev 0>>");
             text.replace(at, 9, "/Prev " + std::to_string(second) + ">>");
         }
-        auto started = std::chrono::steady_clock::now();
+        auto started = ThreadCpuClock::now();
         PdfFile file(ToBytes(text), std::nullopt);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(2));
         EXPECT_EQ(TextOf(file, 2), "<</Type /Pages/Kids []/Count 0>>");
         EXPECT_EQ(TextOf(file, 1) == "<</Type /Catalog/Pages 2 0 R>>", !selfLoop);
     }
@@ -351,9 +351,9 @@ TEST(PdfFileStructure, PageTrees) {
     }
     bomb.objects.push_back("<</Type /Page>>");
     PdfFile file(ToBytes(bomb.Build()), std::nullopt);
-    auto started = std::chrono::steady_clock::now();
+    auto started = ThreadCpuClock::now();
     EXPECT_EQ(file.PageReferences().size(), 2u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(2));
 }
 
 TEST(PdfFileStructure, ReferenceChainsStopAfter32Steps) {
@@ -552,11 +552,11 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         for (int i = 0; i < count; ++i) text += line;
         text += "trailer\n<</Size " + std::to_string(3 + count) + "/Root 1 0 R>>\nstartxref\n" +
                 std::to_string(xref) + "\n%%EOF\n";
-        auto started = std::chrono::steady_clock::now();
+        auto started = ThreadCpuClock::now();
         PdfFile file(ToBytes(text), std::nullopt);
         EXPECT_TRUE(file.PageReferences().empty());
         for (int i = 3; i < 3 + count; ++i) file.Get(i);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // Thousands of streams without a usable Length, all running to one "endstream" at the end of a large
     // file.
@@ -577,14 +577,14 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         }
         text += "trailer\n<</Size 2001/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         PdfFile file(ToBytes(text), std::nullopt);
-        auto started = std::chrono::steady_clock::now();
+        auto started = ThreadCpuClock::now();
         try {
             for (int i = 1; i <= 2000; ++i) file.Get(i);
             ADD_FAILURE() << "the overlapping streams were all copied";
         } catch (const InvalidDataException& e) {
             EXPECT_STREQ(e.what(), "The file's streams overlap one another, so it cannot be read.");
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // Thousands of object headers inside one long string, or thousands of offsets into one long word: each
     // object would parse (and copy) the rest of it.
@@ -612,7 +612,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         if (!word) {
             EXPECT_EQ(As<PdfString>(file.Get(headers))->Bytes.size(), 10u);
         }
-        auto started = std::chrono::steady_clock::now();
+        auto started = ThreadCpuClock::now();
         try {
             for (int i = 1; i <= headers; ++i) {
                 try {
@@ -624,7 +624,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         } catch (const InvalidDataException& e) {
             EXPECT_STREQ(e.what(), "The file's objects overlap one another, so it cannot be read.");
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // A cross-reference stream whose W array lists a hundred thousand further fields of width 0 over a
     // hundred thousand rows: the fields beyond the third are not walked row by row.
@@ -639,9 +639,9 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         auto xref = a.Obj(3, "<</Type /XRef/Size 100000/Root 1 0 R" + w + "]/Filter /FlateDecode/Length " +
                                  std::to_string(Deflate(rows).size()) + ">>\nstream\n" + Deflate(rows) +
                                  "\nendstream");
-        auto started = std::chrono::steady_clock::now();
+        auto started = ThreadCpuClock::now();
         PdfFile file(ToBytes(a.Finish(xref)), std::nullopt);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
         EXPECT_EQ(TextOf(file, 2), "<</Type /Pages/Kids []/Count 0>>");
         EXPECT_EQ(file.Get(99999), PdfNull::Instance);
     }

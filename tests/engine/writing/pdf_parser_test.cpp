@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "common/errors.h"
+#include "engine/writing/writing_test_support.h"
 
 namespace vantle::pdfengine {
 namespace {
@@ -140,9 +141,9 @@ TEST(PdfParser, DictionaryWithManyKeysReadsQuickly) {
     text += "/k0 (again)>>";
     PdfBytes data = StringToBytes(text);
     PdfParser parser(data, 0);
-    auto started = std::chrono::steady_clock::now();
+    auto started = testing::ThreadCpuClock::now();
     auto dictionary = As<PdfDictionary>(parser.Read());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(testing::ThreadCpuClock::now() - started, testing::WorkBound(5));
     ASSERT_NE(dictionary, nullptr);
     ASSERT_EQ(dictionary->Entries.size(), static_cast<std::size_t>(count));
     // A repeated key still replaces the earlier value in the earlier position.

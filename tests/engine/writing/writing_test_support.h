@@ -2,6 +2,9 @@
 // with correct offsets, so that each test can then break exactly the piece it is about.
 #pragma once
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,5 +32,36 @@ struct HandMadePdf {
 std::string SampleDocument();
 
 PdfBytes ToBytes(const std::string& text);
+
+// The calling thread's CPU time, for the bounds that show a hostile file costs little work: wall time would
+// also count the time other processes had the CPU, which on a busy machine is most of it.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(duration(std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec));
+    }
+};
+
+// A bound on such work in seconds of CPU time; sanitizer builds run the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FOLVARY_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FOLVARY_SANITIZED_BUILD 1
+#endif
+#endif
+constexpr std::chrono::nanoseconds WorkBound(int seconds) {
+#ifdef FOLVARY_SANITIZED_BUILD
+    return std::chrono::seconds(seconds) * 4;
+#else
+    return std::chrono::seconds(seconds);
+#endif
+}
 
 }  // namespace vantle::pdfengine::testing
