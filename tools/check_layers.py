@@ -40,9 +40,11 @@ def build_rules():
         src = {"src/" + name for name in below} | {"src/" + layer}
         rules["src/" + layer] = (src, qt)
         # A layer's tests see what the layer sees, the shared test helpers (those for Qt where it may use Qt),
-        # and themselves.
+        # themselves, and the test helpers of the layers below (the app's signing clients are tested against the
+        # engine's test PKI).
         support = {"tests/support", "tests/support/qt"} if qt else {"tests/support"}
-        rules["tests/" + layer] = (src | support | {"tests/" + layer}, qt)
+        lower_tests = {"tests/" + name for name in below}
+        rules["tests/" + layer] = (src | support | lower_tests | {"tests/" + layer}, qt)
     rules["tests/support"] = ({"src/common", "tests/support"}, False)
     rules["tests/support/qt"] = ({"src/common", "tests/support"}, True)
     # Helper programs run core services in a child process; fuzz targets drive the engine.
