@@ -1,34 +1,18 @@
 #include "localization/translation_validator.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
+#include <vector>
 
 #include "common/text.h"
+#include "common/text_pattern.h"
 
 namespace vantle {
 
 namespace {
 
-struct CompiledPattern {
-    pcre2_code* code = nullptr;
-    CompiledPattern() {
-        const std::string& pattern = TranslationValidator::PlaceholderPattern();
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                             PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
-        if (code == nullptr) throw std::logic_error("Invalid placeholder pattern");
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    }
-    ~CompiledPattern() { pcre2_code_free(code); }
-};
-
-const CompiledPattern& Pattern() {
-    static const CompiledPattern pattern;
+const TextPattern& Pattern() {
+    static const TextPattern pattern(TranslationValidator::PlaceholderPattern(), false,
+                                     TextPattern::NoMatchLimit);
     return pattern;
 }
 
@@ -50,17 +34,12 @@ const std::string& TranslationValidator::PlaceholderPattern() {
 
 std::set<std::string> TranslationValidator::Placeholders(std::string_view text) {
     std::set<std::string> numbers;
-    const pcre2_code* code = Pattern().code;
-    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
-        pcre2_match_data_create_from_pattern(code, nullptr), &pcre2_match_data_free);
-    PCRE2_SIZE start = 0;
-    while (start <= text.size()) {
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0,
-                                   match.get(), nullptr);
-        if (rc < 2) break;
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
-        numbers.emplace(text.substr(ovector[2], ovector[3] - ovector[2]));
-        start = ovector[1] > ovector[0] ? ovector[1] : ovector[0] + 1;
+    std::vector<TextPattern::Group> groups;
+    std::size_t start = 0;
+    while (start <= text.size() && Pattern().Matches(text, start, &groups) && groups.size() > 1 &&
+           groups[1].Found()) {
+        numbers.emplace(groups[1].In(text));
+        start = groups[0].End > groups[0].Start ? groups[0].End : groups[0].Start + 1;
     }
     return numbers;
 }

@@ -1,7 +1,5 @@
 #include "core/diagnostics/sensitive_data_redactor.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <pwd.h>
 #include <unicode/uchar.h>
 #include <unistd.h>
@@ -14,97 +12,33 @@
 
 namespace vantle {
 
-namespace {
-
-pcre2_code* AsCode(void* code) {
-    return static_cast<pcre2_code*>(code);
-}
-
-// Match data per thread: the expressions are shared, the scratch space is not.
-pcre2_match_data* ThreadMatchData() {
-    struct Holder {
-        pcre2_match_data* data = pcre2_match_data_create(16, nullptr);
-        ~Holder() { pcre2_match_data_free(data); }
-    };
-    thread_local Holder holder;
-    return holder.data;
-}
-
-}  // namespace
-
-RedactionPattern::RedactionPattern(std::string_view pattern, bool caseInsensitive) : pattern_(pattern) {
-    // Invalid UTF-8 in a log text must not make matching fail: such bytes simply never match.
-    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-    if (caseInsensitive) options |= PCRE2_CASELESS;
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), options,
-                                     &error, &offset, nullptr);
-    if (code == nullptr) throw std::logic_error("Invalid redaction pattern: " + pattern_);
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter where JIT is unavailable
-    code_ = code;
-}
-
-RedactionPattern::~RedactionPattern() {
-    pcre2_code_free(AsCode(code_));
-}
-
-bool RedactionPattern::Matches(std::string_view text) const {
-    int rc = pcre2_match(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                         ThreadMatchData(), nullptr);
-    return rc >= 0;
-}
-
-bool RedactionPattern::ReplaceAll(std::string& text, std::string_view replacement) const {
-    pcre2_match_data* matchData = ThreadMatchData();
-    // A quick first match spares the substitution for the common case of nothing sensitive.
-    if (pcre2_match(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, matchData,
-                    nullptr) < 0)
-        return false;
-    std::string output(text.size() + 64, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        PCRE2_SIZE length = output.size();
-        int rc = pcre2_substitute(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                                  PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, matchData,
-                                  nullptr, reinterpret_cast<PCRE2_SPTR>(replacement.data()),
-                                  replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
-        if (rc >= 0) {
-            output.resize(length);
-            text = std::move(output);
-            return rc > 0;
-        }
-        if (rc != PCRE2_ERROR_NOMEMORY) return false;
-        output.assign(length + 1, '\0');
-    }
-    return false;
-}
-
-const RedactionPattern& SensitiveDataRedactor::AuthHeaderRegex() {
-    static const RedactionPattern pattern(
+const TextPattern& SensitiveDataRedactor::AuthHeaderRegex() {
+    static const TextPattern pattern(
         R"((?<name>(?:authorization|proxy-authorization|x-api-key|api-key|cookie|set-cookie)\s*[:=]\s*)[^\r\n]+)",
-        true);
+        true, TextPattern::NoMatchLimit);
     return pattern;
 }
 
-const RedactionPattern& SensitiveDataRedactor::BearerRegex() {
-    static const RedactionPattern pattern(R"(Bearer\s+[A-Za-z0-9\-._~+/]+=*)", true);
+const TextPattern& SensitiveDataRedactor::BearerRegex() {
+    static const TextPattern pattern(R"(Bearer\s+[A-Za-z0-9\-._~+/]+=*)", true, TextPattern::NoMatchLimit);
     return pattern;
 }
 
-const RedactionPattern& SensitiveDataRedactor::KeyValueSecretRegex() {
-    static const RedactionPattern pattern(
+const TextPattern& SensitiveDataRedactor::KeyValueSecretRegex() {
+    static const TextPattern pattern(
         R"((?<key>\b(?:password|passwd|pwd|secret|token|access_token|refresh_token|api_key|apikey|client_secret)\b"?)(?<sep>\s*[:=]\s*"?)[^\s"&,;}]+)",
-        true);
+        true, TextPattern::NoMatchLimit);
     return pattern;
 }
 
-const RedactionPattern& SensitiveDataRedactor::UrlCredentialsRegex() {
-    static const RedactionPattern pattern(R"(://[^/\s:@]+:[^/\s@]+@)", false);
+const TextPattern& SensitiveDataRedactor::UrlCredentialsRegex() {
+    static const TextPattern pattern(R"(://[^/\s:@]+:[^/\s@]+@)", false, TextPattern::NoMatchLimit);
     return pattern;
 }
 
-const RedactionPattern& SensitiveDataRedactor::EmailRegex() {
-    static const RedactionPattern pattern(R"(\b[A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,}\b)", false);
+const TextPattern& SensitiveDataRedactor::EmailRegex() {
+    static const TextPattern pattern(R"(\b[A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,}\b)", false,
+                                     TextPattern::NoMatchLimit);
     return pattern;
 }
 

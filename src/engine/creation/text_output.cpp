@@ -12,7 +12,7 @@
 
 #include "common/utf.h"
 #include "engine/creation/font_subset.h"
-#include "engine/creation/text_pattern.h"
+#include "common/text_pattern.h"
 #include "engine/creation/text_pdf_writer.h"
 #include "engine/creation/typeface.h"
 #include "engine/pdf_exception.h"

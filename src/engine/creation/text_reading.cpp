@@ -7,7 +7,7 @@
 
 #include "common/errors.h"
 #include "common/utf.h"
-#include "engine/creation/text_pattern.h"
+#include "common/text_pattern.h"
 #include "engine/creation/text_pdf_writer.h"
 #include "engine/creation/text_support.h"
 

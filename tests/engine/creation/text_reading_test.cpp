@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "common/errors.h"
-#include "engine/creation/text_pattern.h"
+#include "common/text_pattern.h"
 #include "engine/creation/text_pdf_writer.h"
 
 namespace vantle::pdfengine {

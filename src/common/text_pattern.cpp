@@ -1,4 +1,4 @@
-#include "engine/creation/text_pattern.h"
+#include "common/text_pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vantle::pdfengine {
+namespace vantle {
 
 namespace {
 
@@ -21,7 +21,7 @@ pcre2_match_data* ThreadMatchData() {
 
 }  // namespace
 
-TextPattern::TextPattern(std::string_view pattern, bool caseless, unsigned matchLimit) {
+TextPattern::TextPattern(std::string_view pattern, bool caseless, unsigned matchLimit) : pattern_(pattern) {
     // Text that is not UTF-8 must not make matching fail: such bytes simply never match.
     uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (caseless) options |= PCRE2_CASELESS;
@@ -32,10 +32,11 @@ TextPattern::TextPattern(std::string_view pattern, bool caseless, unsigned match
     if (code == nullptr) throw std::logic_error("Invalid text pattern: " + std::string(pattern));
     // The match limit applies to JIT code too; the depth limit bounds the interpreter's backtracking memory.
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    code_ = code;
+    if (matchLimit == NoMatchLimit) return;
     pcre2_match_context* context = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(context, matchLimit);
     pcre2_set_depth_limit(context, matchLimit);
-    code_ = code;
     context_ = context;
 }
 
@@ -67,4 +68,29 @@ TextPattern::Result TextPattern::Find(std::string_view text, std::size_t start,
     return Result::Match;
 }
 
-}  // namespace vantle::pdfengine
+bool TextPattern::ReplaceAll(std::string& text, std::string_view replacement) const {
+    pcre2_match_data* data = ThreadMatchData();
+    auto* code = static_cast<const pcre2_code*>(code_);
+    auto* context = static_cast<pcre2_match_context*>(context_);
+    // A quick first match spares the substitution for the common case of nothing to replace.
+    if (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data, context) < 0)
+        return false;
+    std::string output(text.size() + 64, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PCRE2_SIZE length = output.size();
+        int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                  PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, data, context,
+                                  reinterpret_cast<PCRE2_SPTR>(replacement.data()), replacement.size(),
+                                  reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
+        if (rc >= 0) {
+            output.resize(length);
+            text = std::move(output);
+            return rc > 0;
+        }
+        if (rc != PCRE2_ERROR_NOMEMORY) return false;
+        output.assign(length + 1, '\0');
+    }
+    return false;
+}
+
+}  // namespace vantle

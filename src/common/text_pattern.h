@@ -1,12 +1,14 @@
-// PCRE2 patterns for the text reader, compiled once, run under match limits so that no text can make a match
-// run away. UTF and UCP: \s, \d and letters are Unicode-aware.
+// One compiled PCRE2 expression (UTF and UCP, so \s, \d and letters are Unicode-aware; JIT where available),
+// shared by every thread. Patterns are compiled once and run under a match limit, so that no text can make a
+// match run away; bytes that are not UTF-8 never match and never fail a search.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
-namespace vantle::pdfengine {
+namespace vantle {
 
 class TextPattern {
 public:
@@ -22,6 +24,8 @@ public:
     };
 
     static constexpr unsigned DefaultMatchLimit = 1000000;
+    // For patterns whose every match is linear in the text (the log redaction): PCRE2's own limits only.
+    static constexpr unsigned NoMatchLimit = 0;
 
     explicit TextPattern(std::string_view pattern, bool caseless = false,
                          unsigned matchLimit = DefaultMatchLimit);
@@ -37,9 +41,16 @@ public:
         return Find(text, start, groups) == Result::Match;
     }
 
+    // Replaces every non-overlapping match, left to right. `replacement` uses PCRE2's substitution syntax
+    // ("${name}" inserts a named group). Returns false when nothing matched (text is then untouched).
+    bool ReplaceAll(std::string& text, std::string_view replacement) const;
+
+    const std::string& Pattern() const { return pattern_; }
+
 private:
+    std::string pattern_;
     void* code_ = nullptr;
     void* context_ = nullptr;
 };
 
-}  // namespace vantle::pdfengine
+}  // namespace vantle
