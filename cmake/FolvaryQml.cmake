@@ -1,7 +1,7 @@
 # One way to declare a QML module, so that every module of the UI and product layers is built alike.
 #
 # folvary_qml_module(<target> URI <uri> [DIRS <dir>...] [EXCLUDE <regex>...] [DEPENDENCIES <uri>...]
-#                    [LIBS <libs...>])
+#                    [IMPORTS <uri>...] [LIBS <libs...>])
 # A STATIC backing library <target> and its static plugin <target>plugin (class <Uri_with_underscores>Plugin,
 # e.g. Vantle_ThemePlugin) from every .cpp, .h, .qml and .js below the DIRS (default: the current source folder),
 # minus the files matching an EXCLUDE regex (use it for a sub-folder that is a module of its own). The QML files
@@ -12,7 +12,7 @@
 # A consumer links folvary_qml_plugins(<consumer> <target>...) and names the plugin once in C++ with
 # Q_IMPORT_QML_PLUGIN(<Uri_with_underscores>Plugin).
 function(folvary_qml_module target)
-  cmake_parse_arguments(M "" "URI" "DIRS;EXCLUDE;DEPENDENCIES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "URI" "DIRS;EXCLUDE;DEPENDENCIES;IMPORTS;LIBS" ${ARGN})
   if(NOT M_URI)
     message(FATAL_ERROR "folvary_qml_module(${target}): URI is required")
   endif()
@@ -64,7 +64,8 @@ function(folvary_qml_module target)
     RESOURCE_PREFIX /qt/qml
     OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
     QML_FILES ${qml_relative}
-    DEPENDENCIES ${M_DEPENDENCIES})
+    DEPENDENCIES ${M_DEPENDENCIES}
+    IMPORTS ${M_IMPORTS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src PRIVATE ${header_dirs})
   target_link_libraries(${target} PUBLIC ${M_LIBS} Qt6::Qml Qt6::Quick)
 endfunction()

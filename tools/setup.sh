@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need: the Debian packages of tools/packages.txt and the pinned PDFium.
+# Installs what the build and the tests need: the Debian packages of tools/packages.txt, the pinned PDFium and the
+# pinned icon glyphs (tools/fetch-icons.sh).
 # Idempotent and quick when everything is present. Works as root and through sudo.
 set -euo pipefail
 
@@ -59,3 +60,4 @@ fetch_pdfium() {
 
 install_packages
 fetch_pdfium
+"$here/fetch-icons.sh"

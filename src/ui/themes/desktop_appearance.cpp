@@ -2,7 +2,6 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 
 namespace vantle {
 
@@ -25,9 +24,13 @@ DesktopAppearance::DesktopAppearance(const QDBusConnection& connection, QObject*
         QMetaObject::invokeMethod(this, &DesktopAppearance::initialReadFinished, Qt::QueuedConnection);
         return;
     }
-    connection_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path),
-                        QString::fromLatin1(Interface), QStringLiteral("SettingChanged"), this,
-                        SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+    // Only the portal's current owner is heard. QtDBus finds the slot by its exact normalized signature, and
+    // its parameter types by name, which knows QDBusVariant only once it is registered.
+    qRegisterMetaType<QDBusVariant>();
+    // clang-format off
+    connection_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
+                        QStringLiteral("SettingChanged"), this, SLOT(OnSettingChanged(QString,QString,QDBusVariant)));
+    // clang-format on
     Ask("ReadOne");
 }
 
@@ -53,8 +56,9 @@ void DesktopAppearance::OnAnswer(QDBusPendingCallWatcher* watcher, bool readOne)
     watcher->deleteLater();
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        // A portal older than ReadOne answers UnknownMethod; ask the older Read instead.
-        if (readOne && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        // A portal older than ReadOne answers UnknownMethod: ask the older Read instead (after any other
+        // failure too, which Read then meets in the same way).
+        if (readOne) {
             Ask("Read");
             return;
         }

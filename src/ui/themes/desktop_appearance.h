@@ -13,8 +13,8 @@ namespace vantle {
 
 // Light until the portal says otherwise: 1 ("prefer dark") means dark; 0, 2, any other value, a value of
 // another type, an error, a missing portal or one that never answers mean light. The first reading asks
-// ReadOne and, where the portal lacks it, Read (whose answer wraps the value in nested variants); afterwards
-// the portal's SettingChanged signal is followed. Nothing here throws or blocks.
+// ReadOne and, when that fails (a portal that lacks it), Read (whose answer wraps the value in nested
+// variants); afterwards the portal's SettingChanged signal is followed. Nothing here throws or blocks.
 class DesktopAppearance : public QObject {
     Q_OBJECT
 public:

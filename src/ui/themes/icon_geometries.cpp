@@ -2,9 +2,17 @@
 
 namespace vantle {
 
-// The glyph table is added with the icon set; until then the token dictionary holds no icons.
+namespace {
+
+// Generated at build time from icon_glyphs.txt and the pinned glyph package (cmake/FolvaryIcons.cmake).
+constexpr IconGeometryEntry kIconGeometries[] = {
+#include "icon_paths.inc"
+};
+
+}  // namespace
+
 std::span<const IconGeometryEntry> IconGeometries() {
-    return {};
+    return kIconGeometries;
 }
 
 }  // namespace vantle

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QQuickItem>
 
@@ -113,6 +114,7 @@ ApplicationWindow {
     font: Theme.uiFont
     Label { objectName: "plain"; text: "Plain" }
     Label { objectName: "large"; y: 20; text: "Large"; font.pixelSize: 20 }
+    Label { objectName: "mono"; y: 40; text: "{ }"; font: Theme.monoFont }
 }
 )";
 
@@ -132,6 +134,11 @@ TEST_F(LiveThemeTest, LabelsTakeTheLanguagesFontStackLiveAndKeepTheirOwnSize) {
     }
     EXPECT_EQ(large->property("font").value<QFont>().pixelSize(), 20);
     EXPECT_EQ(plain->property("font").value<QFont>().pixelSize(), 13);
+    // fontconfig resolves the stacks to Debian's faces.
+    EXPECT_EQ(QFontInfo(plain->property("font").value<QFont>()).family(), "Inter");
+    QQuickItem* mono = Item(window, "mono");
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(QFontInfo(mono->property("font").value<QFont>()).family(), "DejaVu Sans Mono");
 
     UiFonts::Apply(&App(), QStringLiteral("de"));
     const QStringList german = large->property("font").value<QFont>().families();

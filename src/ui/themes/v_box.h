@@ -1,0 +1,178 @@
+// The style's border element: fill, per-side borders, per-corner radii, padding around its content, drop
+// shadows and a rounded clip. It is painted (QQuickPaintedItem), so the software renderer draws it too.
+//
+// Every property takes the value the style sheet resolves for the box's classes (VStyle.classes: ["card"])
+// until a view assigns one itself; from then on the view's value wins.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QColor>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariant>
+#include <array>
+#include <vector>
+
+#include "ui/themes/resource_dictionary.h"
+
+namespace vantle {
+
+class VStyle;
+
+// Left, top, right, bottom; or top-left, top-right, bottom-right, bottom-left for corner radii.
+using BoxSides = std::array<double, 4>;
+
+// Reads a thickness or corner radius as QML or the tokens give it: a number, a list of four, a map
+// (left/top/right/ bottom or topLeft/topRight/bottomRight/bottomLeft) or text "l,t,r,b"; false for anything
+// else.
+bool ReadBoxSides(const QVariant& value, BoxSides& sides);
+
+// The outline of a box with its own radius at each corner.
+QPainterPath RoundedBoxPath(const QRectF& rect, const BoxSides& radii);
+
+class VBoxShadow;
+class VBoxCornerMask;
+
+class VBox : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor background READ Background WRITE SetBackground NOTIFY backgroundChanged)
+    Q_PROPERTY(QColor borderBrush READ BorderBrush WRITE SetBorderBrush NOTIFY borderBrushChanged)
+    Q_PROPERTY(QVariant borderThickness READ BorderThicknessValue WRITE SetBorderThickness NOTIFY
+                   borderThicknessChanged)
+    Q_PROPERTY(QVariant cornerRadius READ CornerRadiusValue WRITE SetCornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(QVariant padding READ PaddingValue WRITE SetPadding NOTIFY paddingChanged)
+    // A shadow list as text ("0 8 28 0 #2A000000, ...", "none") or as the tokens give it (a list of maps).
+    Q_PROPERTY(QVariant boxShadow READ BoxShadowValue WRITE SetBoxShadow NOTIFY boxShadowChanged)
+    Q_PROPERTY(bool clipToBounds READ ClipToBounds WRITE SetClipToBounds NOTIFY clipToBoundsChanged)
+    // The outer margin the style asks for ({left, top, right, bottom}); layouts that hold the box may apply
+    // it.
+    Q_PROPERTY(QVariant margin READ MarginValue NOTIFY marginChanged)
+    // Whether the box sizes its children to the area inside its borders and padding (as a border does its
+    // child).
+    Q_PROPERTY(bool fillContent READ FillContent WRITE SetFillContent NOTIFY fillContentChanged)
+public:
+    explicit VBox(QQuickItem* parent = nullptr);
+    ~VBox() override;
+
+    QColor Background() const { return background_; }
+    void SetBackground(const QColor& color);
+    QColor BorderBrush() const { return borderBrush_; }
+    void SetBorderBrush(const QColor& color);
+    QVariant BorderThicknessValue() const;
+    void SetBorderThickness(const QVariant& value);
+    QVariant CornerRadiusValue() const;
+    void SetCornerRadius(const QVariant& value);
+    QVariant PaddingValue() const;
+    void SetPadding(const QVariant& value);
+    QVariant BoxShadowValue() const { return boxShadowValue_; }
+    void SetBoxShadow(const QVariant& value);
+    bool ClipToBounds() const { return clipToBounds_; }
+    void SetClipToBounds(bool clip);
+    QVariant MarginValue() const;
+    bool FillContent() const { return fillContent_; }
+    void SetFillContent(bool fill);
+
+    const BoxSides& BorderThickness() const { return thickness_; }
+    const BoxSides& CornerRadius() const { return radii_; }
+    const BoxSides& Padding() const { return padding_; }
+    const std::vector<BoxShadow>& Shadows() const { return shadows_; }
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void backgroundChanged();
+    void borderBrushChanged();
+    void borderThicknessChanged();
+    void cornerRadiusChanged();
+    void paddingChanged();
+    void boxShadowChanged();
+    void clipToBoundsChanged();
+    void marginChanged();
+    void fillContentChanged();
+
+protected:
+    void classBegin() override;
+    void componentComplete() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void updatePolish() override;
+
+private:
+    enum Local : unsigned {
+        kBackground = 1u << 0,
+        kBorderBrush = 1u << 1,
+        kThickness = 1u << 2,
+        kRadius = 1u << 3,
+        kPadding = 1u << 4,
+        kShadow = 1u << 5,
+        kClip = 1u << 6,
+    };
+    void EnsureStyle();
+    void ApplyStyle();
+    void ApplyBackground(const QColor& color);
+    void ApplyBorderBrush(const QColor& color);
+    void ApplyThickness(const BoxSides& sides);
+    void ApplyRadius(const BoxSides& sides);
+    void ApplyPadding(const BoxSides& sides);
+    void ApplyShadow(const QVariant& value);
+    void ApplyClip(bool clip);
+    void UpdateDecorations();
+    void UpdateImplicitSize();
+    QRectF ContentRect() const;
+    bool IsDecoration(QQuickItem* item) const;
+
+    QPointer<VStyle> style_;
+    unsigned local_ = 0;
+    QColor background_ = Qt::transparent;
+    QColor borderBrush_ = Qt::transparent;
+    BoxSides thickness_{};
+    BoxSides radii_{};
+    BoxSides padding_{};
+    BoxSides margin_{};
+    QVariant boxShadowValue_;
+    std::vector<BoxShadow> shadows_;
+    bool clipToBounds_ = false;
+    bool fillContent_ = true;
+    double styleWidth_ = -1;
+    double styleHeight_ = -1;
+    double appliedOpacity_ = 1;
+    bool cursorFromStyle_ = false;
+    VBoxShadow* shadow_ = nullptr;
+    VBoxCornerMask* cornerMask_ = nullptr;
+};
+
+// Paints a box's shadow list with our own blur; it is a child of the box, below it, and reaches beyond the
+// box as far as the shadows do (a painted item cannot draw outside its own bounds).
+class VBoxShadow : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    explicit VBoxShadow(VBox* box);
+    void Refresh();
+    void paint(QPainter* painter) override;
+
+private:
+    VBox* box_;
+    double extent_ = 0;
+};
+
+// The rounded clip of a box that clips its content: above the content it paints what lies outside the rounded
+// corners in the colour behind the box, then the box's borders again.
+class VBoxCornerMask : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    explicit VBoxCornerMask(VBox* box);
+    void Refresh();
+    void paint(QPainter* painter) override;
+
+private:
+    QColor BackdropColor() const;
+    VBox* box_;
+};
+
+// Blurs an image in place with three box-blur passes per axis, which together approach a Gaussian of the
+// given standard deviation.
+void BlurImage(QImage& image, double sigma);
+
+}  // namespace vantle

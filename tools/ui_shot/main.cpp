@@ -1,0 +1,109 @@
+// Renders a QML view (the style gallery by default) in a theme to a PNG, for review. Run it under Xvfb for
+// the real window system, or with QT_QPA_PLATFORM=offscreen.
+//
+//   ui_shot [--theme light|dark|high-contrast|nord|...] [--view file.qml] [--size WxH] -o out.png
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/settings/app_settings.h"
+#include "ui/themes/icon_geometry.h"
+#include "ui/themes/icon_tones.h"
+#include "ui/themes/qml_engine.h"
+#include "ui/themes/theme_catalog.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+#include "ui/themes/ui_fonts.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+
+namespace {
+
+std::optional<vantle::ThemePreference> ThemeNamed(const QString& name) {
+    using vantle::ThemePreference;
+    static const std::pair<const char*, ThemePreference> names[] = {
+        {"system", ThemePreference::System},
+        {"light", ThemePreference::Light},
+        {"dark", ThemePreference::Dark},
+        {"high-contrast", ThemePreference::HighContrast},
+        {"nord", ThemePreference::Nord},
+        {"solarized-light", ThemePreference::SolarizedLight},
+        {"solarized-dark", ThemePreference::SolarizedDark},
+        {"midnight", ThemePreference::Midnight},
+        {"paper", ThemePreference::Paper},
+    };
+    for (const auto& [text, theme] : names) {
+        if (name == QLatin1String(text)) return theme;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Without a display (and no platform asked for) render offscreen rather than fail.
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "The theme (light, dark, high-contrast, nord, ...).", "theme", "light"});
+    parser.addOption({"view", "A QML file to render instead of the gallery.", "file"});
+    parser.addOption({"size", "The window size, WxH.", "size", "1100x1000"});
+    parser.addOption({{"o", "output"}, "The PNG to write.", "file"});
+    parser.process(app);
+    const auto theme = ThemeNamed(parser.value("theme"));
+    const QStringList size = parser.value("size").split('x');
+    if (!theme || size.size() != 2 || !parser.isSet("output")) {
+        std::fprintf(stderr, "ui_shot: give --theme with a known theme, --size WxH and -o out.png\n");
+        return 2;
+    }
+
+    // The host's start-up order: the controls style and the icon tones before any engine, then the themes.
+    QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
+    vantle::IconTones::Install();
+    auto& resources = vantle::ThemeResources::Application();
+    vantle::ThemeCatalog::Register(&resources);
+    vantle::UiFonts::Apply(&resources, QStringLiteral("en"));
+    vantle::AppSettings settings;
+    settings.Theme = *theme;
+    vantle::ThemeManager::ApplyAppearance(&resources, &settings, QStringLiteral("#D63B3B"));
+
+    QQmlEngine engine;
+    vantle::PrepareQmlEngine(engine);
+    engine.rootContext()->setContextProperty("iconKeys", vantle::IconGeometry::Keys());
+    const QUrl url = parser.isSet("view") ? QUrl::fromLocalFile(parser.value("view"))
+                                          : QUrl(QStringLiteral("qrc:/ui_shot/Gallery.qml"));
+    QQmlComponent component(&engine, url);
+    QObject* root = component.create();
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (!window) {
+        std::fprintf(stderr, "ui_shot: %s does not make a window: %s\n", qPrintable(url.toString()),
+                     qPrintable(component.errorString()));
+        return 1;
+    }
+    window->resize(size[0].toInt(), size[1].toInt());
+    window->show();
+    int result = 1;
+    // A few turns of the event loop: queued style resolutions and the first frames.
+    QTimer::singleShot(400, [&] {
+        const QImage image = window->grabWindow();
+        result = image.save(parser.value("output")) ? 0 : 1;
+        if (result != 0)
+            std::fprintf(stderr, "ui_shot: cannot write %s\n", qPrintable(parser.value("output")));
+        app.quit();
+    });
+    app.exec();
+    delete root;
+    return result;
+}
