@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -193,6 +195,9 @@ TEST_F(DialogServiceTest, AMaskedBoxShowsItsTextNowhere) {
             auto* box = w->findChild<QQuickItem*>("textBox");
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->property("displayText").toString(), QString(7, QChar(0x25CF)));
+            EXPECT_EQ(QQmlProperty(box, "Accessible.name", qmlContext(box)).read().toString(),
+                      "Document password");
+            EXPECT_TRUE(box->hasActiveFocus());
             for (const QString& shown : ShownTexts(w->contentItem()))
                 EXPECT_FALSE(shown.contains("hunter2")) << shown.toStdString();
             Press(w, Qt::Key_Return);

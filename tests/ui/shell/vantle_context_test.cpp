@@ -99,6 +99,23 @@ TEST_F(VantleContextTest, CreateBuildsTheServicesOverTheDataRoot) {
     EXPECT_EQ(context_->Secrets().Read("token"), std::nullopt);
 }
 
+TEST_F(VantleContextTest, ADamagedSettingsRowGivesTheDefaults) {
+    {
+        VantleContext& first = Create();
+        AppSettings changed = first.Settings().Current();
+        changed.MaxConcurrentJobs = 3;
+        first.Settings().Save(changed);
+        first.Dispose();
+        context_.reset();
+    }
+    Sqlite(Root() / "data" / "vantle.db",
+           "UPDATE settings SET json = '{\"maxConcurrentJobs\": \"three\"' WHERE section = 'app';");
+    VantleContext& context = Create();
+    EXPECT_EQ(context.Settings().Current(), AppSettings{});
+    EXPECT_TRUE(context.Settings().LoadError().has_value());
+    EXPECT_EQ(context.Jobs().MaxConcurrency(), AppSettings{}.EffectiveMaxConcurrentJobs());
+}
+
 TEST_F(VantleContextTest, ANullModuleIsRefused) {
     try {
         VantleContext::Create(nullptr, dir_.Path().string());
