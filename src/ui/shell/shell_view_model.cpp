@@ -532,6 +532,8 @@ void ShellViewModel::OnLocalizerChanged(std::string_view propertyName) {
         emit jobsSummaryTextChanged();
         emit taglineChanged();
         emit windowTitleChanged();
+        // The palette and the menus show the commands' titles in the new language too.
+        for (ShellCommand* command : commands_) command->RaiseTitleChanged();
     } else if (propertyName == "IsRightToLeft") {
         emit isRightToLeftChanged();
     }

@@ -109,6 +109,7 @@ TEST_F(ShellViewModelTest, OnlyTheTextsNoticeRefreshesTitles) {
     QSignalSpy groupTitle(Group(0), &NavigationGroup::titleChanged);
     QSignalSpy groupLabel(Group(0), &NavigationGroup::toggleLabelChanged);
     QSignalSpy summary(&shell, &ShellViewModel::jobsSummaryTextChanged);
+    QSignalSpy commandTitle(shell.Commands().front(), &ShellCommand::titleChanged);
     journal_.clear();
 
     // The culture switch raises "Item[]" first, then "CultureName" and "IsRightToLeft".
@@ -117,6 +118,8 @@ TEST_F(ShellViewModelTest, OnlyTheTextsNoticeRefreshesTitles) {
     EXPECT_EQ(groupTitle.count(), 1);
     EXPECT_EQ(groupLabel.count(), 1);
     EXPECT_EQ(summary.count(), 1);
+    EXPECT_EQ(commandTitle.count(), 1);
+    EXPECT_EQ(shell.Commands().front()->Title(), "Afficher la palette de commandes");
     // Every page hears of it once, after its own title.
     EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "a.language"), 1);
 }
