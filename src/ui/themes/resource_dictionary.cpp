@@ -42,8 +42,8 @@ BoxShadows BoxShadows::Parse(const QString& text) {
 
 QStringList FontFamily::Families() const {
     QStringList families;
-    for (const QString& piece : Stack.split(QLatin1Char(','))) {
-        QString name = piece.trimmed();
+    for (const QString& entry : Stack.split(QLatin1Char(','))) {
+        QString name = entry.trimmed();
         if (name.startsWith(QLatin1String("fonts:"))) {
             const qsizetype hash = name.indexOf(QLatin1Char('#'));
             name = hash < 0 ? QString() : name.mid(hash + 1).trimmed();

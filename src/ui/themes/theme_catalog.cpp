@@ -312,6 +312,17 @@ QString ThemePreview::ToString() const {
         .arg(Window, Sidebar, Surface, Text, SecondaryText, Accent);
 }
 
+size_t qHash(const ThemePreview& preview, size_t seed) {
+    return qHashMulti(seed, preview.Window, preview.Sidebar, preview.Surface, preview.Text,
+                      preview.SecondaryText, preview.Accent);
+}
+
+size_t qHash(const VantleThemeDefinition& definition, size_t seed) {
+    return qHashMulti(seed, static_cast<int>(definition.Id), definition.NameKey, definition.Variant.Key(),
+                      definition.IsDark, definition.Accent.value_or(QString()), definition.Accent.has_value(),
+                      qHash(definition.Preview), static_cast<const void*>(definition.Colors.get()));
+}
+
 bool VantleThemeDefinition::operator==(const VantleThemeDefinition& other) const {
     return Id == other.Id && NameKey == other.NameKey && Variant == other.Variant && IsDark == other.IsDark &&
            Accent == other.Accent && Preview == other.Preview && Colors == other.Colors;

@@ -1,6 +1,7 @@
 // The nine themes a user can choose, their previews, the named themes' palettes and the accent presets.
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ struct ThemePreview {
     bool operator==(const ThemePreview&) const = default;
     QString ToString() const;
 };
+
+size_t qHash(const ThemePreview& preview, size_t seed = 0);
 
 // A named theme's palette: resource keys (ordinal) to colour texts (#RRGGBB or #AARRGGBB), in order.
 class ThemePalette {
@@ -57,6 +60,9 @@ struct VantleThemeDefinition {
     bool operator==(const VantleThemeDefinition& other) const;
     QString ToString() const;
 };
+
+// Over the fields that equality compares, the palette by identity.
+size_t qHash(const VantleThemeDefinition& definition, size_t seed = 0);
 
 class ThemeCatalog {
 public:

@@ -93,9 +93,11 @@ TEST_F(VantleRenderingTest, ALockedDatabaseGivesTheDefault) {
         "print('locked', flush=True)\n"
         "sys.stdin.read()\n";
     ChildProcess holder = ChildProcess::Start(ProcessOptions{{"python3", "-c", script, file.string()}});
-    char buffer[16] = {};
-    ASSERT_GT(::read(holder.OutputDescriptor(), buffer, sizeof buffer - 1), 0);
-    ASSERT_STREQ(buffer, "locked\n");
+    // The holder says when it has the lock; its line may arrive in pieces.
+    std::string said;
+    char c = 0;
+    while (said.find('\n') == std::string::npos && ::read(holder.OutputDescriptor(), &c, 1) == 1) said += c;
+    ASSERT_EQ(said, "locked\n");
 
     EXPECT_TRUE(VantleRendering::Decide(kProduct));
     holder.CloseInput();

@@ -49,6 +49,8 @@ TEST(ThemeCatalogTest, LookupsFindDefinitionsByIdAndNamedVariant) {
     // Value equality: a copy equals, another palette object does not.
     VantleThemeDefinition copy = paper;
     EXPECT_EQ(copy, paper);
+    EXPECT_EQ(qHash(copy), qHash(paper));
+    EXPECT_NE(ThemeCatalog::Get(ThemePreference::Nord), ThemeCatalog::Get(ThemePreference::SolarizedDark));
     copy.Colors = std::make_shared<const ThemePalette>(paper.Colors->Entries());
     EXPECT_NE(copy, paper);
 }
