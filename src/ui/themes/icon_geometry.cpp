@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <memory>
+#include <unordered_map>
 
 #include "ui/themes/icon_geometries.h"
 #include "ui/themes/path_data.h"
@@ -47,21 +49,19 @@ IconGeometry::IconGeometry(QString key, const QString& pathData, QObject* parent
 }
 
 IconGeometry* IconGeometry::Lookup(const QString& key) {
-    // Shared for the life of the process and never deleted, as a dictionary entry that replaced its builder.
-    static QHash<QString, IconGeometry*> built;
-    if (auto it = built.constFind(key); it != built.constEnd()) return it.value();
+    // Shared for the life of the process, as a dictionary entry that replaced its builder; a key whose data
+    // does not parse keeps an empty entry, so it is parsed and reported once.
+    static std::unordered_map<QString, std::unique_ptr<IconGeometry>> built;
+    if (auto it = built.find(key); it != built.end()) return it->second.get();
     const IconGeometryEntry* entry = FindPath(key);
     if (!entry) {
         ReportOnce(QStringLiteral("Unknown icon key: %1").arg(key));
         return nullptr;
     }
-    auto* geometry = new IconGeometry(key, QString::fromLatin1(entry->PathData), nullptr);
-    if (!geometry->IsValid()) {
-        delete geometry;
-        geometry = nullptr;
-    }
-    built.insert(key, geometry);
-    return geometry;
+    std::unique_ptr<IconGeometry> geometry(
+        new IconGeometry(key, QString::fromLatin1(entry->PathData), nullptr));
+    if (!geometry->IsValid()) geometry.reset();
+    return built.emplace(key, std::move(geometry)).first->second.get();
 }
 
 QStringList IconGeometry::Keys() {
