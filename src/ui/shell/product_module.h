@@ -9,8 +9,13 @@
 #include "core/product_info.h"
 #include "jobs/job_context.h"
 #include "storage/vantle_database.h"
+#include "ui/shell/page_view_model.h"
+#include "ui/shell/shell_command.h"
+#include "ui/shell/view_registry.h"
 
 namespace vantle {
+
+class VantleContext;
 
 class IProductModule {
 public:
@@ -28,6 +33,16 @@ public:
 
     // The product's background job handlers, one per job kind; called once, when the job queue is built.
     virtual std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() = 0;
+
+    // The product's main pages in sidebar order, each with its navigation group key set; the shell owns
+    // them. Called once, before CreateCommands.
+    virtual std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext&) { return {}; }
+
+    // Registers the views of the product's pages; called once, after the platform's own.
+    virtual void RegisterViews(ViewRegistry&) {}
+
+    // The product's shell commands, appended after the built-in ones; the shell owns them.
+    virtual std::vector<std::unique_ptr<ShellCommand>> CreateCommands(VantleContext&) { return {}; }
 };
 
 }  // namespace vantle

@@ -1,0 +1,138 @@
+#include "ui/shell/command_palette_view_model.h"
+
+#include <unicode/coll.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "localization/localizer.h"
+
+namespace vantle {
+namespace {
+
+icu::UnicodeString ToIcu(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+icu::Locale CultureLocale(const QString& culture) {
+    const std::string name = culture.isEmpty() ? Localizer::Current()->CultureName() : culture.toStdString();
+    return icu::Locale::createCanonical(name.c_str());
+}
+
+// Case is a tertiary difference: at secondary strength "é" still differs from "e", "É" not from "é".
+std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    if (collator) collator->setStrength(icu::Collator::SECONDARY);
+    return collator;
+}
+
+bool Contains(const icu::UnicodeString& text, const icu::UnicodeString& word, const icu::Locale& locale) {
+    if (word.isEmpty()) return true;
+    if (text.isEmpty()) return false;
+    auto collator = CreateCollator(locale);
+    auto* ruleBased = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+    if (!ruleBased) return text.indexOf(word) >= 0;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringSearch search(word, text, ruleBased, nullptr, status);
+    if (U_FAILURE(status)) return false;
+    const int32_t found = search.first(status);
+    return U_SUCCESS(status) && found != USEARCH_DONE;
+}
+
+}  // namespace
+
+CommandPaletteViewModel::CommandPaletteViewModel(Source source, QObject* parent)
+    : QObject(parent), source_(std::move(source)) {}
+
+void CommandPaletteViewModel::SetQuery(const QString& value) {
+    if (query_ == value) return;
+    query_ = value;
+    emit queryChanged();
+    Refresh();
+}
+
+void CommandPaletteViewModel::SetIsOpen(bool value) {
+    if (isOpen_ == value) return;
+    isOpen_ = value;
+    emit isOpenChanged();
+}
+
+void CommandPaletteViewModel::SetSelected(ShellCommand* value) {
+    if (selected_ == value) return;
+    selected_ = value;
+    emit selectedChanged();
+}
+
+Command* CommandPaletteViewModel::OpenCommand() {
+    if (!openCommand_) openCommand_ = new Command([this](const QVariant&) { open(); }, {}, this);
+    return openCommand_;
+}
+
+Command* CommandPaletteViewModel::CloseCommand() {
+    if (!closeCommand_) closeCommand_ = new Command([this](const QVariant&) { close(); }, {}, this);
+    return closeCommand_;
+}
+
+Command* CommandPaletteViewModel::ExecuteSelectedCommand() {
+    if (!executeSelectedCommand_)
+        executeSelectedCommand_ = new Command([this](const QVariant&) { executeSelected(); }, {}, this);
+    return executeSelectedCommand_;
+}
+
+void CommandPaletteViewModel::open() {
+    SetQuery(QStringLiteral(""));
+    Refresh();
+    SetIsOpen(true);
+}
+
+void CommandPaletteViewModel::executeSelected() {
+    ShellCommand* command = selected_;
+    if (!command && results_.Count() > 0) command = results_.At<ShellCommand>(0);
+    if (!command) return;
+    close();
+    command->TryExecute();
+}
+
+void CommandPaletteViewModel::moveSelection(int delta) {
+    if (results_.Count() == 0) return;
+    const int current = selected_ ? results_.IndexOf(selected_) : -1;
+    const int next = std::clamp(current + delta, 0, results_.Count() - 1);
+    SetSelected(results_.At<ShellCommand>(next));
+}
+
+bool CommandPaletteViewModel::Matches(const QString& title, const QString& query, const QString& culture) {
+    const icu::Locale locale = CultureLocale(culture);
+    const icu::UnicodeString text = ToIcu(title);
+    for (const QString& word : query.split(u' ', Qt::SkipEmptyParts))
+        if (!Contains(text, ToIcu(word), locale)) return false;
+    return true;
+}
+
+void CommandPaletteViewModel::Refresh() {
+    const QString q = query_.trimmed();
+    results_.Clear();
+    std::vector<std::pair<ShellCommand*, QString>> kept;
+    for (ShellCommand* command : source_ ? source_() : std::vector<ShellCommand*>{}) {
+        const QString title = command->Title();
+        if (q.isEmpty() || Matches(title, q) || command->Id().contains(q, Qt::CaseInsensitive))
+            kept.emplace_back(command, title);
+    }
+    auto collator = CreateCollator(CultureLocale({}));
+    std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
+        if (!collator) return a.second < b.second;
+        UErrorCode status = U_ZERO_ERROR;
+        return collator->compare(ToIcu(a.second), ToIcu(b.second), status) == UCOL_LESS;
+    });
+    for (const auto& [command, title] : kept) results_.Append(command);
+    SetSelected(results_.Count() > 0 ? results_.At<ShellCommand>(0) : nullptr);
+}
+
+}  // namespace vantle

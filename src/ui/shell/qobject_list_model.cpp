@@ -1,0 +1,55 @@
+#include "ui/shell/qobject_list_model.h"
+
+namespace vantle {
+
+int QObjectListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant QObjectListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= Count() || role != ItemRole) return {};
+    return QVariant::fromValue(items_.at(index.row()));
+}
+
+QHash<int, QByteArray> QObjectListModel::roleNames() const {
+    return {{ItemRole, "item"}};
+}
+
+void QObjectListModel::Append(QObject* item) {
+    Insert(Count(), item);
+}
+
+void QObjectListModel::Insert(int index, QObject* item) {
+    beginInsertRows({}, index, index);
+    items_.insert(index, item);
+    endInsertRows();
+    emit countChanged();
+}
+
+void QObjectListModel::RemoveAt(int index) {
+    beginRemoveRows({}, index, index);
+    items_.removeAt(index);
+    endRemoveRows();
+    emit countChanged();
+}
+
+bool QObjectListModel::Remove(QObject* item) {
+    const int index = IndexOf(item);
+    if (index < 0) return false;
+    RemoveAt(index);
+    return true;
+}
+
+void QObjectListModel::Clear() {
+    if (items_.isEmpty()) return;
+    beginResetModel();
+    items_.clear();
+    endResetModel();
+    emit countChanged();
+}
+
+QObject* QObjectListModel::get(int index) const {
+    return index >= 0 && index < Count() ? items_.at(index) : nullptr;
+}
+
+}  // namespace vantle

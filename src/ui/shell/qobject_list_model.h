@@ -1,0 +1,54 @@
+// The one list model of the UI: an ordered list of QObjects for QML views (role "item", property "count").
+// The model does not own its objects. UI thread only.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QObject>
+
+namespace vantle {
+
+class QObjectListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from their view models.")
+    Q_PROPERTY(int count READ Count NOTIFY countChanged)
+
+public:
+    static constexpr int ItemRole = Qt::UserRole + 1;
+
+    explicit QObjectListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    QObject* At(int index) const { return items_.at(index); }
+    template <typename T>
+    T* At(int index) const {
+        return static_cast<T*>(items_.at(index));
+    }
+    const QList<QObject*>& Items() const { return items_; }
+    int IndexOf(const QObject* item) const { return static_cast<int>(items_.indexOf(item)); }
+    bool Contains(const QObject* item) const { return items_.contains(item); }
+
+    void Append(QObject* item);
+    void Insert(int index, QObject* item);
+    void RemoveAt(int index);
+    // False when the item is not in the list.
+    bool Remove(QObject* item);
+    void Clear();
+
+    Q_INVOKABLE QObject* get(int index) const;
+
+signals:
+    void countChanged();
+
+private:
+    QList<QObject*> items_;
+};
+
+}  // namespace vantle

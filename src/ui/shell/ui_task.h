@@ -1,0 +1,22 @@
+// Tasks started from the UI (a command, a drop, a timer) run on by themselves. A failure that ends such a
+// task must not end the program: it goes to the safety net the host installs, which logs it and tells the
+// user. Out-of-memory is not caught.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+namespace vantle {
+
+using UiFailureHandler = std::function<void(const std::exception& failure)>;
+
+// Installs the safety net; an empty handler restores the default, which writes the failure to Qt's warning
+// output.
+void SetUiFailureHandler(UiFailureHandler handler);
+
+// Lets the task run to its end; a std::exception it ends with goes to the safety net.
+void StartUiTask(QCoro::Task<> task);
+
+}  // namespace vantle
