@@ -106,7 +106,8 @@ void BmpDecode(Bytes b, Picture& picture) {
         Unreadable();
     if (h.Bits <= 8 && (h.PaletteCount > 256 || h.PaletteAt + h.PaletteCount * h.PaletteEntrySize > b.size()))
         Unreadable();
-    const bool useAlpha = h.Bits == 32 && h.Masks[3] != 0;
+    // The fourth byte of an uncompressed 32-bit pixel is alpha in practice, though the header never says so.
+    const bool useAlpha = h.Bits == 32 && (h.Compression == kRgb || h.Masks[3] != 0);
     bool anyAlpha = false;
     for (std::int64_t row = 0; row < h.Height; ++row) {
         const std::size_t source = h.PixelOffset + rowBytes * static_cast<std::size_t>(row);

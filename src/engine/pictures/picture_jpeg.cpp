@@ -1,11 +1,12 @@
 // JPEG through libjpeg-turbo. Grey and colour pictures decode straight to BGRA; CMYK (and YCCK) pictures,
 // which Adobe writes inverted, are turned into RGB here.
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+// jpeglib.h expects size_t and FILE to be declared before it.
+#include <jpeglib.h>
 
 #include "engine/pictures/picture_formats.h"
 

@@ -28,10 +28,18 @@ struct PngReader {
 
 }  // namespace
 
+// The header chunk comes first in every PNG; reading it needs nothing after it (the library's reader would
+// go on to the pixel data).
 std::optional<PictureSize> PngSize(Bytes bytes) {
-    PngReader reader;
-    if (!reader.Begin(bytes)) return std::nullopt;
-    return PictureSize{PictureFormat::Png, reader.image.width, reader.image.height};
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    const auto u32 = [&](std::size_t at) {
+        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+               (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+    };
+    const std::uint32_t width = u32(16), height = u32(20);
+    // The format allows 31 bits per side.
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
+    return PictureSize{PictureFormat::Png, width, height};
 }
 
 void PngDecode(Bytes bytes, Picture& picture) {
