@@ -182,6 +182,13 @@ void FillField(PdfDocument::State& state, PageHandle page, const PdfFieldValueEd
             if (!edit.OptionIndex) {
                 if (!combo || !edit.Text) cannot();
                 TypeText(form, page, w, *edit.Text);
+                Pdfium::FORM_ForceToKillFocus(form);
+                // The library keeps a combo box's selected option over typed text when the text does not
+                // replace it; a fill that left another value is refused rather than reported as done.
+                const std::string value = FormString([&](char16_t* buffer, unsigned long length) {
+                    return Pdfium::FPDFAnnot_GetFormFieldValue(form, w, buffer, length);
+                });
+                if (value != *edit.Text) cannot();
                 break;
             }
             const int index = *edit.OptionIndex;
