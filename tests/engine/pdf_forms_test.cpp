@@ -257,23 +257,12 @@ TEST_F(PdfFormsTest, FlatteningKeepsTheValuesAsPageContent) {
     name->Text = "Flattened";
     document_->Apply(Edits{name, std::make_shared<PdfFlattenEdit>(std::vector<std::int32_t>{0})});
     SaveTo(*document_, dir_ / "flat.pdf");
-    const Json json = Json::parse(RunToolChecked({"qpdf", "--json", (dir_ / "flat.pdf").string()}));
-    std::size_t widgets = 0;
-    for (const auto& [key, object] : json.at("qpdf").at(1).items()) {
-        if (!key.starts_with("obj:") || !object.contains("value") || !object.at("value").is_object())
-            continue;
-        const Json& value = object.at("value");
-        if (value.contains("/Subtype") && value.at("/Subtype") == "/Widget") {
-            // Left over as unreferenced objects is fine; a page must not list it.
-            ++widgets;
-        }
-    }
+    // No page lists a widget (or any annotation) any more.
     const testing::QpdfView view(dir_ / "flat.pdf");
     EXPECT_FALSE(view.Page(0).contains("/Annots") && !view.Resolve(view.Page(0).at("/Annots")).empty());
     const std::string text = PageText(dir_ / "flat.pdf", 1);
     for (const char* shown : {"Flattened", "Banana", "Locked"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
-    (void)widgets;
 }
 
 TEST(PdfForms, EditableComboBoxTakesTypedText) {
