@@ -120,10 +120,12 @@ bool IsStampable(std::string_view text) {
 std::optional<PdfRect> ContentBounds(PageHandle page, double width, double height) {
     // One pixel per point, lowered for a page so large (or a box so hostile) that the render would pass the
     // engine's pixel limit; the bounds are mapped back from whatever size was rendered.
-    double columns = std::max(std::ceil(width), 1.0);
-    double rows = std::max(std::ceil(height), 1.0);
-    if (!(columns * rows <= static_cast<double>(PdfDocument::MaxRenderPixels))) {
-        const double limit = static_cast<double>(PdfDocument::MaxRenderPixels);
+    const double limit = static_cast<double>(PdfDocument::MaxRenderPixels);
+    // A side that is not a number counts as one pixel, an endless one as the limit.
+    const auto pixels = [&](double points) { return points >= 1 ? std::min(std::ceil(points), limit) : 1.0; };
+    double columns = pixels(width);
+    double rows = pixels(height);
+    if (columns * rows > limit) {
         const double scale = std::sqrt(limit / (columns * rows));
         columns = std::clamp(std::floor(columns * scale), 1.0, limit);
         rows = std::clamp(std::floor(rows * scale), 1.0, limit);
@@ -132,9 +134,9 @@ std::optional<PdfRect> ContentBounds(PageHandle page, double width, double heigh
     const int W = static_cast<int>(columns);
     const int H = static_cast<int>(rows);
     const std::size_t stride = static_cast<std::size_t>(W) * 4;
-    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(H));
+    std::vector<std::uint8_t> buffer(stride * static_cast<std::size_t>(H));
     {
-        ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(W, H, BitmapBgra, pixels.data(), W * 4));
+        ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(W, H, BitmapBgra, buffer.data(), W * 4));
         if (!bitmap) throw PdfException(PdfError::Unknown, "Could not create the page bitmap.");
         Pdfium::FPDFBitmap_FillRect(bitmap.Get(), 0, 0, W, H, 0xFFFFFFFFul);
         Pdfium::FPDF_RenderPageBitmap(bitmap.Get(), page, 0, 0, W, H, 0, RenderAnnotations);
@@ -144,7 +146,7 @@ std::optional<PdfRect> ContentBounds(PageHandle page, double width, double heigh
     };
     int minColumn = W, maxColumn = -1, minRow = H, maxRow = -1;
     for (int row = 0; row < H; ++row) {
-        const std::uint8_t* line = pixels.data() + stride * static_cast<std::size_t>(row);
+        const std::uint8_t* line = buffer.data() + stride * static_cast<std::size_t>(row);
         int first = 0;
         while (first < W && !isContent(line + static_cast<std::size_t>(first) * 4)) ++first;
         if (first == W) continue;

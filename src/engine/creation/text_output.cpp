@@ -202,11 +202,14 @@ bool TextPdfWriter::Layout::HasLigature(std::string_view text) {
 
 std::vector<std::vector<TextPdfWriter::Layout::Line>> TextPdfWriter::Layout::LayRow(
     const std::vector<std::vector<Span>>& cells, const std::vector<float>& widths, float cellSize) {
+    // A column is as wide as its widest line plus the padding; taking the padding off again in floats can
+    // come out a hair narrower than that line and wrap it, so the wrapping width gets that hair back.
+    constexpr float Rounding = 1e-3f;
     std::vector<std::vector<Line>> row;
     row.reserve(cells.size());
     for (std::size_t c = 0; c < cells.size(); ++c)
-        row.push_back(
-            WrapLine(cells[c], family_, false, std::max(4.0f, widths[c] - 2 * CellPadding), cellSize));
+        row.push_back(WrapLine(cells[c], family_, false,
+                               std::max(4.0f, widths[c] - 2 * CellPadding) + Rounding, cellSize));
     return row;
 }
 

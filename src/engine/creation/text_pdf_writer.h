@@ -115,8 +115,9 @@ public:
     static bool IsRightToLeft(std::string_view text);
 
     // Lays out text or Markdown and writes the PDF to output (nothing is written when a step fails); returns
-    // the page count. PdfException Unknown for a page or font size out of range; OperationCanceledException
-    // when stop is requested between blocks.
+    // the page count. PdfException Unknown for a page or font size out of range, WriteFailed when Cairo
+    // cannot write the file; OperationCanceledException when stop is requested between blocks. Text that is
+    // not UTF-8 is read with U+FFFD in place of each bad sequence.
     static int Write(const TextPdfRequest& request, OutputStream& output, std::stop_token stop = {});
 
     struct Box {
@@ -124,6 +125,9 @@ public:
         double Width = 0;
         double Height = 0;
     };
+    // A short styled text as a box: "\n" separates lines, trailing line breaks are dropped. size is limited
+    // to 2..500 and inset to 0..100; wrapWidth 0 or less means no wrapping (the box is as wide as the text);
+    // background and border draw nothing when their alpha is 0. Raises no errors of its own.
     static Box RenderBox(std::string_view text, std::string_view family, double size, std::uint32_t color,
                          bool bold, bool italic, bool underline, double inset, double wrapWidth,
                          double minimumHeight, std::uint32_t background, std::uint32_t border);

@@ -21,9 +21,12 @@ std::mutex& CatalogMutex() {
     return mutex;
 }
 
+// Freed at exit (fontconfig stores offsets, not pointers, so a leak checker cannot see that a static holds
+// them).
 FcConfig* Config() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    static const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(),
+                                                                              FcConfigDestroy);
+    return config.get();
 }
 
 // fontconfig's answers do not change while the process runs (its configuration is loaded once and never
@@ -40,24 +43,26 @@ std::map<CatalogKey, std::optional<FontMatch>>& Answers() {
 // Every character some scalable font has. A character outside it needs no search through the fonts, which
 // keeps texts full of characters no font has from costing a font sort each.
 const FcCharSet* AllCharacters(FcConfig* config) {
-    static FcCharSet* all = [config] {
-        FcCharSet* set = FcCharSetCreate();
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
-        if (FcFontSet* fonts = FcFontList(config, pattern, objects); fonts != nullptr) {
-            for (int i = 0; i < fonts->nfont; ++i) {
-                FcCharSet* charset = nullptr;
-                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch)
-                    FcCharSetMerge(set, charset, nullptr);
+    static const std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> all(
+        [config] {
+            FcCharSet* set = FcCharSetCreate();
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+            FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+            if (FcFontSet* fonts = FcFontList(config, pattern, objects); fonts != nullptr) {
+                for (int i = 0; i < fonts->nfont; ++i) {
+                    FcCharSet* charset = nullptr;
+                    if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch)
+                        FcCharSetMerge(set, charset, nullptr);
+                }
+                FcFontSetDestroy(fonts);
             }
-            FcFontSetDestroy(fonts);
-        }
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-        return set;
-    }();
-    return all;
+            FcObjectSetDestroy(objects);
+            FcPatternDestroy(pattern);
+            return set;
+        }(),
+        FcCharSetDestroy);
+    return all.get();
 }
 
 FcPattern* StylePattern(std::string_view family, int weight, bool italic) {

@@ -196,6 +196,22 @@ TEST(TextLayout, TableColumnWidths) {
         EXPECT_FLOAT_EQ(edges[0], 50);
     }
     {
+        // Cells keep their natural lines in columns of their natural widths, whatever the rounding (these
+        // widths once lost a hair to it, and "Row 1" wrapped).
+        Layout layout("Sans", 595, 842, 50, 11);
+        std::vector<std::vector<std::string>> rows{{"Item", "Amount", "Note"}};
+        for (int r = 1; r <= 20; ++r)
+            rows.push_back({"Row " + std::to_string(r), std::to_string(r * 10), "note " + std::to_string(r)});
+        layout.Add({.Kind = Kind::Table, .Rows = rows, .Aligns = std::vector<W::Align>(3)}, true);
+        Layout small("Sans", 595, 842, 50, 11);
+        small.Add(
+            {.Kind = Kind::Table, .Rows = {rows[0], rows[1], rows[2]}, .Aligns = std::vector<W::Align>(3)},
+            true);
+        const float header = 1.35f * 0.95f * 11 + 10;
+        EXPECT_NEAR(small.Y(), 50 + 3 * header + 0.6f * 11, 0.01);
+        EXPECT_NEAR(layout.Y(), 50 + 21 * header + 0.6f * 11, 0.01);
+    }
+    {
         std::string longCell;
         for (int i = 0; i < 80; ++i) longCell += "word ";
         Layout layout("Sans", 595, 842, 50, 10);

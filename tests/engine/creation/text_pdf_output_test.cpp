@@ -151,6 +151,21 @@ TEST(TextPdfOutput, RunsCarryTheirTextAndPlainRunsNeedNoAdjustments) {
     EXPECT_NE(Uncompressed(dir, path).find("(Hello)"), std::string::npos);
 }
 
+TEST(TextPdfOutput, RightToLeftRunsCarryTextOnlyForLamAlef) {
+    TempDir dir;
+    const auto path = dir / "arabic.pdf";
+    // "salam" holds a lam-alef; "marhaba" does not.
+    ASSERT_EQ(WriteTextPdf(path, "\u0633\u0644\u0627\u0645 \u0645\u0631\u062D\u0628\u0627", false), 1);
+    const std::string content = Uncompressed(dir, path);
+    // The lam-alef run maps all its glyphs to its text as one unit, graphemes in reverse (visual) order.
+    EXPECT_NE(content.find("/ActualText <feff0645062706440633>"), std::string::npos) << content;
+    EXPECT_EQ(content.find("/ActualText", content.find("/ActualText") + 1), std::string::npos);
+    // The other run carries no text: its text comes back from the glyphs, as presentation forms.
+    const std::string text = PdfText(path);
+    EXPECT_NE(text.find("\u0633\u0644\u0627\u0645"), std::string::npos) << text;
+    EXPECT_NE(text.find("\uFEE3"), std::string::npos) << text;
+}
+
 TEST(TextPdfOutput, TitlesAreWrittenAsGiven) {
     TempDir dir;
     const auto path = dir / "titled.pdf";
