@@ -379,5 +379,37 @@ TEST(PdfMarks, ForeignAndHostileAnnotations) {
     EXPECT_FALSE(hostile->GetMarks(0).empty());
 }
 
+TEST(PdfMarks, DeletingTakesThePopupAlong) {
+    // A note of another program with its popup, listed after it, and an unrelated square.
+    testing::PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int page = pdf.Reserve();
+    const int note = pdf.Reserve();
+    const int popup = pdf.Add("<< /Type /Annot /Subtype /Popup /Rect [50 50 150 100] /Parent " +
+                              std::to_string(note) + " 0 R >>");
+    pdf.Set(note, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Hi) /Popup " +
+                      std::to_string(popup) + " 0 R >>");
+    const int square = pdf.Add("<< /Type /Annot /Subtype /Square /NM (keep) /Rect [200 200 220 220] >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                      " 0 R /MediaBox [0 0 612 792] /Annots [" + std::to_string(note) + " 0 R " +
+                      std::to_string(popup) + " 0 R " + std::to_string(square) + " 0 R] >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    TempDir dir;
+    WriteFile(dir / "notes.pdf", pdf.Build(catalog));
+    auto document = PdfDocument::Open(dir / "notes.pdf");
+    std::vector<PdfMark> marks = document->GetMarks(0);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].Id, "@0");
+    EXPECT_EQ(marks[0].Kind, PdfMarkKind::Note);
+    EXPECT_EQ(marks[0].Text, "Hi");
+    document->Apply(Edits{std::make_shared<PdfMarkDeleteEdit>(0, "@0")});
+    SaveTo(*document, dir / "out.pdf");
+    const std::vector<Json> left = Annotations(QpdfView(dir / "out.pdf"), 0);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Text(left[0].at("/NM")), "keep");
+}
+
 }  // namespace
 }  // namespace vantle::pdfengine
