@@ -19,6 +19,8 @@
 
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_exception.h"
+#include "engine/pdf_form_field.h"
+#include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
 #include "engine/pdf_page_plan.h"
@@ -97,6 +99,12 @@ public:
     // Edits are applied in order, each on all its pages before the next; a failure stops at once and leaves
     // what was already done in this document.
     void Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edits);
+
+    // Marks (pdf_document_marks.cpp): every mark of a page in annotation order, foreign ones included.
+    std::vector<PdfMark> GetMarks(std::int32_t pageIndex);
+
+    // Form fields (pdf_document_forms.cpp): the widgets of one page, or of every page; empty without a form.
+    std::vector<PdfFormField> GetFormFields(std::optional<std::int32_t> pageIndex = std::nullopt);
 
     // Idempotent. Closes the library document before the file it reads from.
     void Dispose();

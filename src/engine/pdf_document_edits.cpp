@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "common/errors.h"
+#include "engine/internal/marks.h"
 #include "engine/internal/page_edits.h"
 #include "engine/internal/pdf_document_state.h"
 #include "engine/native/pdfium.h"
@@ -38,6 +39,34 @@ void RunAddText(PdfDocument::State& state, const PdfPageEdit& edit) {
     ForPages(state, *add.Pages(), [&](PageHandle page, std::int32_t) { AddText(document, page, add); });
 }
 
+void RunMark(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& write = As<PdfMarkEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    ForPages(state, *write.Pages(), [&](PageHandle page, std::int32_t) {
+        UpsertMark(document, page, *write.Mark);
+        BuildAppearances(page);
+    });
+}
+
+void RunFieldValue(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& fill = As<PdfFieldValueEdit>(edit);
+    ForPages(state, *fill.Pages(), [&](PageHandle page, std::int32_t) { FillField(state, page, fill); });
+}
+
+void RunFlatten(PdfDocument::State& state, const PdfPageEdit& edit) {
+    ForPages(state, *edit.Pages(), [&](PageHandle page, std::int32_t) { FlattenPage(state, page); });
+}
+
+void RunMarkDelete(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& remove = As<PdfMarkDeleteEdit>(edit);
+    ForPages(state, *remove.Pages(), [&](PageHandle page, std::int32_t) { DeleteMark(page, remove); });
+}
+
+void RunMarkPlace(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& place = As<PdfMarkPlaceEdit>(edit);
+    ForPages(state, *place.Pages(), [&](PageHandle page, std::int32_t) { PlaceMark(page, place); });
+}
+
 // Removing hidden information acts on the saved file, after every edit.
 void PassOver(PdfDocument::State&, const PdfPageEdit&) {}
 
@@ -67,7 +96,13 @@ struct EditKind {
 // field structure edits never do, as the form editor applies them to the saved file.
 const EditKind kEditKinds[] = {
     {typeid(PdfCropEdit), &RunCrop},           {typeid(PdfResizeEdit), &RunResize},
-    {typeid(PdfAddTextEdit), &RunAddText},     {typeid(PdfRemoveHiddenEdit), &PassOver},
+    {typeid(PdfAddTextEdit), &RunAddText},
+    {typeid(PdfMarkEdit), &RunMark},
+    {typeid(PdfFieldValueEdit), &RunFieldValue},
+    {typeid(PdfFlattenEdit), &RunFlatten},
+    {typeid(PdfMarkDeleteEdit), &RunMarkDelete},
+    {typeid(PdfMarkPlaceEdit), &RunMarkPlace},
+    {typeid(PdfRemoveHiddenEdit), &PassOver},
     {typeid(PdfTextStampEdit), &RunTextStamp},
 };
 

@@ -1,0 +1,43 @@
+// The engine's one home for picture files: PNG (libpng), JPEG (libjpeg-turbo), WebP (libwebp), GIF (giflib,
+// first frame) and BMP (our own reader). The size comes from the header alone, so callers can refuse a
+// picture before any pixel is decoded; decoding gives BGRA with unpremultiplied alpha, rows top to bottom,
+// stride width * 4.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace vantle::pdfengine {
+
+enum class PictureFormat { Png, Jpeg, WebP, Gif, Bmp };
+
+struct PictureSize {
+    PictureFormat Format = PictureFormat::Png;
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    std::int64_t Pixels() const { return Width * Height; }
+};
+
+struct Picture {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    // Width * Height * 4 bytes: blue, green, red, alpha.
+    std::unique_ptr<std::uint8_t[]> Bgra;
+    std::size_t Stride() const { return static_cast<std::size_t>(Width) * 4; }
+};
+
+class PictureCodec {
+public:
+    // The format and size the header gives; none for bytes that are no picture of the five formats or whose
+    // header cannot be read.
+    static std::optional<PictureSize> ReadSize(std::span<const std::uint8_t> bytes);
+
+    // Decodes the whole picture (a GIF's first frame). A picture of more than maxPixels pixels is refused
+    // before decoding with PdfException TooLarge "The picture is too large."; bytes that do not decode give
+    // PdfException InvalidFormat "The picture could not be read.".
+    static Picture Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
+};
+
+}  // namespace vantle::pdfengine

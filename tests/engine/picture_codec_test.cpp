@@ -1,0 +1,212 @@
+// The picture codec: files made at test time by Pillow (Debian's python3-pil) and a few headers written by
+// hand; sizes come from headers, pixels come out as straight BGRA.
+#include "engine/pictures/picture_codec.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "engine/engine_fixtures.h"
+#include "engine/pdf_exception.h"
+#include "support/temp_dir.h"
+
+namespace vantle::pdfengine {
+namespace {
+
+using vantle::testing::ReadFile;
+using vantle::testing::RunToolChecked;
+using vantle::testing::TempDir;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// Writes the pictures of the script into the folder.
+void MakePictures(const std::filesystem::path& folder) {
+    static const char* const script = R"(
+import sys
+from PIL import Image
+out = sys.argv[1] + '/'
+rgba = Image.new('RGBA', (3, 2))
+rgba.putdata([(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255),
+              (255, 255, 255, 255), (0, 0, 0, 255), (10, 20, 30, 128)])
+rgba.save(out + 'p.png')
+rgba.save(out + 'p.webp', lossless=True)
+rgba.save(out + 'p32.bmp')
+rgba.convert('RGB').save(out + 'p.bmp')
+rgba.convert('P', palette=Image.ADAPTIVE, colors=8).save(out + 'p8.bmp')
+# A palette picture whose colour 5 is transparent; rows of an interlaced one carry their row number.
+gif = Image.new('P', (3, 2))
+gif.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 9, 9, 9])
+gif.putdata([0, 1, 2, 3, 4, 5])
+gif.save(out + 'p.gif', transparency=5)
+rows = Image.new('P', (4, 20))
+rows.putpalette([v for row in range(20) for v in (row * 10, 0, 0)])
+rows.putdata([row for row in range(20) for _ in range(4)])
+rows.save(out + 'interlaced.gif', interlace=True)
+second = Image.new('P', (4, 20))
+second.putpalette([0, 0, 255] * 20)
+rows.save(out + 'animated.gif', save_all=True, append_images=[second], interlace=False)
+Image.new('RGB', (16, 8), (200, 30, 40)).save(out + 'p.jpg', quality=95)
+Image.new('RGB', (16, 8), (200, 30, 40)).convert('CMYK').save(out + 'cmyk.jpg', quality=95)
+Image.new('L', (16, 8), 77).save(out + 'grey.jpg', quality=95)
+)";
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    RunToolChecked({python, "-c", script, folder.string()});
+}
+
+struct Pixel {
+    int B, G, R, A;
+};
+
+Pixel At(const Picture& picture, int x, int y) {
+    const std::uint8_t* p = picture.Bgra.get() + picture.Stride() * static_cast<std::size_t>(y) + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void ExpectPixel(const Picture& picture, int x, int y, Pixel expected, int tolerance = 0) {
+    const Pixel got = At(picture, x, y);
+    EXPECT_NEAR(got.B, expected.B, tolerance) << x << "," << y;
+    EXPECT_NEAR(got.G, expected.G, tolerance) << x << "," << y;
+    EXPECT_NEAR(got.R, expected.R, tolerance) << x << "," << y;
+    EXPECT_NEAR(got.A, expected.A, tolerance) << x << "," << y;
+}
+
+class PictureCodecTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir();
+        MakePictures(dir_->Path());
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::vector<std::uint8_t> File(const std::string& name) { return Bytes(ReadFile(*dir_ / name)); }
+    static Picture Decode(const std::string& name) { return PictureCodec::Decode(File(name), 1000000); }
+
+    static TempDir* dir_;
+};
+TempDir* PictureCodecTest::dir_ = nullptr;
+
+TEST_F(PictureCodecTest, DecodesEveryFormatToStraightBgra) {
+    const struct {
+        const char* Name;
+        PictureFormat Format;
+        bool Alpha;
+    } cases[] = {{"p.png", PictureFormat::Png, true},
+                 {"p.webp", PictureFormat::WebP, true},
+                 {"p32.bmp", PictureFormat::Bmp, true},
+                 {"p.bmp", PictureFormat::Bmp, false},
+                 {"p8.bmp", PictureFormat::Bmp, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto size = PictureCodec::ReadSize(File(c.Name));
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->Format, c.Format);
+        EXPECT_EQ(size->Width, 3);
+        EXPECT_EQ(size->Height, 2);
+        const Picture picture = Decode(c.Name);
+        ASSERT_EQ(picture.Width, 3);
+        ExpectPixel(picture, 0, 0, {0, 0, 255, 255});
+        ExpectPixel(picture, 1, 0, {0, 255, 0, 255});
+        ExpectPixel(picture, 2, 0, {255, 0, 0, 255});
+        ExpectPixel(picture, 0, 1, {255, 255, 255, 255});
+        // Not premultiplied: the half-transparent pixel keeps its colour.
+        if (c.Alpha) ExpectPixel(picture, 2, 1, {30, 20, 10, 128});
+    }
+}
+
+TEST_F(PictureCodecTest, GifGivesItsFirstFrameWithTransparency) {
+    const Picture gif = Decode("p.gif");
+    ExpectPixel(gif, 0, 0, {0, 0, 255, 255});
+    ExpectPixel(gif, 1, 1, {0, 0, 0, 255});
+    ExpectPixel(gif, 2, 1, {0, 0, 0, 0});
+    for (const char* name : {"interlaced.gif", "animated.gif"}) {
+        SCOPED_TRACE(name);
+        const Picture rows = Decode(name);
+        ASSERT_EQ(rows.Height, 20);
+        for (int y = 0; y < 20; ++y) ExpectPixel(rows, 3, y, {0, 0, y * 10, 255});
+    }
+}
+
+TEST_F(PictureCodecTest, DecodesJpegInColourGreyAndCmyk) {
+    for (const auto& [name, expected] :
+         {std::pair{"p.jpg", Pixel{40, 30, 200, 255}}, std::pair{"cmyk.jpg", Pixel{40, 30, 200, 255}},
+          std::pair{"grey.jpg", Pixel{77, 77, 77, 255}}}) {
+        SCOPED_TRACE(name);
+        const Picture picture = Decode(name);
+        EXPECT_EQ(picture.Width, 16);
+        EXPECT_EQ(picture.Height, 8);
+        ExpectPixel(picture, 8, 4, expected, 4);
+    }
+}
+
+// A PNG signature and header chunk claiming a size, with nothing after it.
+std::vector<std::uint8_t> PngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string chunk = "IHDR";
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((v >> shift) & 0xFF);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+    std::string file = "\x89PNG\r\n\x1a\n";
+    file += std::string("\x00\x00\x00\x0d", 4) + chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>((crc >> shift) & 0xFF);
+    return Bytes(file);
+}
+
+TEST(PictureCodec, RefusesTooLargeFromTheHeaderAlone) {
+    const auto huge = PngHeader(20000, 10001);
+    ASSERT_TRUE(PictureCodec::ReadSize(huge));
+    EXPECT_EQ(PictureCodec::ReadSize(huge)->Pixels(), 200020000);
+    try {
+        PictureCodec::Decode(huge, 200000000);
+        FAIL() << "decoded";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::TooLarge);
+        EXPECT_STREQ(e.what(), "The picture is too large.");
+    }
+    // Exactly at the limit the size passes; the missing pixel data is what fails.
+    try {
+        PictureCodec::Decode(PngHeader(20000, 10000), 200000000);
+        FAIL() << "decoded";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::InvalidFormat);
+        EXPECT_STREQ(e.what(), "The picture could not be read.");
+    }
+}
+
+TEST(PictureCodec, ReadsOwnBmpAndRefusesDamagedFiles) {
+    // A 1-bit top-down BMP of 2 x 2 pixels: black, white / white, black.
+    std::string bmp = "BM";
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        bmp += static_cast<char>(v & 0xFF), bmp += static_cast<char>(v >> 8);
+    };
+    u32(70), u32(0), u32(62);
+    u32(40), u32(2), u32(static_cast<std::uint32_t>(-2)), u16(1), u16(1), u32(0), u32(8), u32(0), u32(0),
+        u32(2), u32(0);
+    u32(0x00000000), u32(0x00FFFFFF);  // palette
+    bmp += std::string("\x40\x00\x00\x00\x80\x00\x00\x00", 8);
+    const Picture picture = PictureCodec::Decode(Bytes(bmp), 100);
+    ExpectPixel(picture, 0, 0, {0, 0, 0, 255});
+    ExpectPixel(picture, 1, 0, {255, 255, 255, 255});
+    ExpectPixel(picture, 0, 1, {255, 255, 255, 255});
+    ExpectPixel(picture, 1, 1, {0, 0, 0, 255});
+
+    // Rows missing: refused before any pixel is read.
+    const std::string truncated = bmp.substr(0, bmp.size() - 4);
+    EXPECT_THROW(PictureCodec::Decode(Bytes(truncated), 100), PdfException);
+    for (const std::string& bad :
+         {std::string(), std::string("BM"), std::string("GIF89a"), std::string("not a picture"),
+          std::string("\xFF\xD8\xFF\xE0", 4), std::string("RIFF\0\0\0\0WEBP", 12)}) {
+        EXPECT_FALSE(PictureCodec::ReadSize(Bytes(bad)));
+        EXPECT_THROW(PictureCodec::Decode(Bytes(bad), 100), PdfException);
+    }
+}
+
+}  // namespace
+}  // namespace vantle::pdfengine
