@@ -1,11 +1,15 @@
-// Opens arbitrary bytes as a PDF file and reads everything in it: every refusal must be one of the layer's
-// own failures, and no input may crash the reader, hang it or make it exhaust memory.
+// Opens arbitrary bytes as a PDF file and reads everything in it, then removes hidden information and adds a
+// form field: every refusal must be one of the layer's own failures, and no input may crash the reader or the
+// writers, hang them or make them exhaust memory.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/errors.h"
 #include "engine/writing/pdf_file.h"
+#include "engine/writing/pdf_form_editor.h"
+#include "engine/writing/pdf_sanitizer.h"
 #include "engine/writing/pdf_update.h"
 
 using namespace vantle::pdfengine;
@@ -40,6 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reread.Get(1);
         } catch (const vantle::VantleException&) {
         }
+    }
+    // Both open the file without a password, as the worker does; what they write must read back.
+    try {
+        PdfFile(PdfSanitizer::RemoveHidden(*bytes), std::nullopt).PageReferences();
+    } catch (const vantle::VantleException&) {
+    }
+    try {
+        PdfFieldSpec spec;
+        spec.Name = "fuzz";
+        spec.Type = PdfFieldType::RadioButton;
+        spec.Rect = {10, 10, 30, 30};
+        const std::shared_ptr<const PdfPageEdit> edits[] = {std::make_shared<PdfFieldCreateEdit>(spec)};
+        PdfFile written(PdfFormEditor::Apply(*bytes, edits), std::nullopt);
+        PdfUpdate(written).FieldNames();
+    } catch (const vantle::VantleException&) {
     }
     return 0;
 }
