@@ -6,7 +6,9 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <string>
 
+#include "common/base64.h"
 #include "common/errors.h"
 #include "core/product_info.h"
 
@@ -32,15 +34,6 @@ struct MdContextDeleter {
 struct SigDeleter {
     void operator()(ECDSA_SIG* sig) const { ECDSA_SIG_free(sig); }
 };
-
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 // Base64 texts may be wrapped: the decoder steps over these (and only these) between characters.
 bool IsBase64Spacing(char c) {
@@ -91,33 +84,14 @@ bool VerifyWith(const PublicKeyBytes& key, std::span<const std::uint8_t> data,
 
 bool TryDecodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {
     out.clear();
-    std::uint32_t group = 0;
-    int inGroup = 0;
-    int padding = 0;
-    for (char c : text) {
-        if (IsBase64Spacing(c)) continue;
-        if (c == '=') {
-            // Padding only completes the last group, after at least two characters of it.
-            if (inGroup < 2) return false;
-            ++padding;
-            group <<= 6;
-            ++inGroup;
-        } else {
-            int value = Base64Value(c);
-            if (value < 0 || padding > 0) return false;
-            group = (group << 6) | static_cast<std::uint32_t>(value);
-            ++inGroup;
-        }
-        if (inGroup == 4) {
-            out.push_back(static_cast<std::uint8_t>(group >> 16));
-            if (padding < 2) out.push_back(static_cast<std::uint8_t>(group >> 8));
-            if (padding < 1) out.push_back(static_cast<std::uint8_t>(group));
-            group = 0;
-            inGroup = 0;
-            if (padding > 0) padding = 3;  // nothing may follow a padded group
-        }
-    }
-    return inGroup == 0;
+    std::string compact;
+    compact.reserve(text.size());
+    for (char c : text)
+        if (!IsBase64Spacing(c)) compact += c;
+    auto bytes = FromBase64(compact);
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
 }
 
 const std::vector<PublicKeyBytes>& Trusted() {
