@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -170,9 +171,48 @@ void VBox::SetBackground(const QColor& color) {
     local_ |= kBackground;
     ApplyBackground(color);
 }
+bool VBox::Fading() const {
+    return fade_ && fade_->state() == QAbstractAnimation::Running;
+}
+
 void VBox::ApplyBackground(const QColor& color) {
     if (color == background_) return;
     background_ = color;
+    // A style that lists a transition of the background fades the fill over the given time once the box has
+    // been shown with a styled fill; local values and the first styling change at once.
+    int duration = 0;
+    if (styled_ && style_ && !(local_ & kBackground) && isVisible()) {
+        const QString transitions = style_->Value("transitions").toString();
+        static const QRegularExpression kFade(QStringLiteral("background\\s+(\\d+)ms"));
+        if (auto match = kFade.match(transitions); match.hasMatch()) duration = match.captured(1).toInt();
+    }
+    if (duration > 0) {
+        if (!fade_) {
+            fade_ = new QVariantAnimation(this);
+            connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                painted_ = value.value<QColor>();
+                update();
+            });
+            connect(fade_, &QVariantAnimation::finished, this, [this] {
+                painted_ = background_;
+                update();
+                emit fadingChanged();
+            });
+        }
+        const bool wasRunning = Fading();
+        fade_->stop();
+        fade_->setDuration(duration);
+        fade_->setStartValue(painted_);
+        fade_->setEndValue(background_);
+        fade_->start();
+        if (!wasRunning) emit fadingChanged();
+    } else {
+        if (Fading()) {
+            fade_->stop();
+            emit fadingChanged();
+        }
+        painted_ = background_;
+    }
     update();
     if (cornerMask_) cornerMask_->Refresh();
     emit backgroundChanged();
@@ -333,6 +373,7 @@ void VBox::ApplyStyle() {
         unsetCursor();
         cursorFromStyle_ = false;
     }
+    styled_ = true;
 }
 
 bool VBox::IsDecoration(QQuickItem* item) const {
@@ -458,7 +499,7 @@ void VBox::paint(QPainter* painter) {
     const QPainterPath innerPath = RoundedBoxPath(innerRect, innerRadii);
     const bool hasBorder = borderBrush_.alpha() > 0 &&
                            std::any_of(thickness_.begin(), thickness_.end(), [](double t) { return t > 0; });
-    if (background_.alpha() > 0) painter->fillPath(hasBorder ? innerPath : outerPath, background_);
+    if (painted_.alpha() > 0) painter->fillPath(hasBorder ? innerPath : outerPath, painted_);
     if (hasBorder) painter->fillPath(outerPath.subtracted(innerPath), borderBrush_);
 }
 

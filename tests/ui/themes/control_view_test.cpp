@@ -1,0 +1,268 @@
+// The controls of the Vantle style on screen, driven with QTest: button fills after their fade, the focus
+// ring, option cards, ribbon sizes and secret text boxes.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/settings/app_settings.h"
+#include "ui/support/qml_test.h"
+#include "ui/themes/icon_tones.h"
+#include "ui/themes/theme_catalog.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+#include "ui/themes/ui_fonts.h"
+#include "ui/themes/v_box.h"
+#include "ui/themes/v_style.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+
+namespace vantle {
+namespace {
+
+class ControlViewTest : public testing::QmlTest {
+protected:
+    void SetUp() override {
+        QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
+        IconTones::Install();
+        QmlTest::SetUp();
+        ThemeCatalog::Register(&ThemeResources::Application());
+        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
+        AppSettings settings;
+        settings.Theme = ThemePreference::Light;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        Settle();
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+
+    QQuickWindow* Show(const char* body) {
+        QByteArray qml = QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Vantle.Theme
+ApplicationWindow {
+    width: 320; height: 240
+    visible: true
+    function token(key) { return Theme.tokens[key] }
+)") + body + "\n}\n";
+        auto* window = qobject_cast<QQuickWindow*>(LoadText(qml));
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        Settle();
+        return window;
+    }
+
+    template <typename T = QQuickItem>
+    T* Find(QObject* root, const char* name) {
+        T* item = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+
+    static QColor Token(QObject* window, const char* key) {
+        QVariant value;
+        QMetaObject::invokeMethod(window, "token", Q_RETURN_ARG(QVariant, value),
+                                  Q_ARG(QVariant, QString::fromLatin1(key)));
+        return value.value<QColor>();
+    }
+
+    static VBox* Face(QQuickItem* button) {
+        return qobject_cast<VBox*>(button->property("background").value<QQuickItem*>());
+    }
+
+    // The fade has ended when the face no longer runs it; its painted fill is then its target.
+    static void WaitForFade(VBox* face) {
+        if (face->Fading()) {
+            QSignalSpy ended(face, &VBox::fadingChanged);
+            ASSERT_TRUE(ended.wait(2000));
+        }
+        EXPECT_FALSE(face->Fading());
+    }
+};
+
+QPoint Centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+TEST_F(ControlViewTest, HoverAndPressFadeThePresenterToTheStyleTokens) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20; spacing: 12
+        // Offscreen windows do not turn hover effects on by default.
+        Button { objectName: "neutral"; text: "Neutral"; hoverEnabled: true }
+        Button { objectName: "tool"; text: "Tool"; hoverEnabled: true; VStyle.classes: ["tool"] }
+        Button { objectName: "chip"; text: "Chip"; hoverEnabled: true; VStyle.classes: ["chip"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* name;
+        const char* rest;
+        const char* hover;
+        const char* press;
+    };
+    for (const Case& c :
+         {Case{"neutral", "Vantle.ControlBrush", "Vantle.ControlHoverBrush", "Vantle.ControlPressedBrush"},
+          Case{"tool", nullptr, "Vantle.HoverBrush", "Vantle.PressedBrush"},
+          // A chip pressed under the pointer keeps its hover fill: that style comes after the pressed one.
+          Case{"chip", "Vantle.SurfaceAltBrush", "Vantle.AccentSubtleBrush", "Vantle.AccentSubtleBrush"}}) {
+        SCOPED_TRACE(c.name);
+        auto* button = Find(window, c.name);
+        ASSERT_NE(button, nullptr);
+        VBox* face = Face(button);
+        ASSERT_NE(face, nullptr);
+        const QColor rest = c.rest ? Token(window, c.rest) : QColor::fromRgba(0x00FFFFFF);
+        EXPECT_EQ(face->PaintedBackground().rgba(), rest.rgba());
+
+        QTest::mouseMove(window, Centre(button));
+        Settle();
+        EXPECT_EQ(face->Background(), Token(window, c.hover));
+        EXPECT_TRUE(face->Fading());  // the fill fades, it does not jump
+        WaitForFade(face);
+        EXPECT_EQ(face->PaintedBackground(), Token(window, c.hover));
+
+        QTest::mousePress(window, Qt::LeftButton, {}, Centre(button));
+        Settle();
+        WaitForFade(face);
+        EXPECT_EQ(face->PaintedBackground(), Token(window, c.press));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(button));
+        QTest::mouseMove(window, QPoint(300, 230));
+        Settle();
+        WaitForFade(face);
+        EXPECT_EQ(face->PaintedBackground().rgba(), rest.rgba());
+    }
+}
+
+TEST_F(ControlViewTest, TabShowsTheFocusRingOutsideTheControlAndAPressShowsNone) {
+    QQuickWindow* window = Show(R"(
+    Item {
+        x: 40; y: 40; width: 200; height: 60
+        clip: true
+        Row {
+            spacing: 10
+            Button { objectName: "first"; text: "First"; focusPolicy: Qt.StrongFocus }
+            Button { objectName: "second"; text: "Second"; focusPolicy: Qt.StrongFocus }
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* first = Find(window, "first");
+    auto* second = Find(window, "second");
+    auto* ring = Find<VBox>(window, "focusRing");
+    ASSERT_TRUE(first && second && ring);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(first));
+    Settle();
+    EXPECT_TRUE(first->hasActiveFocus());
+    EXPECT_FALSE(ring->isVisible());
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    Settle();
+    ASSERT_TRUE(second->hasActiveFocus());
+    ASSERT_TRUE(ring->isVisible());
+    const QRectF control = second->mapRectToScene(QRectF(0, 0, second->width(), second->height()));
+    const QRectF shown = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    EXPECT_EQ(shown, control.adjusted(-2, -2, 2, 2));
+    // On the overlay, above the clipping parent: the ring's left edge is drawn.
+    QImage image = window->grabWindow();
+    const QPoint edge = shown.topLeft().toPoint() + QPoint(0, static_cast<int>(shown.height() / 2));
+    const QColor focus = Token(window, "Vantle.FocusBrush");
+    const QColor drawn =
+        image.pixelColor(edge.x() * image.devicePixelRatio(), edge.y() * image.devicePixelRatio());
+    EXPECT_LE(std::abs(drawn.red() - focus.red()) + std::abs(drawn.green() - focus.green()) +
+                  std::abs(drawn.blue() - focus.blue()),
+              12)
+        << drawn.name().toStdString();
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(first));
+    Settle();
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(ControlViewTest, CheckingAnOptionCardKeepsItsContentInPlace) {
+    QQuickWindow* window = Show(R"(
+    RadioButton { objectName: "option"; x: 20; y: 20; width: 200; text: "Compress images"; VStyle.classes: ["optioncard"] })");
+    ASSERT_NE(window, nullptr);
+    auto* option = Find(window, "option");
+    auto* card = Find<VBox>(window, "card");
+    auto* content = Find(window, "cardContent");
+    ASSERT_TRUE(option && card && content);
+    const QRectF before = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+    EXPECT_EQ(card->BorderThickness(), (BoxSides{1, 1, 1, 1}));
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(option));
+    Settle();
+    ASSERT_TRUE(option->property("checked").toBool());
+    EXPECT_EQ(card->BorderThickness(), (BoxSides{2, 2, 2, 2}));
+    EXPECT_EQ(card->BorderBrush(), Token(window, "Vantle.AccentBrush"));
+    EXPECT_EQ(content->mapRectToScene(QRectF(0, 0, content->width(), content->height())), before);
+}
+
+TEST_F(ControlViewTest, RibbonAndSpotSizes) {
+    QQuickWindow* window = Show(R"(
+    Row {
+        Button { objectName: "large"; text: "Insert"; icon.name: "Icon.FileDocument"; VStyle.classes: ["ribbon-large"] }
+        Button { objectName: "icon"; icon.name: "Icon.Settings"; VStyle.classes: ["icon"] }
+        RadioButton { objectName: "spot"; width: 40; hoverEnabled: true; text: "hidden"; VStyle.classes: ["spot"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* large = Find(window, "large");
+    auto* icon = Find(window, "icon");
+    auto* spot = Find(window, "spot");
+    ASSERT_TRUE(large && icon && spot);
+    EXPECT_EQ(large->height(), 66);
+    EXPECT_GE(large->width(), 54);
+    EXPECT_EQ(icon->width(), 32);
+    EXPECT_EQ(icon->height(), 32);
+    auto* mark = Find<VBox>(window, "PART_Mark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->height(), 8);
+    EXPECT_EQ(mark->Background(), Token(window, "Vantle.BorderStrongBrush"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(spot));
+    Settle();
+    EXPECT_EQ(mark->Background(), Token(window, "Vantle.AccentBrush"));  // checked under the pointer
+}
+
+TEST_F(ControlViewTest, SecretKeepsTheTextAndShowsBullets) {
+    QQuickWindow* window = Show(R"(
+    TextField { objectName: "field"; x: 10; y: 10; text: "hunter2" })");
+    ASSERT_NE(window, nullptr);
+    auto* field = Find(window, "field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("hunter2"));
+    VStyle::Of(field)->addClass(QStringLiteral("secret"));
+    Settle();
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("hunter2"));
+    EXPECT_EQ(field->property("displayText").toString(), QString(7, QChar(0x2022)));
+    VStyle::Of(field)->removeClass(QStringLiteral("secret"));
+    Settle();
+    EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("hunter2"));
+}
+
+TEST_F(ControlViewTest, UnknownOrMisplacedClassesLeaveControlsNeutral) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        RadioButton { objectName: "odd"; text: "Odd"; VStyle.classes: ["no-such-class", "tool"] }
+        ToggleButton { objectName: "toggle"; text: "Toggle"; VStyle.classes: ["chip"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* odd = Find(window, "odd");
+    auto* toggle = Find(window, "toggle");
+    ASSERT_TRUE(odd && toggle);
+    EXPECT_EQ(odd->property("look").toString(), QString());
+    // "chip" is a button class: a toggle button keeps the neutral face of its template.
+    EXPECT_EQ(Face(toggle)->Background(), Token(window, "Vantle.ControlBrush"));
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
+}  // namespace
+}  // namespace vantle
