@@ -1,4 +1,5 @@
-// The style gallery: every style class of the window, text and surface styles, and every icon of the set.
+// The style gallery: every style class of the window, text and surface styles, the controls of the style,
+// and every icon of the set.
 // Later style work adds its controls here.
 import QtQuick
 import QtQuick.Controls
@@ -127,6 +128,157 @@ ApplicationWindow {
                                             "Icon.Undo", "Icon.Lock", "Icon.Palette", "Icon.Menu"]
                                     VIcon { icon: modelData; width: 24; height: 24 }
                                 }
+                            }
+                        }
+                    }
+
+                    // Buttons and their states.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            Label { text: "Buttons"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 6
+                                Button { text: "Neutral" }
+                                Button { text: "Accent"; icon.name: "Icon.Plus"; VStyle.classes: ["accent"] }
+                                Button { text: "Secondary"; VStyle.classes: ["secondary"] }
+                                Button { text: "Link"; VStyle.classes: ["link"] }
+                            }
+                            Row {
+                                spacing: 6
+                                Button { text: "Tool"; icon.name: "Icon.Edit"; VStyle.classes: ["tool"] }
+                                Button { icon.name: "Icon.Settings"; VStyle.classes: ["icon"] }
+                                Button { text: "Ghost"; VStyle.classes: ["ghost"] }
+                                Button { text: "Chip"; VStyle.classes: ["chip"] }
+                                Button { text: "Chip 2"; VStyle.classes: ["chip"] }
+                            }
+                            Row {
+                                spacing: 6
+                                Button { text: "Disabled"; enabled: false }
+                                Button { text: "Tool"; icon.name: "Icon.Edit"; enabled: false; VStyle.classes: ["tool"] }
+                                Button { icon.name: "Icon.Settings"; enabled: false; VStyle.classes: ["icon"] }
+                                Button { text: "Accent"; icon.name: "Icon.Plus"; enabled: false; VStyle.classes: ["accent"] }
+                            }
+                            Row {
+                                spacing: 6
+                                ToggleButton { text: "Toggle" }
+                                ToggleButton { text: "Tool toggle"; checked: true; VStyle.classes: ["tool"] }
+                                ToggleButton { text: "Off"; VStyle.classes: ["tool"] }
+                            }
+                            Caption { text: "Ribbon" }
+                            VBox {
+                                VStyle.classes: ["ribbon-group"]
+                                Row {
+                                    spacing: 2
+                                    Button { text: "Insert"; icon.name: "Icon.FileDocument"; VStyle.classes: ["ribbon-large"] }
+                                    ToggleButton { text: "Lock"; icon.name: "Icon.Lock"; VStyle.classes: ["ribbon-large"] }
+                                    Column {
+                                        Button { text: "Undo"; icon.name: "Icon.Undo"; VStyle.classes: ["ribbon-small"] }
+                                        Button { text: "Star"; icon.name: "Icon.Star"; VStyle.classes: ["ribbon-small"] }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    // Choices: spots, segments and option cards.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            width: 420
+                            Label { text: "Choices"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 4
+                                Repeater {
+                                    model: 6
+                                    RadioButton { width: 30; checked: index === 1; VStyle.classes: ["spot"] }
+                                }
+                            }
+                            VBox {
+                                VStyle.classes: ["segmented"]
+                                Row {
+                                    RadioButton { text: "Pages"; checked: true; VStyle.classes: ["segment"] }
+                                    RadioButton { text: "Outline"; VStyle.classes: ["segment"] }
+                                    RadioButton { text: "Notes"; VStyle.classes: ["segment"] }
+                                }
+                            }
+                            VBox {
+                                VStyle.classes: ["segmented", "large"]
+                                Row {
+                                    RadioButton { text: "Merge"; VStyle.classes: ["segment"] }
+                                    RadioButton { text: "Split"; checked: true; VStyle.classes: ["segment"] }
+                                }
+                            }
+                            Row {
+                                spacing: 8
+                                RadioButton { width: 200; text: "Keep quality"; VStyle.classes: ["optioncard"] }
+                                RadioButton { width: 200; text: "Smallest file"; checked: true; VStyle.classes: ["optioncard"] }
+                            }
+                            RadioButton { text: "Plain radio button" }
+                        }
+                    }
+
+                    // Status and feedback.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            width: 420
+                            Label { text: "Status"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 6
+                                VBox { VStyle.classes: ["badge"]; Label { text: "badge" } }
+                                VBox { VStyle.classes: ["badge", "info"]; Label { text: "info" } }
+                                VBox { VStyle.classes: ["badge", "success"]; Label { text: "success" } }
+                                VBox { VStyle.classes: ["badge", "warning"]; Label { text: "warning" } }
+                                VBox { VStyle.classes: ["badge", "error"]; Label { text: "error" } }
+                                VBox { VStyle.classes: ["stepnumber"]; Label { text: "2"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter } }
+                            }
+                            Row {
+                                spacing: 10
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev"] }
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev", "success"] }
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev", "warning"] }
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev", "error"] }
+                                Label { text: "ok"; VStyle.classes: ["ok"] }
+                                Label { text: "bad"; VStyle.classes: ["bad"] }
+                                VBox { VStyle.classes: ["tooltile"]; VIcon { icon: "Icon.Palette" } }
+                                VBox { VStyle.classes: ["tooltile", "small"]; VIcon { icon: "Icon.Palette" } }
+                            }
+                            VBox { width: 420; VStyle.classes: ["callout"]; Label { text: "Callout (info)" } }
+                            VBox { width: 420; VStyle.classes: ["callout", "warning"]; Label { text: "Callout, warning" } }
+                            VBox { width: 420; VStyle.classes: ["callout", "error"]; Label { text: "Callout, error" } }
+                            VBox { width: 420; VStyle.classes: ["banner"]; Label { text: "Banner" } }
+                        }
+                    }
+
+                    // Secrets, labels and syntax colours.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            Label { text: "Fields"; VStyle.classes: ["subtitle"] }
+                            Label { text: "Field label"; VStyle.classes: ["fieldlabel"] }
+                            TextField { text: "plain text" }
+                            TextField { text: "secret text"; VStyle.classes: ["secret"] }
+                            VBox { VStyle.classes: ["masked"]; Label { text: "\u2022\u2022\u2022\u2022\u2022\u2022"; VStyle.classes: ["mono"] } }
+                            Row {
+                                Label { text: "{"; VStyle.classes: ["mono", "syn-brace"] }
+                                Label { text: "\"key\""; VStyle.classes: ["mono", "syn-key"] }
+                                Label { text: ": "; VStyle.classes: ["mono", "syn-punct"] }
+                                Label { text: "\"text\""; VStyle.classes: ["mono", "syn-string"] }
+                                Label { text: ", "; VStyle.classes: ["mono", "syn-punct"] }
+                                Label { text: "[1, "; VStyle.classes: ["mono", "syn-number"] }
+                                Label { text: "true, "; VStyle.classes: ["mono", "syn-boolean"] }
+                                Label { text: "null"; VStyle.classes: ["mono", "syn-null"] }
+                                Label { text: "]"; VStyle.classes: ["mono", "syn-bracket"] }
+                                Label { text: "}"; VStyle.classes: ["mono", "syn-brace"] }
                             }
                         }
                     }

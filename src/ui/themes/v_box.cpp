@@ -1,6 +1,7 @@
 #include "ui/themes/v_box.h"
 
 #include <QImage>
+#include <QJSValue>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -33,6 +34,9 @@ constexpr double kMaskZ = 1e6;  // above any content a view puts in the box
 
 bool ReadBoxSides(const QVariant& value, BoxSides& sides) {
     if (!value.isValid()) return false;
+    // A JavaScript object from QML ({left: 12, ...}) arrives unconverted.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return ReadBoxSides(value.value<QJSValue>().toVariant(), sides);
     switch (value.typeId()) {
         case QMetaType::Int:
         case QMetaType::Double:
@@ -181,7 +185,7 @@ void VBox::ApplyBackground(const QColor& color) {
     // A style that lists a transition of the background fades the fill over the given time once the box has
     // been shown with a styled fill; local values and the first styling change at once.
     int duration = 0;
-    if (styled_ && style_ && !(local_ & kBackground) && isVisible()) {
+    if (shown_ && style_ && !(local_ & kBackground) && isVisible()) {
         const QString transitions = style_->Value("transitions").toString();
         static const QRegularExpression kFade(QStringLiteral("background\\s+(\\d+)ms"));
         if (auto match = kFade.match(transitions); match.hasMatch()) duration = match.captured(1).toInt();
@@ -373,7 +377,6 @@ void VBox::ApplyStyle() {
         unsetCursor();
         cursorFromStyle_ = false;
     }
-    styled_ = true;
 }
 
 bool VBox::IsDecoration(QQuickItem* item) const {
@@ -487,6 +490,7 @@ void VBox::UpdateDecorations() {
 }
 
 void VBox::paint(QPainter* painter) {
+    shown_ = true;
     const QRectF outer(0, 0, width(), height());
     if (outer.isEmpty()) return;
     painter->setRenderHint(QPainter::Antialiasing, true);

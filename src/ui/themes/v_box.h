@@ -135,7 +135,7 @@ private:
     QColor background_ = Qt::transparent;
     QColor painted_ = Qt::transparent;
     QVariantAnimation* fade_ = nullptr;  // made on the first fade
-    bool styled_ = false;                // a style has been applied once: later fill changes may fade
+    bool shown_ = false;                 // painted once: later fill changes may fade, the first styling never
     QColor borderBrush_ = Qt::transparent;
     BoxSides thickness_{};
     BoxSides radii_{};

@@ -32,6 +32,9 @@ T.Button {
     font: VStyle.font
     // A large ribbon command shows its icon above its label.
     readonly property bool stacked: VStyle.classes.indexOf("ribbon-large") >= 0
+    // The sheet leaves accent buttons to the base look: the accent colour and its darker shades, with on-accent
+    // text.
+    readonly property bool accent: VStyle.classes.indexOf("accent") >= 0
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -52,7 +55,8 @@ T.Button {
                 visible: control.text !== ""
                 text: control.text
                 font: control.font
-                color: face.VStyle.values.foreground ?? control.VStyle.values.foreground ?? control.palette.buttonText
+                color: face.VStyle.values.foreground ?? control.VStyle.values.foreground
+                       ?? (control.accent ? Theme.tokens["Vantle.OnAccentBrush"] : control.palette.buttonText)
             }
         }
     }
@@ -67,9 +71,13 @@ T.Button {
         VStyle.part: "PART_ContentPresenter"
         VStyle.templateValues: ({
             background: control.VStyle.values.background
-                        ?? Theme.tokens[control.down ? "Vantle.ControlPressedBrush"
-                                        : control.hovered ? "Vantle.ControlHoverBrush" : "Vantle.ControlBrush"],
-            borderBrush: control.VStyle.values.borderBrush ?? Theme.tokens["Vantle.ControlBorderBrush"],
+                        ?? (control.accent
+                            ? Theme.tokens[control.down ? "SystemAccentColorDark2"
+                                           : control.hovered ? "SystemAccentColorDark1" : "Vantle.AccentColor"]
+                            : Theme.tokens[control.down ? "Vantle.ControlPressedBrush"
+                                           : control.hovered ? "Vantle.ControlHoverBrush" : "Vantle.ControlBrush"]),
+            borderBrush: control.VStyle.values.borderBrush
+                         ?? Theme.tokens[control.accent ? "Vantle.AccentColor" : "Vantle.ControlBorderBrush"],
             borderThickness: control.VStyle.values.borderThickness ?? 1,
             cornerRadius: control.VStyle.values.cornerRadius ?? Theme.tokens["ControlCornerRadius"]
         })

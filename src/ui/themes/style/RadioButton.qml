@@ -83,19 +83,15 @@ T.RadioButton {
     Component {
         id: segment
         VBox {
-            readonly property var pad: control.styledPadding ?? ({ left: 12, top: 4, right: 12, bottom: 4 })
-            implicitWidth: label.implicitWidth + pad.left + pad.right
-            implicitHeight: label.implicitHeight + pad.top + pad.bottom
             background: control.VStyle.values.background ?? "transparent"
             Behavior on background { ColorAnimation { duration: 120 } }
-            padding: pad
+            padding: control.styledPadding ?? ({ left: 12, top: 4, right: 12, bottom: 4 })
             cornerRadius: 6
-            fillContent: false
             Label {
-                id: label
-                anchors.centerIn: parent
                 text: control.text
                 font: control.font
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 color: control.VStyle.values.foreground ?? control.palette.windowText
             }
         }
