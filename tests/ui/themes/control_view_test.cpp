@@ -3,6 +3,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
@@ -11,8 +12,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 #include "core/settings/app_settings.h"
+#include "localization/localizer.h"
 #include "ui/support/qml_test.h"
 #include "ui/themes/icon_tones.h"
 #include "ui/themes/theme_catalog.h"
@@ -30,6 +33,17 @@ namespace {
 class ControlViewTest : public testing::QmlTest {
 protected:
     void SetUp() override {
+        // The texts the controls look up, in two languages; set before the engine so its lookup follows them.
+        previous_ = Localizer::Current();
+        localizer_ = std::make_shared<Localizer>();
+        const StringTable tables[] = {
+            StringTable::Parse("en", R"({"common.increase": "Increase", "common.decrease": "Decrease"})"),
+            StringTable::Parse("de",
+                               R"({"common.increase": "Erh\u00f6hen", "common.decrease": "Verringern"})"),
+        };
+        localizer_->AddTables(tables);
+        localizer_->SetCulture("en");
+        Localizer::SetCurrent(localizer_);
         QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
         IconTones::Install();
         QmlTest::SetUp();
@@ -40,6 +54,14 @@ protected:
         ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
         Settle();
     }
+
+    void TearDown() override {
+        QmlTest::TearDown();
+        Localizer::SetCurrent(previous_);
+    }
+
+    std::shared_ptr<Localizer> previous_;
+    std::shared_ptr<Localizer> localizer_;
 
     static void Settle() {
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
@@ -262,6 +284,30 @@ TEST_F(ControlViewTest, UnknownOrMisplacedClassesLeaveControlsNeutral) {
     // "chip" is a button class: a toggle button keeps the neutral face of its template.
     EXPECT_EQ(Face(toggle)->Background(), Token(window, "Vantle.ControlBrush"));
     EXPECT_TRUE(Warnings().isEmpty());
+}
+
+TEST_F(ControlViewTest, SpinnerButtonsAndTextFieldAreNamedForAssistiveTechnology) {
+    QQuickWindow* window = Show(R"(
+    property string boxName: "Copies"
+    NumberBox { objectName: "pages"; x: 10; y: 10; from: 1; to: 99; value: 3; Accessible.name: boxName })");
+    ASSERT_NE(window, nullptr);
+    QAccessible::setActive(true);
+    auto name = [&](const char* objectName) {
+        QAccessibleInterface* iface =
+            QAccessible::queryAccessibleInterface(Find<QObject>(window, objectName));
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(name("PART_IncreaseButton"), QStringLiteral("Increase"));
+    EXPECT_EQ(name("PART_DecreaseButton"), QStringLiteral("Decrease"));
+    EXPECT_EQ(name("numberText"), QStringLiteral("Copies"));
+
+    localizer_->SetCulture("de");
+    Settle();
+    EXPECT_EQ(name("PART_IncreaseButton"), QString::fromUtf8("Erh\u00f6hen"));
+    EXPECT_EQ(name("PART_DecreaseButton"), QStringLiteral("Verringern"));
+    // The text field follows the up-down's name.
+    window->setProperty("boxName", QStringLiteral("Pages"));
+    EXPECT_EQ(name("numberText"), QStringLiteral("Pages"));
 }
 
 }  // namespace
