@@ -283,6 +283,49 @@ ApplicationWindow {
                         }
                     }
 
+                    // Lists, numbers and meters.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            width: 420
+                            Label { text: "Lists"; VStyle.classes: ["subtitle"] }
+                            ListBox {
+                                width: 300
+                                VStyle.classes: ["segmented"]
+                                currentIndex: 1
+                                model: ["Portrait", "Landscape", "Square", "Letter", "Legal", "Tabloid"]
+                            }
+                            Row {
+                                spacing: 12
+                                ListBox {
+                                    width: 160
+                                    VStyle.classes: ["nav"]
+                                    currentIndex: 0
+                                    model: ["Home", "Batch", "Compare"]
+                                }
+                                ListBox {
+                                    width: 160
+                                    VStyle.classes: ["plain"]
+                                    currentIndex: 2
+                                    model: ["First", "Second", "Third"]
+                                }
+                            }
+                            Row {
+                                spacing: 12
+                                NumberBox { from: 1; to: 99; value: 3; Accessible.name: "Copies" }
+                                Column {
+                                    spacing: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    ProgressBar { width: 200; value: 0.6; VStyle.classes: ["statbar"] }
+                                    ProgressBar { width: 200; value: 0.3; VStyle.classes: ["slim"] }
+                                    ProgressBar { width: 200; value: 0.8 }
+                                }
+                            }
+                        }
+                    }
+
                     // Every icon of the set, with its key.
                     VBox {
                         width: parent.width

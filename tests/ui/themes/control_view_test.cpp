@@ -310,5 +310,41 @@ TEST_F(ControlViewTest, SpinnerButtonsAndTextFieldAreNamedForAssistiveTechnology
     EXPECT_EQ(name("numberText"), QStringLiteral("Pages"));
 }
 
+TEST_F(ControlViewTest, ASegmentedListBoxWrapsAndNeverScrollsSideways) {
+    QQuickWindow* window = Show(R"(
+    ListBox {
+        objectName: "list"; x: 10; y: 10; width: 220
+        VStyle.classes: ["segmented"]
+        currentIndex: 1
+        model: ["Portrait", "Landscape", "Square", "Letter", "Legal", "Tabloid"]
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* list = Find(window, "list");
+    auto* panel = Find(window, "itemsPanel");
+    ASSERT_TRUE(list && panel);
+    EXPECT_STREQ(panel->metaObject()->className(), "QQuickFlow");
+    QList<QQuickItem*> items;
+    for (QQuickItem* child : panel->childItems()) {
+        if (child->inherits("QQuickItemDelegate")) items.append(child);
+    }
+    ASSERT_EQ(items.size(), 6);
+    double lowest = 0;
+    for (QQuickItem* item : items) {
+        const QRectF r = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), list->width());  // nothing lies beyond the width: no sideways scrolling
+        lowest = std::max(lowest, r.top());
+    }
+    EXPECT_GT(lowest, items.front()->mapRectToItem(list, QRectF()).top());  // wrapped onto a further line
+    // The selected item shows the control fill, also under the pointer.
+    auto* face = Face(items[1]);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Background(), Token(window, "Vantle.ControlBrush"));
+    WaitForFade(face);
+    EXPECT_EQ(face->PaintedBackground(), Token(window, "Vantle.ControlBrush"));
+    EXPECT_EQ(Face(items[0])->Background().alpha(), 0);
+    EXPECT_EQ(list->property("wraps").toBool(), true);
+}
+
 }  // namespace
 }  // namespace vantle
