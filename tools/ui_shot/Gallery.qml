@@ -166,6 +166,8 @@ ApplicationWindow {
                                 ToggleButton { text: "Toggle" }
                                 ToggleButton { text: "Tool toggle"; checked: true; VStyle.classes: ["tool"] }
                                 ToggleButton { text: "Off"; VStyle.classes: ["tool"] }
+                                DropDownButton { text: "Export"; menu: [MenuItem { text: "PDF" }, MenuItem { text: "PNG" }] }
+                                DropDownButton { text: "View"; VStyle.classes: ["tool"] }
                             }
                             Caption { text: "Ribbon" }
                             VBox {

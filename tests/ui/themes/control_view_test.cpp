@@ -346,5 +346,32 @@ TEST_F(ControlViewTest, ASegmentedListBoxWrapsAndNeverScrollsSideways) {
     EXPECT_EQ(list->property("wraps").toBool(), true);
 }
 
+TEST_F(ControlViewTest, DropDownButtonsLookNeutralUnlessToolAndOpenAMenuOnTheSharedSurface) {
+    QQuickWindow* window = Show(R"(
+    Row {
+        x: 10; y: 10
+        DropDownButton { objectName: "plain"; text: "Export"; menu: [MenuItem { text: "PDF" }, MenuItem { text: "PNG" }] }
+        DropDownButton { objectName: "flat"; text: "View"; VStyle.classes: ["tool"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* plain = Find(window, "plain");
+    auto* flat = Find(window, "flat");
+    ASSERT_TRUE(plain && flat);
+    EXPECT_EQ(Face(plain)->Background(), Token(window, "Vantle.ControlBrush"));
+    EXPECT_EQ(Face(plain)->BorderThickness(), (BoxSides{1, 1, 1, 1}));
+    EXPECT_EQ(Face(flat)->Background().alpha(), 0);
+    EXPECT_EQ(Face(flat)->BorderThickness(), (BoxSides{0, 0, 0, 0}));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(plain));
+    Settle();
+    QObject* menu = Find<QObject>(window, "dropDownMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
+    auto* surface = qobject_cast<VBox*>(menu->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+    EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
+}
+
 }  // namespace
 }  // namespace vantle
