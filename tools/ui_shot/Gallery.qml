@@ -170,6 +170,13 @@ ApplicationWindow {
                                 DropDownButton { text: "View"; VStyle.classes: ["tool"] }
                             }
                             Caption { text: "Ribbon" }
+                            TabBar {
+                                VStyle.classes: ["ribbon"]
+                                currentIndex: 0
+                                TabButton { text: "Home" }
+                                TabButton { text: "Insert" }
+                                TabButton { text: "Review" }
+                            }
                             VBox {
                                 VStyle.classes: ["ribbon-group"]
                                 Row {

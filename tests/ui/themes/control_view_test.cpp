@@ -373,5 +373,32 @@ TEST_F(ControlViewTest, DropDownButtonsLookNeutralUnlessToolAndOpenAMenuOnTheSha
     EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
 }
 
+TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
+    QQuickWindow* window = Show(R"(
+    TabBar {
+        objectName: "ribbon"; x: 10; y: 10
+        VStyle.classes: ["ribbon"]
+        currentIndex: 1
+        TabButton { objectName: "home"; text: "Home" }
+        TabButton { objectName: "insert"; text: "Insert" }
+    }
+    TabBar { y: 80; TabButton { objectName: "plainTab"; text: "Plain" } })");
+    ASSERT_NE(window, nullptr);
+    auto* home = Find(window, "home");
+    auto* insert = Find(window, "insert");
+    auto* plainTab = Find(window, "plainTab");
+    ASSERT_TRUE(home && insert && plainTab);
+    EXPECT_GE(home->height(), 36);
+    EXPECT_EQ(home->property("leftPadding").toDouble(), 14);
+    EXPECT_EQ(VStyle::Of(home)->Value("foreground").value<QColor>(),
+              Token(window, "Vantle.TextSecondaryBrush"));
+    EXPECT_EQ(VStyle::Of(insert)->Value("foreground").value<QColor>(),
+              Token(window, "Vantle.TextPrimaryBrush"));
+    EXPECT_EQ(VStyle::Of(insert)->Font().weight(), QFont::DemiBold);
+    EXPECT_EQ(VStyle::Of(home)->Font().weight(), QFont::Normal);
+    // Outside a ribbon the tab keeps its own padding.
+    EXPECT_EQ(plainTab->property("leftPadding").toDouble(), 12);
+}
+
 }  // namespace
 }  // namespace vantle
