@@ -1,4 +1,5 @@
-// The style gallery: every style class of the window, text and surface styles, and every icon of the set.
+// The style gallery: every style class of the window, text and surface styles, the controls of the style,
+// and every icon of the set.
 // Later style work adds its controls here.
 import QtQuick
 import QtQuick.Controls
@@ -126,6 +127,209 @@ ApplicationWindow {
                                     model: ["Icon.File", "Icon.Edit", "Icon.Delete", "Icon.Star", "Icon.Plus",
                                             "Icon.Undo", "Icon.Lock", "Icon.Palette", "Icon.Menu"]
                                     VIcon { icon: modelData; width: 24; height: 24 }
+                                }
+                            }
+                        }
+                    }
+
+                    // Buttons and their states.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            Label { text: "Buttons"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 6
+                                Button { text: "Neutral" }
+                                Button { text: "Accent"; icon.name: "Icon.Plus"; VStyle.classes: ["accent"] }
+                                Button { text: "Secondary"; VStyle.classes: ["secondary"] }
+                                Button { text: "Link"; VStyle.classes: ["link"] }
+                            }
+                            Row {
+                                spacing: 6
+                                Button { text: "Tool"; icon.name: "Icon.Edit"; VStyle.classes: ["tool"] }
+                                Button { icon.name: "Icon.Settings"; VStyle.classes: ["icon"] }
+                                Button { text: "Ghost"; VStyle.classes: ["ghost"] }
+                                Button { text: "Chip"; VStyle.classes: ["chip"] }
+                                Button { text: "Chip 2"; VStyle.classes: ["chip"] }
+                            }
+                            Row {
+                                spacing: 6
+                                Button { text: "Disabled"; enabled: false }
+                                Button { text: "Tool"; icon.name: "Icon.Edit"; enabled: false; VStyle.classes: ["tool"] }
+                                Button { icon.name: "Icon.Settings"; enabled: false; VStyle.classes: ["icon"] }
+                                Button { text: "Accent"; icon.name: "Icon.Plus"; enabled: false; VStyle.classes: ["accent"] }
+                            }
+                            Row {
+                                spacing: 6
+                                ToggleButton { text: "Toggle" }
+                                ToggleButton { text: "Tool toggle"; checked: true; VStyle.classes: ["tool"] }
+                                ToggleButton { text: "Off"; VStyle.classes: ["tool"] }
+                                DropDownButton { text: "Export"; menu: [MenuItem { text: "PDF" }, MenuItem { text: "PNG" }] }
+                                DropDownButton { text: "View"; VStyle.classes: ["tool"] }
+                            }
+                            Caption { text: "Ribbon" }
+                            TabBar {
+                                VStyle.classes: ["ribbon"]
+                                currentIndex: 0
+                                TabButton { text: "Home" }
+                                TabButton { text: "Insert" }
+                                TabButton { text: "Review" }
+                            }
+                            VBox {
+                                VStyle.classes: ["ribbon-group"]
+                                Row {
+                                    spacing: 2
+                                    Button { text: "Insert"; icon.name: "Icon.FileDocument"; VStyle.classes: ["ribbon-large"] }
+                                    ToggleButton { text: "Lock"; icon.name: "Icon.Lock"; VStyle.classes: ["ribbon-large"] }
+                                    Column {
+                                        Button { text: "Undo"; icon.name: "Icon.Undo"; VStyle.classes: ["ribbon-small"] }
+                                        Button { text: "Star"; icon.name: "Icon.Star"; VStyle.classes: ["ribbon-small"] }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    // Choices: spots, segments and option cards.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            width: 420
+                            Label { text: "Choices"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 4
+                                Repeater {
+                                    model: 6
+                                    RadioButton { width: 30; checked: index === 1; VStyle.classes: ["spot"] }
+                                }
+                            }
+                            VBox {
+                                VStyle.classes: ["segmented"]
+                                Row {
+                                    RadioButton { text: "Pages"; checked: true; VStyle.classes: ["segment"] }
+                                    RadioButton { text: "Outline"; VStyle.classes: ["segment"] }
+                                    RadioButton { text: "Notes"; VStyle.classes: ["segment"] }
+                                }
+                            }
+                            VBox {
+                                VStyle.classes: ["segmented", "large"]
+                                Row {
+                                    RadioButton { text: "Merge"; VStyle.classes: ["segment"] }
+                                    RadioButton { text: "Split"; checked: true; VStyle.classes: ["segment"] }
+                                }
+                            }
+                            Row {
+                                spacing: 8
+                                RadioButton { width: 200; text: "Keep quality"; VStyle.classes: ["optioncard"] }
+                                RadioButton { width: 200; text: "Smallest file"; checked: true; VStyle.classes: ["optioncard"] }
+                            }
+                            RadioButton { text: "Plain radio button" }
+                        }
+                    }
+
+                    // Status and feedback.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            width: 420
+                            Label { text: "Status"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 6
+                                VBox { VStyle.classes: ["badge"]; Label { text: "badge" } }
+                                VBox { VStyle.classes: ["badge", "info"]; Label { text: "info" } }
+                                VBox { VStyle.classes: ["badge", "success"]; Label { text: "success" } }
+                                VBox { VStyle.classes: ["badge", "warning"]; Label { text: "warning" } }
+                                VBox { VStyle.classes: ["badge", "error"]; Label { text: "error" } }
+                                VBox { VStyle.classes: ["stepnumber"]; Label { text: "2"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter } }
+                            }
+                            Row {
+                                spacing: 10
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev"] }
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev", "success"] }
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev", "warning"] }
+                                VIcon { icon: "Icon.Star"; VStyle.classes: ["sev", "error"] }
+                                Label { text: "ok"; VStyle.classes: ["ok"] }
+                                Label { text: "bad"; VStyle.classes: ["bad"] }
+                                VBox { VStyle.classes: ["tooltile"]; VIcon { icon: "Icon.Palette" } }
+                                VBox { VStyle.classes: ["tooltile", "small"]; VIcon { icon: "Icon.Palette" } }
+                            }
+                            VBox { width: 420; VStyle.classes: ["callout"]; Label { text: "Callout (info)" } }
+                            VBox { width: 420; VStyle.classes: ["callout", "warning"]; Label { text: "Callout, warning" } }
+                            VBox { width: 420; VStyle.classes: ["callout", "error"]; Label { text: "Callout, error" } }
+                            VBox { width: 420; VStyle.classes: ["banner"]; Label { text: "Banner" } }
+                        }
+                    }
+
+                    // Secrets, labels and syntax colours.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            Label { text: "Fields"; VStyle.classes: ["subtitle"] }
+                            Label { text: "Field label"; VStyle.classes: ["fieldlabel"] }
+                            TextField { text: "plain text" }
+                            TextField { text: "secret text"; VStyle.classes: ["secret"] }
+                            VBox { VStyle.classes: ["masked"]; Label { text: "\u2022\u2022\u2022\u2022\u2022\u2022"; VStyle.classes: ["mono"] } }
+                            Row {
+                                Label { text: "{"; VStyle.classes: ["mono", "syn-brace"] }
+                                Label { text: "\"key\""; VStyle.classes: ["mono", "syn-key"] }
+                                Label { text: ": "; VStyle.classes: ["mono", "syn-punct"] }
+                                Label { text: "\"text\""; VStyle.classes: ["mono", "syn-string"] }
+                                Label { text: ", "; VStyle.classes: ["mono", "syn-punct"] }
+                                Label { text: "[1, "; VStyle.classes: ["mono", "syn-number"] }
+                                Label { text: "true, "; VStyle.classes: ["mono", "syn-boolean"] }
+                                Label { text: "null"; VStyle.classes: ["mono", "syn-null"] }
+                                Label { text: "]"; VStyle.classes: ["mono", "syn-bracket"] }
+                                Label { text: "}"; VStyle.classes: ["mono", "syn-brace"] }
+                            }
+                        }
+                    }
+
+                    // Lists, numbers and meters.
+                    VBox {
+                        width: 460
+                        VStyle.classes: ["card"]
+                        Column {
+                            spacing: 8
+                            width: 420
+                            Label { text: "Lists"; VStyle.classes: ["subtitle"] }
+                            ListBox {
+                                width: 300
+                                VStyle.classes: ["segmented"]
+                                currentIndex: 1
+                                model: ["Portrait", "Landscape", "Square", "Letter", "Legal", "Tabloid"]
+                            }
+                            Row {
+                                spacing: 12
+                                ListBox {
+                                    width: 160
+                                    VStyle.classes: ["nav"]
+                                    currentIndex: 0
+                                    model: ["Home", "Batch", "Compare"]
+                                }
+                                ListBox {
+                                    width: 160
+                                    VStyle.classes: ["plain"]
+                                    currentIndex: 2
+                                    model: ["First", "Second", "Third"]
+                                }
+                            }
+                            Row {
+                                spacing: 12
+                                NumberBox { from: 1; to: 99; value: 3; Accessible.name: "Copies" }
+                                Column {
+                                    spacing: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    ProgressBar { width: 200; value: 0.6; VStyle.classes: ["statbar"] }
+                                    ProgressBar { width: 200; value: 0.3; VStyle.classes: ["slim"] }
+                                    ProgressBar { width: 200; value: 0.8 }
                                 }
                             }
                         }

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     window->show();
     int result = 1;
     // A few turns of the event loop: queued style resolutions and the first frames.
-    QTimer::singleShot(400, [&] {
+    QTimer::singleShot(1000, [&] {
         const QImage image = window->grabWindow();
         result = image.save(parser.value("output")) ? 0 : 1;
         if (result != 0)

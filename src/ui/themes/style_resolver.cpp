@@ -25,7 +25,10 @@ bool StepMatches(const StyleStep& step, const StyleElement& element) {
     for (const std::string& name : step.pseudoClasses) {
         if (!element.HasPseudoClass(name)) return false;
     }
-    if (step.combinator == StyleCombinator::Template && element.partName != step.partName) return false;
+    // A template step without a name reaches every element of its kind in the template.
+    if (step.combinator == StyleCombinator::Template && !step.partName.empty() &&
+        element.partName != step.partName)
+        return false;
     return true;
 }
 

@@ -16,35 +16,37 @@ struct KindInfo {
 };
 
 // The kinds in the sheet's words. Derivation follows the controls: toggle, drop-down, repeat and split
-// buttons are buttons, a radio button is a toggle button, every window (dialogs too) is a window.
+// buttons are buttons, a radio button is a toggle button, every window (dialogs too) is a window; the kinds
+// that take keyboard focus derive from control.
 constexpr KindInfo kKinds[] = {
     {"window", nullptr, "ApplicationWindow"},
     {"border", nullptr, "VBox"},
     {"text block", nullptr, "Label"},
-    {"text box", nullptr},
+    {"text box", "control"},
     {"list box", "items control"},
-    {"list item", nullptr},
+    {"list item", "control"},
     {"path icon", nullptr, "VIcon"},
-    {"button", nullptr, "Button"},
+    {"button", "control", "Button"},
     {"drop-down button", "button"},
     {"toggle button", "button"},
     {"radio button", "toggle button"},
     {"repeat button", "button"},
-    {"split button", nullptr},
-    {"button spinner", nullptr},
-    {"numeric up-down", nullptr},
-    {"flyout presenter", nullptr},
+    {"split button", "control"},
+    {"button spinner", "control"},
+    {"numeric up-down", "control"},
+    {"flyout presenter", "control"},
     {"menu flyout presenter", "items control"},
     {"context menu", "items control"},
-    {"menu item", nullptr},
+    {"menu item", "control"},
     {"content presenter", nullptr, "VBox (a template part)"},
     {"tab control", "items control"},
-    {"tab item", nullptr},
+    {"tab item", "control"},
     {"tree view item", "items control"},
-    {"items control", nullptr},
+    {"items control", "control"},
     {"stack panel", nullptr},
-    {"scroll viewer", nullptr},
-    {"progress bar", nullptr},
+    {"scroll viewer", "control"},
+    {"progress bar", "control"},
+    {"control", nullptr},
 };
 
 const KindInfo* FindKind(std::string_view name) {
@@ -158,8 +160,7 @@ private:
                 break;
             }
         }
-        if (combinator == StyleCombinator::Template) {
-            if (!Consume(" \"")) Fail(text_, "a template step names its part in double quotes");
+        if (combinator == StyleCombinator::Template && Consume(" \"")) {
             size_t close = text_.find('"', pos_);
             if (close == std::string_view::npos || close == pos_) Fail(text_, "unterminated part name");
             step.partName = std::string(text_.substr(pos_, close - pos_));

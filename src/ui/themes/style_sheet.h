@@ -13,7 +13,10 @@ namespace vantle {
 
 // Property names are the ones the style's controls read (QML names): background, foreground, fontFamily,
 // fontSize, fontWeight, letterSpacing, flowDirection, borderBrush, borderThickness, cornerRadius, padding,
-// boxShadow, clipToBounds, width, height, margin, cursor, opacity.
+// boxShadow, clipToBounds, width, height, margin, cursor, opacity, minWidth, minHeight, maxWidth, visible,
+// transitions, template, itemsPanel, focusAdorner, spacing, horizontalAlignment, verticalAlignment,
+// horizontalContentAlignment, verticalContentAlignment, horizontalScrollBarVisibility, textAlignment,
+// textWrapping, textDecorations, renderTransform, accessibilityView, accessibleName, passwordCharacter.
 struct StyleSetter {
     std::string property;
     StyleValue value;

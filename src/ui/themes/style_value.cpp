@@ -41,6 +41,12 @@ StyleValue Transform(std::string transform) {
 StyleValue Bool(bool value) {
     return {.kind = StyleValueKind::Bool, .numbers = {value ? 1.0 : 0.0, 0, 0, 0}};
 }
+StyleValue Template(std::string name) {
+    return {.kind = StyleValueKind::Template, .text = std::move(name)};
+}
+StyleValue TextKey(std::string key) {
+    return {.kind = StyleValueKind::TextKey, .text = std::move(key)};
+}
 }  // namespace style
 
 }  // namespace vantle

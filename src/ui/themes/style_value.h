@@ -20,6 +20,8 @@ enum class StyleValueKind {
     Transitions,   // a list of transitions, as text
     Transform,     // a render transform, as text
     Bool,
+    Template,  // one of the sheet's own templates or items panels, by name
+    TextKey,   // a text looked up by key in the current language
 };
 
 struct StyleValue {
@@ -44,6 +46,8 @@ StyleValue Shadow(std::string shadows);
 StyleValue Transitions(std::string transitions);
 StyleValue Transform(std::string transform);
 StyleValue Bool(bool value);
+StyleValue Template(std::string name);
+StyleValue TextKey(std::string key);
 }  // namespace style
 
 }  // namespace vantle

@@ -1,9 +1,11 @@
 #include "ui/themes/v_box.h"
 
 #include <QImage>
+#include <QJSValue>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,9 @@ constexpr double kMaskZ = 1e6;  // above any content a view puts in the box
 
 bool ReadBoxSides(const QVariant& value, BoxSides& sides) {
     if (!value.isValid()) return false;
+    // A JavaScript object from QML ({left: 12, ...}) arrives unconverted.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return ReadBoxSides(value.value<QJSValue>().toVariant(), sides);
     switch (value.typeId()) {
         case QMetaType::Int:
         case QMetaType::Double:
@@ -170,9 +175,48 @@ void VBox::SetBackground(const QColor& color) {
     local_ |= kBackground;
     ApplyBackground(color);
 }
+bool VBox::Fading() const {
+    return fade_ && fade_->state() == QAbstractAnimation::Running;
+}
+
 void VBox::ApplyBackground(const QColor& color) {
     if (color == background_) return;
     background_ = color;
+    // A style that lists a transition of the background fades the fill over the given time once the box has
+    // been shown with a styled fill; local values and the first styling change at once.
+    int duration = 0;
+    if (shown_ && style_ && !(local_ & kBackground) && isVisible()) {
+        const QString transitions = style_->Value("transitions").toString();
+        static const QRegularExpression kFade(QStringLiteral("background\\s+(\\d+)ms"));
+        if (auto match = kFade.match(transitions); match.hasMatch()) duration = match.captured(1).toInt();
+    }
+    if (duration > 0) {
+        if (!fade_) {
+            fade_ = new QVariantAnimation(this);
+            connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                painted_ = value.value<QColor>();
+                update();
+            });
+            connect(fade_, &QVariantAnimation::finished, this, [this] {
+                painted_ = background_;
+                update();
+                emit fadingChanged();
+            });
+        }
+        const bool wasRunning = Fading();
+        fade_->stop();
+        fade_->setDuration(duration);
+        fade_->setStartValue(painted_);
+        fade_->setEndValue(background_);
+        fade_->start();
+        if (!wasRunning) emit fadingChanged();
+    } else {
+        if (Fading()) {
+            fade_->stop();
+            emit fadingChanged();
+        }
+        painted_ = background_;
+    }
     update();
     if (cornerMask_) cornerMask_->Refresh();
     emit backgroundChanged();
@@ -446,6 +490,7 @@ void VBox::UpdateDecorations() {
 }
 
 void VBox::paint(QPainter* painter) {
+    shown_ = true;
     const QRectF outer(0, 0, width(), height());
     if (outer.isEmpty()) return;
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -458,7 +503,7 @@ void VBox::paint(QPainter* painter) {
     const QPainterPath innerPath = RoundedBoxPath(innerRect, innerRadii);
     const bool hasBorder = borderBrush_.alpha() > 0 &&
                            std::any_of(thickness_.begin(), thickness_.end(), [](double t) { return t > 0; });
-    if (background_.alpha() > 0) painter->fillPath(hasBorder ? innerPath : outerPath, background_);
+    if (painted_.alpha() > 0) painter->fillPath(hasBorder ? innerPath : outerPath, painted_);
     if (hasBorder) painter->fillPath(outerPath.subtracted(innerPath), borderBrush_);
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QVariant>
+#include <QVariantAnimation>
 #include <array>
 #include <vector>
 
@@ -45,6 +46,8 @@ class VBox : public QQuickPaintedItem {
     Q_PROPERTY(QVariant padding READ PaddingValue WRITE SetPadding NOTIFY paddingChanged)
     // A shadow list as text ("0 8 28 0 #2A000000, ...", "none") or as the tokens give it (a list of maps).
     Q_PROPERTY(QVariant boxShadow READ BoxShadowValue WRITE SetBoxShadow NOTIFY boxShadowChanged)
+    // True while the painted fill fades towards `background` (the sheet's brush transition of the fill).
+    Q_PROPERTY(bool fading READ Fading NOTIFY fadingChanged)
     Q_PROPERTY(bool clipToBounds READ ClipToBounds WRITE SetClipToBounds NOTIFY clipToBoundsChanged)
     // The outer margin the style asks for ({left, top, right, bottom}); layouts that hold the box may apply
     // it.
@@ -57,6 +60,9 @@ public:
     ~VBox() override;
 
     QColor Background() const { return background_; }
+    // The fill as painted now: `background`, or a colour on the way to it while a fade runs.
+    QColor PaintedBackground() const { return painted_; }
+    bool Fading() const;
     void SetBackground(const QColor& color);
     QColor BorderBrush() const { return borderBrush_; }
     void SetBorderBrush(const QColor& color);
@@ -83,6 +89,7 @@ public:
 
 signals:
     void backgroundChanged();
+    void fadingChanged();
     void borderBrushChanged();
     void borderThicknessChanged();
     void cornerRadiusChanged();
@@ -126,6 +133,9 @@ private:
     QPointer<VStyle> style_;
     unsigned local_ = 0;
     QColor background_ = Qt::transparent;
+    QColor painted_ = Qt::transparent;
+    QVariantAnimation* fade_ = nullptr;  // made on the first fade
+    bool shown_ = false;                 // painted once: later fill changes may fade, the first styling never
     QColor borderBrush_ = Qt::transparent;
     BoxSides thickness_{};
     BoxSides radii_{};

@@ -70,7 +70,10 @@ QVariant StyleValueToVariant(const StyleValue& value) {
         case StyleValueKind::BoxShadow:
         case StyleValueKind::Transitions:
         case StyleValueKind::Transform:
+        case StyleValueKind::Template:
             return ToQString(value.text);
+        case StyleValueKind::TextKey:
+            return qtTrId(std::string(value.text).c_str());
     }
     return {};
 }

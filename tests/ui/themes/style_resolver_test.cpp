@@ -45,11 +45,14 @@ TEST(StyleSelectorTest, ParsesThePlainWordsNotation) {
               "menu flyout presenter");
     EXPECT_EQ(StyleSelector::Parse("button spinner").alternatives[0].steps[0].kind, "button spinner");
     EXPECT_FALSE(StyleSelector::Parse("border / template content presenter \"X\"").IsStateDependent());
+    // A template step may leave its part unnamed: every element of that kind in the template.
+    EXPECT_EQ(StyleSelector::Parse("numeric up-down / template text box").alternatives[0].steps[1].partName,
+              "");
 }
 
 TEST(StyleSelectorTest, RefusesWhatDoesNotParse) {
     for (const char* bad : {"", "widget", "border.", "border / sideways text block", "border:not(:pressed)",
-                            ":is(border", "border / template content presenter", "border or"}) {
+                            ":is(border", "border / template content presenter \"", "border or"}) {
         EXPECT_THROW(StyleSelector::Parse(bad), FormatException) << bad;
     }
 }
@@ -62,9 +65,12 @@ TEST(StyleSelectorTest, DerivedKinds) {
     EXPECT_FALSE(IsKindOrDerived("border", "button"));
 }
 
-TEST(StyleSheetTest, HoldsStylesOneToThirtyFiveInOrder) {
+TEST(StyleSheetTest, HoldsAllStylesInOrder) {
     auto sheet = VantleSheet();
-    ASSERT_EQ(sheet.size(), 35u);
+    ASSERT_EQ(sheet.size(), 208u);
+    size_t setters = 0;
+    for (const StyleRule& rule : sheet) setters += rule.setters.size();
+    EXPECT_EQ(setters, 505u);
     for (size_t i = 0; i < sheet.size(); ++i) EXPECT_EQ(sheet[i].number, static_cast<int>(i) + 1);
     EXPECT_FALSE(sheet[0].stateDependent);  // window
     EXPECT_TRUE(sheet[26].stateDependent);  // window.backdrop / descendant border.chrome
@@ -142,7 +148,8 @@ TEST(StyleSheetTest, ToneClassesActOnPathIconsOnly) {
         auto fg = resolver.Resolve(other, "foreground", TokensWithout());
         ASSERT_TRUE(fg) << kind;
         EXPECT_EQ(fg->value, Token("Vantle.TextPrimaryBrush")) << kind;
-        EXPECT_EQ(fg->level, StyleLevel::Inherited) << kind;
+        // Inherited from the window, or a button's own colour: never a tone rule.
+        EXPECT_TRUE(fg->ruleNumber < 3 || fg->ruleNumber > 10) << kind;
     }
 }
 

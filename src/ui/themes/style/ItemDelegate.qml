@@ -1,0 +1,54 @@
+// An item of a list box. Its face is the template part "PART_ContentPresenter", where the list's styles draw
+// pointer-over and selection (cards, swatches, navigation, tabs, segmented lists). `highlighted` is the
+// selection.
+import QtQuick
+import QtQuick.Templates as T
+import Vantle.Theme
+
+T.ItemDelegate {
+    id: control
+
+    VStyle.kind: "list item"
+    VStyle.hovered: control.hovered
+    VStyle.pressed: control.down
+    VStyle.enabled: control.enabled
+    VStyle.selected: control.highlighted
+    VStyle.visualFocus: control.visualFocus
+
+    readonly property var styledPadding: VStyle.values.padding
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(VStyle.values.minHeight ?? 0, implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: styledPadding ? styledPadding.left : 10
+    rightPadding: styledPadding ? styledPadding.right : 10
+    topPadding: styledPadding ? styledPadding.top : 6
+    bottomPadding: styledPadding ? styledPadding.bottom : 6
+    font: VStyle.font
+    opacity: VStyle.values.opacity ?? 1
+
+    contentItem: Label {
+        text: control.text
+        font: control.font
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        color: face.VStyle.values.foreground ?? control.VStyle.values.foreground ?? control.palette.text
+    }
+
+    background: VBox {
+        id: face
+        VStyle.kind: "content presenter"
+        VStyle.part: "PART_ContentPresenter"
+        VStyle.templateValues: ({
+            background: control.highlighted ? Theme.tokens["Vantle.AccentSubtleBrush"]
+                        : control.hovered ? Theme.tokens["Vantle.HoverBrush"] : "#00FFFFFF"
+        })
+    }
+
+    // Items are made by repeaters and views after their ancestors; resolve again once this one is in place.
+    Component.onCompleted: {
+        VStyle.refresh()
+        face.VStyle.refresh()
+    }
+}

@@ -1,0 +1,37 @@
+// A menu: the popup surface every flyout, menu and context menu shares (menu fill, hairline border, medium
+// corners), holding MenuItems.
+import QtQuick
+import QtQuick.Templates as T
+import Vantle.Theme
+
+T.Menu {
+    id: control
+
+    VStyle.kind: "menu flyout presenter"
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    padding: 4
+    font: VStyle.font
+
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: control.contentModel
+        interactive: Window.window ? contentHeight + control.topPadding + control.bottomPadding
+                                     > Window.window.height : false
+        clip: true
+        currentIndex: control.currentIndex
+    }
+
+    background: VBox {
+        objectName: "menuSurface"
+        implicitWidth: 180
+        background: control.VStyle.values.background ?? "white"
+        borderBrush: control.VStyle.values.borderBrush ?? "gray"
+        borderThickness: control.VStyle.values.borderThickness ?? 1
+        cornerRadius: control.VStyle.values.cornerRadius ?? 8
+        boxShadow: "0 8 28 0 #2A000000, 0 1 3 0 #14000000"
+    }
+}

@@ -1,0 +1,404 @@
+// The controls of the Vantle style on screen, driven with QTest: button fills after their fade, the focus
+// ring, option cards, ribbon sizes and secret text boxes.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "core/settings/app_settings.h"
+#include "localization/localizer.h"
+#include "ui/support/qml_test.h"
+#include "ui/themes/icon_tones.h"
+#include "ui/themes/theme_catalog.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+#include "ui/themes/ui_fonts.h"
+#include "ui/themes/v_box.h"
+#include "ui/themes/v_style.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+
+namespace vantle {
+namespace {
+
+class ControlViewTest : public testing::QmlTest {
+protected:
+    void SetUp() override {
+        // The texts the controls look up, in two languages; set before the engine so its lookup follows them.
+        previous_ = Localizer::Current();
+        localizer_ = std::make_shared<Localizer>();
+        const StringTable tables[] = {
+            StringTable::Parse("en", R"({"common.increase": "Increase", "common.decrease": "Decrease"})"),
+            StringTable::Parse("de",
+                               R"({"common.increase": "Erh\u00f6hen", "common.decrease": "Verringern"})"),
+        };
+        localizer_->AddTables(tables);
+        localizer_->SetCulture("en");
+        Localizer::SetCurrent(localizer_);
+        QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
+        IconTones::Install();
+        QmlTest::SetUp();
+        ThemeCatalog::Register(&ThemeResources::Application());
+        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
+        AppSettings settings;
+        settings.Theme = ThemePreference::Light;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        Settle();
+    }
+
+    void TearDown() override {
+        QmlTest::TearDown();
+        Localizer::SetCurrent(previous_);
+    }
+
+    std::shared_ptr<Localizer> previous_;
+    std::shared_ptr<Localizer> localizer_;
+
+    static void Settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+
+    QQuickWindow* Show(const char* body) {
+        QByteArray qml = QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Vantle.Theme
+ApplicationWindow {
+    width: 320; height: 240
+    visible: true
+    function token(key) { return Theme.tokens[key] }
+)") + body + "\n}\n";
+        auto* window = qobject_cast<QQuickWindow*>(LoadText(qml));
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        Settle();
+        return window;
+    }
+
+    template <typename T = QQuickItem>
+    T* Find(QObject* root, const char* name) {
+        T* item = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+
+    static QColor Token(QObject* window, const char* key) {
+        QVariant value;
+        QMetaObject::invokeMethod(window, "token", Q_RETURN_ARG(QVariant, value),
+                                  Q_ARG(QVariant, QString::fromLatin1(key)));
+        return value.value<QColor>();
+    }
+
+    static VBox* Face(QQuickItem* button) {
+        return qobject_cast<VBox*>(button->property("background").value<QQuickItem*>());
+    }
+
+    // The fade has ended when the face no longer runs it; its painted fill is then its target.
+    static void WaitForFade(VBox* face) {
+        if (face->Fading()) {
+            QSignalSpy ended(face, &VBox::fadingChanged);
+            ASSERT_TRUE(ended.wait(2000));
+        }
+        EXPECT_FALSE(face->Fading());
+    }
+};
+
+QPoint Centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+TEST_F(ControlViewTest, HoverAndPressFadeThePresenterToTheStyleTokens) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20; spacing: 12
+        // Offscreen windows do not turn hover effects on by default.
+        Button { objectName: "neutral"; text: "Neutral"; hoverEnabled: true }
+        Button { objectName: "tool"; text: "Tool"; hoverEnabled: true; VStyle.classes: ["tool"] }
+        Button { objectName: "chip"; text: "Chip"; hoverEnabled: true; VStyle.classes: ["chip"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* name;
+        const char* rest;
+        const char* hover;
+        const char* press;
+    };
+    for (const Case& c :
+         {Case{"neutral", "Vantle.ControlBrush", "Vantle.ControlHoverBrush", "Vantle.ControlPressedBrush"},
+          Case{"tool", nullptr, "Vantle.HoverBrush", "Vantle.PressedBrush"},
+          // A chip pressed under the pointer keeps its hover fill: that style comes after the pressed one.
+          Case{"chip", "Vantle.SurfaceAltBrush", "Vantle.AccentSubtleBrush", "Vantle.AccentSubtleBrush"}}) {
+        SCOPED_TRACE(c.name);
+        auto* button = Find(window, c.name);
+        ASSERT_NE(button, nullptr);
+        VBox* face = Face(button);
+        ASSERT_NE(face, nullptr);
+        const QColor rest = c.rest ? Token(window, c.rest) : QColor::fromRgba(0x00FFFFFF);
+        EXPECT_EQ(face->PaintedBackground().rgba(), rest.rgba());
+
+        QTest::mouseMove(window, Centre(button));
+        Settle();
+        EXPECT_EQ(face->Background(), Token(window, c.hover));
+        EXPECT_TRUE(face->Fading());  // the fill fades, it does not jump
+        WaitForFade(face);
+        EXPECT_EQ(face->PaintedBackground(), Token(window, c.hover));
+
+        QTest::mousePress(window, Qt::LeftButton, {}, Centre(button));
+        Settle();
+        WaitForFade(face);
+        EXPECT_EQ(face->PaintedBackground(), Token(window, c.press));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(button));
+        QTest::mouseMove(window, QPoint(300, 230));
+        Settle();
+        WaitForFade(face);
+        EXPECT_EQ(face->PaintedBackground().rgba(), rest.rgba());
+    }
+}
+
+TEST_F(ControlViewTest, TabShowsTheFocusRingOutsideTheControlAndAPressShowsNone) {
+    QQuickWindow* window = Show(R"(
+    Item {
+        x: 40; y: 40; width: 200; height: 60
+        clip: true
+        Row {
+            spacing: 10
+            Button { objectName: "first"; text: "First"; focusPolicy: Qt.StrongFocus }
+            Button { objectName: "second"; text: "Second"; focusPolicy: Qt.StrongFocus }
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* first = Find(window, "first");
+    auto* second = Find(window, "second");
+    auto* ring = Find<VBox>(window, "focusRing");
+    ASSERT_TRUE(first && second && ring);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(first));
+    Settle();
+    EXPECT_TRUE(first->hasActiveFocus());
+    EXPECT_FALSE(ring->isVisible());
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    Settle();
+    ASSERT_TRUE(second->hasActiveFocus());
+    ASSERT_TRUE(ring->isVisible());
+    const QRectF control = second->mapRectToScene(QRectF(0, 0, second->width(), second->height()));
+    const QRectF shown = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    EXPECT_EQ(shown, control.adjusted(-2, -2, 2, 2));
+    // On the overlay, above the clipping parent: the ring's left edge is drawn.
+    QImage image = window->grabWindow();
+    const QPoint edge = shown.topLeft().toPoint() + QPoint(0, static_cast<int>(shown.height() / 2));
+    const QColor focus = Token(window, "Vantle.FocusBrush");
+    const QColor drawn =
+        image.pixelColor(edge.x() * image.devicePixelRatio(), edge.y() * image.devicePixelRatio());
+    EXPECT_LE(std::abs(drawn.red() - focus.red()) + std::abs(drawn.green() - focus.green()) +
+                  std::abs(drawn.blue() - focus.blue()),
+              12)
+        << drawn.name().toStdString();
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(first));
+    Settle();
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(ControlViewTest, CheckingAnOptionCardKeepsItsContentInPlace) {
+    QQuickWindow* window = Show(R"(
+    RadioButton { objectName: "option"; x: 20; y: 20; width: 200; text: "Compress images"; VStyle.classes: ["optioncard"] })");
+    ASSERT_NE(window, nullptr);
+    auto* option = Find(window, "option");
+    auto* card = Find<VBox>(window, "card");
+    auto* content = Find(window, "cardContent");
+    ASSERT_TRUE(option && card && content);
+    const QRectF before = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+    EXPECT_EQ(card->BorderThickness(), (BoxSides{1, 1, 1, 1}));
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(option));
+    Settle();
+    ASSERT_TRUE(option->property("checked").toBool());
+    EXPECT_EQ(card->BorderThickness(), (BoxSides{2, 2, 2, 2}));
+    EXPECT_EQ(card->BorderBrush(), Token(window, "Vantle.AccentBrush"));
+    EXPECT_EQ(content->mapRectToScene(QRectF(0, 0, content->width(), content->height())), before);
+}
+
+TEST_F(ControlViewTest, RibbonAndSpotSizes) {
+    QQuickWindow* window = Show(R"(
+    Row {
+        Button { objectName: "large"; text: "Insert"; icon.name: "Icon.FileDocument"; VStyle.classes: ["ribbon-large"] }
+        Button { objectName: "icon"; icon.name: "Icon.Settings"; VStyle.classes: ["icon"] }
+        RadioButton { objectName: "spot"; width: 40; hoverEnabled: true; text: "hidden"; VStyle.classes: ["spot"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* large = Find(window, "large");
+    auto* icon = Find(window, "icon");
+    auto* spot = Find(window, "spot");
+    ASSERT_TRUE(large && icon && spot);
+    EXPECT_EQ(large->height(), 66);
+    EXPECT_GE(large->width(), 54);
+    EXPECT_EQ(icon->width(), 32);
+    EXPECT_EQ(icon->height(), 32);
+    auto* mark = Find<VBox>(window, "PART_Mark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->height(), 8);
+    EXPECT_EQ(mark->Background(), Token(window, "Vantle.BorderStrongBrush"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(spot));
+    Settle();
+    EXPECT_EQ(mark->Background(), Token(window, "Vantle.AccentBrush"));  // checked under the pointer
+}
+
+TEST_F(ControlViewTest, SecretKeepsTheTextAndShowsBullets) {
+    QQuickWindow* window = Show(R"(
+    TextField { objectName: "field"; x: 10; y: 10; text: "hunter2" })");
+    ASSERT_NE(window, nullptr);
+    auto* field = Find(window, "field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("hunter2"));
+    VStyle::Of(field)->addClass(QStringLiteral("secret"));
+    Settle();
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("hunter2"));
+    EXPECT_EQ(field->property("displayText").toString(), QString(7, QChar(0x2022)));
+    VStyle::Of(field)->removeClass(QStringLiteral("secret"));
+    Settle();
+    EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("hunter2"));
+}
+
+TEST_F(ControlViewTest, UnknownOrMisplacedClassesLeaveControlsNeutral) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        RadioButton { objectName: "odd"; text: "Odd"; VStyle.classes: ["no-such-class", "tool"] }
+        ToggleButton { objectName: "toggle"; text: "Toggle"; VStyle.classes: ["chip"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* odd = Find(window, "odd");
+    auto* toggle = Find(window, "toggle");
+    ASSERT_TRUE(odd && toggle);
+    EXPECT_EQ(odd->property("look").toString(), QString());
+    // "chip" is a button class: a toggle button keeps the neutral face of its template.
+    EXPECT_EQ(Face(toggle)->Background(), Token(window, "Vantle.ControlBrush"));
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
+TEST_F(ControlViewTest, SpinnerButtonsAndTextFieldAreNamedForAssistiveTechnology) {
+    QQuickWindow* window = Show(R"(
+    property string boxName: "Copies"
+    NumberBox { objectName: "pages"; x: 10; y: 10; from: 1; to: 99; value: 3; Accessible.name: boxName })");
+    ASSERT_NE(window, nullptr);
+    QAccessible::setActive(true);
+    auto name = [&](const char* objectName) {
+        QAccessibleInterface* iface =
+            QAccessible::queryAccessibleInterface(Find<QObject>(window, objectName));
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(name("PART_IncreaseButton"), QStringLiteral("Increase"));
+    EXPECT_EQ(name("PART_DecreaseButton"), QStringLiteral("Decrease"));
+    EXPECT_EQ(name("numberText"), QStringLiteral("Copies"));
+
+    localizer_->SetCulture("de");
+    Settle();
+    EXPECT_EQ(name("PART_IncreaseButton"), QString::fromUtf8("Erh\u00f6hen"));
+    EXPECT_EQ(name("PART_DecreaseButton"), QStringLiteral("Verringern"));
+    // The text field follows the up-down's name.
+    window->setProperty("boxName", QStringLiteral("Pages"));
+    EXPECT_EQ(name("numberText"), QStringLiteral("Pages"));
+}
+
+TEST_F(ControlViewTest, ASegmentedListBoxWrapsAndNeverScrollsSideways) {
+    QQuickWindow* window = Show(R"(
+    ListBox {
+        objectName: "list"; x: 10; y: 10; width: 220
+        VStyle.classes: ["segmented"]
+        currentIndex: 1
+        model: ["Portrait", "Landscape", "Square", "Letter", "Legal", "Tabloid"]
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* list = Find(window, "list");
+    auto* panel = Find(window, "itemsPanel");
+    ASSERT_TRUE(list && panel);
+    EXPECT_STREQ(panel->metaObject()->className(), "QQuickFlow");
+    QList<QQuickItem*> items;
+    for (QQuickItem* child : panel->childItems()) {
+        if (child->inherits("QQuickItemDelegate")) items.append(child);
+    }
+    ASSERT_EQ(items.size(), 6);
+    double lowest = 0;
+    for (QQuickItem* item : items) {
+        const QRectF r = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), list->width());  // nothing lies beyond the width: no sideways scrolling
+        lowest = std::max(lowest, r.top());
+    }
+    EXPECT_GT(lowest, items.front()->mapRectToItem(list, QRectF()).top());  // wrapped onto a further line
+    // The selected item shows the control fill, also under the pointer.
+    auto* face = Face(items[1]);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Background(), Token(window, "Vantle.ControlBrush"));
+    WaitForFade(face);
+    EXPECT_EQ(face->PaintedBackground(), Token(window, "Vantle.ControlBrush"));
+    EXPECT_EQ(Face(items[0])->Background().alpha(), 0);
+    EXPECT_EQ(list->property("wraps").toBool(), true);
+}
+
+TEST_F(ControlViewTest, DropDownButtonsLookNeutralUnlessToolAndOpenAMenuOnTheSharedSurface) {
+    QQuickWindow* window = Show(R"(
+    Row {
+        x: 10; y: 10
+        DropDownButton { objectName: "plain"; text: "Export"; menu: [MenuItem { text: "PDF" }, MenuItem { text: "PNG" }] }
+        DropDownButton { objectName: "flat"; text: "View"; VStyle.classes: ["tool"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* plain = Find(window, "plain");
+    auto* flat = Find(window, "flat");
+    ASSERT_TRUE(plain && flat);
+    EXPECT_EQ(Face(plain)->Background(), Token(window, "Vantle.ControlBrush"));
+    EXPECT_EQ(Face(plain)->BorderThickness(), (BoxSides{1, 1, 1, 1}));
+    EXPECT_EQ(Face(flat)->Background().alpha(), 0);
+    EXPECT_EQ(Face(flat)->BorderThickness(), (BoxSides{0, 0, 0, 0}));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(plain));
+    Settle();
+    QObject* menu = Find<QObject>(window, "dropDownMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
+    auto* surface = qobject_cast<VBox*>(menu->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+    EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
+}
+
+TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
+    QQuickWindow* window = Show(R"(
+    TabBar {
+        objectName: "ribbon"; x: 10; y: 10
+        VStyle.classes: ["ribbon"]
+        currentIndex: 1
+        TabButton { objectName: "home"; text: "Home" }
+        TabButton { objectName: "insert"; text: "Insert" }
+    }
+    TabBar { y: 80; TabButton { objectName: "plainTab"; text: "Plain" } })");
+    ASSERT_NE(window, nullptr);
+    auto* home = Find(window, "home");
+    auto* insert = Find(window, "insert");
+    auto* plainTab = Find(window, "plainTab");
+    ASSERT_TRUE(home && insert && plainTab);
+    EXPECT_GE(home->height(), 36);
+    EXPECT_EQ(home->property("leftPadding").toDouble(), 14);
+    EXPECT_EQ(VStyle::Of(home)->Value("foreground").value<QColor>(),
+              Token(window, "Vantle.TextSecondaryBrush"));
+    EXPECT_EQ(VStyle::Of(insert)->Value("foreground").value<QColor>(),
+              Token(window, "Vantle.TextPrimaryBrush"));
+    EXPECT_EQ(VStyle::Of(insert)->Font().weight(), QFont::DemiBold);
+    EXPECT_EQ(VStyle::Of(home)->Font().weight(), QFont::Normal);
+    // Outside a ribbon the tab keeps its own padding.
+    EXPECT_EQ(plainTab->property("leftPadding").toDouble(), 12);
+}
+
+}  // namespace
+}  // namespace vantle
