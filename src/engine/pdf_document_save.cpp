@@ -7,12 +7,16 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "engine/internal/pdf_document_state.h"
 #include "engine/native/pdfium.h"
 #include "engine/writing/appended_section_repair.h"
+#include "engine/writing/pdf_file.h"
+#include "engine/writing/pdf_update.h"
 
 namespace vantle::pdfengine {
 
@@ -77,7 +81,7 @@ int WriteBlock(FileWrite* self, const void* data, unsigned long size) {
         const auto* bytes = static_cast<const char*>(data);
         std::size_t remaining = size;
         if (state->OriginalFile < 0) {
-            WriteToStream(*state->Output, bytes, remaining);
+            state->Held.append(bytes, remaining);
             state->Written += size;
             return 1;
         }
@@ -117,6 +121,86 @@ void CopyOriginal(int file, std::uint64_t length, std::ostream& output) {
     }
 }
 
+bool Holds(const PdfFile& file, std::int32_t number) {
+    const auto location = file.LocationOf(number);
+    return location && (location->Offset >= 0 || location->Stream >= 0);
+}
+
+// Adds to missing the numbers that object refers to, directly or through its arrays and dictionaries, which
+// the file does not hold.
+void CollectMissing(const PdfFile& file, const PdfObjectPtr& object, std::set<std::int32_t>& missing) {
+    std::vector<const PdfObject*> pending{object.get()};
+    while (!pending.empty()) {
+        const PdfObject* next = pending.back();
+        pending.pop_back();
+        if (next == nullptr) continue;
+        switch (next->Kind()) {
+            case PdfKind::Reference: {
+                const auto number = static_cast<const PdfReference&>(*next).Number;
+                if (!Holds(file, number)) missing.insert(number);
+                break;
+            }
+            case PdfKind::Array:
+                for (const auto& item : static_cast<const PdfArray&>(*next).Items)
+                    pending.push_back(item.get());
+                break;
+            case PdfKind::Dictionary:
+                for (const auto& entry : static_cast<const PdfDictionary&>(*next).Entries)
+                    pending.push_back(entry.second.get());
+                break;
+            case PdfKind::Stream:
+                pending.push_back(static_cast<const PdfStream&>(*next).Dictionary.get());
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// The library's full save of a hybrid file (a table whose entries mark as free the objects that its
+// cross-reference stream places in object streams) leaves those objects out while the rest of the document
+// still refers to them: the document information, fonts, whatever was stored compressed. Such a copy would
+// silently lose content, so the objects it refers to but lacks are copied from the original file into an
+// update appended to the copy. A copy that cannot be read back this way is kept as the library wrote it.
+void RestoreDroppedObjects(std::string& written, int originalFile, std::uint64_t originalLength,
+                           const std::optional<std::string>& password) {
+    if (originalFile < 0) return;
+    std::optional<PdfFile> copy;
+    std::set<std::int32_t> missing;
+    try {
+        copy.emplace(PdfBytes(written.begin(), written.end()), password);
+        CollectMissing(*copy, copy->Trailer(), missing);
+        for (std::int32_t number = 1; number <= copy->HighestNumber(); ++number) {
+            if (Holds(*copy, number)) CollectMissing(*copy, copy->Get(number), missing);
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    if (missing.empty()) return;
+    PdfBytes originalBytes(static_cast<std::size_t>(originalLength));
+    ReadOriginal(originalFile, 0, reinterpret_cast<char*>(originalBytes.data()), originalBytes.size());
+    PdfFile original(std::move(originalBytes), password);
+    PdfUpdate update(*copy);
+    std::set<std::int32_t> seen;
+    bool restored = false;
+    while (!missing.empty()) {
+        const std::int32_t number = *missing.begin();
+        missing.erase(missing.begin());
+        if (!seen.insert(number).second || !Holds(original, number)) continue;
+        const PdfObjectPtr object = original.Get(number);
+        update.Replace(number, object);
+        restored = true;
+        std::set<std::int32_t> further;
+        CollectMissing(*copy, object, further);
+        for (const auto other : further) {
+            if (!seen.contains(other)) missing.insert(other);
+        }
+    }
+    if (!restored) return;
+    const PdfBytes repaired = update.Write();
+    written.assign(repaired.begin(), repaired.end());
+}
+
 }  // namespace
 
 void PdfDocument::Save(std::ostream& output, bool removeSecurity, bool incremental) {
@@ -144,6 +228,8 @@ void PdfDocument::Save(std::ostream& output, bool removeSecurity, bool increment
             if (state.OriginalFile >= 0) {
                 CopyOriginal(state.OriginalFile, state.OriginalLength, output);
                 RepairAppendedSection(state.Held, state.OriginalLength);
+            } else if (state_->File) {
+                RestoreDroppedObjects(state.Held, state_->File.Get(), state_->FileLength, state_->Password);
             }
             WriteToStream(output, state.Held.data(), state.Held.size());
         } catch (const std::exception& failure) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <tuple>
@@ -466,6 +467,80 @@ TEST(PdfDocumentSave, FullSaveAndSaveWithoutSecurityPassQpdf) {
             EXPECT_EQ(PdfDocument::Open(out)->PageCount(), 3);
         }
     }
+}
+
+// A hybrid file: its table marks as free the document information (5) and the font (7), which only the
+// cross-reference stream named by XRefStm places in object stream 6, as writers of such files do.
+std::string MakeHybridPdf() {
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::map<int, std::size_t> offsets;
+    const auto object = [&](int number, const std::string& body) {
+        offsets[number] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const std::string content = "BT /F1 12 Tf 72 720 Td (Hello hybrid) Tj ET";
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F1 7 0 R >> >> >>");
+    object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const std::string info = "<< /Title (Hybrid info) /Producer (handmade) >>";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string header = "5 0 7 " + std::to_string(info.size() + 1) + " ";
+    const std::string packed = header + info + " " + font;
+    object(6, "<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Length " +
+                  std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
+    const std::size_t streamAt = out.size();
+    std::string rows;
+    const auto row = [&](int type, std::size_t field, int last) {
+        rows.push_back(static_cast<char>(type));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows.push_back(static_cast<char>((field >> shift) & 0xFF));
+        rows.push_back(static_cast<char>(last));
+    };
+    row(2, 6, 0);
+    row(2, 6, 1);
+    row(1, streamAt, 0);
+    object(8, "<< /Type /XRef /Size 9 /W [1 4 1] /Index [5 1 7 2] /Length " + std::to_string(rows.size()) +
+                  " >>\nstream\n" + rows + "\nendstream");
+    const std::size_t tableAt = out.size();
+    out += "xref\n0 9\n0000000000 65535 f \n";
+    char line[24];
+    for (int number = 1; number <= 8; ++number) {
+        if (number == 5 || number == 7 || number == 8) {
+            out += "0000000000 00000 f \n";
+        } else {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[number]);
+            out += line;
+        }
+    }
+    out += "trailer\n<< /Size 9 /Root 1 0 R /Info 5 0 R /XRefStm " + std::to_string(streamAt) +
+           " >>\nstartxref\n" + std::to_string(tableAt) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(PdfDocumentSave, FullSaveOfHybridFileKeepsObjectsStoredOnlyInObjectStreams) {
+    TempDir dir;
+    const auto source = dir / "hybrid.pdf";
+    const std::string original = MakeHybridPdf();
+    WriteFile(source, original);
+    ExpectQpdfAccepts(source);
+    for (const bool removeSecurity : {false, true}) {
+        SCOPED_TRACE(removeSecurity ? "without security" : "full");
+        auto document = PdfDocument::Open(source);
+        const auto out = dir / "out.pdf";
+        WriteFile(out, SaveToString(*document, removeSecurity, false));
+        ExpectQpdfAccepts(out);
+        const auto info = RunTool({"qpdf", "--show-object=trailer", "--show-object=5", out.string()});
+        EXPECT_NE(info.output.find("Hybrid info"), std::string::npos) << info.output;
+        const auto fonts = RunTool({"pdffonts", out.string()});
+        EXPECT_NE(fonts.output.find("Helvetica"), std::string::npos) << fonts.output;
+        EXPECT_EQ(fonts.output.find("Error"), std::string::npos) << fonts.output;
+        EXPECT_NE(PdfTextOf(out).find("Hello hybrid"), std::string::npos);
+        EXPECT_EQ(PdfDocument::Open(out)->GetInfo().Title, "Hybrid info");
+    }
+    EXPECT_EQ(ReadFile(source), original);
 }
 
 TEST(PdfDocumentSave, IncrementalSaveKeepsTheOriginalAsPrefixAndPassesQpdf) {

@@ -129,7 +129,14 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefChain(std::int64_t offset) {
             section = ReadXrefStream(offset);
         } else {
             section = ReadXrefTable(offset);
-            if (auto hybrid = As<PdfNumber>(section->Get("XRefStm"))) ReadXrefStream(hybrid->Integer());
+            if (auto hybrid = As<PdfNumber>(section->Get("XRefStm"))) {
+                // Writers of hybrid files mark as free in the table the objects that only the stream places
+                // in object streams: the stream's entries stand for those, and the free entries give way.
+                const auto tableFree = std::move(_tableFree);
+                for (const auto& entry : tableFree) _xref.erase(entry.first);
+                ReadXrefStream(hybrid->Integer());
+                for (const auto& [number, location] : tableFree) Record(number, location);
+            }
         }
         if (!first) first = section;
         auto prev = As<PdfNumber>(section->Get("Prev"));
@@ -152,6 +159,7 @@ void PdfFile::Record(std::int64_t number, const Location& location) {
 std::shared_ptr<PdfDictionary> PdfFile::ReadXrefTable(std::int64_t offset) {
     PdfParser parser(Span(*_data), offset);
     parser.Expect("xref");
+    _tableFree.clear();
     while (parser.PeekToken() != "trailer") {
         auto start = ParseInteger<std::int32_t>(parser.Token(), true);
         auto count = ParseInteger<std::int32_t>(parser.Token(), true);
@@ -161,8 +169,14 @@ std::shared_ptr<PdfDictionary> PdfFile::ReadXrefTable(std::int64_t offset) {
             std::string kind = parser.Token();
             if (kind == "n")
                 Record(start + i, Location{entryOffset, -1, 0, generation});
-            else if (kind == "f")
-                Record(start + i, Location{-1, -1, 0, generation});
+            else if (kind == "f") {
+                const std::int64_t number = start + i;
+                const bool inRange = number >= 0 && number <= std::numeric_limits<std::int32_t>::max();
+                if (inRange && !_xref.contains(static_cast<std::int32_t>(number)))
+                    _tableFree.emplace_back(static_cast<std::int32_t>(number),
+                                            Location{-1, -1, 0, generation});
+                Record(number, Location{-1, -1, 0, generation});
+            }
         }
     }
     parser.Token();  // "trailer"

@@ -94,6 +94,8 @@ private:
     PdfObjectPtr ReadFromObjectStream(std::int32_t streamNumber, std::int32_t number);
 
     std::unordered_map<std::int32_t, Location> _xref;
+    // The free entries the last table read recorded itself (a hybrid file's stream may stand for them).
+    std::vector<std::pair<std::int32_t, Location>> _tableFree;
     std::unordered_map<std::int32_t, PdfObjectPtr> _cache;
     std::unordered_map<std::int32_t, ObjectStream> _objectStreams;
     // Objects by where they are stored ((object stream or -1, offset)): many numbers may point at one place,

@@ -69,6 +69,8 @@ std::shared_ptr<PdfReference> PdfUpdate::Add(PdfObjectPtr object) {
 
 void PdfUpdate::Replace(std::int32_t number, PdfObjectPtr object) {
     _objects[number] = {std::move(object), _file.GenerationOf(number)};
+    // A number the file's Size leaves out (a table that omits it) must still fall below the new Size.
+    if (number >= _next && number < std::numeric_limits<std::int32_t>::max()) _next = number + 1;
 }
 
 PdfObjectPtr PdfUpdate::Encrypt(const PdfObjectPtr& object, const PdfEncryption& security,

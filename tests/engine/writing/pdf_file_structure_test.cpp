@@ -113,12 +113,13 @@ TEST(PdfFileStructure, HybridFileTableFirstThenStream) {
     Assembler a;
     a.Obj(1, "<</Type /Catalog/Pages 2 0 R>>");
     a.Obj(2, "<</Type /Pages/Kids []/Count 0>>");
-    std::string header = "5 0 6 4 ";
+    std::string header = "5 0 6 6 ";
     std::string objects = "(five)(six)";
     a.Obj(3, "<</Type /ObjStm/N 2/First " + std::to_string(header.size()) + "/Length " +
                  std::to_string(header.size() + objects.size()) + ">>\nstream\n" + header + objects +
                  "\nendstream");
-    // The stream lists 5 and 6 as compressed; the table lists 6 as free, so 6 reads as null.
+    // The stream lists 5 and 6 as compressed; the table lists 6 as free, as hybrid writers do for objects
+    // that older readers must not see, and the stream's entry stands for it.
     std::string rows = Row(2, 3, 0) + Row(2, 3, 1);
     auto stream = a.XrefStream(4, "/Size 7/Index [5 2]/W [1 4 2]", rows);
     auto table = a.Table({{0, 0, 65535, 'f'},
@@ -130,11 +131,12 @@ TEST(PdfFileStructure, HybridFileTableFirstThenStream) {
     PdfFile file(ToBytes(a.Finish(table)), std::nullopt);
     EXPECT_FALSE(file.UsesXrefStream());
     EXPECT_EQ(TextOf(file, 5), "(five)");
-    EXPECT_EQ(file.Get(6), PdfNull::Instance);
+    EXPECT_EQ(TextOf(file, 6), "(six)");
     EXPECT_EQ(file.LocationOf(5), (PdfFile::Location{-1, 3, 0, 0}));
+    EXPECT_EQ(file.LocationOf(6), (PdfFile::Location{-1, 3, 1, 0}));
     auto after = file.ObjectsWrittenAfter(a.Entry1(3));
     std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, (std::vector<std::int32_t>{3, 5}));
+    EXPECT_EQ(after, (std::vector<std::int32_t>{3, 5, 6}));
 }
 
 TEST(PdfFileStructure, CrossReferenceStreamWidthsAndDefaults) {
