@@ -9,6 +9,8 @@
 #include <QCursor>
 #include <QFont>
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -520,6 +522,40 @@ TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside)
     ASSERT_TRUE(open && collapsed);
     EXPECT_EQ(open->rotation(), 0);
     EXPECT_EQ(collapsed->rotation(), -90);
+}
+
+TEST_F(ControlViewTest, TextAreasWrapShowTheirPlaceholderAndKeepMonoTextLeftToRight) {
+    QQuickWindow* window = Show(R"(
+    property string monoFamily: Theme.monoFont.family
+    Column {
+        x: 10; y: 10; spacing: 8
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        TextArea {
+            objectName: "notes"; width: 160
+            text: "A note long enough to run past the edge of a narrow box and onto more lines"
+        }
+        TextArea { objectName: "log"; width: 160; VStyle.classes: ["mono"]; placeholderText: "Nothing yet" }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* notes = Find(window, "notes");
+    auto* log = Find(window, "log");
+    ASSERT_TRUE(notes && log);
+    EXPECT_GT(notes->property("lineCount").toInt(), 1);
+    EXPECT_GT(notes->height(), log->height());
+
+    EXPECT_EQ(log->property("font").value<QFont>().family(), window->property("monoFamily").toString());
+    EXPECT_NE(notes->property("font").value<QFont>().family(), window->property("monoFamily").toString());
+    QQuickItem* placeholder = TextItem(log, QStringLiteral("Nothing yet"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->isVisible());
+    log->setProperty("text", QStringLiteral("started"));
+    EXPECT_FALSE(placeholder->isVisible());
+    // Mirroring leaves the mono box alone and turns the plain one.
+    EXPECT_FALSE(
+        QQmlProperty(log, QStringLiteral("LayoutMirroring.enabled"), qmlContext(log)).read().toBool());
+    EXPECT_TRUE(
+        QQmlProperty(notes, QStringLiteral("LayoutMirroring.enabled"), qmlContext(notes)).read().toBool());
 }
 
 }  // namespace
