@@ -458,13 +458,13 @@ TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside)
     QQuickWindow* window = Show(R"(
     Column {
         x: 10; y: 10; spacing: 6
-        Button { objectName: "large"; text: "Insert picture"; icon.name: "Image"; VStyle.classes: ["ribbon-large"] }
+        Button { objectName: "large"; text: "Insert picture"; icon.name: "Icon.Image"; VStyle.classes: ["ribbon-large"] }
         Button { objectName: "chip"; text: "Chip"; VStyle.classes: ["chip"] }
-        Button { objectName: "small"; text: "Copy"; icon.name: "Copy"; VStyle.classes: ["ribbon-small"] }
+        Button { objectName: "small"; text: "Copy"; icon.name: "Icon.Copy"; VStyle.classes: ["ribbon-small"] }
         VBox {
             VStyle.classes: ["ribbon-group", "compact"]
             width: 200; height: 30
-            Button { objectName: "compact"; text: "Cut"; icon.name: "Cut"; VStyle.classes: ["ribbon-small"] }
+            Button { objectName: "compact"; text: "Cut"; icon.name: "Icon.Cut"; VStyle.classes: ["ribbon-small"] }
         }
         VBox {
             VStyle.classes: ["toolbar", "compact"]
@@ -472,7 +472,7 @@ TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside)
             Label { objectName: "toolbarLabel"; text: "Zoom"; VStyle.classes: ["label"] }
         }
         Label { objectName: "freeLabel"; text: "Zoom"; VStyle.classes: ["label"] }
-        Button { objectName: "open"; text: "Tools"; icon.name: "ChevronDown"; VStyle.classes: ["navsection"] }
+        Button { objectName: "open"; text: "Tools"; icon.name: "Icon.ChevronDown"; VStyle.classes: ["navsection"] }
         Button {
             objectName: "collapsed"; text: "Tools"; icon.name: "ChevronDown"
             VStyle.classes: ["navsection", "collapsed"]
@@ -507,6 +507,8 @@ TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside)
     EXPECT_EQ(text("chip", "Chip")->property("font").value<QFont>().pixelSize(), 12);
     EXPECT_EQ(compactIcon->implicitWidth(), 14);
     EXPECT_FALSE(compactText->isVisible());
+    // An icon alone: its padding either side and nothing more.
+    EXPECT_EQ(Find(window, "compact")->implicitWidth(), 14 + 5 + 5);
     EXPECT_EQ(compactText->parentItem()->property("spacing").toDouble(), 0);
 
     // A compact toolbar hides its labels; the same label elsewhere shows.

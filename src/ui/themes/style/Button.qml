@@ -41,6 +41,9 @@ T.Button {
     // The sheet leaves accent buttons to the base look: the accent colour and its darker shades, with on-accent
     // text.
     readonly property bool accent: VStyle.classes.indexOf("accent") >= 0
+    // Ribbon commands take their width from their own styles and content (an icon alone in a compact group), not
+    // from the face's minimum.
+    readonly property bool ribbon: stacked || VStyle.classes.indexOf("ribbon-small") >= 0
     // The label's own styles may resize its text (ribbon commands) or underline it (a hovered link); the rest of
     // its font is the button's.
     function labelFont(pixelSize, underline) {
@@ -100,7 +103,7 @@ T.Button {
     // tokens where the button has none; the presenter's state styles outrank both.
     background: VBox {
         id: face
-        implicitWidth: 72
+        implicitWidth: control.ribbon ? 0 : 72
         implicitHeight: 32
         VStyle.kind: "content presenter"
         VStyle.part: "PART_ContentPresenter"
