@@ -560,5 +560,35 @@ TEST_F(ControlViewTest, TextAreasWrapShowTheirPlaceholderAndKeepMonoTextLeftToRi
         QQmlProperty(notes, QStringLiteral("LayoutMirroring.enabled"), qmlContext(notes)).read().toBool());
 }
 
+TEST_F(ControlViewTest, AWideFlyoutGrowsWithItsContentUpToItsLimitOnTheMenuSurface) {
+    QQuickWindow* window = Show(R"(
+    Popup {
+        objectName: "wide"; visible: true; VStyle.classes: ["wide"]
+        contentItem: Item { implicitWidth: 1100; implicitHeight: 40 }
+    }
+    Popup {
+        objectName: "narrowContent"; visible: true; y: 80; VStyle.classes: ["wide"]
+        contentItem: Item { implicitWidth: 300; implicitHeight: 40 }
+    }
+    Popup {
+        objectName: "plain"; visible: true; y: 160
+        contentItem: Item { implicitWidth: 1000; implicitHeight: 40 }
+    })");
+    ASSERT_NE(window, nullptr);
+    const auto implicitWidth = [this, window](const char* name) {
+        QObject* popup = Find<QObject>(window, name);
+        return popup ? popup->property("implicitWidth").toDouble() : -1;
+    };
+    EXPECT_EQ(implicitWidth("wide"), 900);
+    EXPECT_EQ(implicitWidth("narrowContent"), 300 + 2 * 12);
+    EXPECT_EQ(implicitWidth("plain"), 1000 + 2 * 12);
+
+    QObject* wide = Find<QObject>(window, "wide");
+    ASSERT_NE(wide, nullptr);
+    auto* surface = qobject_cast<VBox*>(wide->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+}
+
 }  // namespace
 }  // namespace vantle
