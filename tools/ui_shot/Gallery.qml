@@ -288,6 +288,7 @@ ApplicationWindow {
                             Label { text: "Field label"; VStyle.classes: ["fieldlabel"] }
                             TextField { text: "plain text" }
                             TextField { text: "secret text"; VStyle.classes: ["secret"] }
+                            ComboBox { width: 200; model: ["A4", "Letter", "Legal"] }
                             TextArea { width: 300; text: "Several lines of text wrap at the width of the box they are typed into." }
                             TextArea { width: 300; placeholderText: "Nothing logged yet"; VStyle.classes: ["mono"] }
                             VBox { VStyle.classes: ["masked"]; Label { text: "\u2022\u2022\u2022\u2022\u2022\u2022"; VStyle.classes: ["mono"] } }

@@ -590,5 +590,36 @@ TEST_F(ControlViewTest, AWideFlyoutGrowsWithItsContentUpToItsLimitOnTheMenuSurfa
     EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
 }
 
+TEST_F(ControlViewTest, AComboBoxTakesTheToolkitComboBrushesAndPicksFromItsList) {
+    QQuickWindow* window = Show(R"(
+    ComboBox { objectName: "combo"; x: 10; y: 10; hoverEnabled: true; model: ["A4", "Letter", "Legal"] })");
+    ASSERT_NE(window, nullptr);
+    auto* combo = Find(window, "combo");
+    ASSERT_NE(combo, nullptr);
+    VBox* face = Face(combo);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Background(), Token(window, "ComboBoxBackground"));
+    EXPECT_EQ(face->BorderBrush(), Token(window, "ComboBoxBorderBrush"));
+    QTest::mouseMove(window, Centre(combo));
+    Settle();
+    EXPECT_EQ(face->Background(), Token(window, "ComboBoxBackgroundPointerOver"));
+    EXPECT_EQ(face->BorderBrush(), Token(window, "ComboBoxBorderBrushPointerOver"));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(combo));
+    Settle();
+    QObject* popup = combo->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->property("opened").toBool() || popup->property("visible").toBool());
+    auto* list = qobject_cast<VBox*>(popup->property("background").value<QQuickItem*>());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Background(), Token(window, "ComboBoxDropDownBackground"));
+    // Down twice and Enter picks the third entry.
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(combo->property("displayText").toString(), QStringLiteral("Legal"));
+}
+
 }  // namespace
 }  // namespace vantle
