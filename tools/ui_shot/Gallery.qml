@@ -189,6 +189,18 @@ ApplicationWindow {
                                     }
                                 }
                             }
+                            Row {
+                                spacing: 6
+                                VBox {
+                                    VStyle.classes: ["ribbon-group", "compact"]
+                                    Column {
+                                        Button { text: "Undo"; icon.name: "Icon.Undo"; VStyle.classes: ["ribbon-small"] }
+                                        Button { text: "Star"; icon.name: "Icon.Star"; VStyle.classes: ["ribbon-small"] }
+                                    }
+                                }
+                                Button { text: "Tools"; icon.name: "Icon.ChevronDown"; VStyle.classes: ["navsection"] }
+                                Button { text: "Tools"; icon.name: "Icon.ChevronDown"; VStyle.classes: ["navsection", "collapsed"] }
+                            }
                         }
                     }
 
@@ -276,6 +288,9 @@ ApplicationWindow {
                             Label { text: "Field label"; VStyle.classes: ["fieldlabel"] }
                             TextField { text: "plain text" }
                             TextField { text: "secret text"; VStyle.classes: ["secret"] }
+                            ComboBox { width: 200; model: ["A4", "Letter", "Legal"] }
+                            TextArea { width: 300; text: "Several lines of text wrap at the width of the box they are typed into." }
+                            TextArea { width: 300; placeholderText: "Nothing logged yet"; VStyle.classes: ["mono"] }
                             VBox { VStyle.classes: ["masked"]; Label { text: "\u2022\u2022\u2022\u2022\u2022\u2022"; VStyle.classes: ["mono"] } }
                             Row {
                                 Label { text: "{"; VStyle.classes: ["mono", "syn-brace"] }

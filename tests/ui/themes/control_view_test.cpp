@@ -6,7 +6,11 @@
 #include <QAccessible>
 #include <QColor>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFont>
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -23,6 +27,7 @@
 #include "ui/themes/theme_resources.h"
 #include "ui/themes/ui_fonts.h"
 #include "ui/themes/v_box.h"
+#include "ui/themes/v_icon.h"
 #include "ui/themes/v_style.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
@@ -398,6 +403,222 @@ TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     EXPECT_EQ(VStyle::Of(home)->Font().weight(), QFont::Normal);
     // Outside a ribbon the tab keeps its own padding.
     EXPECT_EQ(plainTab->property("leftPadding").toDouble(), 12);
+}
+
+// The first text item under `item` that shows `text`: the label inside a control's content.
+QQuickItem* TextItem(QQuickItem* item, const QString& text) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child->property("text").toString() == text && child->property("font").isValid()) return child;
+        if (QQuickItem* found = TextItem(child, text)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ControlViewTest, LinksUnderlineOnHoverAndHandControlsShowAHandPointer) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20; spacing: 12
+        Button { objectName: "link"; text: "Open"; hoverEnabled: true; VStyle.classes: ["link"] }
+        Button { objectName: "plain"; text: "Plain"; hoverEnabled: true }
+        Button { objectName: "chip"; text: "Chip"; hoverEnabled: true; VStyle.classes: ["chip"] }
+        RadioButton { objectName: "segment"; text: "Segment"; hoverEnabled: true; VStyle.classes: ["segment"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* link = Find(window, "link");
+    auto* plain = Find(window, "plain");
+    ASSERT_TRUE(link && plain);
+    QQuickItem* linkText = TextItem(link, QStringLiteral("Open"));
+    QQuickItem* plainText = TextItem(plain, QStringLiteral("Plain"));
+    ASSERT_TRUE(linkText && plainText);
+    EXPECT_FALSE(linkText->property("font").value<QFont>().underline());
+
+    QTest::mouseMove(window, Centre(link));
+    Settle();
+    EXPECT_TRUE(linkText->property("font").value<QFont>().underline());
+    EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
+
+    // Leaving the link takes the underline away; a plain button neither underlines nor shows a hand.
+    QTest::mouseMove(window, Centre(plain));
+    Settle();
+    EXPECT_FALSE(linkText->property("font").value<QFont>().underline());
+    EXPECT_FALSE(plainText->property("font").value<QFont>().underline());
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+
+    for (const char* name : {"chip", "segment"}) {
+        SCOPED_TRACE(name);
+        auto* control = Find(window, name);
+        ASSERT_NE(control, nullptr);
+        QTest::mouseMove(window, Centre(control));
+        Settle();
+        EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 10; y: 10; spacing: 6
+        Button { objectName: "large"; text: "Insert picture"; icon.name: "Icon.Image"; VStyle.classes: ["ribbon-large"] }
+        Button { objectName: "chip"; text: "Chip"; VStyle.classes: ["chip"] }
+        Button { objectName: "small"; text: "Copy"; icon.name: "Icon.Copy"; VStyle.classes: ["ribbon-small"] }
+        VBox {
+            VStyle.classes: ["ribbon-group", "compact"]
+            width: 200; height: 30
+            Button { objectName: "compact"; text: "Cut"; icon.name: "Icon.Cut"; VStyle.classes: ["ribbon-small"] }
+        }
+        VBox {
+            VStyle.classes: ["toolbar", "compact"]
+            width: 200; height: 30
+            Label { objectName: "toolbarLabel"; text: "Zoom"; VStyle.classes: ["label"] }
+        }
+        Label { objectName: "freeLabel"; text: "Zoom"; VStyle.classes: ["label"] }
+        Button { objectName: "open"; text: "Tools"; icon.name: "Icon.ChevronDown"; VStyle.classes: ["navsection"] }
+        Button {
+            objectName: "collapsed"; text: "Tools"; icon.name: "ChevronDown"
+            VStyle.classes: ["navsection", "collapsed"]
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    const auto icon = [this, window](const char* name) {
+        auto* button = Find(window, name);
+        return button ? button->findChild<VIcon*>() : nullptr;
+    };
+    const auto text = [this, window](const char* name, const char* shown) {
+        auto* button = Find(window, name);
+        return button ? TextItem(button, QString::fromLatin1(shown)) : nullptr;
+    };
+    VIcon* largeIcon = icon("large");
+    VIcon* smallIcon = icon("small");
+    VIcon* compactIcon = icon("compact");
+    QQuickItem* largeText = text("large", "Insert picture");
+    QQuickItem* smallText = text("small", "Copy");
+    QQuickItem* compactText = text("compact", "Cut");
+    ASSERT_TRUE(largeIcon && smallIcon && compactIcon && largeText && smallText && compactText);
+
+    // Large commands: a 24 px icon over text centred and wrapped within 76 px.
+    EXPECT_EQ(largeIcon->implicitWidth(), 24);
+    EXPECT_EQ(largeText->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_LE(largeText->width(), 76);
+    EXPECT_EQ(largeText->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    // Small commands: a 14 px icon beside their text; in a compact group the text goes and the gap closes.
+    EXPECT_EQ(smallIcon->implicitWidth(), 14);
+    EXPECT_TRUE(smallText->isVisible());
+    // Text without a size of its own keeps the button's.
+    EXPECT_EQ(text("chip", "Chip")->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_EQ(compactIcon->implicitWidth(), 14);
+    EXPECT_FALSE(compactText->isVisible());
+    // An icon alone: its padding either side and nothing more.
+    EXPECT_EQ(Find(window, "compact")->implicitWidth(), 14 + 5 + 5);
+    EXPECT_EQ(compactText->parentItem()->property("spacing").toDouble(), 0);
+
+    // A compact toolbar hides its labels; the same label elsewhere shows.
+    auto* toolbarLabel = Find(window, "toolbarLabel");
+    auto* freeLabel = Find(window, "freeLabel");
+    ASSERT_TRUE(toolbarLabel && freeLabel);
+    EXPECT_FALSE(toolbarLabel->isVisible());
+    EXPECT_TRUE(freeLabel->isVisible());
+
+    // A collapsed section turns its chevron a quarter turn back.
+    VIcon* open = icon("open");
+    VIcon* collapsed = icon("collapsed");
+    ASSERT_TRUE(open && collapsed);
+    EXPECT_EQ(open->rotation(), 0);
+    EXPECT_EQ(collapsed->rotation(), -90);
+}
+
+TEST_F(ControlViewTest, TextAreasWrapShowTheirPlaceholderAndKeepMonoTextLeftToRight) {
+    QQuickWindow* window = Show(R"(
+    property string monoFamily: Theme.monoFont.family
+    Column {
+        x: 10; y: 10; spacing: 8
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        TextArea {
+            objectName: "notes"; width: 160
+            text: "A note long enough to run past the edge of a narrow box and onto more lines"
+        }
+        TextArea { objectName: "log"; width: 160; VStyle.classes: ["mono"]; placeholderText: "Nothing yet" }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* notes = Find(window, "notes");
+    auto* log = Find(window, "log");
+    ASSERT_TRUE(notes && log);
+    EXPECT_GT(notes->property("lineCount").toInt(), 1);
+    EXPECT_GT(notes->height(), log->height());
+
+    EXPECT_EQ(log->property("font").value<QFont>().family(), window->property("monoFamily").toString());
+    EXPECT_NE(notes->property("font").value<QFont>().family(), window->property("monoFamily").toString());
+    QQuickItem* placeholder = TextItem(log, QStringLiteral("Nothing yet"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->isVisible());
+    log->setProperty("text", QStringLiteral("started"));
+    EXPECT_FALSE(placeholder->isVisible());
+    // Mirroring leaves the mono box alone and turns the plain one.
+    EXPECT_FALSE(
+        QQmlProperty(log, QStringLiteral("LayoutMirroring.enabled"), qmlContext(log)).read().toBool());
+    EXPECT_TRUE(
+        QQmlProperty(notes, QStringLiteral("LayoutMirroring.enabled"), qmlContext(notes)).read().toBool());
+}
+
+TEST_F(ControlViewTest, AWideFlyoutGrowsWithItsContentUpToItsLimitOnTheMenuSurface) {
+    QQuickWindow* window = Show(R"(
+    Popup {
+        objectName: "wide"; visible: true; VStyle.classes: ["wide"]
+        contentItem: Item { implicitWidth: 1100; implicitHeight: 40 }
+    }
+    Popup {
+        objectName: "narrowContent"; visible: true; y: 80; VStyle.classes: ["wide"]
+        contentItem: Item { implicitWidth: 300; implicitHeight: 40 }
+    }
+    Popup {
+        objectName: "plain"; visible: true; y: 160
+        contentItem: Item { implicitWidth: 1000; implicitHeight: 40 }
+    })");
+    ASSERT_NE(window, nullptr);
+    const auto implicitWidth = [this, window](const char* name) {
+        QObject* popup = Find<QObject>(window, name);
+        return popup ? popup->property("implicitWidth").toDouble() : -1;
+    };
+    EXPECT_EQ(implicitWidth("wide"), 900);
+    EXPECT_EQ(implicitWidth("narrowContent"), 300 + 2 * 12);
+    EXPECT_EQ(implicitWidth("plain"), 1000 + 2 * 12);
+
+    QObject* wide = Find<QObject>(window, "wide");
+    ASSERT_NE(wide, nullptr);
+    auto* surface = qobject_cast<VBox*>(wide->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+}
+
+TEST_F(ControlViewTest, AComboBoxTakesTheToolkitComboBrushesAndPicksFromItsList) {
+    QQuickWindow* window = Show(R"(
+    ComboBox { objectName: "combo"; x: 10; y: 10; hoverEnabled: true; model: ["A4", "Letter", "Legal"] })");
+    ASSERT_NE(window, nullptr);
+    auto* combo = Find(window, "combo");
+    ASSERT_NE(combo, nullptr);
+    VBox* face = Face(combo);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Background(), Token(window, "ComboBoxBackground"));
+    EXPECT_EQ(face->BorderBrush(), Token(window, "ComboBoxBorderBrush"));
+    QTest::mouseMove(window, Centre(combo));
+    Settle();
+    EXPECT_EQ(face->Background(), Token(window, "ComboBoxBackgroundPointerOver"));
+    EXPECT_EQ(face->BorderBrush(), Token(window, "ComboBoxBorderBrushPointerOver"));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(combo));
+    Settle();
+    QObject* popup = combo->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->property("opened").toBool() || popup->property("visible").toBool());
+    auto* list = qobject_cast<VBox*>(popup->property("background").value<QQuickItem*>());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Background(), Token(window, "ComboBoxDropDownBackground"));
+    // Down twice and Enter picks the third entry.
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(combo->property("displayText").toString(), QStringLiteral("Legal"));
 }
 
 }  // namespace

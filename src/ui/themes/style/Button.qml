@@ -29,20 +29,43 @@ T.Button {
     bottomPadding: styledPadding ? styledPadding.bottom : 6
     spacing: 6
     opacity: VStyle.values.opacity ?? 1
+
+    // The pointer turns to a hand over controls whose styles ask for one (links, chips, spots, segments).
+    HoverHandler {
+        objectName: "pointer"
+        cursorShape: control.VStyle.values.cursor === "Hand" ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
     font: VStyle.font
     // A large ribbon command shows its icon above its label.
     readonly property bool stacked: VStyle.classes.indexOf("ribbon-large") >= 0
     // The sheet leaves accent buttons to the base look: the accent colour and its darker shades, with on-accent
     // text.
     readonly property bool accent: VStyle.classes.indexOf("accent") >= 0
+    // Ribbon commands take their width from their own styles and content (an icon alone in a compact group), not
+    // from the face's minimum.
+    readonly property bool ribbon: stacked || VStyle.classes.indexOf("ribbon-small") >= 0
+    // The label's own styles may resize its text (ribbon commands) or underline it (a hovered link); the rest of
+    // its font is the button's.
+    function labelFont(pixelSize, underline) {
+        const f = control.font
+        if (!underline && (!(pixelSize > 0) || pixelSize === f.pixelSize)) return f
+        const spec = {family: f.family, weight: f.weight, italic: f.italic, letterSpacing: f.letterSpacing,
+                      underline: underline}
+        if (pixelSize > 0) spec.pixelSize = pixelSize
+        else if (f.pixelSize > 0) spec.pixelSize = f.pixelSize
+        else spec.pointSize = f.pointSize
+        return Qt.font(spec)
+    }
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
+        // The icon and the label sit in a "stack panel" so that ribbon styles can size them and close the gap.
         Grid {
             id: row
+            VStyle.kind: "stack panel"
             columns: control.stacked ? 1 : 2
-            spacing: control.stacked ? 2 : control.spacing
+            spacing: VStyle.values.spacing ?? (control.stacked ? 2 : control.spacing)
             horizontalItemAlignment: Grid.AlignHCenter
             verticalItemAlignment: Grid.AlignVCenter
             x: control.VStyle.values.horizontalContentAlignment === "Left" ? 0 : (parent.width - width) / 2
@@ -50,11 +73,26 @@ T.Button {
             VIcon {
                 visible: control.icon.name !== ""
                 icon: control.icon.name
+                // A collapsed section turns its chevron to point sideways.
+                rotation: {
+                    const turn = /^rotate\((-?[0-9.]+)deg\)$/.exec(VStyle.values.renderTransform ?? "")
+                    return turn ? Number(turn[1]) : 0
+                }
             }
             Label {
-                visible: control.text !== ""
+                id: label
+                // A compact ribbon group gives its small commands no room for text: icons only.
+                readonly property var maxWidth: VStyle.values.maxWidth
+                visible: control.text !== "" && maxWidth !== 0
+                width: maxWidth !== undefined ? Math.min(implicitWidth, maxWidth) : implicitWidth
+                wrapMode: VStyle.values.textWrapping === "Wrap" ? Text.Wrap : Text.NoWrap
+                // Only a centring style sets the alignment: otherwise text keeps its natural direction.
+                Binding on horizontalAlignment {
+                    when: label.VStyle.values.textAlignment === "Center"
+                    value: Text.AlignHCenter
+                }
                 text: control.text
-                font: control.font
+                font: control.labelFont(VStyle.font.pixelSize, VStyle.values.textDecorations === "Underline")
                 color: face.VStyle.values.foreground ?? control.VStyle.values.foreground
                        ?? (control.accent ? Theme.tokens["Vantle.OnAccentBrush"] : control.palette.buttonText)
             }
@@ -65,7 +103,7 @@ T.Button {
     // tokens where the button has none; the presenter's state styles outrank both.
     background: VBox {
         id: face
-        implicitWidth: 72
+        implicitWidth: control.ribbon ? 0 : 72
         implicitHeight: 32
         VStyle.kind: "content presenter"
         VStyle.part: "PART_ContentPresenter"

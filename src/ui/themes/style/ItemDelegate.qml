@@ -28,6 +28,12 @@ T.ItemDelegate {
     font: VStyle.font
     opacity: VStyle.values.opacity ?? 1
 
+    // The pointer turns to a hand over controls whose styles ask for one (links, chips, spots, segments).
+    HoverHandler {
+        objectName: "pointer"
+        cursorShape: control.VStyle.values.cursor === "Hand" ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
     contentItem: Label {
         text: control.text
         font: control.font

@@ -11,6 +11,8 @@ T.Label {
     color: VStyle.values.foreground ?? control.palette.windowText
     linkColor: control.palette.link
     font: VStyle.font
+    // A compact toolbar hides the labels beside its commands.
+    visible: VStyle.values.visible ?? true
     // "mono" text keeps left-to-right order in a right-to-left interface; other text follows its surroundings.
     LayoutMirroring.enabled: VStyle.values.flowDirection === "LeftToRight" ? false
                              : (control.parent ? control.parent.LayoutMirroring.enabled : false)

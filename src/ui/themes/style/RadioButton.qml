@@ -27,6 +27,12 @@ T.RadioButton {
     font: VStyle.font
     opacity: VStyle.values.opacity ?? 1
 
+    // The pointer turns to a hand over controls whose styles ask for one (links, chips, spots, segments).
+    HoverHandler {
+        objectName: "pointer"
+        cursorShape: control.VStyle.values.cursor === "Hand" ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
     indicator: Rectangle {
         visible: control.look === ""
         x: control.leftPadding
