@@ -76,6 +76,7 @@ class DialogServiceTest : public testing::QmlTest {
 protected:
     void SetUp() override {
         QmlTest::SetUp();
+        if (IsSkipped()) return;
         main_.resize(900, 700);
         main_.show();
         service_ = std::make_unique<DialogService>(&main_, &Engine());

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "core/async.h"
+#include "support/qt/thread_sanitizer.h"
 #include "ui/shell/shell_model_support.h"
 
 namespace vantle {
@@ -145,6 +146,7 @@ TEST_F(ShellViewModelTest, SelectionActivatesTheNewPageFirstAndOnlyOnChange) {
 }
 
 TEST_F(ShellViewModelTest, JobUpdatesSummariseTheUnfinishedJobs) {
+    SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();
     ShellViewModel& shell = Shell();
     EXPECT_EQ(shell.JobsSummaryText(), QString::fromStdString(Localizer::Current()->Get("jobs.none")));
     JobQueue& jobs = context_->Jobs();

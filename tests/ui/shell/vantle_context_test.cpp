@@ -9,6 +9,7 @@
 
 #include "core/async.h"
 #include "core/diagnostics/startup_timeline.h"
+#include "support/qt/thread_sanitizer.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "ui/shell/null_dialog_service.h"
@@ -157,6 +158,7 @@ TEST_F(VantleContextTest, OpenFileRequestsWaitForTheFirstSubscriber) {
 }
 
 TEST_F(VantleContextTest, SettingsSavedOnAPoolThreadApplyAtOnce) {
+    SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();
     VantleContext& context = Create();
     Localizer& localizer = context.Localizer();
 

@@ -18,6 +18,7 @@ class ViewRegistryTest : public testing::QmlTest {
 protected:
     void SetUp() override {
         QmlTest::SetUp();
+        if (IsSkipped()) return;
         context_ = VantleContext::Create(std::make_shared<testing::TestModule>(), dir_.Path().string());
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include <QtPlugin>
 #include <atomic>
 
+#include "support/qt/thread_sanitizer.h"
 #include "ui/themes/qml_engine.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
@@ -25,12 +26,15 @@ bool IsQmlMessage(const QMessageLogContext& context, const QString& message) {
 }  // namespace
 
 void QmlTest::SetUp() {
+    // A QML engine starts Qt's own loader thread and hands objects to it.
+    SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();
     current = this;
     previousHandler_ = qInstallMessageHandler(&QmlTest::OnMessage);
     engine_ = &AddEngine();
 }
 
 void QmlTest::TearDown() {
+    if (IsSkipped()) return;
     // Objects go before their engines, and both before the handler is removed, so warnings raised while
     // tearing down count too.
     roots_.clear();

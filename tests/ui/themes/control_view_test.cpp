@@ -52,6 +52,7 @@ protected:
         QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
         IconTones::Install();
         QmlTest::SetUp();
+        if (IsSkipped()) return;
         ThemeCatalog::Register(&ThemeResources::Application());
         UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
         AppSettings settings;

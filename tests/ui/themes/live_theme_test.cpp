@@ -23,6 +23,7 @@ class LiveThemeTest : public testing::QmlTest {
 protected:
     void SetUp() override {
         QmlTest::SetUp();
+        if (IsSkipped()) return;
         // The host's start-up order: named themes, the interface font, then the stored appearance.
         ThemeCatalog::Register(&App());
         UiFonts::Apply(&App(), QStringLiteral("en"));

@@ -32,6 +32,7 @@ protected:
         localizer_ = MakeLocalizer();
         Localizer::SetCurrent(localizer_);
         QmlTest::SetUp();
+        if (IsSkipped()) return;
     }
     void TearDown() override {
         QmlTest::TearDown();
