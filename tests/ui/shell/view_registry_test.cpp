@@ -22,7 +22,7 @@ protected:
         context_ = VantleContext::Create(std::make_shared<testing::TestModule>(), dir_.Path().string());
     }
     void TearDown() override {
-        context_->Dispose();
+        if (context_) context_->Dispose();
         QmlTest::TearDown();
     }
 
