@@ -171,6 +171,58 @@ TEST_F(ControlViewTest, HoverAndPressFadeThePresenterToTheStyleTokens) {
     }
 }
 
+// The label of a button: the text item inside its content that shows the button's text.
+QQuickItem* LabelOf(QQuickItem* button) {
+    for (QQuickItem* item : button->findChildren<QQuickItem*>()) {
+        if (item->inherits("QQuickText") && item->property("text") == button->property("text")) return item;
+    }
+    return nullptr;
+}
+
+// How many pixels of the item's area are within a small distance of the colour.
+int PixelsNear(const QImage& image, QQuickItem* item, const QColor& colour) {
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    const qreal ratio = image.devicePixelRatio();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(qRound(x * ratio), qRound(y * ratio));
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <=
+                24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(ControlViewTest, AccentButtonLabelsTakeTheOnAccentTextAndNeutralOnesThePrimaryText) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20; spacing: 10
+        Button { objectName: "accent"; text: "Save all"; VStyle.classes: ["accent"] }
+        ToggleButton { objectName: "toggle"; text: "Pin it"; checked: true; VStyle.classes: ["accent"] }
+        Button { objectName: "neutral"; text: "Cancel" }
+    })");
+    ASSERT_NE(window, nullptr);
+    const QColor onAccent = Token(window, "Vantle.OnAccentBrush");
+    const QColor primary = Token(window, "Vantle.TextPrimaryBrush");
+    ASSERT_NE(onAccent, primary);
+    QImage image = window->grabWindow();
+    for (const char* name : {"accent", "toggle"}) {
+        QQuickItem* label = LabelOf(Find(window, name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->property("color").value<QColor>(), onAccent) << name;
+        // The glyphs are drawn in the on-accent colour and none in the window's text colour.
+        EXPECT_GT(PixelsNear(image, label, onAccent), 5) << name;
+        EXPECT_EQ(PixelsNear(image, label, primary), 0) << name;
+    }
+    QQuickItem* neutral = LabelOf(Find(window, "neutral"));
+    ASSERT_NE(neutral, nullptr);
+    EXPECT_EQ(neutral->property("color").value<QColor>(), primary);
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
 TEST_F(ControlViewTest, TabShowsTheFocusRingOutsideTheControlAndAPressShowsNone) {
     QQuickWindow* window = Show(R"(
     Item {
