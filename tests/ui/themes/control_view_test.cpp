@@ -466,6 +466,58 @@ QQuickItem* TextItem(QQuickItem* item, const QString& text) {
     return nullptr;
 }
 
+TEST_F(ControlViewTest, ACollapsedRibbonHidesTheSelectedContentAndKeepsItsTabs) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        TabBar {
+            objectName: "ribbon"
+            VStyle.classes: ["ribbon"]
+            selectedContent: Rectangle { objectName: "body"; implicitWidth: 200; implicitHeight: 80 }
+            TabButton { objectName: "home"; text: "Home" }
+            TabButton { text: "Insert" }
+        }
+        TabBar {
+            objectName: "plain"
+            VStyle.classes: ["collapsed"]
+            selectedContent: Rectangle { implicitWidth: 100; implicitHeight: 30 }
+            TabButton { text: "Pages" }
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* ribbon = Find(window, "ribbon");
+    auto* plain = Find(window, "plain");
+    auto* home = Find(window, "home");
+    auto* body = Find(window, "body");
+    ASSERT_TRUE(ribbon && plain && home && body);
+    auto* host = ribbon->property("selectedContentHost").value<QQuickItem*>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(body->parentItem(), host);
+    const QRectF tab = home->mapRectToScene(QRectF(0, 0, home->width(), home->height()));
+    const qreal expanded = ribbon->height();
+    // The content sits below the row of tabs.
+    EXPECT_GE(body->mapToScene(QPointF(0, 0)).y(), tab.bottom());
+
+    for (int round = 0; round < 2; ++round) {
+        VStyle::Of(ribbon)->addClass(QStringLiteral("collapsed"));
+        Settle();
+        EXPECT_FALSE(host->isVisible());
+        EXPECT_FALSE(body->isVisible());
+        EXPECT_EQ(home->mapRectToScene(QRectF(0, 0, home->width(), home->height())), tab);
+        EXPECT_EQ(ribbon->height(), expanded - 80);
+
+        VStyle::Of(ribbon)->removeClass(QStringLiteral("collapsed"));
+        Settle();
+        EXPECT_TRUE(body->isVisible());
+        EXPECT_EQ(ribbon->height(), expanded);
+        EXPECT_EQ(home->mapRectToScene(QRectF(0, 0, home->width(), home->height())), tab);
+    }
+    // Only a ribbon collapses: a plain tab control keeps its content.
+    EXPECT_TRUE(plain->property("selectedContentHost").value<QQuickItem*>()->isVisible());
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
 TEST_F(ControlViewTest, LinksUnderlineOnHoverAndHandControlsShowAHandPointer) {
     QQuickWindow* window = Show(R"(
     Column {
