@@ -430,6 +430,45 @@ TEST_F(ControlViewTest, DropDownButtonsLookNeutralUnlessToolAndOpenAMenuOnTheSha
     EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
 }
 
+TEST_F(ControlViewTest, AContextMenuOpensAtThePointerOnTheMenuSurfaceAndRunsItsItems) {
+    QQuickWindow* window = Show(R"(
+    property int copied: 0
+    MouseArea {
+        objectName: "area"
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: (mouse) => menu.popup(mouse.x, mouse.y)
+        ContextMenu {
+            id: menu
+            objectName: "contextMenu"
+            MenuItem { objectName: "copy"; text: "Copy"; onTriggered: copied += 1 }
+            MenuItem { text: "Paste" }
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    QObject* menu = Find<QObject>(window, "contextMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(VStyle::Of(menu)->Kind(), QStringLiteral("context menu"));
+
+    const QPoint pointer(60, 50);
+    QTest::mouseClick(window, Qt::RightButton, {}, pointer);
+    Settle();
+    ASSERT_TRUE(menu->property("visible").toBool());
+    auto* surface = qobject_cast<VBox*>(menu->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+    EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
+    EXPECT_EQ(surface->mapToScene(QPointF(0, 0)).toPoint(), pointer);
+
+    auto* copy = Find(window, "copy");
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(copy));
+    Settle();
+    EXPECT_EQ(window->property("copied").toInt(), 1);
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
 TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     QQuickWindow* window = Show(R"(
     TabBar {
