@@ -160,6 +160,7 @@ ApplicationWindow {
                                 Button { text: "Tool"; icon.name: "Icon.Edit"; enabled: false; VStyle.classes: ["tool"] }
                                 Button { icon.name: "Icon.Settings"; enabled: false; VStyle.classes: ["icon"] }
                                 Button { text: "Accent"; icon.name: "Icon.Plus"; enabled: false; VStyle.classes: ["accent"] }
+                                SplitButton { text: "Merge"; menu: [MenuItem { text: "Merge as copy" }] }
                             }
                             Row {
                                 spacing: 6

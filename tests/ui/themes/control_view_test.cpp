@@ -469,6 +469,43 @@ TEST_F(ControlViewTest, AContextMenuOpensAtThePointerOnTheMenuSurfaceAndRunsItsI
     EXPECT_TRUE(Warnings().isEmpty());
 }
 
+TEST_F(ControlViewTest, ASplitButtonRunsItsCommandFromTheMainPartAndOpensItsMenuFromTheDropDownPart) {
+    QQuickWindow* window = Show(R"(
+    property int runs: 0
+    SplitButton {
+        objectName: "split"
+        x: 20; y: 20
+        text: "Merge"
+        onClicked: runs += 1
+        menu: [MenuItem { text: "Merge as copy" }]
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* split = Find(window, "split");
+    ASSERT_NE(split, nullptr);
+    auto* part = split->property("dropDownPart").value<QQuickItem*>();
+    auto* menu = split->property("dropDownMenu").value<QObject*>();
+    ASSERT_TRUE(part && menu);
+    EXPECT_EQ(Face(split)->Background(), Token(window, "Vantle.ControlBrush"));
+    // The label stays clear of the drop-down part.
+    EXPECT_GE(split->property("rightPadding").toReal(), part->width());
+
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      split->mapToScene(QPointF(12, split->height() / 2)).toPoint());
+    Settle();
+    EXPECT_EQ(window->property("runs").toInt(), 1);
+    EXPECT_FALSE(menu->property("visible").toBool());
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(part));
+    Settle();
+    EXPECT_EQ(window->property("runs").toInt(), 1);
+    ASSERT_TRUE(menu->property("visible").toBool());
+    auto* surface = qobject_cast<VBox*>(menu->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+    EXPECT_GE(surface->mapToScene(QPointF(0, 0)).y(), split->mapToScene(QPointF(0, split->height())).y());
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
 TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     QQuickWindow* window = Show(R"(
     TabBar {
