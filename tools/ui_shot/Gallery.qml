@@ -160,6 +160,7 @@ ApplicationWindow {
                                 Button { text: "Tool"; icon.name: "Icon.Edit"; enabled: false; VStyle.classes: ["tool"] }
                                 Button { icon.name: "Icon.Settings"; enabled: false; VStyle.classes: ["icon"] }
                                 Button { text: "Accent"; icon.name: "Icon.Plus"; enabled: false; VStyle.classes: ["accent"] }
+                                SplitButton { text: "Merge"; menu: [MenuItem { text: "Merge as copy" }] }
                             }
                             Row {
                                 spacing: 6
@@ -176,17 +177,27 @@ ApplicationWindow {
                                 TabButton { text: "Home" }
                                 TabButton { text: "Insert" }
                                 TabButton { text: "Review" }
-                            }
-                            VBox {
-                                VStyle.classes: ["ribbon-group"]
-                                Row {
-                                    spacing: 2
-                                    Button { text: "Insert"; icon.name: "Icon.FileDocument"; VStyle.classes: ["ribbon-large"] }
-                                    ToggleButton { text: "Lock"; icon.name: "Icon.Lock"; VStyle.classes: ["ribbon-large"] }
-                                    Column {
-                                        Button { text: "Undo"; icon.name: "Icon.Undo"; VStyle.classes: ["ribbon-small"] }
-                                        Button { text: "Star"; icon.name: "Icon.Star"; VStyle.classes: ["ribbon-small"] }
+                                selectedContent: VBox {
+                                    VStyle.classes: ["ribbon-group"]
+                                    Row {
+                                        spacing: 2
+                                        Button { text: "Insert"; icon.name: "Icon.FileDocument"; VStyle.classes: ["ribbon-large"] }
+                                        ToggleButton { text: "Lock"; icon.name: "Icon.Lock"; VStyle.classes: ["ribbon-large"] }
+                                        Column {
+                                            Button { text: "Undo"; icon.name: "Icon.Undo"; VStyle.classes: ["ribbon-small"] }
+                                            Button { text: "Star"; icon.name: "Icon.Star"; VStyle.classes: ["ribbon-small"] }
+                                        }
                                     }
+                                }
+                            }
+                            // A collapsed ribbon: its row of tabs alone.
+                            TabBar {
+                                VStyle.classes: ["ribbon", "collapsed"]
+                                TabButton { text: "Home" }
+                                TabButton { text: "Insert" }
+                                selectedContent: VBox {
+                                    VStyle.classes: ["ribbon-group"]
+                                    Label { text: "Hidden" }
                                 }
                             }
                             Row {

@@ -172,6 +172,58 @@ TEST_F(ControlViewTest, HoverAndPressFadeThePresenterToTheStyleTokens) {
     }
 }
 
+// The label of a button: the text item inside its content that shows the button's text.
+QQuickItem* LabelOf(QQuickItem* button) {
+    for (QQuickItem* item : button->findChildren<QQuickItem*>()) {
+        if (item->inherits("QQuickText") && item->property("text") == button->property("text")) return item;
+    }
+    return nullptr;
+}
+
+// How many pixels of the item's area are within a small distance of the colour.
+int PixelsNear(const QImage& image, QQuickItem* item, const QColor& colour) {
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    const qreal ratio = image.devicePixelRatio();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(qRound(x * ratio), qRound(y * ratio));
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <=
+                24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(ControlViewTest, AccentButtonLabelsTakeTheOnAccentTextAndNeutralOnesThePrimaryText) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20; spacing: 10
+        Button { objectName: "accent"; text: "Save all"; VStyle.classes: ["accent"] }
+        ToggleButton { objectName: "toggle"; text: "Pin it"; checked: true; VStyle.classes: ["accent"] }
+        Button { objectName: "neutral"; text: "Cancel" }
+    })");
+    ASSERT_NE(window, nullptr);
+    const QColor onAccent = Token(window, "Vantle.OnAccentBrush");
+    const QColor primary = Token(window, "Vantle.TextPrimaryBrush");
+    ASSERT_NE(onAccent, primary);
+    QImage image = window->grabWindow();
+    for (const char* name : {"accent", "toggle"}) {
+        QQuickItem* label = LabelOf(Find(window, name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->property("color").value<QColor>(), onAccent) << name;
+        // The glyphs are drawn in the on-accent colour and none in the window's text colour.
+        EXPECT_GT(PixelsNear(image, label, onAccent), 5) << name;
+        EXPECT_EQ(PixelsNear(image, label, primary), 0) << name;
+    }
+    QQuickItem* neutral = LabelOf(Find(window, "neutral"));
+    ASSERT_NE(neutral, nullptr);
+    EXPECT_EQ(neutral->property("color").value<QColor>(), primary);
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
 TEST_F(ControlViewTest, TabShowsTheFocusRingOutsideTheControlAndAPressShowsNone) {
     QQuickWindow* window = Show(R"(
     Item {
@@ -379,6 +431,82 @@ TEST_F(ControlViewTest, DropDownButtonsLookNeutralUnlessToolAndOpenAMenuOnTheSha
     EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
 }
 
+TEST_F(ControlViewTest, AContextMenuOpensAtThePointerOnTheMenuSurfaceAndRunsItsItems) {
+    QQuickWindow* window = Show(R"(
+    property int copied: 0
+    MouseArea {
+        objectName: "area"
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: (mouse) => menu.popup(mouse.x, mouse.y)
+        ContextMenu {
+            id: menu
+            objectName: "contextMenu"
+            MenuItem { objectName: "copy"; text: "Copy"; onTriggered: copied += 1 }
+            MenuItem { text: "Paste" }
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    QObject* menu = Find<QObject>(window, "contextMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(VStyle::Of(menu)->Kind(), QStringLiteral("context menu"));
+
+    const QPoint pointer(60, 50);
+    QTest::mouseClick(window, Qt::RightButton, {}, pointer);
+    Settle();
+    ASSERT_TRUE(menu->property("visible").toBool());
+    auto* surface = qobject_cast<VBox*>(menu->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+    EXPECT_EQ(surface->BorderBrush(), Token(window, "Vantle.BorderBrush"));
+    EXPECT_EQ(surface->mapToScene(QPointF(0, 0)).toPoint(), pointer);
+
+    auto* copy = Find(window, "copy");
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(copy));
+    Settle();
+    EXPECT_EQ(window->property("copied").toInt(), 1);
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
+TEST_F(ControlViewTest, ASplitButtonRunsItsCommandFromTheMainPartAndOpensItsMenuFromTheDropDownPart) {
+    QQuickWindow* window = Show(R"(
+    property int runs: 0
+    SplitButton {
+        objectName: "split"
+        x: 20; y: 20
+        text: "Merge"
+        onClicked: runs += 1
+        menu: [MenuItem { text: "Merge as copy" }]
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* split = Find(window, "split");
+    ASSERT_NE(split, nullptr);
+    auto* part = split->property("dropDownPart").value<QQuickItem*>();
+    auto* menu = split->property("dropDownMenu").value<QObject*>();
+    ASSERT_TRUE(part && menu);
+    EXPECT_EQ(Face(split)->Background(), Token(window, "Vantle.ControlBrush"));
+    // The label stays clear of the drop-down part.
+    EXPECT_GE(split->property("rightPadding").toReal(), part->width());
+
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      split->mapToScene(QPointF(12, split->height() / 2)).toPoint());
+    Settle();
+    EXPECT_EQ(window->property("runs").toInt(), 1);
+    EXPECT_FALSE(menu->property("visible").toBool());
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(part));
+    Settle();
+    EXPECT_EQ(window->property("runs").toInt(), 1);
+    ASSERT_TRUE(menu->property("visible").toBool());
+    auto* surface = qobject_cast<VBox*>(menu->property("background").value<QQuickItem*>());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Background(), Token(window, "Vantle.MenuBrush"));
+    EXPECT_GE(surface->mapToScene(QPointF(0, 0)).y(), split->mapToScene(QPointF(0, split->height())).y());
+    EXPECT_TRUE(Warnings().isEmpty());
+}
+
 TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     QQuickWindow* window = Show(R"(
     TabBar {
@@ -413,6 +541,58 @@ QQuickItem* TextItem(QQuickItem* item, const QString& text) {
         if (QQuickItem* found = TextItem(child, text)) return found;
     }
     return nullptr;
+}
+
+TEST_F(ControlViewTest, ACollapsedRibbonHidesTheSelectedContentAndKeepsItsTabs) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        TabBar {
+            objectName: "ribbon"
+            VStyle.classes: ["ribbon"]
+            selectedContent: Rectangle { objectName: "body"; implicitWidth: 200; implicitHeight: 80 }
+            TabButton { objectName: "home"; text: "Home" }
+            TabButton { text: "Insert" }
+        }
+        TabBar {
+            objectName: "plain"
+            VStyle.classes: ["collapsed"]
+            selectedContent: Rectangle { implicitWidth: 100; implicitHeight: 30 }
+            TabButton { text: "Pages" }
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* ribbon = Find(window, "ribbon");
+    auto* plain = Find(window, "plain");
+    auto* home = Find(window, "home");
+    auto* body = Find(window, "body");
+    ASSERT_TRUE(ribbon && plain && home && body);
+    auto* host = ribbon->property("selectedContentHost").value<QQuickItem*>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(body->parentItem(), host);
+    const QRectF tab = home->mapRectToScene(QRectF(0, 0, home->width(), home->height()));
+    const qreal expanded = ribbon->height();
+    // The content sits below the row of tabs.
+    EXPECT_GE(body->mapToScene(QPointF(0, 0)).y(), tab.bottom());
+
+    for (int round = 0; round < 2; ++round) {
+        VStyle::Of(ribbon)->addClass(QStringLiteral("collapsed"));
+        Settle();
+        EXPECT_FALSE(host->isVisible());
+        EXPECT_FALSE(body->isVisible());
+        EXPECT_EQ(home->mapRectToScene(QRectF(0, 0, home->width(), home->height())), tab);
+        EXPECT_EQ(ribbon->height(), expanded - 80);
+
+        VStyle::Of(ribbon)->removeClass(QStringLiteral("collapsed"));
+        Settle();
+        EXPECT_TRUE(body->isVisible());
+        EXPECT_EQ(ribbon->height(), expanded);
+        EXPECT_EQ(home->mapRectToScene(QRectF(0, 0, home->width(), home->height())), tab);
+    }
+    // Only a ribbon collapses: a plain tab control keeps its content.
+    EXPECT_TRUE(plain->property("selectedContentHost").value<QQuickItem*>()->isVisible());
+    EXPECT_TRUE(Warnings().isEmpty());
 }
 
 TEST_F(ControlViewTest, LinksUnderlineOnHoverAndHandControlsShowAHandPointer) {

@@ -117,7 +117,11 @@ T.Button {
             borderBrush: control.VStyle.values.borderBrush
                          ?? Theme.tokens[control.accent ? "Vantle.AccentColor" : "Vantle.ControlBorderBrush"],
             borderThickness: control.VStyle.values.borderThickness ?? 1,
-            cornerRadius: control.VStyle.values.cornerRadius ?? Theme.tokens["ControlCornerRadius"]
+            cornerRadius: control.VStyle.values.cornerRadius ?? Theme.tokens["ControlCornerRadius"],
+            // Foreground is inherited, so the window's text colour would reach the label before any fallback:
+            // the template gives the accent face its on-accent text, which the inherited value cannot outrank
+            // and any state style on the presenter still can.
+            foreground: control.accent ? Theme.tokens["Vantle.OnAccentBrush"] : undefined
         })
     }
 }
