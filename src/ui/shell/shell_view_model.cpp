@@ -76,20 +76,14 @@ ShellViewModel::ShellViewModel(VantleContext* context, std::shared_ptr<IUiTimerF
     ApplyShortcutOverrides();
 
     // Settings saves and job updates may come from any thread; both are handled on this object's thread.
+    // Queued connections, not a direct hop that posts: Qt drops what is still queued when this object goes,
+    // while a direct call on a job's thread could still be posting to it as it is destroyed.
     connect(
         &context_->Settings(), &SettingsService::Changed, this,
-        [this](const AppSettings&) {
-            QMetaObject::invokeMethod(
-                this, [this] { ApplyShortcutOverrides(); }, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+        [this](const AppSettings&) { ApplyShortcutOverrides(); }, Qt::QueuedConnection);
     connect(
         &context_->Jobs(), &JobQueue::JobUpdated, this,
-        [this](const JobSnapshot& snapshot) {
-            QMetaObject::invokeMethod(
-                this, [this, snapshot] { OnJobUpdated(snapshot); }, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+        [this](const JobSnapshot& snapshot) { OnJobUpdated(snapshot); }, Qt::QueuedConnection);
     localizerSubscription_ =
         std::make_unique<LocalizerSubscription>([this](std::string_view name) { OnLocalizerChanged(name); });
 
