@@ -23,6 +23,9 @@ enum class PdfFieldType : std::int32_t {
     Signature = 7,
 };
 
+// The type's name as the form JSON and messages write it ("CheckBox"); empty for a value outside the type.
+std::string_view FieldTypeName(PdfFieldType type);
+
 // One widget of a field (a radio group lists one per button). Coordinates are page space.
 class PdfFormField {
 public:

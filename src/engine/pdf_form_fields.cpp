@@ -5,12 +5,21 @@
 #include "common/json.h"
 #include "engine/pdf_form_field.h"
 
+namespace vantle::pdfengine {
+
+std::string_view FieldTypeName(PdfFieldType type) {
+    static constexpr std::array<std::string_view, 8> names = {
+        "Unknown", "PushButton", "CheckBox", "RadioButton", "ComboBox", "ListBox", "Text", "Signature"};
+    const auto value = static_cast<std::int32_t>(type);
+    if (value < 0 || value >= static_cast<std::int32_t>(names.size())) return {};
+    return names[static_cast<std::size_t>(value)];
+}
+
+}  // namespace vantle::pdfengine
+
 namespace vantle::pdfengine::PdfFormJson {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> kTypeNames = {"Unknown",  "PushButton", "CheckBox", "RadioButton",
-                                                        "ComboBox", "ListBox",    "Text",     "Signature"};
 
 void Key(std::string& out, bool& first, std::string_view name) {
     if (!first) out += ',';
@@ -40,11 +49,10 @@ void WriteField(std::string& out, const PdfFormField& f) {
     text("tooltip", f.Tooltip);
     if (f.Type != PdfFieldType::Unknown) {
         Key(out, first, "type");
-        const auto value = static_cast<std::int32_t>(f.Type);
-        if (value > 0 && value < static_cast<std::int32_t>(kTypeNames.size()))
-            AppendJsonString(out, kTypeNames[static_cast<std::size_t>(value)], JsonEscaping::Default);
+        if (const auto name = FieldTypeName(f.Type); !name.empty())
+            AppendJsonString(out, name, JsonEscaping::Default);
         else
-            out += std::to_string(value);
+            out += std::to_string(static_cast<std::int32_t>(f.Type));
     }
     number("page", f.Page);
     number("annotIndex", f.AnnotIndex);
@@ -117,9 +125,11 @@ PdfFormField ReadField(const Json& v) {
         else if (key == "type") {
             if (value.is_string()) {
                 const auto& name = value.get_ref<const std::string&>();
-                std::size_t i = 0;
-                while (i < kTypeNames.size() && kTypeNames[i] != name) ++i;
-                if (i == kTypeNames.size()) Refuse();
+                std::int32_t i = 0;
+                while (!FieldTypeName(static_cast<PdfFieldType>(i)).empty() &&
+                       FieldTypeName(static_cast<PdfFieldType>(i)) != name)
+                    ++i;
+                if (FieldTypeName(static_cast<PdfFieldType>(i)).empty()) Refuse();
                 f.Type = static_cast<PdfFieldType>(i);
             } else {
                 f.Type = static_cast<PdfFieldType>(Int(value));

@@ -32,28 +32,6 @@ std::shared_ptr<PdfNumber> Integer(std::int64_t value) {
     return std::make_shared<PdfNumber>(std::to_string(value));
 }
 
-std::string_view FieldTypeName(PdfFieldType type) {
-    switch (type) {
-        case PdfFieldType::Unknown:
-            return "Unknown";
-        case PdfFieldType::PushButton:
-            return "PushButton";
-        case PdfFieldType::CheckBox:
-            return "CheckBox";
-        case PdfFieldType::RadioButton:
-            return "RadioButton";
-        case PdfFieldType::ComboBox:
-            return "ComboBox";
-        case PdfFieldType::ListBox:
-            return "ListBox";
-        case PdfFieldType::Text:
-            return "Text";
-        case PdfFieldType::Signature:
-            return "Signature";
-    }
-    return {};
-}
-
 std::string TypeText(PdfFieldType type) {
     auto name = FieldTypeName(type);
     return name.empty() ? std::to_string(static_cast<std::int32_t>(type)) : std::string(name);
