@@ -17,12 +17,13 @@ function(folvary_rescan_moc_when_files_change name files)
 endfunction()
 
 # folvary_layer(<name> DIR <dir> LIBS <libs...>)
-# A static library from every .cpp below <dir>, except those under fuzz/ folders; the headers are listed too, for
-# AUTOMOC and IDEs.
+# A static library from every .cpp below <dir>, except those under fuzz/ folders and a program's main.cpp (its
+# executable is made beside the library); the headers are listed too, for AUTOMOC and IDEs.
 function(folvary_layer name)
   cmake_parse_arguments(L "" "DIR" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp ${L_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/fuzz/")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources MATCHES "\\.cpp")
     # A layer whose first files have not landed yet still links.
     set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cpp)
