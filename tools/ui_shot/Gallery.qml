@@ -349,6 +349,25 @@ ApplicationWindow {
                             }
                             Row {
                                 spacing: 12
+                                TreeView {
+                                    width: 200
+                                    height: 150
+                                    model: galleryTree
+                                    selectionModel: galleryTreeSelection
+                                    delegate: TreeViewDelegate {}
+                                    Component.onCompleted: {
+                                        expand(0)
+                                        expand(3)
+                                    }
+                                }
+                                ItemsControl {
+                                    spacing: 6
+                                    model: ["Plain", "items", "control"]
+                                    delegate: Button { required property string modelData; text: modelData; VStyle.classes: ["chip"] }
+                                }
+                            }
+                            Row {
+                                spacing: 12
                                 NumberBox { from: 1; to: 99; value: 3; Accessible.name: "Copies" }
                                 Column {
                                     spacing: 8

@@ -9,12 +9,14 @@
 #include <QCursor>
 #include <QFont>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <memory>
 
@@ -800,6 +802,154 @@ TEST_F(ControlViewTest, AComboBoxTakesTheToolkitComboBrushesAndPicksFromItsList)
     QTest::keyClick(window, Qt::Key_Return);
     Settle();
     EXPECT_EQ(combo->property("displayText").toString(), QStringLiteral("Legal"));
+}
+
+// Every item below `root` in the visual tree (views and repeaters do not parent their items as objects).
+QList<QQuickItem*> VisualDescendants(QQuickItem* root) {
+    QList<QQuickItem*> items;
+    for (QQuickItem* child : root->childItems()) {
+        items.append(child);
+        items.append(VisualDescendants(child));
+    }
+    return items;
+}
+
+QQuickItem* VisualChild(QQuickItem* root, const QString& name) {
+    for (QQuickItem* item : VisualDescendants(root)) {
+        if (item->objectName() == name) return item;
+    }
+    return nullptr;
+}
+
+// A shown row of a tree view, by the text it shows.
+QQuickItem* TreeRow(QQuickItem* tree, const QString& text) {
+    for (QQuickItem* item : VisualDescendants(tree)) {
+        if (!item->inherits("QQuickTreeViewDelegate") || !item->isVisible()) continue;
+        auto* content = item->property("contentItem").value<QQuickItem*>();
+        if (content && content->property("text").toString() == text) return item;
+    }
+    return nullptr;
+}
+
+// What QML's Accessible attached object says of an item (it lives as a child of the item).
+bool AccessibleIgnored(QQuickItem* item) {
+    for (QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child->property("ignored").toBool();
+    }
+    return false;
+}
+
+TEST_F(ControlViewTest, TreeRowsIndentTurnTheirChevronAndTakeTheTreeItemBrushes) {
+    QStandardItemModel model;
+    auto* document = new QStandardItem(QStringLiteral("Document"));
+    document->appendRow(new QStandardItem(QStringLiteral("Page 1")));
+    document->appendRow(new QStandardItem(QStringLiteral("Page 2")));
+    model.appendRow(document);
+    model.appendRow(new QStandardItem(QStringLiteral("Attachments")));
+    QItemSelectionModel selection(&model);
+    Engine().rootContext()->setContextProperty(QStringLiteral("outline"), &model);
+    Engine().rootContext()->setContextProperty(QStringLiteral("outlineSelection"), &selection);
+    QQuickWindow* window = Show(R"(
+    TreeView {
+        objectName: "tree"; x: 10; y: 10; width: 280; height: 200
+        model: outline
+        selectionModel: outlineSelection
+        delegate: TreeViewDelegate { hoverEnabled: true }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* tree = Find(window, "tree");
+    ASSERT_NE(tree, nullptr);
+
+    QQuickItem* top = TreeRow(tree, QStringLiteral("Document"));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(TreeRow(tree, QStringLiteral("Page 1")), nullptr);  // collapsed at first
+    auto* chevron = Find(top, "PART_ExpandCollapseChevron");
+    auto* glyph = Find(top, "chevronGlyph");
+    ASSERT_TRUE(chevron && glyph);
+    EXPECT_TRUE(chevron->isVisible());
+    EXPECT_DOUBLE_EQ(glyph->rotation(), 0);
+    // The chevron is left to the row for assistive technology.
+    EXPECT_TRUE(AccessibleIgnored(chevron));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(chevron));
+    // The view lays out the new rows at its next polish; ask for it now rather than wait for a frame.
+    QMetaObject::invokeMethod(tree, "forceLayout");
+    Settle();
+    EXPECT_TRUE(top->property("expanded").toBool());
+    EXPECT_DOUBLE_EQ(glyph->rotation(), 90);
+    QQuickItem* child = TreeRow(tree, QStringLiteral("Page 1"));
+    ASSERT_NE(child, nullptr);
+    // A child's text and chevron column stand one indentation further in.
+    const double indentation = top->property("indentation").toDouble();
+    EXPECT_GT(indentation, 0);
+    auto contentX = [](QQuickItem* row) {
+        auto* content = row->property("contentItem").value<QQuickItem*>();
+        return content->mapToScene(QPointF()).x();
+    };
+    EXPECT_DOUBLE_EQ(contentX(child) - contentX(top), indentation);
+    // A leaf has no chevron to show.
+    EXPECT_FALSE(Find(child, "PART_ExpandCollapseChevron")->isVisible());
+
+    // Hover and selection take the tree view item keys.
+    VBox* face = Face(child);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Background().alpha(), 0);
+    QTest::mouseMove(window, Centre(child));
+    Settle();
+    EXPECT_EQ(face->Background(), Token(window, "TreeViewItemBackgroundPointerOver"));
+    selection.select(model.index(0, 0, model.index(0, 0)), QItemSelectionModel::Select);
+    Settle();
+    EXPECT_TRUE(child->property("highlighted").toBool());
+    EXPECT_EQ(face->Background(), Token(window, "TreeViewItemBackgroundSelectedPointerOver"));
+    QTest::mouseMove(window, QPoint(300, 230));
+    Settle();
+    EXPECT_EQ(face->Background(), Token(window, "TreeViewItemBackgroundSelected"));
+    auto* text = child->property("contentItem").value<QQuickItem*>();
+    EXPECT_EQ(text->property("color").value<QColor>(), Token(window, "TreeViewItemForegroundSelected"));
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ControlViewTest, APlainItemsControlIsLeftToItsItemsForAssistiveTechnologyAndAListBoxIsNot) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 10; y: 10; spacing: 8
+        ItemsControl {
+            objectName: "items"
+            model: ["One", "Two"]
+            delegate: Button { required property string modelData; objectName: "item" + modelData; text: modelData }
+        }
+        ListBox { objectName: "list"; model: ["A", "B"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* items = Find(window, "items");
+    auto* list = Find(window, "list");
+    ASSERT_TRUE(items && list);
+    QQuickItem* two = VisualChild(items, QStringLiteral("itemTwo"));
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(AccessibleIgnored(items));
+    EXPECT_FALSE(AccessibleIgnored(list));
+    EXPECT_GT(two->mapToItem(items, QPointF()).y(), 0);  // laid out one below the other
+
+    // Assistive technology reaches the items with the control between them and the window skipped, and
+    // reaches a list box's items through the list box.
+    QAccessible::setActive(true);
+    auto reachedThrough = [](QQuickItem* item, QQuickItem* container) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        EXPECT_NE(node, nullptr);
+        for (QAccessibleInterface* up = node ? node->parent() : nullptr; up; up = up->parent()) {
+            if (up->object() == container) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(reachedThrough(two, items));
+    QQuickItem* listItem = nullptr;
+    for (QQuickItem* item : VisualDescendants(list)) {
+        if (item->inherits("QQuickItemDelegate")) listItem = item;
+    }
+    ASSERT_NE(listItem, nullptr);
+    EXPECT_TRUE(reachedThrough(listItem, list));
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
