@@ -351,7 +351,8 @@ ApplicationWindow {
                                 spacing: 12
                                 TreeView {
                                     width: 200
-                                    height: 150
+                                    height: 170
+                                    clip: true
                                     model: galleryTree
                                     selectionModel: galleryTreeSelection
                                     delegate: TreeViewDelegate {}

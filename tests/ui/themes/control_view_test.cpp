@@ -952,5 +952,101 @@ TEST_F(ControlViewTest, APlainItemsControlIsLeftToItsItemsForAssistiveTechnology
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// Under the high-contrast theme a checked segment and a selected segmented item are filled like their tray;
+// they are outlined in their text colour so the choice shows by more than its weight. Under Light the fills
+// differ and no outline is drawn.
+TEST_F(ControlViewTest, SelectedSegmentsStandOutFromTheirTrayInEveryTheme) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 10; y: 10; spacing: 8
+        VBox {
+            VStyle.classes: ["segmented"]
+            Row {
+                RadioButton { objectName: "pages"; text: "Pages"; checked: true; VStyle.classes: ["segment"] }
+                RadioButton { objectName: "notes"; text: "Notes"; VStyle.classes: ["segment"] }
+            }
+        }
+        ListBox {
+            objectName: "list"; width: 260
+            VStyle.classes: ["segmented"]
+            currentIndex: 0
+            model: ["Portrait", "Landscape"]
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* pages = Find(window, "pages");
+    auto* notes = Find(window, "notes");
+    auto* list = Find(window, "list");
+    ASSERT_TRUE(pages && notes && list);
+    QList<QQuickItem*> items;
+    for (QQuickItem* item : VisualDescendants(list)) {
+        if (item->inherits("QQuickItemDelegate")) items.append(item);
+    }
+    ASSERT_EQ(items.size(), 2);
+    auto pill = [](QQuickItem* segment) { return qobject_cast<VBox*>(VisualChild(segment, "segmentPill")); };
+    auto outline = [](QQuickItem* item) { return VisualChild(item, QStringLiteral("selectionOutline")); };
+    ASSERT_TRUE(pill(pages) && pill(notes) && outline(items[0]));
+    // The selected item's text is semi-bold, as its styles ask.
+    auto* text = items[0]->property("contentItem").value<QQuickItem*>();
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::DemiBold);
+
+    struct Case {
+        ThemePreference theme;
+        bool outlined;
+    };
+    for (const Case& c : {Case{ThemePreference::Light, false}, Case{ThemePreference::HighContrast, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.theme));
+        AppSettings settings;
+        settings.Theme = c.theme;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        Settle();
+        const QColor text = Token(window, "Vantle.TextPrimaryBrush");
+        EXPECT_EQ(pill(pages)->BorderThickness()[0] > 0, c.outlined);
+        if (c.outlined) {
+            EXPECT_EQ(pill(pages)->BorderBrush(), text);
+        }
+        EXPECT_EQ(pill(notes)->BorderThickness()[0], 0);
+        EXPECT_EQ(outline(items[0])->isVisible(), c.outlined);
+        if (c.outlined) {
+            EXPECT_EQ(qobject_cast<VBox*>(outline(items[0]))->BorderBrush(), text);
+        }
+        EXPECT_FALSE(outline(items[1])->isVisible());
+    }
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ControlViewTest, NumberBoxSpinnerButtonsAreRoomyAndLeaveTheTextItsOwnSpace) {
+    QQuickWindow* window = Show(R"(
+    NumberBox { objectName: "box"; x: 10; y: 10; from: 1; to: 99; value: 3 })");
+    ASSERT_NE(window, nullptr);
+    auto* box = Find(window, "box");
+    auto* up = Find(window, "PART_IncreaseButton");
+    auto* down = Find(window, "PART_DecreaseButton");
+    auto* text = Find(window, "numberText");
+    ASSERT_TRUE(box && up && down && text);
+    auto rect = [box](QQuickItem* item) {
+        return item->mapRectToItem(box, QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF upRect = rect(up), downRect = rect(down), textRect = rect(text);
+    for (const QRectF& r : {upRect, downRect}) {
+        EXPECT_GE(r.width(), 28);
+        EXPECT_GE(r.height(), box->height() - 8);
+        EXPECT_GE(r.top(), 1);  // inside the frame
+        EXPECT_LE(r.bottom(), box->height() - 1);
+    }
+    EXPECT_LE(upRect.right(), box->width() - 1);
+    EXPECT_LT(downRect.right(), upRect.left());    // apart, not touching
+    EXPECT_LE(textRect.right(), downRect.left());  // the text never runs under the buttons
+    // Each glyph sits in the middle of its button.
+    for (QQuickItem* button : {up, down}) {
+        QQuickItem* glyph = button->childItems().value(0);
+        ASSERT_NE(glyph, nullptr);
+        const QRectF g = glyph->mapRectToItem(button, QRectF(0, 0, glyph->width(), glyph->height()));
+        EXPECT_NEAR(g.center().x(), button->width() / 2, 1);
+        EXPECT_EQ(glyph->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    }
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace vantle
