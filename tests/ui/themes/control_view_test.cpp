@@ -888,6 +888,8 @@ TEST_F(ControlViewTest, TreeRowsIndentTurnTheirChevronAndTakeTheTreeItemBrushes)
         return content->mapToScene(QPointF()).x();
     };
     EXPECT_DOUBLE_EQ(contentX(child) - contentX(top), indentation);
+    // A tree of one column spans the view.
+    EXPECT_DOUBLE_EQ(child->width(), tree->width());
     // A leaf has no chevron to show.
     EXPECT_FALSE(Find(child, "PART_ExpandCollapseChevron")->isVisible());
 

@@ -38,7 +38,9 @@ T.TreeViewDelegate {
         return t["Vantle.TextPrimaryBrush"] ?? palette.text
     }
 
-    implicitWidth: leftMargin + contentIndent + implicitContentWidth + rightPadding + rightMargin
+    // A tree of one column spans the view, so hover and selection cover the whole row.
+    implicitWidth: Math.max(treeView && treeView.columns === 1 ? treeView.width : 0,
+                            leftMargin + contentIndent + implicitContentWidth + rightPadding + rightMargin)
     implicitHeight: Math.max(28, implicitContentHeight + topPadding + bottomPadding)
     indentation: 16
     leftMargin: 4
