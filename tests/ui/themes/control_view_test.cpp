@@ -861,6 +861,8 @@ TEST_F(ControlViewTest, TreeRowsIndentTurnTheirChevronAndTakeTheTreeItemBrushes)
     auto* tree = Find(window, "tree");
     ASSERT_NE(tree, nullptr);
 
+    QMetaObject::invokeMethod(tree, "forceLayout");
+    Settle();
     QQuickItem* top = TreeRow(tree, QStringLiteral("Document"));
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(TreeRow(tree, QStringLiteral("Page 1")), nullptr);  // collapsed at first
@@ -876,6 +878,11 @@ TEST_F(ControlViewTest, TreeRowsIndentTurnTheirChevronAndTakeTheTreeItemBrushes)
     // The view lays out the new rows at its next polish; ask for it now rather than wait for a frame.
     QMetaObject::invokeMethod(tree, "forceLayout");
     Settle();
+    // The view may hand its row items to other rows when it lays them out again: look the rows up anew.
+    top = TreeRow(tree, QStringLiteral("Document"));
+    ASSERT_NE(top, nullptr);
+    glyph = Find(top, "chevronGlyph");
+    ASSERT_NE(glyph, nullptr);
     EXPECT_TRUE(top->property("expanded").toBool());
     EXPECT_DOUBLE_EQ(glyph->rotation(), 90);
     QQuickItem* child = TreeRow(tree, QStringLiteral("Page 1"));
@@ -896,6 +903,8 @@ TEST_F(ControlViewTest, TreeRowsIndentTurnTheirChevronAndTakeTheTreeItemBrushes)
     // Hover and selection take the tree view item keys.
     VBox* face = Face(child);
     ASSERT_NE(face, nullptr);
+    QTest::mouseMove(window, QPoint(300, 230));
+    Settle();
     EXPECT_EQ(face->Background().alpha(), 0);
     QTest::mouseMove(window, Centre(child));
     Settle();
