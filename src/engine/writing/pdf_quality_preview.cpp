@@ -4,6 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "common/errors.h"
+#include "engine/pdf_content.h"
+#include "engine/pdf_document.h"
+#include "engine/pictures/picture_codec.h"
+
 namespace vantle::pdfengine {
 
 namespace {
@@ -41,6 +46,57 @@ PdfQualityPreview::Region PdfQualityPreview::Place(const PdfPageGeometry& geomet
     region.Left = static_cast<std::int32_t>(left);
     region.Top = static_cast<std::int32_t>(top);
     return region;
+}
+
+PdfQualityPreview PdfQualityPreview::Create(PdfDocument* original, PdfDocument* compressed,
+                                            std::int32_t width, std::int32_t height, std::stop_token token) {
+    if (original == nullptr) throw ArgumentNullException("original");
+    if (compressed == nullptr) throw ArgumentNullException("compressed");
+    const std::int32_t pages = std::min(original->PageCount(), MaxPagesSearched);
+    double largest = 0;
+    std::int32_t page = -1;
+    PdfRect picture;
+    for (std::int32_t i = 0; i < pages; ++i) {
+        if (token.stop_requested()) throw OperationCanceledException();
+        for (const PdfContentObject& object : original->GetContentObjects(i)) {
+            if (object.Kind != "image") continue;
+            const double area = (object.Right - object.Left) * (object.Top - object.Bottom);
+            if (area > largest) {
+                largest = area;
+                page = i;
+                picture = {object.Left, object.Bottom, object.Right, object.Top};
+            }
+        }
+    }
+    if (page < 0 || largest < MinPictureArea || page >= compressed->PageCount()) return {};
+
+    const Region region = Place(original->GetPageGeometry(page), picture, width, height);
+    PdfQualityPreview preview;
+    preview.HasPicture = true;
+    preview.Page = page;
+    preview.Before = Crop(original->RenderBgra(page, region.PixelWidth, region.PixelHeight, 0),
+                          region.PixelWidth, region.PixelHeight, region.Left, region.Top, width, height);
+    preview.After = Crop(compressed->RenderBgra(page, region.PixelWidth, region.PixelHeight, 0),
+                         region.PixelWidth, region.PixelHeight, region.Left, region.Top, width, height);
+    return preview;
+}
+
+std::vector<std::uint8_t> PdfQualityPreview::Crop(std::span<const std::uint8_t> bgra, std::int32_t pixelWidth,
+                                                  std::int32_t pixelHeight, std::int32_t left,
+                                                  std::int32_t top, std::int32_t width, std::int32_t height) {
+    const std::int32_t regionWidth = std::min(width, pixelWidth - left);
+    const std::int32_t regionHeight = std::min(height, pixelHeight - top);
+    if (regionWidth < 1 || regionHeight < 1) throw ArgumentException("The crop lies outside the render.");
+    const std::size_t rowBytes = static_cast<std::size_t>(regionWidth) * 4;
+    std::vector<std::uint8_t> region(rowBytes * static_cast<std::size_t>(regionHeight));
+    for (std::int32_t y = 0; y < regionHeight; ++y) {
+        const std::size_t from = (static_cast<std::size_t>(top + y) * pixelWidth + left) * 4;
+        std::copy_n(bgra.begin() + static_cast<std::ptrdiff_t>(from), rowBytes,
+                    region.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+    }
+    // The render is on opaque white; the crop is stored opaque whatever the alpha bytes say.
+    for (std::size_t i = 3; i < region.size(); i += 4) region[i] = 255;
+    return PictureCodec::EncodePng(region, regionWidth, regionHeight, rowBytes);
 }
 
 }  // namespace vantle::pdfengine

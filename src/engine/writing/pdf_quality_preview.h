@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     std::vector<std::uint8_t> Before;  // PNG
     std::vector<std::uint8_t> After;   // PNG
 
+    // Compares the largest picture of the first pages of original (at least MinPictureArea square points,
+    // the first of equal ones) with the same region of compressed, as crops of width x height pixels. No
+    // such picture, or a compressed document without its page, gives the empty preview.
+    static PdfQualityPreview Create(PdfDocument* original, PdfDocument* compressed, std::int32_t width,
+                                    std::int32_t height, std::stop_token token = {});
+
     // The render size of a page and the crop's top-left corner in it.
     struct Region {
         std::int32_t PixelWidth = 0;
@@ -37,6 +44,11 @@ public:
     // the render at its edges.
     static Region Place(const PdfPageGeometry& geometry, const PdfRect& picture, std::int32_t width,
                         std::int32_t height);
+
+private:
+    static std::vector<std::uint8_t> Crop(std::span<const std::uint8_t> bgra, std::int32_t pixelWidth,
+                                          std::int32_t pixelHeight, std::int32_t left, std::int32_t top,
+                                          std::int32_t width, std::int32_t height);
 };
 
 }  // namespace vantle::pdfengine

@@ -183,7 +183,29 @@ std::int64_t PdfSecurity::Compress(const std::filesystem::path& input,
                                    const std::optional<std::string>& password,
                                    const std::filesystem::path& output, std::int32_t level,
                                    bool removeMetadata) {
-    return CompressWithQpdf(input, password, output, level, removeMetadata);
+    const auto given = Given(password);
+    std::optional<PartialFile> downsampled;
+    if (level != 0 && !given) {
+        // The PDFium pass ends (document closed) before qpdf starts, so the two locks are never held
+        // together.
+        auto document = PdfDocument::Open(input);
+        struct Closer {
+            PdfDocument& Document;
+            ~Closer() { Document.Dispose(); }
+        } closer{*document};
+        if (!document->GetInfo().IsEncrypted &&
+            document->DownsampleImages(TargetDpi(level), JpegQuality(level)) > 0) {
+            downsampled.emplace(output);
+            std::ofstream stream(downsampled->Path(), std::ios::binary | std::ios::trunc);
+            if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+            document->Save(stream, false, false);
+            stream.flush();
+            if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+        }
+    }
+    if (downsampled)
+        return CompressWithQpdf(downsampled->Path(), std::nullopt, output, level, removeMetadata);
+    return CompressWithQpdf(input, given, output, level, removeMetadata);
 }
 
 std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,

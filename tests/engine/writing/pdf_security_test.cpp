@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -322,6 +323,52 @@ TEST(PdfSecurityTest, CompressCanDropMetadataAndKeepsEncryption) {
     EXPECT_EQ(check.exitCode, 0) << check.output;
     ExpectPdfFailure([&] { PdfSecurity::Compress(dir / "locked.pdf", "bad", dir / "x.pdf", 1, false); },
                      PdfError::PasswordRequired, "The password is not correct.");
+}
+
+// The first pages of a typeset manual as 300 dpi JPEG photos, one per page (pdftoppm, then img2pdf).
+std::filesystem::path PhotoDocument(const TempDir& dir, int pages) {
+    RunToolChecked({"pdftoppm", "-jpeg", "-r", "300", "-f", "1", "-l", std::to_string(pages),
+                    TypesetManualPdfs().front().string(), (dir / "page").string()});
+    std::vector<std::string> arguments{"img2pdf"};
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().extension() == ".jpg") arguments.push_back(entry.path().string());
+    std::sort(arguments.begin() + 1, arguments.end());
+    const auto out = dir / "photos.pdf";
+    arguments.insert(arguments.end(), {"-o", out.string()});
+    RunToolChecked(arguments);
+    return out;
+}
+
+TEST(PdfSecurityTest, CompressBringsPhotosToTheLevelsResolution) {
+    TempDir dir;
+    const auto input = PhotoDocument(dir, 2);
+    const auto original = ListImages(input.string());
+    ASSERT_EQ(original.size(), 2u);
+    for (const auto& image : original) EXPECT_NEAR(image.XPpi, 300, 1);
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        const auto out = dir / ("out" + std::to_string(level) + ".pdf");
+        PdfSecurity::Compress(input, std::nullopt, out, level, false);
+        const ToolResult check = RunTool({"qpdf", "--check", out.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const auto images = ListImages(out.string());
+        ASSERT_EQ(images.size(), original.size());
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].Encoding, "jpeg");
+            if (level == 0) {
+                EXPECT_EQ(images[i].Width, original[i].Width);
+                EXPECT_EQ(images[i].Height, original[i].Height);
+            } else {
+                EXPECT_LE(images[i].XPpi, 1.15 * PdfSecurity::TargetDpi(level) + 1) << i;
+                EXPECT_LE(images[i].YPpi, 1.15 * PdfSecurity::TargetDpi(level) + 1) << i;
+            }
+        }
+    }
+    EXPECT_LT(std::filesystem::file_size(dir / "out3.pdf"), std::filesystem::file_size(dir / "out1.pdf"));
+    EXPECT_LT(std::filesystem::file_size(dir / "out1.pdf"), std::filesystem::file_size(input));
+    // Only the output is left beside it: no partial file of the picture pass.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
 }
 
 TEST(PdfSecurityTest, CompressKeepsRealDocumentsSound) {
