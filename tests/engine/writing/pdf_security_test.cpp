@@ -321,6 +321,13 @@ TEST(PdfSecurityTest, CompressCanDropMetadataAndKeepsEncryption) {
     const ToolResult check =
         RunTool({"qpdf", "--check", "--password=u", (dir / "locked-small.pdf").string()});
     EXPECT_EQ(check.exitCode, 0) << check.output;
+    // Protected by a permissions password alone: opened without one, compressed, still protected.
+    PdfSecurity::Protect(dir / "in.pdf", std::nullopt, dir / "restricted.pdf",
+                         PdfProtection{"", "o", PdfPrintPermission::None});
+    PdfSecurity::Compress(dir / "restricted.pdf", std::nullopt, dir / "restricted-small.pdf", 3, true);
+    const std::string shown = ShowEncryption(dir / "restricted-small.pdf", "o");
+    EXPECT_TRUE(Has(shown, "R = 6")) << shown;
+    EXPECT_TRUE(Has(shown, "print low resolution: not allowed")) << shown;
     ExpectPdfFailure([&] { PdfSecurity::Compress(dir / "locked.pdf", "bad", dir / "x.pdf", 1, false); },
                      PdfError::PasswordRequired, "The password is not correct.");
 }
