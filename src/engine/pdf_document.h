@@ -17,16 +17,19 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pdf_content.h"
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_exception.h"
 #include "engine/pdf_form_field.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
+#include "engine/pdf_page_layout.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/pdf_page_size.h"
 #include "engine/pdf_page_text.h"
 #include "engine/pdf_rect.h"
+#include "engine/pdf_redaction.h"
 
 namespace vantle::pdfengine {
 
@@ -40,6 +43,10 @@ public:
     static std::int64_t MaxFileLength();
     // The most entries a page plan may have.
     static constexpr std::int32_t MaxComposedPages = 100000;
+    // Content objects listed per page.
+    static constexpr std::int32_t MaxContentObjects = 5000;
+    // Pixels per point of the render that redaction cuts partly covered content from.
+    static constexpr double RedactScale = 2.0;
 
     // Opens a file through block reads; the file stays open until the document is disposed.
     static std::unique_ptr<PdfDocument> Open(const std::filesystem::path& path,
@@ -90,6 +97,10 @@ public:
     // Outline (pdf_document_outline.cpp).
     std::vector<PdfOutlineItem> GetOutline();
 
+    // Page layout (pdf_document_layout.cpp): words, lines, blocks and tables of one page. The lock is held
+    // only while the characters are read.
+    PdfPageLayout GetPageLayout(std::int32_t pageIndex);
+
     // Page geometry (pdf_document_geometry.cpp).
     PdfPageGeometry GetPageGeometry(std::int32_t pageIndex);
 
@@ -114,6 +125,24 @@ public:
 
     // Form fields (pdf_document_forms.cpp): the widgets of one page, or of every page; empty without a form.
     std::vector<PdfFormField> GetFormFields(std::optional<std::int32_t> pageIndex = std::nullopt);
+
+    // Content objects and links (pdf_document_content.cpp). Objects without bounds are left out; at most
+    // MaxContentObjects are looked at. The content edit itself goes through Apply.
+    std::vector<PdfContentObject> GetContentObjects(std::int32_t pageIndex);
+    std::vector<PdfLinkInfo> GetLinks(std::int32_t pageIndex);
+    // How the listed text object at index could take the text; PdfException Unknown when there is no such
+    // text object among the listed ones.
+    PdfTextEditMode TextEditMode(std::int32_t pageIndex, std::int32_t index, std::string_view text);
+
+    // Redaction (pdf_document_redaction.cpp): whether saving the edit must rewrite the whole file and drop
+    // what nothing refers to any more. False for null.
+    static bool IsRedaction(const PdfPageEdit* edit);
+
+    // Picture downsampling (pdf_document_downsample.cpp): every top-level picture shown at more than 1.15 x
+    // the target resolution (dots per inch) is scaled down to it and stored as a JPEG of the quality (clamped
+    // to 20..95); pictures stored losslessly only when they are opaque grey or colour photos. Returns the
+    // number of pictures replaced. The lock is taken per page; the token is looked at before each page.
+    std::int32_t DownsampleImages(std::int32_t targetDpi, std::int32_t quality, std::stop_token token = {});
 
     // Idempotent. Closes the library document before the file it reads from.
     void Dispose();
