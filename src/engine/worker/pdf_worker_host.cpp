@@ -55,14 +55,25 @@ struct RefusedRequest {
     std::string message;
 };
 
-// Reads the fields of a request; a refusal of what was read becomes a RefusedRequest. End of input, I/O
-// failures and malformed lengths pass unchanged and end the worker without a reply.
+// A request whose fields could not be read at all: the input ended or failed, or a text length was malformed.
+// Nothing can be answered; the failure ends the worker.
+struct BrokenRequest {
+    std::exception_ptr failure;
+};
+
+// Reads the fields of a request. A refusal of what was read becomes a RefusedRequest, a broken stream a
+// BrokenRequest; a request that was read whole and then refused (a kind this build cannot carry out) passes
+// unchanged and is answered like any failure of the work.
 template <typename Read>
 auto ReadRequest(Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const InvalidDataException& refusal) {
         throw RefusedRequest{std::current_exception(), refusal.what()};
+    } catch (const IOException&) {
+        throw BrokenRequest{std::current_exception()};
+    } catch (const FormatException&) {
+        throw BrokenRequest{std::current_exception()};
     }
 }
 
@@ -412,21 +423,21 @@ void Serve(std::uint8_t opcode, Context& c) {
     }
 }
 
-// The code an answerable failure is sent with; none for a failure that ends the worker.
+// The code an answerable failure is sent with; none for a failure that ends the worker. Once a request has
+// been read whole, every failure of our own kinds leaves the streams in step and is answered: the engine's
+// with its code, the rest (arguments, unknown ids and opcodes, damaged or misformatted data, a file that
+// could not be written) with code 0. Only what leaves the process in doubt ends it: memory exhaustion and
+// failures of no known kind.
 std::optional<PdfError> AnsweredCode(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const PdfException& e) {
         return e.Error();
-    } catch (const ArgumentException&) {
-    } catch (const InvalidOperationException&) {
-    } catch (const InvalidDataException&) {
-    } catch (const FormatException&) {
-        // The number-format failures of the file layer on a damaged file.
+    } catch (const VantleException&) {
+        return PdfError::Unknown;
     } catch (...) {
         return std::nullopt;
     }
-    return PdfError::Unknown;
 }
 
 void CloseAll(DocumentTable& documents) noexcept {
@@ -470,6 +481,8 @@ int PdfWorkerHost::Run(InputStream* input, OutputStream* output) {
             } catch (const RefusedRequest& refused) {
                 writer.WriteError(PdfError::Unknown, refused.message);
                 std::rethrow_exception(refused.failure);
+            } catch (const BrokenRequest& broken) {
+                std::rethrow_exception(broken.failure);
             } catch (...) {
                 const std::exception_ptr failure = std::current_exception();
                 const std::optional<PdfError> code = reply.Started() ? std::nullopt : AnsweredCode(failure);
