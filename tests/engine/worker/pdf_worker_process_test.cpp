@@ -160,6 +160,7 @@ public:
         writer.Flush();
     }
 
+    pid_t Pid() const { return process_.Pid(); }
     // True when the worker's output has ended (nothing more to read).
     bool OutputEnded() { return !reader.TryReadByte().has_value(); }
     // Closes the worker's input and gives its exit status (-1 for an end by a signal).
@@ -198,6 +199,10 @@ TEST(PdfWorkerProcess, IdsCountUpAndUnknownRequestsAreAnsweredInStep) {
     const fs::path file = WriteTextPdf(dir, "a.pdf", {TextPage{{"First page"}}, TextPage{{"Second page"}}});
     Worker worker;
     EXPECT_EQ(worker.Open(file), 1);
+    // Replies travel on a private descriptor: the worker's descriptor 1 now leads where its standard error
+    // does, so nothing a library prints can enter a reply.
+    const fs::path fds = fs::path("/proc") / std::to_string(worker.Pid()) / "fd";
+    EXPECT_EQ(fs::read_symlink(fds / "1"), fs::read_symlink(fds / "2"));
     EXPECT_EQ(worker.Open(file), 2);
     for (std::int32_t id : {1, 1, 77}) {  // closing twice or an id never given is still a success
         worker.writer.WriteByte(Host::OpClose);
