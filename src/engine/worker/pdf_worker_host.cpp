@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,7 +110,10 @@ void Open(Context& c) {
     const std::vector<PdfPageSize> sizes = document->GetPageSizes();
     const PdfDocumentInfo info = document->GetInfo();
     // The document joins the table only once everything the reply needs has been read, so a failure leaves
-    // no document behind that the main process has no id for.
+    // no document behind that the main process has no id for. Ids are never reused.
+    if (c.nextId == std::numeric_limits<std::int32_t>::max()) {
+        throw InvalidOperationException("The PDF worker has opened as many documents as it can.");
+    }
     const std::int32_t id = c.nextId++;
     c.documents.emplace(id, std::move(document));
 
