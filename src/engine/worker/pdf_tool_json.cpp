@@ -56,6 +56,25 @@ void AppendRect(std::string& out, const PdfRect& rect) {
            ",\"width\":" + width + ",\"height\":" + height + "}";
 }
 
+void AppendEnum(std::string& out, std::int32_t value, std::span<const std::string_view> names) {
+    if (value >= 0 && static_cast<std::size_t>(value) < names.size()) {
+        AppendText(out, names[static_cast<std::size_t>(value)]);
+    } else {
+        out += std::to_string(value);
+    }
+}
+
+std::int32_t ReadEnum(const Json& value, std::string_view name, std::span<const std::string_view> names) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == text) return static_cast<std::int32_t>(i);
+        }
+        throw JsonException("'" + text + "' is not a value of '" + std::string(name) + "'.");
+    }
+    return ReadInt32(value, name);
+}
+
 std::string ReadText(const Json& value, std::string_view name) {
     if (value.is_null()) return {};
     if (!value.is_string()) WrongType(name, "a text");

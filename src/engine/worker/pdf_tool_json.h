@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ void AppendName(std::string& out, std::string_view name);  // ,"name": (no comma
 void AppendText(std::string& out, std::string_view text);
 void AppendNumber(std::string& out, double value);  // ArgumentException when not finite
 
+// An enumeration member by its declared name (names[value]), or its number when it has no name.
+void AppendEnum(std::string& out, std::int32_t value, std::span<const std::string_view> names);
+
 // Strict member readers: JsonException for a value of the wrong JSON type.
 std::string ReadText(const Json& value, std::string_view name);
 std::int32_t ReadInt32(const Json& value, std::string_view name);
@@ -72,6 +76,9 @@ std::int64_t ReadInt64(const Json& value, std::string_view name);
 double ReadDouble(const Json& value, std::string_view name);
 bool ReadBool(const Json& value, std::string_view name);
 PdfRect ReadRect(const Json& value, std::string_view name);
+// An enumeration member given by its declared name (exactly) or by any 32-bit integer; JsonException for a
+// name that is not declared.
+std::int32_t ReadEnum(const Json& value, std::string_view name, std::span<const std::string_view> names);
 // Parses the text; JsonException for text that is not JSON.
 Json Parse(std::string_view json);
 

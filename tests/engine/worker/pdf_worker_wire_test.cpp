@@ -398,6 +398,20 @@ TEST(PdfToolJson, ReadingMatchesNamesExactlyAndRefusesWrongTypes) {
     }
 }
 
+TEST(PdfToolJson, EnumerationsTravelByNameAndReadNamesOrNumbers) {
+    static constexpr std::string_view names[] = {"Sound", "Repairable", "Damaged"};
+    std::string out;
+    PdfToolJson::AppendEnum(out, 2, names);
+    out += ",";
+    PdfToolJson::AppendEnum(out, 7, names);
+    EXPECT_EQ(out, R"("Damaged",7)");
+    EXPECT_EQ(PdfToolJson::ReadEnum(Json("Repairable"), "status", names), 1);
+    EXPECT_EQ(PdfToolJson::ReadEnum(Json(1), "status", names), 1);
+    EXPECT_EQ(PdfToolJson::ReadEnum(Json(9), "status", names), 9);
+    EXPECT_THROW(PdfToolJson::ReadEnum(Json("damaged"), "status", names), JsonException);
+    EXPECT_THROW(PdfToolJson::ReadEnum(Json(true), "status", names), JsonException);
+}
+
 TEST(PdfToolJson, ANumberThatIsNotFiniteCannotBeWritten) {
     EXPECT_THROW(PdfToolJson::Write(PdfRect{0, 0, std::nan(""), 1}), ArgumentException);
     EXPECT_THROW(PdfToolJson::Write(PdfRect{0, 0, 1, std::numeric_limits<double>::infinity()}),
