@@ -1,13 +1,14 @@
 // The engine's one home for picture files: PNG (libpng), JPEG (libjpeg-turbo), WebP (libwebp), GIF (giflib,
-// first frame) and BMP (our own reader). The size comes from the header alone, so callers can refuse a
-// picture before any pixel is decoded; decoding gives BGRA with unpremultiplied alpha, rows top to bottom,
-// stride width * 4.
+// first frame) and BMP (our own reader); JPEG encoding and cubic resizing for making pictures smaller. The
+// size comes from the header alone, so callers can refuse a picture before any pixel is decoded; decoding
+// gives BGRA with unpremultiplied alpha, rows top to bottom, stride width * 4.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vantle::pdfengine {
 
@@ -38,6 +39,17 @@ public:
     // before decoding with PdfException TooLarge "The picture is too large."; bytes that do not decode give
     // PdfException InvalidFormat "The picture could not be read.".
     static Picture Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
+
+    // Resizes BGRA pixels (stride width * 4, straight alpha) with the Mitchell-Netravali cubic (B = C = 1/3),
+    // widened by the scale factor when shrinking so that every source pixel counts. None when a size is not
+    // positive, the buffer is too small for the size given, or memory runs out.
+    static std::optional<Picture> Resize(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                         std::int32_t height, std::int32_t newWidth, std::int32_t newHeight);
+
+    // Encodes BGRA pixels (stride width * 4; alpha is ignored) as a baseline colour JPEG at the quality
+    // (1 to 100, clamped). Empty when a size is not positive or the library fails.
+    static std::vector<std::uint8_t> EncodeJpeg(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                                std::int32_t height, int quality);
 };
 
 }  // namespace vantle::pdfengine
