@@ -40,6 +40,10 @@ public:
     // PdfException InvalidFormat "The picture could not be read.".
     static Picture Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
 
+    // The EXIF orientation (1 to 8) a JPEG (APP1), PNG (eXIf) or WebP (EXIF chunk) records; 1 when there is
+    // none, it is damaged or out of range, and for the other formats.
+    static int Orientation(std::span<const std::uint8_t> bytes);
+
     // Resizes BGRA pixels (stride width * 4, straight alpha) with the Mitchell-Netravali cubic (B = C = 1/3),
     // widened by the scale factor when shrinking so that every source pixel counts. None when a size is not
     // positive, the buffer is too small for the size given, or memory runs out.
