@@ -23,6 +23,7 @@
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
+#include "engine/pdf_page_layout.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/pdf_page_size.h"
 #include "engine/pdf_page_text.h"
@@ -89,6 +90,10 @@ public:
 
     // Outline (pdf_document_outline.cpp).
     std::vector<PdfOutlineItem> GetOutline();
+
+    // Page layout (pdf_document_layout.cpp): words, lines, blocks and tables of one page. The lock is held
+    // only while the characters are read.
+    PdfPageLayout GetPageLayout(std::int32_t pageIndex);
 
     // Page geometry (pdf_document_geometry.cpp).
     PdfPageGeometry GetPageGeometry(std::int32_t pageIndex);

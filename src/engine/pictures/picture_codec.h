@@ -1,7 +1,7 @@
-// The engine's one home for picture files: PNG (libpng), JPEG (libjpeg-turbo), WebP (libwebp), GIF (giflib,
-// first frame) and BMP (our own reader); JPEG encoding and cubic resizing for making pictures smaller. The
-// size comes from the header alone, so callers can refuse a picture before any pixel is decoded; decoding
-// gives BGRA with unpremultiplied alpha, rows top to bottom, stride width * 4.
+// The engine's one home for picture files: PNG (libpng, also encoded), JPEG (libjpeg-turbo), WebP (libwebp),
+// GIF (giflib, first frame) and BMP (our own reader); JPEG encoding and cubic resizing for making pictures
+// smaller. The size comes from the header alone, so callers can refuse a picture before any pixel is decoded;
+// decoding gives BGRA with unpremultiplied alpha, rows top to bottom, stride width * 4.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,19 @@ public:
     // (1 to 100, clamped). Empty when a size is not positive or the library fails.
     static std::vector<std::uint8_t> EncodeJpeg(std::span<const std::uint8_t> bgra, std::int32_t width,
                                                 std::int32_t height, int quality);
+
+    // Encodes BGRA pixels (rows top to bottom, stride bytes apart; straight alpha, or premultiplied alpha as
+    // PDFium's renderer gives it) as a PNG file; a picture without transparency is stored as RGB. Pixels that
+    // cannot be allocated give InvalidOperationException "Unable to allocate pixels for the bitmap."; an
+    // encoder that gives nothing gives PdfException WriteFailed "The image could not be encoded.".
+    static std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                               std::int32_t height, std::size_t stride,
+                                               bool premultiplied = false);
+
+    // A pixel buffer of width * height * bytesPerPixel bytes, not cleared; InvalidOperationException
+    // "Unable to allocate pixels for the bitmap." when the memory cannot be had.
+    static std::unique_ptr<std::uint8_t[]> AllocatePixels(std::int64_t width, std::int64_t height,
+                                                          int bytesPerPixel = 4);
 };
 
 }  // namespace vantle::pdfengine
