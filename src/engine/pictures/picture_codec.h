@@ -63,6 +63,12 @@ public:
                                                std::int32_t height, std::size_t stride,
                                                bool premultiplied = false);
 
+    // Encodes BGRA pixels (rows top to bottom, stride bytes apart; alpha is dropped, as for pages rendered
+    // on white) as a lossy WebP file at the quality (1 to 100, clamped). Empty when a size is not positive or
+    // beyond the format's 16383 pixels a side, or when the library fails.
+    static std::vector<std::uint8_t> EncodeWebP(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                                std::int32_t height, std::size_t stride, int quality);
+
     // A pixel buffer of width * height * bytesPerPixel bytes, not cleared; InvalidOperationException
     // "Unable to allocate pixels for the bitmap." when the memory cannot be had.
     static std::unique_ptr<std::uint8_t[]> AllocatePixels(std::int64_t width, std::int64_t height,
