@@ -156,8 +156,7 @@ TEST(OfficeReaderTest, LyingSizeStopsAtTheCap) {
                                  "bomb.docx");
         ADD_FAILURE() << "no failure";
     } catch (const PdfException& e) {
-        // libzip may notice the inconsistency itself; either way nothing beyond the cap is held.
-        EXPECT_TRUE(e.Error() == PdfError::TooLarge || e.Error() == PdfError::InvalidFormat) << e.what();
+        EXPECT_EQ(e.Error(), PdfError::TooLarge) << e.what();
     }
 }
 
