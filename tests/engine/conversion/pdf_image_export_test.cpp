@@ -182,6 +182,22 @@ TEST(PdfImageExportTest, TiffLayoutAndItsLimit) {
         PdfImageExport::TiffLength(PdfImageExport::TiffLength(0, 2147484000), 2147484000);
     EXPECT_GT(two, 0xFFFFFFFFu);
 
+    // A strip is the zlib stream of the RGB rows at the default level, as one call would make it.
+    const int w = 50, h = 40;
+    std::vector<std::uint8_t> bgra(w * h * 4), rgb(w * h * 3);
+    for (int i = 0; i < w * h; ++i) {
+        bgra[i * 4] = rgb[i * 3 + 2] = static_cast<std::uint8_t>(i * 7);
+        bgra[i * 4 + 1] = rgb[i * 3 + 1] = static_cast<std::uint8_t>(i / 3);
+        bgra[i * 4 + 2] = rgb[i * 3] = static_cast<std::uint8_t>(i % 11);
+        bgra[i * 4 + 3] = 255;
+    }
+    std::vector<std::uint8_t> expected(compressBound(rgb.size()));
+    uLongf expectedLength = expected.size();
+    ASSERT_EQ(compress2(expected.data(), &expectedLength, rgb.data(), rgb.size(), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    expected.resize(expectedLength);
+    EXPECT_EQ(PdfImageExport::CompressTiffPage(bgra, w, h).Strip, expected);
+
     // The bytes for a 1 x 1 page are exactly as laid out.
     const std::uint8_t white[4] = {255, 255, 255, 255};
     const auto page = PdfImageExport::CompressTiffPage(white, 1, 1);
