@@ -106,16 +106,16 @@ PreparedPicture Prepare(const std::string& path, const ImagesPdfRequest& request
     const int o = picture.Orientation;
     picture.PassThrough = size->Format == PictureFormat::Jpeg && (o == 1 || o == 3 || o == 6 || o == 8);
     if (!picture.PassThrough) {
-        Picture stored;
+        // Both steps fail with TooLarge only when the memory for the pixels cannot be had.
         try {
-            stored = PictureCodec::Decode(picture.Bytes, PdfCreator::MaxImagePixels);
+            const Picture stored = PictureCodec::Decode(picture.Bytes, PdfCreator::MaxImagePixels);
+            picture.Upright = PdfCreator::Upright(stored, picture.Orientation);
         } catch (const PdfException& e) {
             if (e.Error() == PdfError::TooLarge) {
                 throw PdfException(PdfError::TooLarge, name + ": the image is too large.");
             }
             throw PdfException(PdfError::InvalidFormat, name + ": the image could not be decoded.");
         }
-        picture.Upright = PdfCreator::Upright(stored, picture.Orientation);
     }
     return picture;
 }
