@@ -242,6 +242,11 @@ TEST_F(DownsampleTest, NothingToDoChangesNothingAndCancellationStopsBeforeAPage)
         {"/Width 300 /Height 200 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
          JpegOf(300, 200), 720, 480}};
     const std::string pdf = ImagesPdf(images);
+    // A picture claiming more pixels than a page render may have is left before anything is decoded.
+    const std::vector<Placed> huge = {
+        {"/Width 20000 /Height 10000 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+         JpegOf(30, 20), 7, 3}};
+    EXPECT_EQ(Run(ImagesPdf(huge), 30), 0);
     WriteFile(dir_ / "in.pdf", pdf);
     {
         auto document = PdfDocument::Open(dir_ / "in.pdf");

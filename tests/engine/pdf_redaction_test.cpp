@@ -277,6 +277,51 @@ TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
         PdfException);
 }
 
+TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
+    // On a page turned a quarter, the area is still in page space and the fill lands on it.
+    auto turned = OpenBytes(testing::MakePagesPdf({testing::RawPage{
+        "/MediaBox [0 0 612 792] /Rotate 90",
+        "BT /F1 12 Tf 72 700 Td (Turnedsecret) Tj ET\nBT /F1 12 Tf 72 600 Td (Turnedkept) Tj ET\n"}}));
+    Apply(*turned,
+          std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 690, 300, 720}}, 0xFF0000FFu));
+    const auto out = Save(*turned);
+    const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
+    EXPECT_EQ(text.find("Turnedsecret"), std::string::npos);
+    EXPECT_NE(text.find("Turnedkept"), std::string::npos);
+    RunToolChecked({"pdftoppm", "-r", "72", out.string(), (dir_ / "turned").string()});
+    const auto ppm = ReadPpm(dir_ / "turned-1.ppm");
+    ASSERT_EQ(ppm.Width, 792);
+    // Page point (180, 705) shows at (705, 180) on a page turned clockwise.
+    const std::size_t i = (static_cast<std::size_t>(180) * ppm.Width + 705) * 3;
+    EXPECT_EQ((std::array<int, 3>{ppm.Rgb[i], ppm.Rgb[i + 1], ppm.Rgb[i + 2]}),
+              (std::array<int, 3>{0, 0, 255}));
+
+    // A picture drawn through a matrix that cannot be inverted cannot be measured: the request fails with
+    // that.
+    testing::PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int image = pdf.AddStream(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        "abcd");
+    const int content = pdf.AddStream("", "q 100 0 100 0 100 100 cm /Im0 Do Q\n");
+    const int page =
+        pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                " 0 R /MediaBox [0 0 300 300] /Resources << /XObject << /Im0 " + std::to_string(image) +
+                " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    auto singular = OpenBytes(pdf.Build(catalog));
+    ASSERT_EQ(singular->GetContentObjects(0).size(), 1u);
+    try {
+        Apply(*singular, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{0, 0, 300, 300}}, 0u));
+        ADD_FAILURE() << "redacted";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::InvalidFormat);
+        EXPECT_STREQ(e.what(), "A page object cannot be measured.");
+    }
+}
+
 TEST(RedactionGeometry, RectanglesMatricesAndPixels) {
     const PdfRect a{0, 0, 10, 10};
     EXPECT_TRUE(Intersects(a, {5, 5, 15, 15}));
