@@ -260,6 +260,7 @@ TEST_F(DownsampleTest, NothingToDoChangesNothingAndCancellationStopsBeforeAPage)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(document->DownsampleImages(10, 80, stop.get_token()), OperationCanceledException);
+    EXPECT_THROW(document->DownsampleImages(0, 80), ArgumentOutOfRangeException);
 }
 
 }  // namespace
