@@ -244,7 +244,9 @@ TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
         if (counts[w.Text] == 1 && w.Text.size() >= 7 && std::all_of(w.Text.begin(), w.Text.end(), ::isalpha))
             unique.push_back(w);
     ASSERT_GE(unique.size(), 2u);
+    ASSERT_GE(unique.size(), 3u);
     const auto& target = unique.front();
+    const auto& marked = unique[unique.size() / 2];
     const auto& kept = unique.back();
 
     WriteFile(dir_ / "in.pdf", ReadFile(source));
@@ -253,10 +255,19 @@ TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
     const PdfRect area{target.XMin - 0.5, height - target.YMax - 0.5, target.XMax + 0.5,
                        height - target.YMin + 0.5};
     Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{area}, 0xFF000000u));
+    auto mark = std::make_shared<PdfMark>();
+    mark->Id = "r1";
+    mark->Kind = PdfMarkKind::Redact;
+    mark->Left = marked.XMin - 0.5, mark->Right = marked.XMax + 0.5;
+    mark->Bottom = height - marked.YMax - 0.5, mark->Top = height - marked.YMin + 0.5;
+    Apply(*document, std::make_shared<PdfMarkEdit>(mark));
+    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
     const auto out = Save(*document);
     EXPECT_EQ(TextIn(out, 1, area, height), "");
+    EXPECT_EQ(TextIn(out, 1, {mark->Left, mark->Bottom, mark->Right, mark->Top}, height), "");
     const std::string page = RunToolChecked({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"});
     EXPECT_EQ(page.find(target.Text), std::string::npos) << target.Text;
+    EXPECT_EQ(page.find(marked.Text), std::string::npos) << marked.Text;
     EXPECT_NE(page.find(kept.Text), std::string::npos) << kept.Text;
     RunToolChecked({"qpdf", "--check", out.string()});
 }
@@ -313,6 +324,29 @@ TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
     auto singular = OpenBytes(pdf.Build(catalog));
     ASSERT_EQ(singular->GetContentObjects(0).size(), 1u);
+    {
+        // A picture claiming more pixels than the cap is never decoded for painting: wholly covered, it goes.
+        testing::PdfBuilder big;
+        const int root = big.Reserve();
+        const int tree = big.Reserve();
+        const int picture = big.AddStream(
+            "/Type /XObject /Subtype /Image /Width 20000 /Height 10000 /ColorSpace "
+            "/DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+            "x");
+        const int draw = big.AddStream("", "q 100 0 0 50 100 100 cm /Im0 Do Q\n");
+        const int leaf =
+            big.Add("<< /Type /Page /Parent " + std::to_string(tree) +
+                    " 0 R /MediaBox [0 0 300 300] /Resources << /XObject << /Im0 " + std::to_string(picture) +
+                    " 0 R >> >> /Contents " + std::to_string(draw) + " 0 R >>");
+        big.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(leaf) + " 0 R] /Count 1 >>");
+        big.Set(root, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+        WriteFile(dir_ / "big.pdf", big.Build(root));
+        auto huge = PdfDocument::Open(dir_ / "big.pdf");
+        Apply(*huge, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{90, 90, 210, 160}}, 0u));
+        const auto left = huge->GetContentObjects(0);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].Kind, "path");  // only the fill
+    }
     try {
         Apply(*singular, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{0, 0, 300, 300}}, 0u));
         ADD_FAILURE() << "redacted";
