@@ -1,7 +1,7 @@
-// The engine's one home for picture files: PNG (libpng, also encoded), JPEG (libjpeg-turbo), WebP (libwebp),
-// GIF (giflib, first frame) and BMP (our own reader). The size comes from the header alone, so callers can
-// refuse a picture before any pixel is decoded; decoding gives BGRA with unpremultiplied alpha, rows top to
-// bottom, stride width * 4.
+// The engine's one home for picture files: PNG (libpng), JPEG (libjpeg-turbo), WebP (libwebp), GIF (giflib,
+// first frame) and BMP (our own reader); PNG and JPEG encoding, and cubic resizing for making pictures
+// smaller. The size comes from the header alone, so callers can refuse a picture before any pixel is decoded;
+// decoding gives BGRA with unpremultiplied alpha, rows top to bottom, stride width * 4.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,17 @@ public:
     // "Unable to allocate pixels for the bitmap." when the memory cannot be had.
     static std::unique_ptr<std::uint8_t[]> AllocatePixels(std::int64_t width, std::int64_t height,
                                                           int bytesPerPixel = 4);
+
+    // Resizes BGRA pixels (stride width * 4, straight alpha) with the Mitchell-Netravali cubic (B = C = 1/3),
+    // widened by the scale factor when shrinking so that every source pixel counts. None when a size is not
+    // positive, the buffer is too small for the size given, or memory runs out.
+    static std::optional<Picture> Resize(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                         std::int32_t height, std::int32_t newWidth, std::int32_t newHeight);
+
+    // Encodes BGRA pixels (stride width * 4; alpha is ignored) as a baseline colour JPEG at the quality
+    // (1 to 100, clamped). Empty when a size is not positive or the library fails.
+    static std::vector<std::uint8_t> EncodeJpeg(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                                std::int32_t height, int quality);
 };
 
 }  // namespace vantle::pdfengine
