@@ -23,6 +23,7 @@
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
+#include "engine/pdf_page_items.h"
 #include "engine/pdf_page_layout.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/pdf_page_size.h"
@@ -113,6 +114,15 @@ public:
     // Edits are applied in order, each on all its pages before the next; a failure stops at once and leaves
     // what was already done in this document.
     void Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edits);
+
+    // New pages and page items (pdf_document_text_layer.cpp). AddPage appends a blank page of the size in
+    // points and returns its index; AddContent draws the items on the page in list order, in page space.
+    std::int32_t AddPage(double width, double height);
+    void AddContent(std::int32_t pageIndex, std::span<const PdfPageItemPtr> items);
+    void AddText(std::int32_t pageIndex, const std::string& text, double x, double y, float fontSize,
+                 const std::string& font);
+    void AddRectangle(std::int32_t pageIndex, double x, double y, double width, double height, std::uint8_t r,
+                      std::uint8_t g, std::uint8_t b);
 
     // Marks (pdf_document_marks.cpp): every mark of a page in annotation order, foreign ones included.
     std::vector<PdfMark> GetMarks(std::int32_t pageIndex);

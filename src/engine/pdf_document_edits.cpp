@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "engine/internal/marks.h"
 #include "engine/internal/page_edits.h"
+#include "engine/internal/page_items.h"
 #include "engine/internal/pdf_document_state.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
@@ -67,6 +68,15 @@ void RunMarkPlace(PdfDocument::State& state, const PdfPageEdit& edit) {
     ForPages(state, *place.Pages(), [&](PageHandle page, std::int32_t) { PlaceMark(page, place); });
 }
 
+void RunTextLayer(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& layer = As<PdfTextLayerEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    const std::span<const std::uint8_t> bytes =
+        layer.Layer ? std::span<const std::uint8_t>(*layer.Layer) : std::span<const std::uint8_t>();
+    ForPages(state, *layer.Pages(),
+             [&](PageHandle page, std::int32_t) { AddTextLayer(document, page, bytes); });
+}
+
 // Removing hidden information acts on the saved file, after every edit.
 void PassOver(PdfDocument::State&, const PdfPageEdit&) {}
 
@@ -103,6 +113,7 @@ const EditKind kEditKinds[] = {
     {typeid(PdfMarkDeleteEdit), &RunMarkDelete},
     {typeid(PdfMarkPlaceEdit), &RunMarkPlace},
     {typeid(PdfRemoveHiddenEdit), &PassOver},
+    {typeid(PdfTextLayerEdit), &RunTextLayer},
     {typeid(PdfTextStampEdit), &RunTextStamp},
 };
 
