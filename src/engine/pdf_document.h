@@ -20,6 +20,7 @@
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_exception.h"
 #include "engine/pdf_form_field.h"
+#include "engine/pdf_inspection.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
@@ -39,6 +40,8 @@ public:
     static constexpr std::int32_t MaxSearchHits = 5000;
     static constexpr std::int32_t MaxOutlineItems = 10000;
     static constexpr std::int32_t MaxOutlineDepth = 32;
+    // Pages examined object by object by Inspect.
+    static constexpr std::int32_t MaxInspectedPages = 2000;
     static std::int64_t MaxFileLength();
     // The most entries a page plan may have.
     static constexpr std::int32_t MaxComposedPages = 100000;
@@ -91,6 +94,28 @@ public:
 
     // Outline (pdf_document_outline.cpp).
     std::vector<PdfOutlineItem> GetOutline();
+
+    // Inspection and extraction (pdf_document_inspection.cpp). Inspect reports on the whole document; the
+    // path, when given, is the document's file, read for its size and its catalog. The extractions write
+    // into the folder (created when missing) under unique names and return the paths written. The token is
+    // checked between pages.
+    PdfInspection Inspect(const std::optional<std::filesystem::path>& path, std::stop_token token = {});
+    std::vector<std::filesystem::path> ExtractImages(const std::filesystem::path& folder,
+                                                     const std::string& stem, std::stop_token token = {});
+    std::vector<std::filesystem::path> ExtractAttachments(const std::filesystem::path& folder);
+    // The embedded files in document order (at most 10000), with their data when asked for.
+    std::vector<PdfAttachment> ReadAttachments(bool withData);
+    // The parts of the report that need no library.
+    static std::int32_t CountOutline(const std::vector<PdfOutlineItem>& items);
+    static void ReadCatalog(const std::optional<std::filesystem::path>& path, PdfInspection& inspection);
+    static std::string XmpValue(std::string_view xml, std::string_view name);
+    static std::string Escape(std::string_view text);
+    static std::vector<PdfCheck> Checks(const PdfInspection& inspection,
+                                        const std::vector<PdfFormField>& fields);
+    // A name that is safe to create as a file in a chosen folder, and a path in the folder that names
+    // nothing yet.
+    static std::string SafeName(std::string_view name);
+    static std::filesystem::path UniquePath(const std::filesystem::path& folder, const std::string& name);
 
     // Page layout (pdf_document_layout.cpp): words, lines, blocks and tables of one page. The lock is held
     // only while the characters are read.
