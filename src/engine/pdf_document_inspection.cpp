@@ -290,39 +290,45 @@ std::vector<PdfCheck> PdfDocument::Checks(const PdfInspection& inspection,
 namespace {
 
 // The caller holds the engine lock.
+int AttachmentCount(DocumentHandle document) {
+    return std::clamp(Pdfium::FPDFDoc_GetAttachmentCount(document), 0, MaxAttachments);
+}
+
+// One embedded file; none when the library gives no attachment at the index. The caller holds the engine
+// lock.
+std::optional<PdfAttachment> ReadAttachment(DocumentHandle document, int index, bool withData) {
+    const AttachmentHandle attachment = Pdfium::FPDFDoc_GetAttachment(document, index);
+    if (attachment == nullptr) return std::nullopt;
+    PdfAttachment entry;
+    const unsigned long nameBytes = Pdfium::FPDFAttachment_GetName(attachment, nullptr, 0);
+    if (nameBytes >= MinAttachmentNameBytes && nameBytes <= MaxAttachmentNameBytes) {
+        std::vector<char16_t> units(nameBytes / 2 + 1, u'\0');
+        Pdfium::FPDFAttachment_GetName(attachment, units.data(), nameBytes);
+        entry.Name = Utf16UnitsToUtf8(units, nameBytes / 2 - 1);
+    }
+    unsigned long size = 0;
+    if (!Pdfium::FPDFAttachment_GetFile(attachment, nullptr, 0, &size)) return entry;
+    entry.Size = static_cast<std::int64_t>(size);
+    if (withData && entry.Size > 0 && entry.Size <= MaxAttachmentBytes) {
+        std::vector<std::uint8_t> data;
+        try {
+            data.resize(size);
+        } catch (const std::bad_alloc&) {
+            return entry;
+        }
+        unsigned long read = 0;
+        if (Pdfium::FPDFAttachment_GetFile(attachment, data.data(), size, &read) && read == size)
+            entry.Data = std::move(data);
+    }
+    return entry;
+}
+
+// The caller holds the engine lock.
 std::vector<PdfAttachment> ReadAttachmentsLocked(DocumentHandle document, bool withData) {
     std::vector<PdfAttachment> result;
-    const int count = std::min(Pdfium::FPDFDoc_GetAttachmentCount(document), MaxAttachments);
-    for (int i = 0; i < count; ++i) {
-        const AttachmentHandle attachment = Pdfium::FPDFDoc_GetAttachment(document, i);
-        if (attachment == nullptr) continue;
-        PdfAttachment entry;
-        const unsigned long nameBytes = Pdfium::FPDFAttachment_GetName(attachment, nullptr, 0);
-        if (nameBytes >= MinAttachmentNameBytes && nameBytes <= MaxAttachmentNameBytes) {
-            std::vector<char16_t> units(nameBytes / 2 + 1, u'\0');
-            Pdfium::FPDFAttachment_GetName(attachment, units.data(), nameBytes);
-            entry.Name = Utf16UnitsToUtf8(units, nameBytes / 2 - 1);
-        }
-        unsigned long size = 0;
-        if (!Pdfium::FPDFAttachment_GetFile(attachment, nullptr, 0, &size)) {
-            result.push_back(std::move(entry));
-            continue;
-        }
-        entry.Size = static_cast<std::int64_t>(size);
-        if (withData && entry.Size > 0 && entry.Size <= MaxAttachmentBytes) {
-            std::vector<std::uint8_t> data;
-            try {
-                data.resize(size);
-            } catch (const std::bad_alloc&) {
-                data.clear();
-            }
-            unsigned long read = 0;
-            if (data.size() == size && Pdfium::FPDFAttachment_GetFile(attachment, data.data(), size, &read) &&
-                read == size)
-                entry.Data = std::move(data);
-        }
-        result.push_back(std::move(entry));
-    }
+    const int count = AttachmentCount(document);
+    for (int i = 0; i < count; ++i)
+        if (auto entry = ReadAttachment(document, i, withData)) result.push_back(std::move(*entry));
     return result;
 }
 
@@ -467,15 +473,25 @@ fs::path PdfDocument::UniquePath(const fs::path& folder, const std::string& name
 }
 
 std::vector<fs::path> PdfDocument::ExtractAttachments(const fs::path& folder) {
-    state_->Handle();
-    std::vector<PdfAttachment> attachments = ReadAttachments(true);
+    const DocumentHandle document = state_->Handle();
+    int count = 0;
+    {
+        SyncLock lock(Pdfium::Sync());
+        count = AttachmentCount(document);
+    }
     fs::create_directories(folder);
     std::vector<fs::path> written;
-    for (const auto& attachment : attachments) {
-        if (!attachment.Data) continue;
+    // One file's data at a time: thousands of large attachments never sit in memory together.
+    for (int i = 0; i < count; ++i) {
+        std::optional<PdfAttachment> attachment;
+        {
+            SyncLock lock(Pdfium::Sync());
+            attachment = ReadAttachment(document, i, true);
+        }
+        if (!attachment || !attachment->Data) continue;
         const fs::path path =
-            UniquePath(folder, SafeName(attachment.Name.empty() ? "attachment" : attachment.Name));
-        const auto& data = *attachment.Data;
+            UniquePath(folder, SafeName(attachment->Name.empty() ? "attachment" : attachment->Name));
+        const auto& data = *attachment->Data;
         PdfImageExport::WriteAtomic(path,
                                     [&](OutputStream& stream) { stream.Write(data.data(), data.size()); });
         written.push_back(path);
@@ -495,58 +511,67 @@ std::vector<fs::path> PdfDocument::ExtractImages(const fs::path& folder, const s
     };
     for (std::int32_t p = 0;; ++p) {
         if (token.stop_requested()) throw OperationCanceledException();
-        std::vector<Collected> pictures;
-        {
-            SyncLock lock(Pdfium::Sync());
-            if (p >= Pdfium::FPDF_GetPageCount(document)) break;
-            ScopedPage page(state_->LoadPage(p));
-            const int objects = Pdfium::FPDFPage_CountObjects(page.Get());
-            for (int k = 0; k < objects; ++k) {
-                const PageObjectHandle object = Pdfium::FPDFPage_GetObject(page.Get(), k);
-                if (object == nullptr || Pdfium::FPDFPageObj_GetType(object) != PageObjectImage) continue;
-                // The size the picture declares is checked before anything is decoded, so that a hostile
-                // picture cannot make the library allocate past the cap.
-                unsigned int declaredWidth = 0, declaredHeight = 0;
-                if (Pdfium::FPDFImageObj_GetImagePixelSize(object, &declaredWidth, &declaredHeight) &&
-                    static_cast<std::uint64_t>(declaredWidth) * declaredHeight >
-                        static_cast<std::uint64_t>(PdfDocument::MaxRenderPixels))
-                    continue;
-                ScopedBitmap bitmap(Pdfium::FPDFImageObj_GetBitmap(object));
-                if (!bitmap) continue;
-                const int width = Pdfium::FPDFBitmap_GetWidth(bitmap.Get());
-                const int height = Pdfium::FPDFBitmap_GetHeight(bitmap.Get());
-                if (width <= 0 || height <= 0 ||
-                    static_cast<std::int64_t>(width) * height > PdfDocument::MaxRenderPixels)
-                    continue;
-                std::vector<std::uint8_t> bgra;
-                try {
-                    bgra = ToBgra(bitmap.Get(), width, height);
-                } catch (const std::bad_alloc&) {
-                    throw InvalidOperationException("Unable to allocate pixels for the bitmap.");
+        // A page's pictures are collected under the lock and written after it. A page of many large pictures
+        // is taken in rounds, each holding at most about one cap's worth of pixels, so that a hostile page
+        // cannot hold all its decoded pictures in memory at once.
+        int next = 0;
+        std::int32_t number = 0;
+        for (bool more = true; more;) {
+            std::vector<Collected> pictures;
+            {
+                SyncLock lock(Pdfium::Sync());
+                if (p >= Pdfium::FPDF_GetPageCount(document)) return written;
+                ScopedPage page(state_->LoadPage(p));
+                const int objects = Pdfium::FPDFPage_CountObjects(page.Get());
+                std::int64_t held = 0;
+                while (next < objects && held < PdfDocument::MaxRenderPixels) {
+                    const PageObjectHandle object = Pdfium::FPDFPage_GetObject(page.Get(), next++);
+                    if (object == nullptr || Pdfium::FPDFPageObj_GetType(object) != PageObjectImage) continue;
+                    // The size the picture declares is checked before anything is decoded, so that a hostile
+                    // picture cannot make the library allocate past the cap.
+                    unsigned int declaredWidth = 0, declaredHeight = 0;
+                    if (Pdfium::FPDFImageObj_GetImagePixelSize(object, &declaredWidth, &declaredHeight) &&
+                        static_cast<std::uint64_t>(declaredWidth) * declaredHeight >
+                            static_cast<std::uint64_t>(PdfDocument::MaxRenderPixels))
+                        continue;
+                    ScopedBitmap bitmap(Pdfium::FPDFImageObj_GetBitmap(object));
+                    if (!bitmap) continue;
+                    const int width = Pdfium::FPDFBitmap_GetWidth(bitmap.Get());
+                    const int height = Pdfium::FPDFBitmap_GetHeight(bitmap.Get());
+                    if (width <= 0 || height <= 0 ||
+                        static_cast<std::int64_t>(width) * height > PdfDocument::MaxRenderPixels)
+                        continue;
+                    std::vector<std::uint8_t> bgra;
+                    try {
+                        bgra = ToBgra(bitmap.Get(), width, height);
+                    } catch (const std::bad_alloc&) {
+                        throw InvalidOperationException("Unable to allocate pixels for the bitmap.");
+                    }
+                    if (bgra.empty()) continue;
+                    held += static_cast<std::int64_t>(width) * height;
+                    pictures.push_back({width, height, std::move(bgra)});
                 }
-                if (bgra.empty()) continue;
-                pictures.push_back({width, height, std::move(bgra)});
+                more = next < objects;
             }
-        }
-        for (std::size_t k = 0; k < pictures.size(); ++k) {
-            Collected& picture = pictures[k];
-            std::vector<std::uint8_t> png;
-            try {
-                png = PictureCodec::EncodePng(picture.Bgra, picture.Width, picture.Height,
-                                              static_cast<std::size_t>(picture.Width) * 4);
-            } catch (const PdfException&) {
+            for (Collected& picture : pictures) {
                 // A picture that does not encode leaves its number unused.
+                const std::int32_t k = ++number;
+                std::vector<std::uint8_t> png;
+                try {
+                    png = PictureCodec::EncodePng(picture.Bgra, picture.Width, picture.Height,
+                                                  static_cast<std::size_t>(picture.Width) * 4);
+                } catch (const PdfException&) {
+                }
+                picture.Bgra = {};
+                if (png.empty()) continue;
+                const fs::path path = UniquePath(
+                    folder, stem + "-p" + std::to_string(p + 1) + "-" + std::to_string(k) + ".png");
+                PdfImageExport::WriteAtomic(
+                    path, [&](OutputStream& stream) { stream.Write(png.data(), png.size()); });
+                written.push_back(path);
             }
-            picture.Bgra = {};
-            if (png.empty()) continue;
-            const fs::path path = UniquePath(
-                folder, stem + "-p" + std::to_string(p + 1) + "-" + std::to_string(k + 1) + ".png");
-            PdfImageExport::WriteAtomic(path,
-                                        [&](OutputStream& stream) { stream.Write(png.data(), png.size()); });
-            written.push_back(path);
         }
     }
-    return written;
 }
 
 }  // namespace vantle::pdfengine
