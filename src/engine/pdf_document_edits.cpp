@@ -105,7 +105,8 @@ struct EditKind {
 // join here in their places (after added text, before and after the pass-over) as they are built; the form
 // field structure edits never do, as the form editor applies them to the saved file.
 const EditKind kEditKinds[] = {
-    {typeid(PdfCropEdit), &RunCrop},           {typeid(PdfResizeEdit), &RunResize},
+    {typeid(PdfCropEdit), &RunCrop},
+    {typeid(PdfResizeEdit), &RunResize},
     {typeid(PdfAddTextEdit), &RunAddText},
     {typeid(PdfMarkEdit), &RunMark},
     {typeid(PdfFieldValueEdit), &RunFieldValue},
