@@ -6,6 +6,7 @@
 #include "engine/internal/content_edits.h"
 #include "engine/internal/marks.h"
 #include "engine/internal/page_edits.h"
+#include "engine/internal/page_items.h"
 #include "engine/internal/pdf_document_state.h"
 #include "engine/internal/redaction.h"
 #include "engine/native/pdfium.h"
@@ -88,7 +89,17 @@ void RunApplyRedactions(PdfDocument::State& state, const PdfPageEdit& edit) {
 void RunContent(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& content = As<PdfContentEdit>(edit);
     const DocumentHandle document = state.Handle();
-    ForPages(state, *content.Pages(), [&](PageHandle page, std::int32_t) { ApplyContent(document, page, content); });
+    ForPages(state, *content.Pages(),
+             [&](PageHandle page, std::int32_t) { ApplyContent(document, page, content); });
+}
+
+void RunTextLayer(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& layer = As<PdfTextLayerEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    const std::span<const std::uint8_t> bytes =
+        layer.Layer ? std::span<const std::uint8_t>(*layer.Layer) : std::span<const std::uint8_t>();
+    ForPages(state, *layer.Pages(),
+             [&](PageHandle page, std::int32_t) { AddTextLayer(document, page, bytes); });
 }
 
 // Removing hidden information acts on the saved file, after every edit.
@@ -119,7 +130,8 @@ struct EditKind {
 // join here in their places (after added text, before and after the pass-over) as they are built; the form
 // field structure edits never do, as the form editor applies them to the saved file.
 const EditKind kEditKinds[] = {
-    {typeid(PdfCropEdit), &RunCrop},           {typeid(PdfResizeEdit), &RunResize},
+    {typeid(PdfCropEdit), &RunCrop},
+    {typeid(PdfResizeEdit), &RunResize},
     {typeid(PdfAddTextEdit), &RunAddText},
     {typeid(PdfMarkEdit), &RunMark},
     {typeid(PdfFieldValueEdit), &RunFieldValue},
@@ -130,6 +142,7 @@ const EditKind kEditKinds[] = {
     {typeid(PdfApplyRedactionsEdit), &RunApplyRedactions},
     {typeid(PdfRemoveHiddenEdit), &PassOver},
     {typeid(PdfContentEdit), &RunContent},
+    {typeid(PdfTextLayerEdit), &RunTextLayer},
     {typeid(PdfTextStampEdit), &RunTextStamp},
 };
 
