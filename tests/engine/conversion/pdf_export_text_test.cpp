@@ -150,6 +150,29 @@ TEST(PdfExportText, StructureJsonOmitsNullMembers) {
     EXPECT_NO_THROW(ParseJson(json));
 }
 
+TEST(PdfExportText, HostileTextGivesWellFormedJsonAndKeepsItsTextElsewhere) {
+    const std::string hostile = std::string("nul\0ctl\x01\x1B", 9) +
+                                " \xEF\xBF\xBE\xEF\xBF\xBF \xC3 \xED\xA0\x80 <\"\\>" +
+                                std::string(100000, 'x');
+    const std::vector<PdfPageLayout> layouts = {
+        LayoutBuilder(0).Paragraph(hostile).Table({{hostile}}).Build()};
+    PdfStructure structure;
+    structure.Title = hostile;
+    PdfStructurePage page;
+    page.Blocks.push_back({"paragraph", hostile, {0, 0, 0, 0}, 10, std::nullopt});
+    structure.Pages.push_back(page);
+    const std::string json = PdfExportJson::Write(structure);
+    // Pure ASCII, every control escaped, and it parses back.
+    for (const char c : json) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F));
+    EXPECT_EQ(ParseJson(json)["title"].get<std::string>().substr(0, 5), std::string("nul\0c", 5));
+    EXPECT_NE(json.find("\\u0000ctl\\u0001\\u001B \\uFFFE\\uFFFF"), std::string::npos);
+    // Text and Markdown keep the page's text as it is; HTML escapes only its markup characters.
+    EXPECT_NE(PdfExport::PlainText(layouts).find(hostile), std::string::npos);
+    EXPECT_NE(PdfExport::Markdown(layouts).find(hostile.substr(0, 20)), std::string::npos);
+    EXPECT_NE(PdfExport::Html(layouts, hostile).find(std::string("<p>nul\0ctl\x01\x1B", 12)),
+              std::string::npos);
+}
+
 TEST(PdfExportRecords, RequestAndResultJson) {
     EXPECT_EQ(PdfExportRequest().ToJson(), R"({"format":"WordText","pages":[],"output":"","dpi":150})");
     const auto numeric = PdfExportRequest::FromJson(R"({"format":7})");
