@@ -278,6 +278,17 @@ TEST_F(PdfExportTest, SlideSizeStaysWithinWhatPresentationsAllow) {
         {{127000, 60000000}, {914400, 51206400}},
     };
     for (const Case& c : cases) EXPECT_EQ(PdfPowerPoint::SlideSize(c.Page), c.Slide) << c.Page.Cx;
+
+    // A half-inch label becomes a one-inch slide that its picture fills.
+    auto document = Open({{"/MediaBox [0 0 36 18]", "0 0 1 rg 0 0 36 18 re f"}});
+    Export(*document, PdfExportFormat::PowerPointPictures, "label.pptx");
+    EXPECT_EQ(XmlProblems(dir_ / "label.pptx"), "");
+    EXPECT_NE(EntryText(dir_ / "label.pptx", "ppt/presentation.xml")
+                  .find("<p:sldSz cx=\"1828800\" cy=\"914400\"/>"),
+              std::string::npos);
+    EXPECT_NE(EntryText(dir_ / "label.pptx", "ppt/slides/slide1.xml")
+                  .find("<a:off x=\"0\" y=\"0\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"),
+              std::string::npos);
     EXPECT_EQ(PdfPowerPoint::Place({100, 200}, {100, 50}), (PdfPowerPoint::Placement{0, 75, 100, 50}));
     EXPECT_EQ(PdfPowerPoint::Place({101, 200}, {100, 200}), (PdfPowerPoint::Placement{0, 0, 100, 200}));
 }
