@@ -24,7 +24,6 @@ ApplicationWindow {
     VStyle.classes: ["update-window"]
 
     onClosing: (close) => close.accepted = controller.canClose()
-    onVisibleChanged: if (!visible) controller.closed()
 
     Shortcut {
         sequences: [StandardKey.Cancel]

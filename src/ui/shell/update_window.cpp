@@ -119,6 +119,10 @@ QQuickWindow* UpdateWindow::CreateWindow(QWindow* owner) {
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     if (!parent()) setParent(window);
     window_ = window;
+    // A closed window stops its download (the window's own visible property does not follow a close).
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) closed();
+    });
     return window;
 }
 

@@ -349,6 +349,32 @@ TEST_F(UpdateServiceTest, AConnectionCutMidDownloadShowsTheNetworkTextAndCanBeRe
     EXPECT_TRUE(Part(window, "error")->isVisible());
 }
 
+TEST_F(UpdateServiceTest, AWindowThatIsWorkingCannotBeClosed) {
+    // The Windows installer channel runs nothing before exit, so the window finishes right after the
+    // download.
+    Publish(false, "package bytes", InstallChannel::WindowsInstaller);
+    // The package arrives late, so the download is still running when the close is tried.
+    server_.Serve("/p.bin",
+                  LoopbackHttpServer::Response{200, "package bytes", {}, std::chrono::milliseconds(800)});
+    UpdateService& service = Service(InstallChannel::WindowsInstaller);
+    Start(service);
+    ASSERT_TRUE(PumpUntil([&] { return service.Status() == UpdateStatus::Available; }));
+    StartUiTask(service.InstallNowAsync());
+    QPointer<QQuickWindow> window = WaitForWindow(1);
+    ASSERT_NE(window, nullptr);
+    Click(window, "primary");
+    ASSERT_TRUE(Controller(window)->Busy());
+    EXPECT_FALSE(Part(window, "primary")->isEnabled());
+    EXPECT_TRUE(Part(window, "progress")->isVisible());
+    EXPECT_TRUE(TextOf(window, "status").startsWith("Downloading… "));
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    // Then it closes itself with Install; the program was kept open, so nothing is left pending.
+    ASSERT_TRUE(PumpUntil([&] { return closeAsks_ == 1; }));
+    EXPECT_FALSE(window && window->isVisible());
+    EXPECT_FALSE(service.PendingFile().has_value());
+}
+
 class AppImageUpdateTest : public UpdateServiceTest {
 protected:
     void SetUp() override {
