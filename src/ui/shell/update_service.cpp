@@ -131,6 +131,11 @@ QCoro::Task<> UpdateService::CheckAsync(bool userInitiated) {
         // Only the service's disposal cancels a check.
         if (self) SetStatus(UpdateStatus::Idle);
         co_return;
+    } catch (...) {
+        // Anything else goes to the safety net, but must not leave the service checking forever: that status
+        // would refuse every later check.
+        if (self) SetStatus(UpdateStatus::Idle);
+        throw;
     }
     if (!self) co_return;
     SetOffer(offer);

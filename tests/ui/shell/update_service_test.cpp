@@ -464,6 +464,29 @@ TEST_F(UpdateServiceTest, AFailedCheckKeepsTheLastOfferAndTellsWhy) {
               "Could not check for updates. The update could not be verified, so it was not installed.");
 }
 
+TEST_F(UpdateServiceTest, AnUnexpectedCheckFailureDoesNotBlockLaterChecks) {
+    Publish(false);
+    // A trusted key that is not a key at all is a fault of the program, not of the feed.
+    auto checker =
+        std::make_shared<UpdateChecker>(std::make_shared<HttpClient>(), server_.Url("/updates.json"),
+                                        "folvary-test", module_->Product().Version, InstallChannel::LinuxDeb,
+                                        std::vector<PublicKeyBytes>{PublicKeyBytes{1, 2, 3}});
+    service_ = UpdateService::Create(context_.get(), checker);
+    bool failed = false;
+    bool done = false;
+    StartUiTask([](UpdateService* s, bool* f, bool* d) -> QCoro::Task<> {
+        try {
+            co_await s->CheckAsync(false);
+        } catch (const InvalidDataException&) {
+            *f = true;
+        }
+        *d = true;
+    }(service_.get(), &failed, &done));
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(service_->Status(), UpdateStatus::Idle);
+}
+
 TEST_F(UpdateServiceTest, TryCreateNeedsAChannelAndAFeedTheCheckerAccepts) {
     struct Case {
         const char* name;
