@@ -15,6 +15,17 @@ ApplicationWindow {
     component Caption: Label {
         VStyle.classes: ["caption"]
     }
+    // A toolbar divider with the outer margin its style asks for: a Row places its children edge to edge.
+    component Divider: Item {
+        implicitWidth: bar.width + (bar.margin?.left ?? 0) + (bar.margin?.right ?? 0)
+        implicitHeight: bar.height + (bar.margin?.top ?? 0) + (bar.margin?.bottom ?? 0)
+        VBox {
+            id: bar
+            x: bar.margin?.left ?? 0
+            y: bar.margin?.top ?? 0
+            VStyle.classes: ["divider"]
+        }
+    }
 
     Row {
         anchors.fill: parent
@@ -67,9 +78,9 @@ ApplicationWindow {
                 Row {
                     spacing: 0
                     Button { text: "Open"; icon.name: "Icon.FolderOpen" }
-                    VBox { VStyle.classes: ["divider"]; anchors.verticalCenter: parent.verticalCenter }
+                    Divider { anchors.verticalCenter: parent.verticalCenter }
                     Button { text: "Save" }
-                    VBox { VStyle.classes: ["divider"]; anchors.verticalCenter: parent.verticalCenter }
+                    Divider { anchors.verticalCenter: parent.verticalCenter }
                     Label { text: "toolbar"; anchors.verticalCenter: parent.verticalCenter }
                 }
             }

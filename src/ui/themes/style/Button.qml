@@ -44,6 +44,9 @@ T.Button {
     // Ribbon commands take their width from their own styles and content (an icon alone in a compact group), not
     // from the face's minimum.
     readonly property bool ribbon: stacked || VStyle.classes.indexOf("ribbon-small") >= 0
+    // A compact ribbon group hides its small commands' labels and hands them to the tooltip instead.
+    T.ToolTip.visible: ribbon && hovered && T.ToolTip.text !== ""
+    T.ToolTip.delay: 600
     // The label's own styles may resize its text (ribbon commands) or underline it (a hovered link); the rest of
     // its font is the button's.
     function labelFont(pixelSize, underline) {
