@@ -130,9 +130,10 @@ void VantleApplication::OnFrameworkInitializationCompleted() {
     window_->Attach(shell_.get());
     StartupTimeline::Mark("window built");
 
-    // Closing the shell window ends the application, whatever other windows are open.
+    // Closing the shell window ends the application, whatever other windows are open (quit would ask them to
+    // close first, and one may refuse).
     setQuitOnLastWindowClosed(false);
-    connect(window_.get(), &ShellWindow::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(window_.get(), &ShellWindow::closed, this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
         if (context_) context_->CreateLogger<VantleApplication>().LogInformation("Shutdown requested");
     });
