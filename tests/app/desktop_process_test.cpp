@@ -184,6 +184,10 @@ TEST(DesktopProcessTest, TheProgramShowsOneNamedWindowAndASecondStartHandsOver) 
     EXPECT_NE(properties.output.find("WM_CLASS(STRING) = \"folvary\", \"folvary\""), std::string::npos)
         << properties.output;
 
+    // The window carries the icon drawn at build time.
+    const ToolResult icon = RunTool({"xprop", "-id", window, "_NET_WM_ICON"});
+    EXPECT_NE(icon.output.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << icon.output.substr(0, 200);
+
     // The timeline line names every mark, in start-up order.
     const fs::path log = session.Root("pdf-vantle") / "logs" / "pdf-vantle.log";
     ASSERT_TRUE(WaitUntil([&] { return ReadText(log).find("Startup timeline: ") != std::string::npos; }));
@@ -351,7 +355,8 @@ TEST(DesktopProcessTest, ARestartRestoresTheSavedPlacementAndCentresOneOnNoScree
 
     // A position on no attached screen: centred on the 1600 x 1000 screen, at the stored size.
     Sql(database,
-        "UPDATE settings SET json = json_set(json, '$.x', -50000, '$.y', 90000) WHERE section = 'state.shell';");
+        "UPDATE settings SET json = json_set(json, '$.x', -50000, '$.y', 90000) WHERE section = "
+        "'state.shell';");
     ChildProcess& third = session.Start();
     ASSERT_TRUE(session.AwaitLine("started", 3));
     window = AwaitWindow(TestAppTitle);

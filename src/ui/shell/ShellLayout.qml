@@ -119,11 +119,11 @@ Item {
                         implicitWidth: bell.implicitWidth
                         implicitHeight: bell.implicitHeight
                         VIcon { id: bell; icon: "Icon.Bell"; anchors.centerIn: parent }
-                        VBox {
+                        Rectangle {
                             objectName: "unreadBadge"
                             visible: layout.shell.unreadNotifications !== 0
-                            background: Theme.tokens["Vantle.AccentBrush"]
-                            cornerRadius: 7
+                            color: Theme.tokens["Vantle.AccentBrush"]
+                            radius: 7
                             width: Math.max(14, badgeText.implicitWidth + 6)
                             height: 14
                             anchors.top: parent.top
@@ -366,7 +366,11 @@ Item {
                                 VStyle.classes: ["icon"]
                                 Accessible.name: qsTrId("common.dismiss")
                                 onClicked: layout.shell.toggleNotificationCenterCommand.execute()
-                                contentItem: VIcon { icon: "Icon.Close"; implicitWidth: 12; implicitHeight: 12 }
+                                contentItem: Item {
+                                    implicitWidth: 12
+                                    implicitHeight: 12
+                                    VIcon { icon: "Icon.Close"; width: 12; height: 12; anchors.centerIn: parent }
+                                }
                             }
                         }
                     }

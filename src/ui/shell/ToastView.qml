@@ -96,7 +96,9 @@ VBox {
             Layout.rightMargin: 8
             Accessible.name: qsTrId("common.dismiss")
             onClicked: toast.dismissed(toast.item)
-            contentItem: VIcon { icon: "Icon.Close"; implicitWidth: 11; implicitHeight: 11 }
+            contentItem: Item {
+                VIcon { icon: "Icon.Close"; width: 11; height: 11; anchors.centerIn: parent }
+            }
         }
     }
 }

@@ -335,6 +335,19 @@ TEST_F(ShellWindowTest, PaletteOverlayOpensFromItsShortcutAndClosesFromTheKeysAn
     shell_->Palette()->Open();
     window_->paletteBackdropPressed();
     EXPECT_FALSE(shell_->Palette()->IsOpen());
+
+    // Typing filters; Down and Up move the selection; Enter runs the selected command and closes.
+    shell_->Palette()->Open();
+    ASSERT_TRUE(PumpUntil([&] { return input->hasActiveFocus(); }));
+    for (const char letter : std::string("sidebar")) QTest::keyClick(window, letter);
+    EXPECT_EQ(shell_->Palette()->Query(), "sidebar");
+    ASSERT_GE(shell_->Palette()->Results()->Count(), 1);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(shell_->Palette()->Selected(), shell_->Palette()->Results()->At<ShellCommand>(0));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_FALSE(shell_->Palette()->IsOpen());
+    EXPECT_TRUE(shell_->IsSidebarCollapsed());
 }
 
 TEST_F(ShellWindowTest, ShortcutsFollowTheCommandsGestures) {
