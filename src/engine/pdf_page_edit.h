@@ -35,6 +35,11 @@ protected:
     PdfPageEdit(const PdfPageEdit&) = default;
     PdfPageEdit& operator=(const PdfPageEdit&) = default;
 
+    // For records whose wire form carries the pages apart from the members they are made from.
+    void ReplacePages(std::vector<std::int32_t> pages) {
+        pages_ = std::make_shared<const std::vector<std::int32_t>>(std::move(pages));
+    }
+
     // Called only with an edit of the same type.
     virtual bool SameMembers(const PdfPageEdit& other) const = 0;
 

@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_exception.h"
@@ -206,6 +208,106 @@ TEST(PictureCodec, ReadsOwnBmpAndRefusesDamagedFiles) {
         EXPECT_FALSE(PictureCodec::ReadSize(Bytes(bad)));
         EXPECT_THROW(PictureCodec::Decode(Bytes(bad), 100), PdfException);
     }
+}
+
+}  // namespace
+}  // namespace vantle::pdfengine
+
+namespace vantle::pdfengine {
+namespace {
+
+// A picture given pixel by pixel.
+std::vector<std::uint8_t> Fill(int width, int height, const std::function<Pixel(int, int)>& at) {
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width * height * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Pixel p = at(x, y);
+            std::uint8_t* q = bgra.data() + (y * width + x) * 4;
+            q[0] = static_cast<std::uint8_t>(p.B), q[1] = static_cast<std::uint8_t>(p.G);
+            q[2] = static_cast<std::uint8_t>(p.R), q[3] = static_cast<std::uint8_t>(p.A);
+        }
+    return bgra;
+}
+
+TEST(PictureResize, KeepsFlatColourAndAveragesFineDetailWhenShrinking) {
+    const auto flat = Fill(30, 20, [](int, int) { return Pixel{40, 30, 200, 255}; });
+    const auto small = PictureCodec::Resize(flat, 30, 20, 7, 5);
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->Width, 7);
+    ASSERT_EQ(small->Height, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) ExpectPixel(*small, x, y, {40, 30, 200, 255}, 1);
+
+    // One-pixel stripes shrunk to a quarter average out, as a filter widened by the scale does (sampling
+    // only four taps around each point would alias them into stripes again).
+    const auto stripes = Fill(64, 64, [](int x, int) {
+        return x % 2 == 0 ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
+    });
+    const auto grey = PictureCodec::Resize(stripes, 64, 64, 16, 16);
+    ASSERT_TRUE(grey);
+    for (int x = 2; x < 14; ++x) ExpectPixel(*grey, x, 8, {128, 128, 128, 255}, 6);
+
+    // Enlarging keeps a hard edge's two sides apart from the edge.
+    const auto halves = Fill(4, 4, [](int x, int) {
+        return x < 2 ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
+    });
+    const auto big = PictureCodec::Resize(halves, 4, 4, 40, 40);
+    ASSERT_TRUE(big);
+    ExpectPixel(*big, 0, 20, {0, 0, 0, 255}, 2);
+    ExpectPixel(*big, 39, 20, {255, 255, 255, 255}, 2);
+}
+
+TEST(PictureResize, TransparentPixelsLendNoColourAndBadSizesAreRefused) {
+    // Left half transparent red, right half opaque blue: the blue keeps its colour up to the edge.
+    const auto half = Fill(16, 4, [](int x, int) {
+        return x < 8 ? Pixel{0, 0, 255, 0} : Pixel{255, 0, 0, 255};
+    });
+    const auto out = PictureCodec::Resize(half, 16, 4, 8, 2);
+    ASSERT_TRUE(out);
+    const std::uint8_t* edge = out->Bgra.get() + 4 * 4;  // column 4, the first right of the middle
+    EXPECT_LT(edge[2], 3);
+    EXPECT_GT(edge[0], 250);
+    EXPECT_EQ(out->Bgra[3], 0);  // column 0 stays transparent
+
+    EXPECT_FALSE(PictureCodec::Resize(half, 16, 4, 0, 2));
+    EXPECT_FALSE(PictureCodec::Resize(half, 16, 5, 8, 2));  // fewer bytes than the size says
+    EXPECT_FALSE(PictureCodec::Resize(half, -1, 4, 8, 2));
+}
+
+TEST(PictureJpegEncoding, WritesJpegThatOtherReadersOpenAtTheQualityAsked) {
+    TempDir dir;
+    const auto gradient = Fill(64, 48, [](int x, int y) { return Pixel{x * 4, y * 5, 200, 255}; });
+    const auto good = PictureCodec::EncodeJpeg(gradient, 64, 48, 95);
+    const auto poor = PictureCodec::EncodeJpeg(gradient, 64, 48, 20);
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(poor.empty());
+    EXPECT_GT(good.size(), poor.size());
+    // Qualities outside 1..100 are clamped, not refused.
+    EXPECT_EQ(PictureCodec::EncodeJpeg(gradient, 64, 48, 500),
+              PictureCodec::EncodeJpeg(gradient, 64, 48, 100));
+    EXPECT_FALSE(PictureCodec::EncodeJpeg(gradient, 64, 48, -3).empty());
+
+    vantle::testing::WriteFile(dir / "out.jpg", std::string(good.begin(), good.end()));
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string seen =
+        RunToolChecked({python, "-c",
+                        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                        "print(im.format, im.mode, im.size[0], im.size[1], *im.getpixel((32, 24)))",
+                        (dir / "out.jpg").string()});
+    std::istringstream fields(seen);
+    std::string format, mode;
+    int width = 0, height = 0, r = 0, g = 0, b = 0;
+    fields >> format >> mode >> width >> height >> r >> g >> b;
+    EXPECT_EQ(format, "JPEG");
+    EXPECT_EQ(mode, "RGB");
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_NEAR(r, 200, 6);
+    EXPECT_NEAR(g, 24 * 5, 6);
+    EXPECT_NEAR(b, 32 * 4, 6);
+
+    EXPECT_TRUE(PictureCodec::EncodeJpeg(gradient, 0, 48, 80).empty());
+    EXPECT_TRUE(PictureCodec::EncodeJpeg(gradient, 64, 49, 80).empty());
 }
 
 }  // namespace

@@ -251,6 +251,27 @@ ApplicationWindow {
                                 RadioButton { width: 200; text: "Smallest file"; checked: true; VStyle.classes: ["optioncard"] }
                             }
                             RadioButton { text: "Plain radio button" }
+                            Label { text: "Tree and items"; VStyle.classes: ["subtitle"] }
+                            Row {
+                                spacing: 12
+                                TreeView {
+                                    width: 200
+                                    height: 170
+                                    clip: true
+                                    model: galleryTree
+                                    selectionModel: galleryTreeSelection
+                                    delegate: TreeViewDelegate {}
+                                    Component.onCompleted: {
+                                        expand(0)
+                                        expand(3)
+                                    }
+                                }
+                                ItemsControl {
+                                    spacing: 6
+                                    model: ["Plain", "items", "control"]
+                                    delegate: Button { required property string modelData; text: modelData; VStyle.classes: ["chip"] }
+                                }
+                            }
                         }
                     }
 

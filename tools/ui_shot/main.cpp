@@ -6,11 +6,13 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <cstdio>
 
@@ -82,6 +84,17 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     vantle::PrepareQmlEngine(engine);
     engine.rootContext()->setContextProperty("iconKeys", vantle::IconGeometry::Keys());
+    // A small outline for the tree view, with its second page selected.
+    QStandardItemModel tree;
+    auto* document = new QStandardItem(QStringLiteral("Report.pdf"));
+    for (const char* page : {"Cover", "Contents", "Findings"}) document->appendRow(new QStandardItem(page));
+    document->child(2)->appendRow(new QStandardItem(QStringLiteral("Figures")));
+    tree.appendRow(document);
+    tree.appendRow(new QStandardItem(QStringLiteral("Attachments")));
+    QItemSelectionModel treeSelection(&tree);
+    treeSelection.select(document->child(1)->index(), QItemSelectionModel::Select);
+    engine.rootContext()->setContextProperty("galleryTree", &tree);
+    engine.rootContext()->setContextProperty("galleryTreeSelection", &treeSelection);
     const QUrl url = parser.isSet("view") ? QUrl::fromLocalFile(parser.value("view"))
                                           : QUrl(QStringLiteral("qrc:/ui_shot/Gallery.qml"));
     QQmlComponent component(&engine, url);

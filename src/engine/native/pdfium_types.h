@@ -149,6 +149,8 @@ inline constexpr int ObjectForm = ObjForm;
 
 // Action type of a go-to within the document.
 inline constexpr unsigned long ActionGoTo = 1;
+// Action type of a web address.
+inline constexpr unsigned long ActionUri = 3;
 
 // Form field types.
 inline constexpr int FieldUnknown = 0;

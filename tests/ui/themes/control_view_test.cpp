@@ -9,12 +9,14 @@
 #include <QCursor>
 #include <QFont>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <memory>
 
@@ -800,6 +802,261 @@ TEST_F(ControlViewTest, AComboBoxTakesTheToolkitComboBrushesAndPicksFromItsList)
     QTest::keyClick(window, Qt::Key_Return);
     Settle();
     EXPECT_EQ(combo->property("displayText").toString(), QStringLiteral("Legal"));
+}
+
+// Every item below `root` in the visual tree (views and repeaters do not parent their items as objects).
+QList<QQuickItem*> VisualDescendants(QQuickItem* root) {
+    QList<QQuickItem*> items;
+    for (QQuickItem* child : root->childItems()) {
+        items.append(child);
+        items.append(VisualDescendants(child));
+    }
+    return items;
+}
+
+QQuickItem* VisualChild(QQuickItem* root, const QString& name) {
+    for (QQuickItem* item : VisualDescendants(root)) {
+        if (item->objectName() == name) return item;
+    }
+    return nullptr;
+}
+
+// A shown row of a tree view, by the text it shows.
+QQuickItem* TreeRow(QQuickItem* tree, const QString& text) {
+    for (QQuickItem* item : VisualDescendants(tree)) {
+        if (!item->inherits("QQuickTreeViewDelegate") || !item->isVisible()) continue;
+        auto* content = item->property("contentItem").value<QQuickItem*>();
+        if (content && content->property("text").toString() == text) return item;
+    }
+    return nullptr;
+}
+
+// What QML's Accessible attached object says of an item (it lives as a child of the item).
+bool AccessibleIgnored(QQuickItem* item) {
+    for (QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child->property("ignored").toBool();
+    }
+    return false;
+}
+
+TEST_F(ControlViewTest, TreeRowsIndentTurnTheirChevronAndTakeTheTreeItemBrushes) {
+    QStandardItemModel model;
+    auto* document = new QStandardItem(QStringLiteral("Document"));
+    document->appendRow(new QStandardItem(QStringLiteral("Page 1")));
+    document->appendRow(new QStandardItem(QStringLiteral("Page 2")));
+    model.appendRow(document);
+    model.appendRow(new QStandardItem(QStringLiteral("Attachments")));
+    QItemSelectionModel selection(&model);
+    Engine().rootContext()->setContextProperty(QStringLiteral("outline"), &model);
+    Engine().rootContext()->setContextProperty(QStringLiteral("outlineSelection"), &selection);
+    QQuickWindow* window = Show(R"(
+    TreeView {
+        objectName: "tree"; x: 10; y: 10; width: 280; height: 200
+        model: outline
+        selectionModel: outlineSelection
+        delegate: TreeViewDelegate { hoverEnabled: true }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* tree = Find(window, "tree");
+    ASSERT_NE(tree, nullptr);
+
+    QMetaObject::invokeMethod(tree, "forceLayout");
+    Settle();
+    QQuickItem* top = TreeRow(tree, QStringLiteral("Document"));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(TreeRow(tree, QStringLiteral("Page 1")), nullptr);  // collapsed at first
+    auto* chevron = Find(top, "PART_ExpandCollapseChevron");
+    auto* glyph = Find(top, "chevronGlyph");
+    ASSERT_TRUE(chevron && glyph);
+    EXPECT_TRUE(chevron->isVisible());
+    EXPECT_DOUBLE_EQ(glyph->rotation(), 0);
+    // The chevron is left to the row for assistive technology.
+    EXPECT_TRUE(AccessibleIgnored(chevron));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(chevron));
+    // The view lays out the new rows at its next polish; ask for it now rather than wait for a frame.
+    QMetaObject::invokeMethod(tree, "forceLayout");
+    Settle();
+    // The view may hand its row items to other rows when it lays them out again: look the rows up anew.
+    top = TreeRow(tree, QStringLiteral("Document"));
+    ASSERT_NE(top, nullptr);
+    glyph = Find(top, "chevronGlyph");
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_TRUE(top->property("expanded").toBool());
+    EXPECT_DOUBLE_EQ(glyph->rotation(), 90);
+    QQuickItem* child = TreeRow(tree, QStringLiteral("Page 1"));
+    ASSERT_NE(child, nullptr);
+    // A child's text and chevron column stand one indentation further in.
+    const double indentation = top->property("indentation").toDouble();
+    EXPECT_GT(indentation, 0);
+    auto contentX = [](QQuickItem* row) {
+        auto* content = row->property("contentItem").value<QQuickItem*>();
+        return content->mapToScene(QPointF()).x();
+    };
+    EXPECT_DOUBLE_EQ(contentX(child) - contentX(top), indentation);
+    // A tree of one column spans the view.
+    EXPECT_DOUBLE_EQ(child->width(), tree->width());
+    // A leaf has no chevron to show.
+    EXPECT_FALSE(Find(child, "PART_ExpandCollapseChevron")->isVisible());
+
+    // Hover and selection take the tree view item keys.
+    VBox* face = Face(child);
+    ASSERT_NE(face, nullptr);
+    QTest::mouseMove(window, QPoint(300, 230));
+    Settle();
+    EXPECT_EQ(face->Background().alpha(), 0);
+    QTest::mouseMove(window, Centre(child));
+    Settle();
+    EXPECT_EQ(face->Background(), Token(window, "TreeViewItemBackgroundPointerOver"));
+    selection.select(model.index(0, 0, model.index(0, 0)), QItemSelectionModel::Select);
+    Settle();
+    EXPECT_TRUE(child->property("highlighted").toBool());
+    EXPECT_EQ(face->Background(), Token(window, "TreeViewItemBackgroundSelectedPointerOver"));
+    QTest::mouseMove(window, QPoint(300, 230));
+    Settle();
+    EXPECT_EQ(face->Background(), Token(window, "TreeViewItemBackgroundSelected"));
+    auto* text = child->property("contentItem").value<QQuickItem*>();
+    EXPECT_EQ(text->property("color").value<QColor>(), Token(window, "TreeViewItemForegroundSelected"));
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ControlViewTest, APlainItemsControlIsLeftToItsItemsForAssistiveTechnologyAndAListBoxIsNot) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 10; y: 10; spacing: 8
+        ItemsControl {
+            objectName: "items"
+            model: ["One", "Two"]
+            delegate: Button { required property string modelData; objectName: "item" + modelData; text: modelData }
+        }
+        ListBox { objectName: "list"; model: ["A", "B"] }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* items = Find(window, "items");
+    auto* list = Find(window, "list");
+    ASSERT_TRUE(items && list);
+    QQuickItem* two = VisualChild(items, QStringLiteral("itemTwo"));
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(AccessibleIgnored(items));
+    EXPECT_FALSE(AccessibleIgnored(list));
+    EXPECT_GT(two->mapToItem(items, QPointF()).y(), 0);  // laid out one below the other
+
+    // Assistive technology reaches the items with the control between them and the window skipped, and
+    // reaches a list box's items through the list box.
+    QAccessible::setActive(true);
+    auto reachedThrough = [](QQuickItem* item, QQuickItem* container) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        EXPECT_NE(node, nullptr);
+        for (QAccessibleInterface* up = node ? node->parent() : nullptr; up; up = up->parent()) {
+            if (up->object() == container) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(reachedThrough(two, items));
+    QQuickItem* listItem = nullptr;
+    for (QQuickItem* item : VisualDescendants(list)) {
+        if (item->inherits("QQuickItemDelegate")) listItem = item;
+    }
+    ASSERT_NE(listItem, nullptr);
+    EXPECT_TRUE(reachedThrough(listItem, list));
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// Under the high-contrast theme a checked segment and a selected segmented item are filled like their tray;
+// they are outlined in their text colour so the choice shows by more than its weight. Under Light the fills
+// differ and no outline is drawn.
+TEST_F(ControlViewTest, SelectedSegmentsStandOutFromTheirTrayInEveryTheme) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 10; y: 10; spacing: 8
+        VBox {
+            VStyle.classes: ["segmented"]
+            Row {
+                RadioButton { objectName: "pages"; text: "Pages"; checked: true; VStyle.classes: ["segment"] }
+                RadioButton { objectName: "notes"; text: "Notes"; VStyle.classes: ["segment"] }
+            }
+        }
+        ListBox {
+            objectName: "list"; width: 260
+            VStyle.classes: ["segmented"]
+            currentIndex: 0
+            model: ["Portrait", "Landscape"]
+        }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* pages = Find(window, "pages");
+    auto* notes = Find(window, "notes");
+    auto* list = Find(window, "list");
+    ASSERT_TRUE(pages && notes && list);
+    QList<QQuickItem*> items;
+    for (QQuickItem* item : VisualDescendants(list)) {
+        if (item->inherits("QQuickItemDelegate")) items.append(item);
+    }
+    ASSERT_EQ(items.size(), 2);
+    auto pill = [](QQuickItem* segment) { return qobject_cast<VBox*>(VisualChild(segment, "segmentPill")); };
+    auto outline = [](QQuickItem* item) { return VisualChild(item, QStringLiteral("selectionOutline")); };
+    ASSERT_TRUE(pill(pages) && pill(notes) && outline(items[0]));
+    // The selected item's text is semi-bold, as its styles ask.
+    auto* text = items[0]->property("contentItem").value<QQuickItem*>();
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::DemiBold);
+
+    struct Case {
+        ThemePreference theme;
+        bool outlined;
+    };
+    for (const Case& c : {Case{ThemePreference::Light, false}, Case{ThemePreference::HighContrast, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.theme));
+        AppSettings settings;
+        settings.Theme = c.theme;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        Settle();
+        const QColor text = Token(window, "Vantle.TextPrimaryBrush");
+        EXPECT_EQ(pill(pages)->BorderThickness()[0] > 0, c.outlined);
+        if (c.outlined) {
+            EXPECT_EQ(pill(pages)->BorderBrush(), text);
+        }
+        EXPECT_EQ(pill(notes)->BorderThickness()[0], 0);
+        EXPECT_EQ(outline(items[0])->isVisible(), c.outlined);
+        if (c.outlined) {
+            EXPECT_EQ(qobject_cast<VBox*>(outline(items[0]))->BorderBrush(), text);
+        }
+        EXPECT_FALSE(outline(items[1])->isVisible());
+    }
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ControlViewTest, NumberBoxSpinnerButtonsAreRoomyAndLeaveTheTextItsOwnSpace) {
+    QQuickWindow* window = Show(R"(
+    NumberBox { objectName: "box"; x: 10; y: 10; from: 1; to: 99; value: 3 })");
+    ASSERT_NE(window, nullptr);
+    auto* box = Find(window, "box");
+    auto* up = Find(window, "PART_IncreaseButton");
+    auto* down = Find(window, "PART_DecreaseButton");
+    auto* text = Find(window, "numberText");
+    ASSERT_TRUE(box && up && down && text);
+    auto rect = [box](QQuickItem* item) {
+        return item->mapRectToItem(box, QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF upRect = rect(up), downRect = rect(down), textRect = rect(text);
+    for (const QRectF& r : {upRect, downRect}) {
+        EXPECT_GE(r.width(), 28);
+        EXPECT_GE(r.height(), box->height() - 8);
+        EXPECT_GE(r.top(), 1);  // inside the frame
+        EXPECT_LE(r.bottom(), box->height() - 1);
+    }
+    EXPECT_LE(upRect.right(), box->width() - 1);
+    EXPECT_LT(downRect.right(), upRect.left());    // apart, not touching
+    EXPECT_LE(textRect.right(), downRect.left());  // the text never runs under the buttons
+    // Each glyph sits in the middle of its button.
+    for (QQuickItem* button : {up, down}) {
+        QQuickItem* glyph = button->childItems().value(0);
+        ASSERT_NE(glyph, nullptr);
+        const QRectF g = glyph->mapRectToItem(button, QRectF(0, 0, glyph->width(), glyph->height()));
+        EXPECT_NEAR(g.center().x(), button->width() / 2, 1);
+        EXPECT_EQ(glyph->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    }
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

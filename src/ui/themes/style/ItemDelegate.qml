@@ -16,6 +16,12 @@ T.ItemDelegate {
     VStyle.visualFocus: control.visualFocus
 
     readonly property var styledPadding: VStyle.values.padding
+    // The fill of the list the item sits in. A selected face of that same colour (a segmented list under the
+    // high-contrast theme) is outlined in its text colour, or the selection would not show; the outline lies
+    // over the face, so the face's own border from the list's styles stays as it is.
+    property color trayColor: "transparent"
+    readonly property color faceFill: face.VStyle.values.background ?? "transparent"
+    readonly property bool mergesWithTray: highlighted && faceFill.a > 0 && Qt.colorEqual(faceFill, trayColor)
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -34,9 +40,10 @@ T.ItemDelegate {
         cursorShape: control.VStyle.values.cursor === "Hand" ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 
+    // The text takes its own resolved font: the item's size and family reach it by inheritance, and the
+    // selected item's weight from the styles that name its text.
     contentItem: Label {
         text: control.text
-        font: control.font
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         color: face.VStyle.values.foreground ?? control.VStyle.values.foreground ?? control.palette.text
@@ -50,6 +57,15 @@ T.ItemDelegate {
             background: control.highlighted ? Theme.tokens["Vantle.AccentSubtleBrush"]
                         : control.hovered ? Theme.tokens["Vantle.HoverBrush"] : "#00FFFFFF"
         })
+
+        VBox {
+            objectName: "selectionOutline"
+            visible: control.mergesWithTray
+            background: "transparent"
+            borderBrush: face.VStyle.values.foreground ?? control.VStyle.values.foreground ?? control.palette.text
+            borderThickness: 1
+            cornerRadius: face.cornerRadius
+        }
     }
 
     // Items are made by repeaters and views after their ancestors; resolve again once this one is in place.

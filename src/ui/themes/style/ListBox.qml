@@ -38,6 +38,7 @@ T.Control {
             text: control.textRole !== "" ? modelData[control.textRole] : modelData
             width: ListView.view ? ListView.view.width : implicitWidth
             highlighted: index === control.currentIndex
+            trayColor: control.VStyle.values.background ?? "transparent"
             onClicked: {
                 control.currentIndex = index
                 control.activated(index)

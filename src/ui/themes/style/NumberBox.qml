@@ -13,11 +13,19 @@ T.SpinBox {
     VStyle.enabled: control.enabled
     VStyle.visualFocus: control.visualFocus
 
+    // The spinner buttons sit inside the frame, each wide enough for its glyph with room around it, and are
+    // rounded to follow the frame's corners at their inset.
+    readonly property real spinnerInset: 3
+    readonly property real spinnerGap: 2
+    readonly property real spinnerButtonWidth: 28
+    readonly property var frameRadius: Theme.tokens["ControlCornerRadius"]
+    readonly property real spinnerRadius: Math.max(0, (frameRadius ? frameRadius.topLeft : 6) - spinnerInset)
+
     editable: true
     implicitWidth: Math.max(120, contentItem.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 32
     leftPadding: 10
-    rightPadding: 10 + up.implicitIndicatorWidth + down.implicitIndicatorWidth
+    rightPadding: 6 + 2 * spinnerInset + spinnerGap + 2 * spinnerButtonWidth
     font: VStyle.font
     opacity: VStyle.values.opacity ?? 1
 
@@ -49,38 +57,54 @@ T.SpinBox {
 
     up.indicator: VBox {
         objectName: "PART_IncreaseButton"
-        x: control.width - width - 1
-        y: 1
-        implicitWidth: 26
-        height: control.height - 2
+        x: control.mirrored ? control.spinnerInset : control.width - width - control.spinnerInset
+        y: control.spinnerInset
+        // Set outright: a box takes its implicit size from its content, the glyph alone.
+        width: control.spinnerButtonWidth
+        height: control.height - 2 * control.spinnerInset
         background: control.up.pressed ? (Theme.tokens["Vantle.PressedBrush"] ?? "gray")
                     : control.up.hovered ? (Theme.tokens["Vantle.HoverBrush"] ?? "lightgray") : "transparent"
-        cornerRadius: 4
+        cornerRadius: control.spinnerRadius
         VStyle.kind: "repeat button"
         VStyle.part: "PART_IncreaseButton"
         VStyle.templatedParent: spinner
         Accessible.role: Accessible.Button
         Accessible.name: qsTrId("common.increase")
         Accessible.onPressAction: control.increase()
-        Label { text: "+"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        Label {
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: "+"
+            font: control.font
+            color: control.palette.text
+        }
     }
 
     down.indicator: VBox {
         objectName: "PART_DecreaseButton"
-        x: control.width - width - 1 - control.up.indicator.width
-        y: 1
-        implicitWidth: 26
-        height: control.height - 2
+        x: control.mirrored ? control.spinnerInset + control.up.indicator.width + control.spinnerGap
+                            : control.width - width - control.spinnerInset - control.up.indicator.width
+                              - control.spinnerGap
+        y: control.spinnerInset
+        // Set outright: a box takes its implicit size from its content, the glyph alone.
+        width: control.spinnerButtonWidth
+        height: control.height - 2 * control.spinnerInset
         background: control.down.pressed ? (Theme.tokens["Vantle.PressedBrush"] ?? "gray")
                     : control.down.hovered ? (Theme.tokens["Vantle.HoverBrush"] ?? "lightgray") : "transparent"
-        cornerRadius: 4
+        cornerRadius: control.spinnerRadius
         VStyle.kind: "repeat button"
         VStyle.part: "PART_DecreaseButton"
         VStyle.templatedParent: spinner
         Accessible.role: Accessible.Button
         Accessible.name: qsTrId("common.decrease")
         Accessible.onPressAction: control.decrease()
-        Label { text: "\u2212"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        Label {
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: "\u2212"
+            font: control.font
+            color: control.palette.text
+        }
     }
 
     background: VBox {

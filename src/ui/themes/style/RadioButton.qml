@@ -89,8 +89,17 @@ T.RadioButton {
     Component {
         id: segment
         VBox {
+            // A checked pill filled like the tray it sits on (the high-contrast theme makes both black) would
+            // tell itself apart by its weight alone; outline it in its text colour so the choice stays visible.
+            readonly property bool mergesWithTray: control.checked
+                && Qt.colorEqual(control.VStyle.values.background ?? "transparent",
+                                 Theme.tokens["Vantle.SurfaceAltBrush"] ?? "transparent")
+            objectName: "segmentPill"
             background: control.VStyle.values.background ?? "transparent"
             Behavior on background { ColorAnimation { duration: 120 } }
+            borderBrush: mergesWithTray ? (control.VStyle.values.foreground ?? control.palette.windowText)
+                                        : "transparent"
+            borderThickness: mergesWithTray ? 1 : 0
             padding: control.styledPadding ?? ({ left: 12, top: 4, right: 12, bottom: 4 })
             cornerRadius: 6
             Label {

@@ -1,0 +1,327 @@
+#include "engine/writing/pdf_security.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <qpdf/QPDFJob.hh>
+#include <set>
+#include <system_error>
+
+#include "common/errors.h"
+#include "common/guid.h"
+#include "common/private_temp_folder.h"
+#include "common/text.h"
+#include "engine/pdf_document.h"
+#include "engine/pdf_exception.h"
+#include "engine/writing/pdf_image_dedupe.h"
+#include "engine/writing/qpdf_jobs.h"
+
+namespace vantle::pdfengine {
+
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    return LowerAscii(text).find(LowerAscii(part)) != std::string::npos;
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && LowerAscii(text.substr(0, prefix.size())) == LowerAscii(prefix);
+}
+
+std::string ReplaceIgnoringCase(const std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty()) return text;
+    const std::string lowerText = LowerAscii(text);
+    const std::string lowerWhat = LowerAscii(what);
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = lowerText.find(lowerWhat); at != std::string::npos;
+         at = lowerText.find(lowerWhat, from)) {
+        result.append(text, from, at - from);
+        result += with;
+        from = at + what.size();
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
+
+std::string YesNo(bool allowed) {
+    return allowed ? "y" : "n";
+}
+
+std::string PrintName(PdfPrintPermission print) {
+    switch (print) {
+        case PdfPrintPermission::None:
+            return "none";
+        case PdfPrintPermission::Low:
+            return "low";
+        case PdfPrintPermission::Full:
+            break;
+    }
+    return "full";
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+// A hidden file beside the output for an intermediate copy; deleted when the guard goes.
+class PartialFile {
+public:
+    explicit PartialFile(const std::filesystem::path& besides) {
+        std::filesystem::path folder = std::filesystem::absolute(besides).parent_path();
+        if (folder.empty()) folder = std::filesystem::temp_directory_path();
+        path_ = folder / ("." + Guid::NewGuid().ToStringN() + ".partial");
+    }
+    ~PartialFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::optional<std::string> Given(const std::optional<std::string>& password) {
+    if (password && !password->empty()) return password;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int32_t PdfSecurity::TargetDpi(std::int32_t level) {
+    return level == 1 ? 200 : level == 2 ? 150 : 100;
+}
+
+std::int32_t PdfSecurity::JpegQuality(std::int32_t level) {
+    return level == 1 ? 80 : level == 2 ? 60 : 40;
+}
+
+void PdfSecurity::ThrowOnFailure(const QpdfResult& result) {
+    if (result.ExitCode == Qpdf::Success || result.ExitCode == Qpdf::Warnings) return;
+    std::string message = ContainsIgnoringCase(result.Log, "invalid password")
+                              ? "The password is not correct."
+                          : !result.Log.empty() ? result.Log
+                                                : "The document could not be written.";
+    const PdfError code =
+        ContainsIgnoringCase(message, "password") ? PdfError::PasswordRequired : PdfError::Unknown;
+    throw PdfException(code, message);
+}
+
+void PdfSecurity::Protect(const std::filesystem::path& input, const std::optional<std::string>& password,
+                          const std::filesystem::path& output,
+                          const std::optional<PdfProtection>& protection) {
+    if (!protection) throw ArgumentNullException("protection");
+    const PdfProtection& p = *protection;
+    if (p.UserPassword.empty() && p.OwnerPassword.empty())
+        throw PdfException(PdfError::Unknown,
+                           "Enter a password to open the document or one to change its permissions.");
+    if (p.RestrictsAnything() && p.OwnerPassword.empty())
+        throw PdfException(
+            PdfError::Unknown,
+            "Restricting permissions needs a permissions password (else anyone who can open the file "
+            "could lift them).");
+    // A document protected only by an open password gets the same text as its permissions password.
+    const std::string owner = p.OwnerPassword.empty() ? p.UserPassword : p.OwnerPassword;
+    const auto given = Given(password);
+    ThrowOnFailure(QpdfJobs::RunJob([&](QPDFJob::Config& config) {
+        config.inputFile(input.string());
+        if (given) config.password(*given);
+        config.encrypt(256, p.UserPassword, owner)
+            ->print(PrintName(p.Print))
+            ->extract(YesNo(p.AllowCopy))
+            ->accessibility("y")
+            ->modifyOther(YesNo(p.AllowEdit))
+            ->annotate(YesNo(p.AllowComments))
+            ->form(YesNo(p.AllowForms))
+            ->assemble(YesNo(p.AllowAssemble))
+            ->endEncrypt();
+        config.outputFile(output.string());
+    }));
+}
+
+void PdfSecurity::RemoveProtection(const std::filesystem::path& input,
+                                   const std::optional<std::string>& password,
+                                   const std::filesystem::path& output) {
+    auto document = PdfDocument::Open(input, Given(password));
+    struct Closer {
+        PdfDocument& Document;
+        ~Closer() { Document.Dispose(); }
+    } closer{*document};
+    const PdfDocumentInfo info = document->GetInfo();
+    if (!info.IsEncrypted) throw PdfException(PdfError::Unknown, "This document is not protected.");
+    if (!(info.CanPrint && info.CanCopy && info.CanModify))
+        throw PdfException(
+            PdfError::PasswordRequired,
+            "This password only opens the document: enter the permissions password to remove the "
+            "protection.");
+    std::ofstream stream(output, std::ios::binary | std::ios::trunc);
+    if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+    document->Save(stream, true, false);
+    stream.flush();
+    if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+}
+
+std::int64_t PdfSecurity::Compress(const std::filesystem::path& input,
+                                   const std::optional<std::string>& password,
+                                   const std::filesystem::path& output, std::int32_t level,
+                                   bool removeMetadata) {
+    const auto given = Given(password);
+    std::optional<PartialFile> downsampled;
+    if (level != 0 && !given) {
+        // The PDFium pass ends (document closed) before qpdf starts, so the two locks are never held
+        // together.
+        auto document = PdfDocument::Open(input);
+        struct Closer {
+            PdfDocument& Document;
+            ~Closer() { Document.Dispose(); }
+        } closer{*document};
+        if (!document->GetInfo().IsEncrypted &&
+            document->DownsampleImages(TargetDpi(level), JpegQuality(level)) > 0) {
+            downsampled.emplace(output);
+            std::ofstream stream(downsampled->Path(), std::ios::binary | std::ios::trunc);
+            if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+            document->Save(stream, false, false);
+            stream.flush();
+            if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+        }
+    }
+    if (downsampled)
+        return CompressWithQpdf(downsampled->Path(), std::nullopt, output, level, removeMetadata);
+    return CompressWithQpdf(input, given, output, level, removeMetadata);
+}
+
+std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
+                                           const std::optional<std::string>& password,
+                                           const std::filesystem::path& output, std::int32_t level,
+                                           bool removeMetadata) {
+    const auto given = Given(password);
+    QpdfJobs::CompressOptions options;
+    options.PictureQuality = level != 0 ? std::optional<int>(JpegQuality(level)) : std::nullopt;
+    options.MinPictureArea = MinPictureArea;
+    options.RemoveMetadata = removeMetadata;
+    ThrowOnFailure(QpdfJobs::Compress(input, given, output, options));
+    if (!given) MergeDuplicatePictures(output);
+    return static_cast<std::int64_t>(std::filesystem::file_size(output));
+}
+
+std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf) {
+    PrivateTempFolder work("vantle-qpdf");
+    const auto in = work / "in.pdf";
+    const auto out = work / "out.pdf";
+    {
+        std::ofstream stream(in, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+        stream.flush();
+        if (!stream) throw IOException("The work file could not be written.");
+    }
+    // Every argument is ours: the two paths lie inside the private work folder.
+    const std::vector<std::string> arguments{
+        "qpdf", in.string(), "--remove-unreferenced-resources=yes", "--object-streams=generate",
+        "--",   out.string()};
+    ThrowOnFailure(Qpdf::Run(arguments));
+    std::ifstream stream(out, std::ios::binary);
+    if (!stream) throw IOException("The rewritten document could not be read.");
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+PdfStructureCheck PdfSecurity::ReadCheck(const QpdfResult& result, const std::filesystem::path& path) {
+    // A missing or wrong password says nothing about the file's structure.
+    if (result.ExitCode != Qpdf::Success && result.ExitCode != Qpdf::Warnings &&
+        ContainsIgnoringCase(result.Log, "invalid password"))
+        throw PdfException(PdfError::PasswordRequired, "The password is not correct.");
+    PdfStructureCheck check;
+    std::set<std::string> seen;
+    const std::string fullPath = path.string();
+    const std::string fileName = path.filename().string();
+    for (const std::string& raw : SplitLines(result.Log)) {
+        std::string line = TrimWhiteSpace(raw);
+        if (line.empty()) continue;
+        if (!ContainsIgnoringCase(line, "warning") && !ContainsIgnoringCase(line, "error")) continue;
+        if (StartsIgnoringCase(line, "No syntax or stream encoding errors") ||
+            StartsIgnoringCase(line, "errors that qpdf cannot detect"))
+            continue;
+        line = ReplaceIgnoringCase(line, fullPath, fileName);
+        if (!seen.insert(line).second) continue;
+        if (check.Problems.size() < MaxProblems) check.Problems.push_back(std::move(line));
+    }
+    if (result.ExitCode == Qpdf::Success)
+        check.Status = check.Problems.empty() ? PdfStructureStatus::Sound : PdfStructureStatus::Repairable;
+    else if (result.ExitCode == Qpdf::Warnings)
+        check.Status = PdfStructureStatus::Repairable;
+    else
+        check.Status = PdfStructureStatus::Damaged;
+    return check;
+}
+
+PdfStructureCheck PdfSecurity::CheckStructure(const std::filesystem::path& path,
+                                              const std::optional<std::string>& password) {
+    const auto given = Given(password);
+    const QpdfResult result = QpdfJobs::RunJob([&](QPDFJob::Config& config) {
+        config.inputFile(path.string());
+        if (given) config.password(*given);
+        config.check();
+    });
+    return ReadCheck(result, path);
+}
+
+void PdfSecurity::Repair(const std::filesystem::path& input, const std::optional<std::string>& password,
+                         const std::filesystem::path& output) {
+    const auto given = Given(password);
+    ThrowOnFailure(QpdfJobs::RunJob([&](QPDFJob::Config& config) {
+        config.inputFile(input.string());
+        if (given) config.password(*given);
+        config.objectStreams("generate");
+        config.outputFile(output.string());
+    }));
+}
+
+std::int32_t PdfSecurity::MergeDuplicatePictures(const std::filesystem::path& path) {
+    try {
+        // Declared first so that it goes last: the work folder is deleted before the partial file.
+        PartialFile partial(path);
+        PrivateTempFolder work("vantle-pdf-dedupe");
+        const auto prepared = PdfImageDedupe::Prepare(path, work.Path(), {});
+        if (!prepared.UpdatePath) return 0;
+        ThrowOnFailure(QpdfJobs::RunJob([&](QPDFJob::Config& config) {
+            config.inputFile(path.string());
+            config.updateFromJson(prepared.UpdatePath->string());
+            config.objectStreams("generate");
+            config.compressionLevel("9");
+            config.outputFile(partial.Path().string());
+        }));
+        std::filesystem::rename(partial.Path(), path);
+        return prepared.Duplicates;
+    } catch (const PdfException&) {
+        return 0;
+    } catch (const IOException&) {
+        return 0;
+    } catch (const UnauthorizedAccessException&) {
+        return 0;
+    } catch (const InvalidDataException&) {
+        return 0;
+    } catch (const std::filesystem::filesystem_error&) {
+        return 0;
+    } catch (const nlohmann::json::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace vantle::pdfengine

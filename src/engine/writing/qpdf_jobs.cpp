@@ -1,0 +1,149 @@
+#include "engine/writing/qpdf_jobs.h"
+
+#include <exception>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_DCT.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <set>
+
+namespace vantle::pdfengine {
+
+namespace {
+
+class JpegQuality : public Pl_DCT::CompressConfig {
+public:
+    explicit JpegQuality(int quality) : quality_(quality) {}
+    void apply(jpeg_compress_struct* info) override { jpeg_set_quality(info, quality_, TRUE); }
+
+private:
+    int quality_;
+};
+
+struct PictureLayout {
+    JDIMENSION Width = 0;
+    JDIMENSION Height = 0;
+    int Components = 0;
+    J_COLOR_SPACE ColorSpace = JCS_UNKNOWN;
+};
+
+// 8-bit grey, RGB or CMYK pictures of at least minArea pixels; anything else stays as it is.
+std::optional<PictureLayout> LayoutOf(QPDFObjectHandle dictionary, std::int64_t minArea) {
+    auto width = dictionary.getKey("/Width");
+    auto height = dictionary.getKey("/Height");
+    auto bits = dictionary.getKey("/BitsPerComponent");
+    auto colorSpace = dictionary.getKey("/ColorSpace");
+    if (!width.isNumber() || !height.isNumber() || !bits.isInteger() || bits.getIntValue() != 8)
+        return std::nullopt;
+    if (dictionary.getKey("/ImageMask").isBool() && dictionary.getKey("/ImageMask").getBoolValue())
+        return std::nullopt;
+    const double w = width.getNumericValue();
+    const double h = height.getNumericValue();
+    if (w < 1 || h < 1 || w > 65500 || h > 65500 || w * h < static_cast<double>(minArea)) return std::nullopt;
+    PictureLayout layout{static_cast<JDIMENSION>(w), static_cast<JDIMENSION>(h), 0, JCS_UNKNOWN};
+    const std::string name = colorSpace.isName() ? colorSpace.getName() : std::string();
+    if (name == "/DeviceGray") {
+        layout.Components = 1;
+        layout.ColorSpace = JCS_GRAYSCALE;
+    } else if (name == "/DeviceRGB") {
+        layout.Components = 3;
+        layout.ColorSpace = JCS_RGB;
+    } else if (name == "/DeviceCMYK") {
+        layout.Components = 4;
+        layout.ColorSpace = JCS_CMYK;
+    } else {
+        return std::nullopt;
+    }
+    return layout;
+}
+
+// Re-encodes one picture as JPEG when qpdf can decode its data and the JPEG is smaller than what is stored.
+void OptimizePicture(QPDFObjectHandle picture, std::int64_t minArea, int quality) {
+    const auto layout = LayoutOf(picture.getDict(), minArea);
+    if (!layout) return;
+    // Pictures qpdf cannot fully decode (JPEG, JPEG 2000, JBIG2, fax) are left alone.
+    if (!picture.pipeStreamData(nullptr, 0, qpdf_dl_specialized, true)) return;
+    const std::size_t expected = static_cast<std::size_t>(layout->Width) * layout->Height *
+                                 static_cast<std::size_t>(layout->Components);
+    Pl_Buffer decoded("picture samples");
+    if (!picture.pipeStreamData(&decoded, 0, qpdf_dl_specialized, false, false)) return;
+    auto samples = decoded.getBufferSharedPointer();
+    if (samples->getSize() < expected) return;  // short data: the viewer's own repair stays in charge
+    JpegQuality config(quality);
+    Pl_Buffer jpeg("picture jpeg");
+    Pl_DCT encoder("picture encoder", &jpeg, layout->Width, layout->Height, layout->Components,
+                   layout->ColorSpace, &config);
+    encoder.write(samples->getBuffer(), expected);
+    encoder.finish();
+    auto stored = picture.getDict().getKey("/Length");
+    const std::size_t storedLength = stored.isInteger() && stored.getIntValue() > 0
+                                         ? static_cast<std::size_t>(stored.getIntValue())
+                                         : picture.getRawStreamData()->getSize();
+    auto encoded = jpeg.getBufferSharedPointer();
+    if (encoded->getSize() >= storedLength) return;
+    std::string data(reinterpret_cast<const char*>(encoded->getBuffer()), encoded->getSize());
+    picture.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+}
+
+void OptimizePictures(QPDF& pdf, std::int64_t minArea, int quality) {
+    std::set<QPDFObjGen> done;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        for (auto& [name, picture] : page.getImages()) {
+            if (!picture.isStream() || !done.insert(picture.getObjGen()).second) continue;
+            try {
+                OptimizePicture(picture, minArea, quality);
+            } catch (const std::exception& failure) {
+                // One picture that does not decode keeps its old data; the rest of the pass goes on.
+                pdf.warn(QPDFExc(qpdf_e_damaged_pdf, pdf.getFilename(), "picture " + name, 0,
+                                 std::string("picture left as it was: ") + failure.what()));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QpdfResult QpdfJobs::RunJob(const std::function<void(QPDFJob::Config&)>& setup) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        QPDFJob job;
+        job.setLogger(logger);
+        job.setMessagePrefix("qpdf");
+        auto config = job.config();
+        setup(*config);
+        config->checkConfiguration();
+        job.run();
+        return static_cast<std::int32_t>(job.getExitCode());
+    });
+}
+
+QpdfResult QpdfJobs::Compress(const std::filesystem::path& input, const std::optional<std::string>& password,
+                              const std::filesystem::path& output, const CompressOptions& options) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        // Process-wide in qpdf; Qpdf's lock is held and puts the default back afterwards.
+        Pl_Flate::setCompressionLevel(9);
+        QPDF pdf;
+        pdf.setLogger(logger);
+        pdf.processFile(input.c_str(), password ? password->c_str() : nullptr);
+        QPDFPageDocumentHelper(pdf).removeUnreferencedResources();
+        if (options.PictureQuality) OptimizePictures(pdf, options.MinPictureArea, *options.PictureQuality);
+        if (options.RemoveMetadata) {
+            pdf.getRoot().removeKey("/Metadata");
+            pdf.getTrailer().removeKey("/Info");
+        }
+        QPDFWriter writer(pdf, output.c_str());
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setRecompressFlate(true);
+        writer.write();
+        if (pdf.anyWarnings()) {
+            *logger->getWarn()
+                << "qpdf: operation succeeded with warnings; resulting file may have some problems\n";
+            return Qpdf::Warnings;
+        }
+        return Qpdf::Success;
+    });
+}
+
+}  // namespace vantle::pdfengine

@@ -1,0 +1,35 @@
+// qpdf jobs set up in-process, for every job that names a user's file or password (such texts never pass
+// through qpdf's argument parser) and for what qpdf's job options do not offer: dropping the document's
+// metadata and information, and re-encoding pictures as JPEG at a chosen quality.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <qpdf/QPDFJob.hh>
+#include <string>
+
+#include "engine/writing/qpdf.h"
+
+namespace vantle::pdfengine {
+
+class QpdfJobs {
+public:
+    // A QPDFJob under Qpdf's lock and log: setup fills in the configuration, whose check and run follow.
+    static QpdfResult RunJob(const std::function<void(QPDFJob::Config&)>& setup);
+
+    struct CompressOptions {
+        // JPEG quality of the picture pass; none: pictures stay as they are.
+        std::optional<int> PictureQuality;
+        std::int64_t MinPictureArea = 40000;
+        // Drop the catalog's Metadata and the trailer's Info.
+        bool RemoveMetadata = false;
+    };
+    // Rewrites input to output with object streams, Flate recompressed at level 9 and unreferenced page
+    // resources removed; an encrypted input keeps its encryption.
+    static QpdfResult Compress(const std::filesystem::path& input, const std::optional<std::string>& password,
+                               const std::filesystem::path& output, const CompressOptions& options);
+};
+
+}  // namespace vantle::pdfengine

@@ -1,0 +1,736 @@
+// The real program in its worker role (`folvary --pdf-worker`), driven over its pipes with the wire writer
+// and reader as the main process drives it, on real files; what it answers is checked with qpdf and poppler.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "common/process.h"
+#include "common/utf.h"
+#include "engine/engine_fixtures.h"
+#include "engine/pdf_document_info.h"
+#include "engine/pdf_page_plan.h"
+#include "engine/signing/signing_test_support.h"
+#include "engine/worker/pdf_edit_wire.h"
+#include "engine/worker/pdf_pipe_streams.h"
+#include "engine/worker/pdf_worker_host.h"
+#include "support/temp_dir.h"
+
+namespace vantle::pdfengine {
+namespace {
+
+namespace fs = std::filesystem;
+using Host = PdfWorkerHost;
+using testing::MakePagesPdf;
+using testing::MakeTextPdf;
+using testing::TextPage;
+using vantle::testing::ReadFile;
+using vantle::testing::RunTool;
+using vantle::testing::RunToolChecked;
+using vantle::testing::TempDir;
+using vantle::testing::WriteFile;
+
+struct Failure {
+    PdfError Code = PdfError::Unknown;
+    std::string Message;
+};
+
+struct OpenReply {
+    std::int32_t Id = 0;
+    std::vector<std::pair<double, double>> Sizes;
+    PdfDocumentInfo Info;
+};
+
+// One worker process and the two ends of its pipes.
+class Worker {
+public:
+    Worker()
+        : process_(ChildProcess::Start(ProcessOptions{{FOLVARY_PROGRAM, std::string(Host::Argument)}})),
+          toWorker_(process_.InputDescriptor()),
+          fromWorker_(process_.OutputDescriptor()),
+          writer(toWorker_),
+          reader(fromWorker_) {}
+
+    // The status of a reply: none for success, else the error reply's code and message.
+    std::optional<Failure> Status() {
+        try {
+            reader.ReadStatus();
+            return std::nullopt;
+        } catch (const PdfException& e) {
+            return Failure{e.Error(), e.what()};
+        }
+    }
+    void ExpectOk(const char* what) {
+        const auto failure = Status();
+        ASSERT_FALSE(failure) << what << ": " << failure->Message;
+    }
+    Failure ExpectFailure() {
+        auto failure = Status();
+        EXPECT_TRUE(failure.has_value());
+        return failure.value_or(Failure{});
+    }
+
+    void SendOpen(const fs::path& path, const std::optional<std::string>& password = std::nullopt) {
+        writer.WriteByte(Host::OpOpen);
+        writer.WriteText(path.string());
+        writer.WriteBool(password.has_value());
+        if (password) writer.WriteText(*password);
+        writer.Flush();
+    }
+    OpenReply ReadOpen() {
+        OpenReply reply;
+        reply.Id = reader.ReadInt32();
+        const std::int32_t pages = reader.ReadInt32();
+        for (std::int32_t i = 0; i < pages; ++i) {
+            const double width = reader.ReadFloat64();
+            reply.Sizes.emplace_back(width, reader.ReadFloat64());
+        }
+        for (std::string* text :
+             {&reply.Info.Title, &reply.Info.Author, &reply.Info.Subject, &reply.Info.Keywords,
+              &reply.Info.Creator, &reply.Info.Producer, &reply.Info.CreationDate,
+              &reply.Info.ModificationDate, &reply.Info.Version}) {
+            *text = reader.ReadText();
+        }
+        reply.Info.IsEncrypted = reader.ReadBool();
+        reply.Info.CanPrint = reader.ReadBool();
+        reply.Info.CanCopy = reader.ReadBool();
+        reply.Info.CanModify = reader.ReadBool();
+        reply.Info.SignatureCount = reader.ReadInt32();
+        reply.Info.HasForm = reader.ReadBool();
+        return reply;
+    }
+    std::int32_t Open(const fs::path& path, const std::optional<std::string>& password = std::nullopt) {
+        SendOpen(path, password);
+        const auto failure = Status();
+        if (failure) ADD_FAILURE() << "open " << path << ": " << failure->Message;
+        return failure ? 0 : ReadOpen().Id;
+    }
+
+    // Sends a request of an opcode followed by an id and a page.
+    void SendPageRequest(std::uint8_t opcode, std::int32_t id, std::int32_t page) {
+        writer.WriteByte(opcode);
+        writer.WriteInt32(id);
+        writer.WriteInt32(page);
+        writer.Flush();
+    }
+    std::string Text(std::int32_t id, std::int32_t page) {
+        SendPageRequest(Host::OpText, id, page);
+        ExpectOk("text");
+        return reader.ReadText();
+    }
+
+    // A compose request; the reply's page count and file, or the failure.
+    void SendCompose(const std::vector<std::int32_t>& sources, const std::vector<PdfPagePlan>& plan,
+                     const PdfEditList& edits) {
+        writer.WriteByte(Host::OpCompose);
+        writer.WriteInt32(static_cast<std::int32_t>(sources.size()));
+        for (auto id : sources) writer.WriteInt32(id);
+        writer.WriteInt32(static_cast<std::int32_t>(plan.size()));
+        for (const PdfPagePlan& entry : plan) {
+            writer.WriteInt32(entry.Source);
+            writer.WriteInt32(entry.Page);
+            writer.WriteInt32(entry.QuarterTurns);
+            writer.WriteFloat64(entry.BlankWidth);
+            writer.WriteFloat64(entry.BlankHeight);
+        }
+        PdfEditWire::Write(writer, edits);
+        writer.Flush();
+    }
+    std::pair<std::int32_t, std::string> ReadComposed() {
+        const std::int32_t pages = reader.ReadInt32();
+        const std::int32_t length = reader.ReadInt32();
+        const auto bytes = reader.ReadBytes(static_cast<std::size_t>(length));
+        return {pages, std::string(bytes.begin(), bytes.end())};
+    }
+
+    void SendTool(std::int32_t handle, std::string_view name, std::string_view arguments) {
+        writer.WriteByte(Host::OpTool);
+        writer.WriteInt32(handle);
+        writer.WriteText(name);
+        writer.WriteText(arguments);
+        writer.Flush();
+    }
+
+    pid_t Pid() const { return process_.Pid(); }
+    // True when the worker's output has ended (nothing more to read).
+    bool OutputEnded() { return !reader.TryReadByte().has_value(); }
+    // Closes the worker's input and gives its exit status (-1 for an end by a signal).
+    int Finish() {
+        process_.CloseInput();
+        const int status = process_.Wait();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    ChildProcess process_;
+    PdfPipeOutputStream toWorker_;
+    PdfPipeInputStream fromWorker_;
+
+public:
+    PdfWireWriter writer;
+    PdfWireReader reader;
+};
+
+fs::path WriteTextPdf(const TempDir& dir, const std::string& name, const std::vector<TextPage>& pages,
+                      const std::string& info = {}) {
+    const fs::path path = dir / name;
+    WriteFile(path, MakeTextPdf(pages, info));
+    return path;
+}
+
+fs::path Encrypt(const TempDir& dir, const fs::path& plain, const std::string& name) {
+    const fs::path path = dir / name;
+    RunToolChecked(
+        {"qpdf", "--encrypt", "user", "owner", "256", "--print=none", "--", plain.string(), path.string()});
+    return path;
+}
+
+TEST(PdfWorkerProcess, IdsCountUpAndUnknownRequestsAreAnsweredInStep) {
+    TempDir dir;
+    const fs::path file = WriteTextPdf(dir, "a.pdf", {TextPage{{"First page"}}, TextPage{{"Second page"}}});
+    Worker worker;
+    EXPECT_EQ(worker.Open(file), 1);
+    // Replies travel on a private descriptor: the worker's descriptor 1 now leads where its standard error
+    // does, so nothing a library prints can enter a reply.
+    const fs::path fds = fs::path("/proc") / std::to_string(worker.Pid()) / "fd";
+    EXPECT_EQ(fs::read_symlink(fds / "1"), fs::read_symlink(fds / "2"));
+    EXPECT_EQ(worker.Open(file), 2);
+    for (std::int32_t id : {1, 1, 77}) {  // closing twice or an id never given is still a success
+        worker.writer.WriteByte(Host::OpClose);
+        worker.writer.WriteInt32(id);
+        worker.writer.Flush();
+        worker.ExpectOk("close");
+    }
+    EXPECT_EQ(worker.Open(file), 3);
+
+    worker.SendPageRequest(Host::OpText, 1, 0);
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::Unknown);
+    for (int opcode : {0, 18, 200}) {
+        worker.writer.WriteByte(static_cast<std::uint8_t>(opcode));
+        worker.writer.Flush();
+        const Failure failure = worker.ExpectFailure();
+        EXPECT_EQ(failure.Code, PdfError::Unknown);
+        EXPECT_EQ(failure.Message, "Unknown worker request " + std::to_string(opcode) + ".");
+    }
+    // Two ids of one file are two documents: closing one leaves the other.
+    EXPECT_EQ(worker.Text(2, 1), "Second page");
+    EXPECT_EQ(worker.Text(3, 0), "First page");
+    worker.SendPageRequest(Host::OpText, 3, 5);
+    const Failure missing = worker.ExpectFailure();
+    EXPECT_EQ(missing.Code, PdfError::PageNotFound);
+    EXPECT_EQ(missing.Message, "Page 6 does not exist.");
+
+    // The abrupt exit closes what is open, writes nothing and ends with status 0.
+    worker.writer.WriteByte(Host::OpExitAbruptly);
+    worker.writer.Flush();
+    EXPECT_TRUE(worker.OutputEnded());
+    EXPECT_EQ(worker.Finish(), 0);
+}
+
+TEST(PdfWorkerProcess, TheEndOfInputBetweenRequestsEndsCleanlyAndInsideARequestAbnormally) {
+    Worker idle;
+    EXPECT_EQ(idle.Finish(), 0);
+    EXPECT_TRUE(idle.OutputEnded());
+
+    Worker cut;
+    cut.writer.WriteByte(Host::OpRender);
+    cut.writer.WriteInt32(1);
+    cut.writer.WriteByte(0);
+    cut.writer.Flush();
+    EXPECT_NE(cut.Finish(), 0);
+    EXPECT_TRUE(cut.OutputEnded());
+}
+
+TEST(PdfWorkerProcess, OpenAnswersTheDocumentAsPdfinfoSeesIt) {
+    TempDir dir;
+    const fs::path plain =
+        WriteTextPdf(dir, "plain.pdf", {TextPage{{"One"}}, TextPage{{"Two"}}},
+                     "<< /Title (Quarterly report) /Author (Ada) /Producer (Folvary tests) >>");
+    const fs::path encrypted = Encrypt(dir, plain, "locked.pdf");
+    const std::string pdfinfo = RunToolChecked({"pdfinfo", plain.string()});
+    Worker worker;
+
+    worker.SendOpen(plain);
+    worker.ExpectOk("open");
+    const OpenReply reply = worker.ReadOpen();
+    EXPECT_NE(pdfinfo.find("Pages:           2"), std::string::npos);
+    ASSERT_EQ(reply.Sizes.size(), 2u);
+    EXPECT_NE(pdfinfo.find("Page size:       612 x 792 pts (letter)"), std::string::npos);
+    EXPECT_EQ(reply.Sizes[1], (std::pair{612.0, 792.0}));
+    EXPECT_EQ(reply.Info.Title, "Quarterly report");
+    EXPECT_EQ(reply.Info.Author, "Ada");
+    EXPECT_EQ(reply.Info.Producer, "Folvary tests");
+    EXPECT_FALSE(reply.Info.IsEncrypted);
+    EXPECT_TRUE(reply.Info.CanPrint);
+
+    worker.SendOpen(encrypted);
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::PasswordRequired);
+    worker.SendOpen(dir / "missing.pdf");
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::FileNotFound);
+    worker.SendOpen(encrypted, "user");
+    worker.ExpectOk("open with the password");
+    const OpenReply locked = worker.ReadOpen();
+    EXPECT_EQ(locked.Id, 2);  // failed opens take no id
+    EXPECT_TRUE(locked.Info.IsEncrypted);
+    EXPECT_FALSE(locked.Info.CanPrint);
+    EXPECT_NE(
+        RunToolChecked({"qpdf", "--show-encryption", "--password=user", encrypted.string()}).find("print"),
+        std::string::npos);
+    EXPECT_EQ(worker.Text(2, 1), "Two");
+}
+
+TEST(PdfWorkerProcess, RendersAsPdftoppmDoes) {
+    TempDir dir;
+    const fs::path file = dir / "shapes.pdf";
+    WriteFile(file, MakePagesPdf({{"/MediaBox [0 0 200 100]",
+                                   "0 0 1 rg 20 20 80 60 re f 1 0 0 rg 120 10 60 30 re f "
+                                   "BT /F1 18 Tf 10 80 Td (Wire) Tj ET"}}));
+    RunToolChecked({"pdftoppm", "-r", "72", "-singlefile", file.string(), (dir / "ref").string()});
+    const testing::Ppm reference = testing::ReadPpm(dir / "ref.ppm");
+    ASSERT_EQ(reference.Width, 200);
+    ASSERT_EQ(reference.Height, 100);
+
+    Worker worker;
+    const std::int32_t id = worker.Open(file);
+    worker.writer.WriteByte(Host::OpRender);
+    for (std::int32_t value : {id, 0, 200, 100, 0}) worker.writer.WriteInt32(value);
+    worker.writer.Flush();
+    worker.ExpectOk("render");
+    const std::int32_t length = worker.reader.ReadInt32();
+    ASSERT_EQ(length, 200 * 100 * 4);
+    const auto pixels = worker.reader.ReadBytes(static_cast<std::size_t>(length));
+    int differing = 0;
+    for (std::size_t i = 0; i < 200u * 100u; ++i) {
+        for (int channel = 0; channel < 3; ++channel) {
+            // BGRA against RGB.
+            const int ours = pixels[i * 4 + static_cast<std::size_t>(2 - channel)];
+            const int theirs = reference.Rgb[i * 3 + static_cast<std::size_t>(channel)];
+            if (std::abs(ours - theirs) > 96) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    // Only the anti-aliased edges of the glyphs may differ.
+    EXPECT_LT(differing, 200) << "pixels differing from pdftoppm";
+
+    worker.writer.WriteByte(Host::OpRender);
+    for (std::int32_t value : {id, 0, 0, 100, 0}) worker.writer.WriteInt32(value);
+    worker.writer.Flush();
+    const Failure failure = worker.ExpectFailure();
+    EXPECT_EQ(failure.Code, PdfError::Unknown);
+    EXPECT_EQ(failure.Message, "Render size is out of range.");
+    EXPECT_EQ(worker.Text(id, 0), "Wire");
+}
+
+TEST(PdfWorkerProcess, TextCharactersSearchAndOutlineOfATypesetManual) {
+    const fs::path manual = testing::TypesetManualPdfs().front();
+    Worker worker;
+    const std::int32_t id = worker.Open(manual);
+
+    const std::string text = worker.Text(id, 1);
+    const std::string reference = RunToolChecked({"pdftotext", "-f", "2", "-l", "2", manual.string(), "-"});
+    // The same words, give or take a few that the two extractors join or split differently (hyphens,
+    // ligatures); the order of table cells may differ too.
+    auto ours = testing::Words(text);
+    auto theirs = testing::Words(reference);
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    std::vector<std::string> common;
+    std::set_intersection(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(common));
+    ASSERT_GT(theirs.size(), 100u);
+    EXPECT_GT(common.size() * 100, theirs.size() * 97);
+    EXPECT_GT(common.size() * 100, ours.size() * 97);
+
+    worker.SendPageRequest(Host::OpPageText, id, 1);
+    worker.ExpectOk("page text");
+    EXPECT_EQ(worker.reader.ReadText(), text);
+    const std::int32_t boxes = worker.reader.ReadInt32();
+    EXPECT_EQ(static_cast<std::size_t>(boxes), Utf8ToUtf16(text).size() - 0) << "one box per character";
+    int drawn = 0;
+    for (std::int32_t i = 0; i < boxes; ++i) {
+        const float left = worker.reader.ReadFloat32();
+        const float bottom = worker.reader.ReadFloat32();
+        const float right = worker.reader.ReadFloat32();
+        const float top = worker.reader.ReadFloat32();
+        if (right > left && top > bottom) ++drawn;
+    }
+    EXPECT_GT(drawn, boxes / 2);
+
+    worker.writer.WriteByte(Host::OpSearch);
+    worker.writer.WriteInt32(id);
+    worker.writer.WriteText("FONTCONFIG");
+    worker.writer.WriteBool(false);
+    worker.writer.Flush();
+    worker.ExpectOk("search");
+    EXPECT_FALSE(worker.reader.ReadBool());
+    const std::int32_t hits = worker.reader.ReadInt32();
+    EXPECT_GT(hits, 0);
+    for (std::int32_t h = 0; h < hits; ++h) {
+        const std::int32_t page = worker.reader.ReadInt32();
+        EXPECT_GE(page, 0);
+        const std::int32_t rects = worker.reader.ReadInt32();
+        EXPECT_GT(rects, 0);
+        for (std::int32_t r = 0; r < rects * 4; ++r) worker.reader.ReadFloat64();
+    }
+
+    // The outline has as many top-level entries as qpdf finds.
+    worker.writer.WriteByte(Host::OpOutline);
+    worker.writer.WriteInt32(id);
+    worker.writer.Flush();
+    worker.ExpectOk("outline");
+    const Json outlines =
+        ParseJson(RunToolChecked({"qpdf", "--json", "--json-key=outlines", manual.string()}));
+    std::int32_t total = 0;
+    const std::function<void(std::int32_t)> readList = [&](std::int32_t depth) {
+        const std::int32_t count = worker.reader.ReadInt32();
+        if (depth == 0) {
+            EXPECT_EQ(static_cast<std::size_t>(count), outlines["outlines"].size());
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            ++total;
+            worker.reader.ReadText();
+            worker.reader.ReadInt32();
+            readList(depth + 1);
+        }
+    };
+    readList(0);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(worker.Text(id, 0).empty(), false);  // still in step after the recursive reply
+}
+
+TEST(PdfWorkerProcess, GeometryOfATurnedCroppedPage) {
+    TempDir dir;
+    const fs::path file = dir / "turned.pdf";
+    WriteFile(file, MakePagesPdf({{"/MediaBox [0 0 612 792] /CropBox [10 20 310 420] /Rotate 90", ""}}));
+    Worker worker;
+    const std::int32_t id = worker.Open(file);
+    worker.SendPageRequest(Host::OpGeometry, id, 0);
+    worker.ExpectOk("geometry");
+    EXPECT_EQ(worker.reader.ReadInt32(), 1);
+    const double box[] = {worker.reader.ReadFloat64(), worker.reader.ReadFloat64(),
+                          worker.reader.ReadFloat64(), worker.reader.ReadFloat64()};
+    EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{10, 20, 300, 400}));
+    const std::string pdfinfo = RunToolChecked({"pdfinfo", "-box", file.string()});
+    EXPECT_NE(pdfinfo.find("10.00    20.00   310.00   420.00"), std::string::npos) << pdfinfo;
+}
+
+TEST(PdfWorkerProcess, ComposeReordersEditsAndFillsInFieldsAndMarks) {
+    TempDir dir;
+    const fs::path alpha = WriteTextPdf(dir, "alpha.pdf", {TextPage{{"Alpha one"}}, TextPage{{"Alpha two"}}});
+    const fs::path beta = WriteTextPdf(dir, "beta.pdf", {TextPage{{"Beta one"}}});
+    Worker worker;
+    const std::int32_t a = worker.Open(alpha);
+    const std::int32_t b = worker.Open(beta);
+
+    auto added = std::make_shared<PdfAddTextEdit>(0);
+    added->Text = "Stamped";
+    added->X = 72;
+    added->Y = 200;
+    PdfMark mark;
+    mark.Id = "note-1";
+    mark.Page = 2;
+    mark.Kind = PdfMarkKind::TextBox;
+    mark.Left = 100;
+    mark.Bottom = 100;
+    mark.Right = 200;
+    mark.Top = 150;
+    mark.Text = "Look here";
+    PdfFieldSpec field;
+    field.Name = "signer";
+    field.Type = PdfFieldType::Text;
+    field.Page = 0;
+    field.Rect = {72, 600, 272, 624};
+    const PdfEditList edits{added, std::make_shared<PdfMarkEdit>(std::make_shared<const PdfMark>(mark)),
+                            std::make_shared<PdfFieldCreateEdit>(field)};
+    // Beta's page, a blank page, then Alpha's second page turned a quarter.
+    worker.SendCompose({a, b}, {{1, 0}, PdfPagePlan::BlankPage(300, 400), {0, 1, 1, 0, 0}}, edits);
+    worker.ExpectOk("compose");
+    const auto [pages, bytes] = worker.ReadComposed();
+    EXPECT_EQ(pages, 3);
+    const fs::path out = dir / "composed.pdf";
+    WriteFile(out, bytes);
+    const auto check = RunTool({"qpdf", "--check", out.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(testing::Words(RunToolChecked({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"})),
+              (std::vector<std::string>{"Beta", "one", "Stamped"}));
+    EXPECT_NE(RunToolChecked({"pdfinfo", "-f", "2", "-l", "3", out.string()})
+                  .find("Page    2 size:  300 x 400 pts"),
+              std::string::npos);
+    EXPECT_NE(RunToolChecked({"pdfinfo", "-f", "3", "-l", "3", out.string()}).find("Page    3 rot:   90"),
+              std::string::npos);
+
+    // The composed file, opened in the worker, has the mark and the field.
+    const std::int32_t composed = worker.Open(out);
+    worker.SendPageRequest(Host::OpMarks, composed, 2);
+    worker.ExpectOk("marks");
+    ASSERT_EQ(worker.reader.ReadInt32(), 1);
+    const auto read = PdfEditWire::ReadMark(worker.reader.ReadText(), 2);
+    EXPECT_EQ(read.Id, "note-1");
+    EXPECT_EQ(read.Text, "Look here");
+    for (std::int32_t page : {-1, 0}) {
+        worker.SendPageRequest(Host::OpFields, composed, page);
+        worker.ExpectOk("fields");
+        const Json fields = ParseJson(worker.reader.ReadText());
+        ASSERT_EQ(fields.size(), 1u) << "page " << page;
+        EXPECT_EQ(fields[0]["name"], "signer");
+    }
+    worker.SendPageRequest(Host::OpFields, composed, 1);
+    worker.ExpectOk("fields of a page without any");
+    EXPECT_EQ(worker.reader.ReadText(), "[]");
+}
+
+TEST(PdfWorkerProcess, ASignedSourceComposedInPlaceKeepsItsBytes) {
+    TempDir dir;
+    const PdfBytes signedPdf = testing::SignSample("plain", testing::EnginePki().RsaSigner);
+    const fs::path file = dir / "signed.pdf";
+    WriteFile(file, std::string(signedPdf.begin(), signedPdf.end()));
+    Worker worker;
+    const std::int32_t id = worker.Open(file);
+    auto stamp = std::make_shared<PdfTextStampEdit>(std::vector<std::int32_t>{0});
+    stamp->Template = "Seen";
+    worker.SendCompose({id}, {{0, 0}, {0, 1}}, {stamp});
+    worker.ExpectOk("compose in place");
+    const auto [pages, bytes] = worker.ReadComposed();
+    EXPECT_EQ(pages, 2);
+    ASSERT_GT(bytes.size(), signedPdf.size());
+    EXPECT_EQ(bytes.substr(0, signedPdf.size()), std::string(signedPdf.begin(), signedPdf.end()));
+    WriteFile(dir / "out.pdf", bytes);
+    EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 0);
+
+    // Removing hidden information needs the removal of unreferenced objects after it, which this build does
+    // not have: the request is refused rather than answered with the data still in the file.
+    worker.SendCompose({id}, {{0, 0}, {0, 1}}, {std::make_shared<PdfRemoveHiddenEdit>()});
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::Unknown);
+    EXPECT_EQ(worker.Text(id, 0), "A document to sign.");
+}
+
+TEST(PdfWorkerProcess, FormEditsOnAnEncryptedDocumentAreRefusedWithCode3) {
+    TempDir dir;
+    const fs::path plain = WriteTextPdf(dir, "plain.pdf", {TextPage{{"Form"}}});
+    const fs::path locked = Encrypt(dir, plain, "locked.pdf");
+    Worker worker;
+    const std::int32_t id = worker.Open(locked, "user");
+    PdfFieldSpec field;
+    field.Name = "box";
+    field.Type = PdfFieldType::CheckBox;
+    field.Rect = {72, 600, 90, 618};
+    worker.SendCompose({id}, {{0, 0}}, {std::make_shared<PdfFieldCreateEdit>(field)});
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::PasswordRequired);
+    EXPECT_EQ(worker.Text(id, 0), "Form");
+}
+
+// Bytes of a request, sent as they are.
+struct RawRequest {
+    const char* name;
+    std::function<void(PdfWireWriter&)> write;
+    std::string message;
+};
+
+TEST(PdfWorkerProcess, ARequestRefusedWhileBeingReadIsAnsweredAndEndsTheWorker) {
+    const auto composeHead = [](PdfWireWriter& w) {
+        w.WriteByte(Host::OpCompose);
+        w.WriteInt32(1);
+        w.WriteInt32(1);  // the id is never looked up: the refusal comes first
+        w.WriteInt32(0);
+    };
+    const RawRequest requests[] = {
+        {"1 001 edits",
+         [&](PdfWireWriter& w) {
+             composeHead(w);
+             w.WriteInt32(1001);
+         },
+         "Invalid count in a worker request."},
+        {"unknown edit kind",
+         [&](PdfWireWriter& w) {
+             composeHead(w);
+             w.WriteInt32(1);
+             w.WriteByte(40);
+             w.WriteInt32(0);
+             // What follows would be read as a protect request if the worker went on.
+             w.WriteByte(Host::OpProtect);
+         },
+         "Unknown edit 40."},
+        {"negative source count",
+         [&](PdfWireWriter& w) {
+             w.WriteByte(Host::OpCompose);
+             w.WriteInt32(-5);
+         },
+         "Invalid count in a worker request."},
+        {"create kind 5",
+         [&](PdfWireWriter& w) {
+             w.WriteByte(Host::OpCreate);
+             w.WriteByte(5);
+         },
+         "Unknown create request 5."},
+    };
+    for (const RawRequest& request : requests) {
+        Worker worker;
+        request.write(worker.writer);
+        worker.writer.Flush();
+        const Failure failure = worker.ExpectFailure();
+        EXPECT_EQ(failure.Code, PdfError::Unknown) << request.name;
+        EXPECT_EQ(failure.Message, request.message) << request.name;
+        EXPECT_TRUE(worker.OutputEnded()) << request.name;
+        EXPECT_NE(worker.Finish(), 0) << request.name;
+    }
+}
+
+TEST(PdfWorkerProcess, RequestsThisBuildCannotCarryOutAreReadWholeAndAnswered) {
+    TempDir dir;
+    const fs::path file = WriteTextPdf(dir, "a.pdf", {TextPage{{"Still here"}}});
+    Worker worker;
+    const std::int32_t id = worker.Open(file);
+    const RawRequest requests[] = {
+        {"create",
+         [](PdfWireWriter& w) {
+             w.WriteByte(Host::OpCreate);
+             w.WriteByte(PdfEditWire::CreateBlank);
+             w.WriteFloat64(612);
+             w.WriteFloat64(792);
+             w.WriteInt32(2);
+         },
+         ""},
+        {"protect",
+         [](PdfWireWriter& w) {
+             w.WriteByte(Host::OpProtect);
+             for (int i = 0; i < 5; ++i) w.WriteText("x");
+             w.WriteInt32(5);
+             for (int i = 0; i < 5; ++i) w.WriteBool(true);
+         },
+         ""},
+        {"unprotect",
+         [](PdfWireWriter& w) {
+             w.WriteByte(Host::OpUnprotect);
+             for (int i = 0; i < 3; ++i) w.WriteText("");
+         },
+         ""},
+        {"compress",
+         [](PdfWireWriter& w) {
+             w.WriteByte(Host::OpCompress);
+             for (int i = 0; i < 3; ++i) w.WriteText("x");
+             w.WriteInt32(7);
+             w.WriteBool(true);
+         },
+         ""},
+        {"export images",
+         [&](PdfWireWriter& w) {
+             w.WriteByte(Host::OpExportImages);
+             w.WriteInt32(id);
+             w.WriteInt32(2);
+             w.WriteInt32(0);
+             w.WriteInt32(1);
+             w.WriteInt32(9);
+             w.WriteFloat64(150);
+             w.WriteInt32(90);
+             w.WriteText(dir.Path().string());
+             w.WriteText("page");
+         },
+         ""},
+        {"redact edit",
+         [&](PdfWireWriter& w) {
+             w.WriteByte(Host::OpCompose);
+             w.WriteInt32(1);
+             w.WriteInt32(id);
+             w.WriteInt32(1);
+             for (std::int32_t v : {0, 0, 0}) w.WriteInt32(v);
+             w.WriteFloat64(0);
+             w.WriteFloat64(0);
+             w.WriteInt32(1);
+             w.WriteByte(PdfEditWire::Redact);
+             w.WriteInt32(1);
+             w.WriteInt32(0);
+             w.WriteUInt32(0xFF000000u);
+             w.WriteInt32(1);
+             for (int i = 0; i < 4; ++i) w.WriteFloat64(10);
+         },
+         ""},
+        {"unknown id after a whole request",
+         [](PdfWireWriter& w) {
+             w.WriteByte(Host::OpExportImages);
+             w.WriteInt32(99);
+             w.WriteInt32(-4);  // clamped to no pages
+             w.WriteInt32(0);
+             w.WriteFloat64(150);
+             w.WriteInt32(90);
+             w.WriteText("");
+             w.WriteText("");
+         },
+         "No document with the id 99 is open in the PDF worker."},
+    };
+    for (const RawRequest& request : requests) {
+        request.write(worker.writer);
+        worker.writer.Flush();
+        const Failure failure = worker.ExpectFailure();
+        EXPECT_EQ(failure.Code, PdfError::Unknown) << request.name;
+        if (!request.message.empty()) {
+            EXPECT_EQ(failure.Message, request.message) << request.name;
+        }
+        EXPECT_EQ(worker.Text(id, 0), "Still here") << "after " << request.name;
+    }
+}
+
+TEST(PdfWorkerProcess, ToolFramesAnswerTheirFailures) {
+    TempDir dir;
+    const fs::path file = WriteTextPdf(dir, "a.pdf", {TextPage{{"Tools"}}});
+    Worker worker;
+    const std::int32_t id = worker.Open(file);
+    const struct {
+        std::int32_t handle;
+        const char* name;
+        const char* arguments;
+        const char* message;  // empty: any message
+    } cases[] = {
+        {id, "Check", "{}", "Unknown tool Check."},
+        {0, "links", "not json", "The tool links needs a document."},
+        {id, "inspect", "null", "Invalid tool arguments."},
+        {id, "links", R"({"page":"3"})", ""},
+        {id, "links", "{\"page\":", ""},
+        {42, "check", "{}", "No document with the id 42 is open in the PDF worker."},
+        {0, "check", R"({"input":"/nowhere.pdf"})", ""},
+    };
+    for (const auto& c : cases) {
+        worker.SendTool(c.handle, c.name, c.arguments);
+        const Failure failure = worker.ExpectFailure();
+        EXPECT_EQ(failure.Code, PdfError::Unknown) << c.name << " " << c.arguments;
+        if (*c.message) {
+            EXPECT_EQ(failure.Message, c.message);
+        }
+        EXPECT_EQ(worker.Text(id, 0), "Tools") << "after " << c.name << " " << c.arguments;
+    }
+}
+
+TEST(PdfWorkerProcess, ADamagedFileDoesNotDisturbTheNextRequest) {
+    TempDir dir;
+    const fs::path good = WriteTextPdf(dir, "good.pdf", {TextPage{{"Intact"}}});
+    const std::string manual = ReadFile(testing::TypesetManualPdfs().front());
+    const fs::path damaged = dir / "damaged.pdf";
+    WriteFile(damaged, manual.substr(0, manual.size() / 2));
+    WriteFile(dir / "garbage.pdf", "%PDF-1.7\nnot really\n");
+    Worker worker;
+    const std::int32_t id = worker.Open(good);
+    for (const fs::path& path : {damaged, dir / "garbage.pdf"}) {
+        worker.SendOpen(path);
+        const auto failure = worker.Status();
+        if (failure) {
+            EXPECT_EQ(failure->Code, PdfError::InvalidFormat) << path;
+        } else {
+            // PDFium rebuilt what it could; the reply must still be whole.
+            const OpenReply reply = worker.ReadOpen();
+            EXPECT_GT(reply.Id, id);
+        }
+        EXPECT_EQ(worker.Text(id, 0), "Intact") << "after " << path;
+    }
+}
+
+}  // namespace
+}  // namespace vantle::pdfengine
