@@ -2,7 +2,7 @@
 # format). Each but format does the whole set-up itself (tools/setup.sh is idempotent).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build test fuzz asan tsan bench format
+.PHONY: setup build run test fuzz asan tsan bench format
 
 setup:
 	bash tools/setup.sh
@@ -10,6 +10,12 @@ setup:
 build: setup
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
+
+# Installs what is missing, builds the program (only it) and starts it; extra arguments through ARGS.
+run: setup
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target folvary
+	./build/default/bin/folvary $(ARGS)
 
 # Builds and runs every test: the developer build's test suite, then a short run of each fuzzer.
 test: build

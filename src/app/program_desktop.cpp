@@ -1,12 +1,69 @@
-#include <cstdio>
+#include <QtQml/qqmlextensionplugin.h>
 
+#include <QFont>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "app/app.h"
 #include "app/program.h"
+#include "core/app_paths.h"
+#include "core/diagnostics/startup_timeline.h"
+#include "core/platform/single_instance.h"
+#include "ui/shell/vantle_context.h"
+#include "ui/shell/vantle_rendering.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
 
 namespace vantle::pdfvantle {
+namespace {
 
-int Program::RunDesktop(int, char**) {
-    std::fputs("folvary: the desktop application is not part of this build yet.\n", stderr);
-    return 2;
+std::vector<std::string>& FileList() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+}  // namespace
+
+const std::vector<std::string>& StartupArguments::Files() {
+    return FileList();
+}
+
+void StartupArguments::SetFiles(std::vector<std::string> files) {
+    FileList() = std::move(files);
+}
+
+std::vector<std::string> StartupArguments::ExistingFiles(int argc, char** argv) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(argv[i], error)) files.emplace_back(argv[i]);
+    }
+    return files;
+}
+
+int Program::RunDesktop(int argc, char** argv) {
+    StartupTimeline::Mark("main");
+    StartupArguments::SetFiles(StartupArguments::ExistingFiles(argc, argv));
+
+    const AppPaths paths(PdfModule::ProductId, VantleApplication::DataRootOverride());
+    // Another instance took the files: this start is done.
+    if (!SingleInstance::Start(PdfModule::ProductId, paths.Root(), StartupArguments::Files())) return 0;
+
+    PdfModule::PrestartWorker();
+    // Linux keeps Qt's default renderer either way; the choice is kept for the settings page.
+    VantleRendering::Decide(PdfModule::ProductId);
+
+    App app(argc, argv);
+    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    try {
+        app.Run();
+    } catch (const StartupException& failure) {
+        return ReportStartupFailure(failure, "Folvary", std::cerr);
+    }
+    return 0;
 }
 
 }  // namespace vantle::pdfvantle

@@ -28,6 +28,9 @@ public:
     // merged after the platform's, so a product text replaces a platform text with the same key.
     virtual std::string StringsAssembly() const = 0;
 
+    // The Qt resource path of the product's window icon; none by default.
+    virtual std::string IconResource() const { return {}; }
+
     // The product's database migrations, applied after the platform's.
     virtual std::vector<Migration> Migrations() const = 0;
 

@@ -1,0 +1,370 @@
+// The desktop application as real processes on a real X server: the program's own window, the hand-off of
+// a second start, the start-up notices, the safety net, the exit order and the restored placement. Each test
+// starts an X server of its own (xvfb-run) and runs itself there again; windows are found and checked with
+// xdotool, xprop and xwininfo, the database with sqlite3. The programs run from the build's bin folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/process.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace vantle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunTool;
+using testing::TempDir;
+using testing::ToolResult;
+
+constexpr const char* InsideVariable = "FOLVARY_TEST_IN_XVFB";
+constexpr const char* TestAppTitle = "^Folvary - Test Host$";
+constexpr const char* ProgramTitle = "^Folvary - PDF Workspace$";
+// Only reached when something is broken.
+constexpr auto GenerousWait = std::chrono::seconds(60);
+
+bool InsideXvfb() {
+    return std::getenv(InsideVariable) != nullptr && std::getenv("DISPLAY") != nullptr;
+}
+
+// Runs the current test again inside a fresh X server of 1600 x 1000; the outcome is that run's.
+void RunInsideXvfb() {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const ToolResult run =
+        RunTool({"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -nolisten tcp", self, filter},
+                {{InsideVariable, "1"}, {"QT_QPA_PLATFORM", "xcb"}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+}
+
+fs::path BinFolder() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// Waits for a condition on files a child writes (the journal, the log); false when the generous limit
+// passed first.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + GenerousWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> Windows(const char* title) {
+    const ToolResult found = RunTool({"xdotool", "search", "--name", title});
+    std::vector<std::string> ids;
+    std::istringstream lines(found.output);
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty()) ids.push_back(id);
+    return ids;
+}
+
+// Blocks until a window with the title exists.
+std::string AwaitWindow(const char* title) {
+    const ToolResult found = RunTool({"xdotool", "search", "--sync", "--name", title});
+    EXPECT_EQ(found.exitCode, 0) << found.output;
+    std::istringstream lines(found.output);
+    std::string id;
+    std::getline(lines, id);
+    return id;
+}
+
+void PressKeys(const std::string& window, const std::string& keys) {
+    RunTool({"xdotool", "windowfocus", "--sync", window});
+    const ToolResult pressed = RunTool({"xdotool", "key", "--clearmodifiers", keys});
+    EXPECT_EQ(pressed.exitCode, 0) << pressed.output;
+}
+
+// One data root and journal for the program or the test app; each Start is another process over them.
+class DesktopSession {
+public:
+    explicit DesktopSession(std::string program) : program_(BinFolder() / program) {}
+    ~DesktopSession() {
+        for (auto& child : children_)
+            if (!child.HasExited()) child.Kill();
+    }
+
+    ChildProcess& Start(std::vector<std::string> arguments = {},
+                        std::vector<std::pair<std::string, std::string>> env = {}) {
+        ProcessOptions options;
+        options.arguments = {program_.string()};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.workingDirectory = dir_.Path();
+        options.environmentChanges = {{"VANTLE_DATA_ROOT", (dir_ / "data").string()},
+                                      {"FOLVARY_TEST_JOURNAL", Journal().string()},
+                                      {"QT_QPA_PLATFORM", "xcb"}};
+        for (auto& [name, value] : env) options.environmentChanges.emplace_back(name, value);
+        children_.push_back(ChildProcess::Start(options, {.input = true, .output = false, .error = false}));
+        return children_.back();
+    }
+    // Runs a start to its end (a hand-off); its exit code.
+    int RunToEnd(std::vector<std::string> arguments) {
+        ChildProcess& child = Start(std::move(arguments));
+        const auto code = child.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait));
+        return code.value_or(-1);
+    }
+
+    fs::path Journal() const { return dir_ / "journal.txt"; }
+    std::vector<std::string> Lines() const { return ReadLines(Journal()); }
+    int Count(const std::string& line) const {
+        const auto lines = Lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+    bool AwaitLine(const std::string& line, int count = 1) const {
+        return WaitUntil([&] { return Count(line) >= count; });
+    }
+    fs::path Root(const std::string& productId) const { return dir_ / "data" / productId; }
+    const TempDir& Dir() const { return dir_; }
+
+private:
+    fs::path program_;
+    TempDir dir_;
+    std::deque<ChildProcess> children_;  // references stay valid as starts are added
+};
+
+std::string Sql(const fs::path& database, const std::string& query) {
+    const ToolResult result = RunTool({"sqlite3", database.string(), query});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return Trim(result.output);
+}
+
+// "Absolute upper-left X:  200" -> 200.
+int WindowInfo(const std::string& window, const std::string& field) {
+    const ToolResult info = RunTool({"xwininfo", "-id", window});
+    const auto at = info.output.find(field + ":");
+    EXPECT_NE(at, std::string::npos) << info.output;
+    return at == std::string::npos ? -1 : std::stoi(info.output.substr(at + field.size() + 1));
+}
+
+TEST(DesktopProcessTest, TheProgramShowsOneNamedWindowAndASecondStartHandsOver) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary");
+    ChildProcess& first = session.Start();
+    const std::string window = AwaitWindow(ProgramTitle);
+    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    const ToolResult properties = RunTool({"xprop", "-id", window, "WM_NAME", "WM_CLASS"});
+    EXPECT_NE(properties.output.find("WM_NAME(STRING) = \"Folvary - PDF Workspace\""), std::string::npos)
+        << properties.output;
+    EXPECT_NE(properties.output.find("WM_CLASS(STRING) = \"folvary\", \"folvary\""), std::string::npos)
+        << properties.output;
+
+    // The window carries the icon drawn at build time.
+    const ToolResult icon = RunTool({"xprop", "-id", window, "_NET_WM_ICON"});
+    EXPECT_NE(icon.output.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << icon.output.substr(0, 200);
+
+    // The timeline line names every mark, in start-up order.
+    const fs::path log = session.Root("pdf-vantle") / "logs" / "pdf-vantle.log";
+    ASSERT_TRUE(WaitUntil([&] { return ReadText(log).find("Startup timeline: ") != std::string::npos; }));
+    const std::string text = ReadText(log);
+    std::size_t at = text.find("Startup timeline: ");
+    for (const char* mark : {"main ", "framework ", "database ", "strings ", "services ", "theme ",
+                             "view models ", "window built ", "window opened ", "first frame "}) {
+        const auto next = text.find(mark, at);
+        EXPECT_NE(next, std::string::npos) << mark << " in " << text;
+        if (next != std::string::npos) at = next;
+    }
+
+    std::ofstream(session.Dir() / "a.pdf") << "%PDF-1.4\n";
+    EXPECT_EQ(session.RunToEnd({"a.pdf"}), 0);
+    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    EXPECT_FALSE(first.HasExited());
+}
+
+TEST(DesktopProcessTest, HandOffDeliversAbsolutePathsInOrderAndAnEmptyOneOpensNothing) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary_shell_test_app");
+    ChildProcess& primary = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started"));
+    const std::string window = AwaitWindow(TestAppTitle);
+    const fs::path dir = fs::canonical(session.Dir().Path());
+    std::ofstream(dir / "b.pdf") << "b";
+    std::ofstream(dir / "a.pdf") << "a";
+    fs::create_directories(dir / "folder");
+
+    // Relative and absolute files in command-line order; a folder and a missing file do not count.
+    EXPECT_EQ(session.RunToEnd({"b.pdf", "folder", (dir / "a.pdf").string(), "missing.pdf"}), 0);
+    ASSERT_TRUE(session.AwaitLine("open " + (dir / "a.pdf").string()));
+    EXPECT_EQ(session.RunToEnd({}), 0);
+    EXPECT_EQ(session.RunToEnd({"a.pdf"}), 0);
+    ASSERT_TRUE(session.AwaitLine("open-request 1"));
+    EXPECT_EQ(session.Count("handed off"), 3);
+    EXPECT_EQ(Windows(TestAppTitle).size(), 1u);
+
+    std::vector<std::string> opened;
+    for (const auto& line : session.Lines())
+        if (line.rfind("open", 0) == 0) opened.push_back(line);
+    const std::vector<std::string> expected = {"open-request 2", "open " + (dir / "b.pdf").string(),
+                                               "open " + (dir / "a.pdf").string(), "open-request 1",
+                                               "open " + (dir / "a.pdf").string()};
+    EXPECT_EQ(opened, expected);
+
+    PressKeys(window, "ctrl+alt+q");
+    EXPECT_EQ(primary.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+}
+
+TEST(DesktopProcessTest, StartupNoticesFollowTheRepairedDatabaseTheCrashAndTheRequeuedJobs) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary_shell_test_app");
+    const fs::path root = session.Root("folvary-shelltest");
+    const std::string crashed = "notice The application closed unexpectedly last time";
+
+    // A session that dies while a job runs leaves its marker and the running job behind.
+    ChildProcess& dying = session.Start({}, {{"FOLVARY_TEST_JOB", "1"}});
+    ASSERT_TRUE(session.AwaitLine("job running"));
+    dying.Kill();
+    dying.Wait();
+    ChildProcess& second = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started", 2));
+    PressKeys(AwaitWindow(TestAppTitle), "ctrl+alt+q");
+    EXPECT_EQ(second.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+
+    // Then a crash and a damaged database together.
+    ChildProcess& third = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started", 3));
+    third.Kill();
+    third.Wait();
+    for (const char* name : {"vantle.db-wal", "vantle.db-shm"}) fs::remove(root / "data" / name);
+    std::ofstream(root / "data" / "vantle.db", std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    ChildProcess& fourth = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started", 4));
+    PressKeys(AwaitWindow(TestAppTitle), "ctrl+alt+q");
+    EXPECT_EQ(fourth.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+
+    // The notices of each start, written before its "started".
+    std::vector<std::vector<std::string>> startNotices;
+    std::vector<std::string> current;
+    for (const auto& line : session.Lines()) {
+        if (line.rfind("notice ", 0) == 0) current.push_back(line);
+        if (line == "started") startNotices.push_back(std::exchange(current, {}));
+    }
+    const std::string resumed = "notice Unfinished jobs resumed";
+    ASSERT_EQ(startNotices.size(), 4u);
+    EXPECT_TRUE(startNotices[0].empty());
+    EXPECT_EQ(startNotices[1], (std::vector<std::string>{crashed, resumed}));
+    // The job that the clean exit interrupted is resumed once more.
+    EXPECT_EQ(startNotices[2], (std::vector<std::string>{resumed}));
+    EXPECT_EQ(startNotices[3], (std::vector<std::string>{"notice Local data was repaired", crashed}));
+}
+
+TEST(DesktopProcessTest, AFailingActionBecomesANoticeAndTheProgramKeepsRunning) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary_shell_test_app");
+    ChildProcess& app = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started"));
+    const std::string window = AwaitWindow(TestAppTitle);
+    PressKeys(window, "ctrl+alt+t");
+    ASSERT_TRUE(session.AwaitLine("notice Something went wrong"));
+    EXPECT_FALSE(app.HasExited());
+    PressKeys(window, "ctrl+alt+t");
+    ASSERT_TRUE(session.AwaitLine("notice Something went wrong", 2));
+    PressKeys(window, "ctrl+alt+q");
+    EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    const std::string log = ReadText(session.Root("folvary-shelltest") / "logs" / "folvary-shelltest.log");
+    EXPECT_NE(log.find("Unhandled exception in a UI action (the app kept running)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the test action failed on purpose"), std::string::npos) << log;
+}
+
+TEST(DesktopProcessTest, ExitInterruptsTheJobRemovesTheMarkerDrainsTheLogThenReleasesTheLock) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary_shell_test_app");
+    const fs::path root = session.Root("folvary-shelltest");
+    ChildProcess& app = session.Start({}, {{"FOLVARY_TEST_JOB", "1"}});
+    ASSERT_TRUE(session.AwaitLine("job running"));
+    EXPECT_TRUE(fs::exists(root / "session.marker"));
+    PressKeys(AwaitWindow(TestAppTitle), "ctrl+alt+q");
+    EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    EXPECT_EQ(session.Count("exited"), 1);
+
+    EXPECT_EQ(Sql(root / "data" / "vantle.db", "SELECT state FROM jobs;"), "6");  // Interrupted
+    EXPECT_FALSE(fs::exists(root / "session.marker"));
+    const std::string log = ReadText(root / "logs" / "folvary-shelltest.log");
+    EXPECT_NE(log.find("Shutdown requested"), std::string::npos) << log;
+
+    // The lock is free: the next start is the primary instance again.
+    ChildProcess& next = session.Start();
+    ASSERT_TRUE(session.AwaitLine("primary", 2));
+    ASSERT_TRUE(session.AwaitLine("started", 2));
+    EXPECT_EQ(session.Count("handed off"), 0);
+    PressKeys(AwaitWindow(TestAppTitle), "ctrl+alt+q");
+    EXPECT_EQ(next.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+}
+
+TEST(DesktopProcessTest, ARestartRestoresTheSavedPlacementAndCentresOneOnNoScreen) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary_shell_test_app");
+    const fs::path database = session.Root("folvary-shelltest") / "data" / "vantle.db";
+    ChildProcess& first = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started"));
+    std::string window = AwaitWindow(TestAppTitle);
+    RunTool({"xdotool", "windowsize", "--sync", window, "900", "600"});
+    RunTool({"xdotool", "windowmove", "--sync", window, "200", "150"});
+    // The window's own close button (the trailing caption button) goes through the close flow.
+    RunTool({"xdotool", "mousemove", "--window", window, "875", "22", "click", "1"});
+    EXPECT_EQ(first.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    EXPECT_EQ(Sql(database,
+                  "SELECT json_extract(json, '$.x') || ',' || json_extract(json, '$.y') || ',' || "
+                  "json_extract(json, '$.width') FROM settings WHERE section = 'state.shell';"),
+              "200,150,900");
+
+    ChildProcess& second = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started", 2));
+    window = AwaitWindow(TestAppTitle);
+    EXPECT_EQ(WindowInfo(window, "Absolute upper-left X"), 200);
+    EXPECT_EQ(WindowInfo(window, "Absolute upper-left Y"), 150);
+    EXPECT_EQ(WindowInfo(window, "Width"), 900);
+    EXPECT_EQ(WindowInfo(window, "Height"), 600);
+    PressKeys(window, "ctrl+alt+q");
+    EXPECT_EQ(second.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+
+    // A position on no attached screen: centred on the 1600 x 1000 screen, at the stored size.
+    Sql(database,
+        "UPDATE settings SET json = json_set(json, '$.x', -50000, '$.y', 90000) WHERE section = "
+        "'state.shell';");
+    ChildProcess& third = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started", 3));
+    window = AwaitWindow(TestAppTitle);
+    EXPECT_EQ(WindowInfo(window, "Absolute upper-left X"), (1600 - 900) / 2);
+    EXPECT_EQ(WindowInfo(window, "Absolute upper-left Y"), (1000 - 600) / 2);
+    PressKeys(window, "ctrl+alt+q");
+    EXPECT_EQ(third.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+}
+
+}  // namespace
+}  // namespace vantle

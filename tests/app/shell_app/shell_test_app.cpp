@@ -1,0 +1,167 @@
+// A small product over the real application host, for the process tests and the review screenshots: three
+// pages in two navigation groups, a job kind that runs until it is stopped, a command that fails, a command
+// that ends the event loop, and a journal (FOLVARY_TEST_JOURNAL) of what the host hands to the product: the
+// files to open and every notice, in the order they appear.
+//
+// FOLVARY_TEST_JOB=1 queues a waiting job once started; FOLVARY_TEST_TOAST=1 shows a toast once started.
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoreApplication>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/app_paths.h"
+#include "core/diagnostics/startup_timeline.h"
+#include "core/platform/single_instance.h"
+#include "jobs/job_queue.h"
+#include "ui/shell/command.h"
+#include "ui/shell/notification_item.h"
+#include "ui/shell/shell_view_model.h"
+#include "ui/shell/vantle_application.h"
+#include "ui/shell/vantle_context.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
+
+namespace {
+
+using namespace vantle;
+
+constexpr const char* ProductId = "folvary-shelltest";
+
+void Journal(const std::string& line) {
+    static std::mutex mutex;
+    const char* path = std::getenv("FOLVARY_TEST_JOURNAL");
+    if (!path) return;
+    std::lock_guard lock(mutex);
+    std::ofstream out(path, std::ios::app);
+    out << line << "\n";
+}
+
+class WaitHandler final : public IJobHandler {
+public:
+    std::string Kind() const override { return "test.wait"; }
+    bool SupportsPause() const override { return false; }
+    void Execute(JobContext& context) override {
+        Journal("job running");
+        std::mutex mutex;
+        std::condition_variable_any cv;
+        std::unique_lock lock(mutex);
+        cv.wait(lock, context.CancellationToken(), [] { return false; });
+        context.ThrowIfCancellationRequested();
+    }
+};
+
+class Page final : public PageViewModel {
+public:
+    Page(const char* id, const char* icon, const char* group)
+        : PageViewModel(QString::fromLatin1(id), QStringLiteral("page.") + id, QString::fromLatin1(icon)) {
+        SetNavigationGroupKey(QString::fromLatin1(group));
+    }
+};
+
+class TestModule final : public IProductModule {
+public:
+    TestModule() {
+        product_.Id = ProductId;
+        product_.DisplayName = "Folvary";
+        product_.Version = ProductVersion{1, 0, 0};
+        product_.AccentColor = "#2B6CB0";
+        product_.IconResourceKey = "Icon.FileDocument";
+        product_.TaglineKey = "test.tagline";
+    }
+    const ProductInfo& Product() const override { return product_; }
+    std::string StringsAssembly() const override { return ":/shelltest/strings"; }
+    std::vector<Migration> Migrations() const override { return {}; }
+    std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override {
+        return {std::make_shared<WaitHandler>()};
+    }
+    std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override {
+        context.SubscribeOpenFilesRequested([](VantleContext&, const std::vector<std::string>& files) {
+            Journal("open-request " + std::to_string(files.size()));
+            for (const auto& file : files) Journal("open " + file);
+        });
+        std::vector<std::unique_ptr<PageViewModel>> pages;
+        pages.push_back(std::make_unique<Page>("home", "Icon.Home", "nav.workspace"));
+        pages.push_back(std::make_unique<Page>("library", "Icon.FileDocument", "nav.workspace"));
+        pages.push_back(std::make_unique<Page>("convert", "Icon.Jobs", "nav.tools"));
+        return pages;
+    }
+    std::vector<std::unique_ptr<ShellCommand>> CreateCommands(VantleContext&) override {
+        std::vector<std::unique_ptr<ShellCommand>> commands;
+        commands.push_back(std::make_unique<ShellCommand>(
+            "test.throw", "cmd.test.throw", std::make_shared<AsyncCommand>([](QVariant) -> QCoro::Task<> {
+                throw std::runtime_error("the test action failed on purpose");
+                co_return;
+            }),
+            QStringLiteral("Ctrl+Alt+T")));
+        commands.push_back(std::make_unique<ShellCommand>(
+            "test.quit", "cmd.test.quit",
+            std::make_shared<Command>([](const QVariant&) { QCoreApplication::exit(0); }),
+            QStringLiteral("Ctrl+Alt+Q")));
+        return commands;
+    }
+
+private:
+    ProductInfo product_;
+};
+
+class TestApp final : public VantleApplication {
+public:
+    using VantleApplication::VantleApplication;
+
+protected:
+    std::shared_ptr<IProductModule> CreateModule() override { return std::make_shared<TestModule>(); }
+};
+
+void JournalNotice(QObject* item) {
+    if (auto* notice = qobject_cast<NotificationItem*>(item))
+        Journal("notice " + notice->Title().toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StartupTimeline::Mark("main");
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(argv[i], error)) files.emplace_back(argv[i]);
+    }
+    const AppPaths paths(ProductId, VantleApplication::DataRootOverride());
+    if (!SingleInstance::Start(ProductId, paths.Root(), files)) {
+        Journal("handed off");
+        return 0;
+    }
+    Journal("primary");
+
+    TestApp app(argc, argv);
+    QObject::connect(&app, &VantleApplication::started, &app, [&app] {
+        // Notices so far, oldest first (the list keeps the newest on top); later ones as they come.
+        QObjectListModel* notices = app.Shell()->Notifications();
+        for (int i = notices->Count() - 1; i >= 0; --i) JournalNotice(notices->At(i));
+        QObject::connect(
+            notices, &QAbstractItemModel::rowsInserted, notices,
+            [notices](const QModelIndex&, int first, int) { JournalNotice(notices->At(first)); });
+        Journal("started");
+        if (qEnvironmentVariableIntValue("FOLVARY_TEST_JOB") == 1) {
+            app.Context()->Jobs().Enqueue(JobDefinition("test.wait", "Waiting job", "{}"));
+            Journal("job queued");
+        }
+        if (qEnvironmentVariableIntValue("FOLVARY_TEST_TOAST") == 1)
+            app.Shell()->Notify(NotificationSeverity::Success, QStringLiteral("Report exported"),
+                                QStringLiteral("The report was saved to your documents folder."));
+    });
+    try {
+        app.Run();
+    } catch (const StartupException& failure) {
+        return ReportStartupFailure(failure, "Folvary", std::cerr);
+    }
+    Journal("exited");
+    return 0;
+}
