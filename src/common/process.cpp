@@ -66,7 +66,8 @@ struct Spawned {
     UniqueFd input, output, error;
 };
 
-Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pipeErr, bool nullInput) {
+Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pipeErr, bool nullInput,
+              bool ownGroup = false) {
     if (options.arguments.empty()) throw ArgumentException("No program was given.", "arguments");
     auto environment = BuildEnvironment(options);
     std::string program = options.arguments[0];
@@ -103,7 +104,12 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char*> argv;
     for (const auto& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -144,6 +150,14 @@ private:
     sigset_t old_;
 };
 
+// Waits until the child has ended without reaping it: while it is a zombie its process group id cannot be
+// reused, so the group can still be killed safely.
+void WaitUnreaped(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+}
+
 int WaitPid(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -181,8 +195,10 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name, const 
 
 ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
     bool feedInput = !options.standardInput.empty();
-    Spawned child = Spawn(options, feedInput, true, true, !feedInput);
+    Spawned child = Spawn(options, feedInput, true, true, !feedInput, options.ownProcessGroup);
     SigPipeGuard guard;
+    // The group id is the child's pid; a negative pid addresses the whole group.
+    const pid_t target = options.ownProcessGroup ? -child.pid : child.pid;
 
     ProcessResult result;
     std::size_t written = 0;
@@ -222,16 +238,20 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
             }
         }
         if (!killed && stop.stop_requested()) {
-            ::kill(child.pid, SIGKILL);
+            ::kill(target, SIGKILL);
             killed = canceled = true;
         }
         if (!killed && hasDeadline && std::chrono::steady_clock::now() >= deadline) {
-            ::kill(child.pid, SIGKILL);
+            ::kill(target, SIGKILL);
             killed = true;
             result.timedOut = true;
         }
     }
     child.input.Reset();
+    if (options.ownProcessGroup) {
+        WaitUnreaped(child.pid);
+        ::kill(target, SIGKILL);  // stragglers that closed their streams; ESRCH when none is left
+    }
     int status = WaitPid(child.pid);
     if (canceled) throw OperationCanceledException();
     if (status >= 0 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

@@ -24,6 +24,9 @@ struct ProcessOptions {
     bool clearEnvironment = false;  // start from an empty environment instead of the parent's
     std::string standardInput;      // RunProcess: written to the child's input, which is then closed
     std::optional<std::chrono::milliseconds> timeout;  // RunProcess: the child is killed when it runs longer
+    // RunProcess: the child leads a process group of its own, and a time-out or stop kills the whole group,
+    // so helpers it started die with it. When it ends, whatever of its group is still running is killed too.
+    bool ownProcessGroup = false;
 };
 
 struct ProcessResult {

@@ -1,6 +1,8 @@
 #include "common/process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,38 @@ TEST(FileStreams, CreateNewRefusesExistingFilesAndLinks) {
     EXPECT_EQ(in.Length(), 100004u);
     EXPECT_EQ(in.ReadToEnd(), "head" + block);
     EXPECT_THROW(ReadAllBytes(dir / "new", 100), IOException);
+}
+
+// True once the process has ended (a zombie waiting for its parent counts): a killed process is told so by
+// its pidfd, with no guess about how long the kill takes to land.
+bool Ended(pid_t pid) {
+    int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd entry{fd, POLLIN, 0};
+    int ready = ::poll(&entry, 1, 30000);
+    ::close(fd);
+    return ready == 1;
+}
+
+TEST(RunProcess, OwnProcessGroupIsKilledWholeOnTimeoutStopAndEnd) {
+    // The helper keeps the streams open, so only killing the group ends the run.
+    const std::vector<std::string> script = {"sh", "-c", "sleep 100 & echo $! >&2; wait"};
+    auto timed =
+        RunProcess({.arguments = script, .timeout = std::chrono::milliseconds(200), .ownProcessGroup = true});
+    EXPECT_TRUE(timed.timedOut);
+    EXPECT_TRUE(Ended(std::stoi(timed.standardError)));
+
+    std::stop_source stop;
+    std::thread stopper([&] { stop.request_stop(); });
+    EXPECT_THROW(RunProcess({.arguments = script, .ownProcessGroup = true}, stop.get_token()),
+                 OperationCanceledException);
+    stopper.join();
+
+    // A helper that let go of the streams is killed once its parent has exited normally.
+    auto ended = RunProcess(
+        {.arguments = {"sh", "-c", "sleep 100 >/dev/null 2>&1 & echo $!; exit 4"}, .ownProcessGroup = true});
+    EXPECT_EQ(ended.exitCode, 4);
+    EXPECT_TRUE(Ended(std::stoi(ended.standardOutput)));
 }
 
 }  // namespace

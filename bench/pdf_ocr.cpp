@@ -1,0 +1,135 @@
+// links: folvary_engine
+// Text recognition of four pages of a typeset manual (the Debian fontconfig user manual kept among the test
+// files) at 300 dpi: pages per second and the share of the pages' own words found, through the OCR runner
+// (pages in parallel, one Tesseract thread each) beside the installed tesseract run directly on the same
+// page images one after another. Needs tesseract and its English model (tools/packages.txt).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/byte_stream.h"
+#include "common/private_temp_folder.h"
+#include "common/process.h"
+#include "engine/ocr/pdf_ocr_runner.h"
+#include "engine/pdf_document.h"
+
+namespace {
+
+using namespace vantle;
+using namespace vantle::pdfengine;
+namespace fs = std::filesystem;
+
+constexpr int Pages = 4;
+constexpr int Dpi = 300;
+
+class LocalSteps : public TesseractRunSteps {
+public:
+    LocalSteps(PdfDocument& document, fs::path executable, fs::path models)
+        : TesseractRunSteps(std::move(executable), std::move(models)), document_(document) {}
+    std::int32_t PageCount() override {
+        std::lock_guard guard(lock_);
+        return document_.PageCount();
+    }
+    std::string PageText(std::int32_t page) override {
+        std::lock_guard guard(lock_);
+        return document_.GetPageText(page);
+    }
+    PdfPageSize PageSize(std::int32_t page) override {
+        std::lock_guard guard(lock_);
+        return document_.GetPageSize(page);
+    }
+    std::vector<std::uint8_t> Render(std::int32_t page, std::int32_t width, std::int32_t height,
+                                     std::stop_token) override {
+        std::lock_guard guard(lock_);
+        return document_.RenderBgra(page, width, height, 0);
+    }
+
+private:
+    PdfDocument& document_;
+    std::mutex lock_;
+};
+
+std::multiset<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::multiset<std::string> words;
+    for (std::string word; in >> word;) words.insert(word);
+    return words;
+}
+
+// The share of the source's words (with repeats) that the recognized text holds.
+double Found(const std::string& source, const std::string& recognized) {
+    auto found = Words(recognized);
+    const auto expected = Words(source);
+    std::size_t matched = 0;
+    for (const auto& word : expected)
+        if (auto it = found.find(word); it != found.end()) {
+            ++matched;
+            found.erase(it);
+        }
+    return expected.empty() ? 0 : static_cast<double>(matched) / static_cast<double>(expected.size());
+}
+
+struct Setup {
+    std::unique_ptr<PdfDocument> document = PdfDocument::Open(
+        fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf");
+    fs::path executable = TesseractOcr::Locate(std::nullopt).value_or("tesseract");
+    PrivateTempFolder work{"folvary-bench-ocr"};
+    fs::path models = work / "tessdata";
+    std::string source;
+    Setup() {
+        TesseractOcr::PrepareModels(executable, models, {"eng"});
+        for (int page = 0; page < Pages; ++page) source += document->GetPageText(page) + "\n";
+    }
+};
+
+void BM_Runner(benchmark::State& state) {
+    Setup setup;
+    LocalSteps steps(*setup.document, setup.executable, setup.models);
+    OcrRunRequest request{{}, {{"eng"}, Dpi, 3}, true};
+    for (int page = 0; page < Pages; ++page) request.Pages.push_back(page);
+    std::string text;
+    for (auto _ : state) text = PdfOcrRunner::Run(steps, request).Text();
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(Pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["words found"] = Found(setup.source, text);
+}
+
+void BM_TesseractDirect(benchmark::State& state) {
+    Setup setup;
+    std::vector<fs::path> images;
+    for (int page = 0; page < Pages; ++page) {
+        const PdfPageSize size = setup.document->GetPageSize(page);
+        const int width = PdfOcrRunner::Pixels(Dpi, size.Width),
+                  height = PdfOcrRunner::Pixels(Dpi, size.Height);
+        const auto png =
+            TesseractOcr::ToPng(setup.document->RenderBgra(page, width, height, 0), width, height);
+        images.push_back(setup.work / ("page" + std::to_string(page) + ".png"));
+        auto output = FileOutputStream::Create(images.back());
+        output.Write(png.data(), png.size());
+        output.Close();
+    }
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        for (const auto& image : images)
+            text += RunProcess({.arguments = {setup.executable.string(), image.string(), "stdout",
+                                              "--tessdata-dir", setup.models.string(), "-l", "eng", "--dpi",
+                                              std::to_string(Dpi), "--psm", "3"}})
+                        .standardOutput;
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(Pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["words found"] = Found(setup.source, text);
+}
+
+BENCHMARK(BM_Runner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TesseractDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
