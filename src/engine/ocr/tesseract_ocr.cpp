@@ -1,6 +1,5 @@
 #include "engine/ocr/tesseract_ocr.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,24 +255,7 @@ std::vector<std::uint8_t> TesseractOcr::ToPng(std::span<const std::uint8_t> bgra
     }
     std::fill(gray.get() + given, gray.get() + pixelCount, std::uint8_t{0});
 
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
-    std::vector<std::uint8_t> file;
-    bool written =
-        png_image_write_to_memory(&image, nullptr, &size, 0, gray.get(), width, nullptr) != 0 && size > 0;
-    if (written) {
-        file.resize(size);
-        written = png_image_write_to_memory(&image, file.data(), &size, 0, gray.get(), width, nullptr) != 0;
-        file.resize(size);
-    }
-    png_image_free(&image);
-    if (!written) throw PdfException(PdfError::WriteFailed, "The image could not be encoded.");
-    return file;
+    return PictureCodec::EncodeGrayPng(std::span<const std::uint8_t>(gray.get(), pixelCount), width, height);
 }
 
 OcrPageResult TesseractOcr::Recognize(const fs::path& executable, const fs::path& modelFolder,

@@ -63,6 +63,11 @@ public:
                                                std::int32_t height, std::size_t stride,
                                                bool premultiplied = false);
 
+    // Encodes 8-bit grey pixels (rows top to bottom, width bytes each) as a grey PNG file; failures as
+    // EncodePng.
+    static std::vector<std::uint8_t> EncodeGrayPng(std::span<const std::uint8_t> gray, std::int32_t width,
+                                                   std::int32_t height);
+
     // Encodes BGRA pixels (rows top to bottom, stride bytes apart; alpha is dropped, as for pages rendered
     // on white) as a lossy WebP file at the quality (1 to 100, clamped). Empty when a size is not positive or
     // beyond the format's 16383 pixels a side, or when the library fails.

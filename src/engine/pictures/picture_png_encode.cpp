@@ -38,6 +38,23 @@ bool Opaque(const std::uint8_t* bgra, std::int32_t width, std::int32_t height, s
     return true;
 }
 
+std::vector<std::uint8_t> WriteToMemory(PngWriter& writer, const void* pixels, png_int_32 rowComponents) {
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&writer.image, nullptr, &size, 0, pixels, rowComponents, nullptr) == 0 ||
+        size == 0)
+        NotEncoded();
+    std::vector<std::uint8_t> file;
+    try {
+        file.resize(size);
+    } catch (const std::bad_alloc&) {
+        throw InvalidOperationException("Unable to allocate pixels for the bitmap.");
+    }
+    if (png_image_write_to_memory(&writer.image, file.data(), &size, 0, pixels, rowComponents, nullptr) == 0)
+        NotEncoded();
+    file.resize(size);
+    return file;
+}
+
 }  // namespace
 
 std::unique_ptr<std::uint8_t[]> PictureCodec::AllocatePixels(std::int64_t width, std::int64_t height,
@@ -102,22 +119,19 @@ std::vector<std::uint8_t> PictureCodec::EncodePng(std::span<const std::uint8_t> 
         }
     }
     // The simplified writer counts the row stride in components, one byte each here.
-    const auto components = static_cast<png_int_32>(rowBytes);
+    return WriteToMemory(writer, pixels, static_cast<png_int_32>(rowBytes));
+}
 
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&writer.image, nullptr, &size, 0, pixels, components, nullptr) == 0 ||
-        size == 0)
-        NotEncoded();
-    std::vector<std::uint8_t> file;
-    try {
-        file.resize(size);
-    } catch (const std::bad_alloc&) {
-        throw InvalidOperationException("Unable to allocate pixels for the bitmap.");
-    }
-    if (png_image_write_to_memory(&writer.image, file.data(), &size, 0, pixels, components, nullptr) == 0)
-        NotEncoded();
-    file.resize(size);
-    return file;
+std::vector<std::uint8_t> PictureCodec::EncodeGrayPng(std::span<const std::uint8_t> gray, std::int32_t width,
+                                                      std::int32_t height) {
+    if (width <= 0 || height <= 0 ||
+        gray.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw ArgumentOutOfRangeException("gray", "The pixels do not match the picture size.");
+    PngWriter writer;
+    writer.image.width = static_cast<png_uint_32>(width);
+    writer.image.height = static_cast<png_uint_32>(height);
+    writer.image.format = PNG_FORMAT_GRAY;
+    return WriteToMemory(writer, gray.data(), width);
 }
 
 }  // namespace vantle::pdfengine
