@@ -4,7 +4,10 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/json.h"
+#include "engine/pdf_content.h"
 #include "engine/pdf_form_field.h"
+#include "engine/pdf_redaction.h"
 
 namespace vantle::pdfengine {
 
@@ -55,12 +58,16 @@ void CheckWritable(std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
             if (create->Spec.Options) CheckCount(create->Spec.Options->size(), PdfEditWire::MaxOptions);
         } else if (const auto* update = dynamic_cast<const PdfFieldUpdateEdit*>(e)) {
             if (update->Spec.Options) CheckCount(update->Spec.Options->size(), PdfEditWire::MaxOptions);
+        } else if (const auto* redact = dynamic_cast<const PdfRedactEdit*>(e)) {
+            CheckCount(redact->Areas.size(), PdfEditWire::MaxAreas);
         } else if (!dynamic_cast<const PdfCropEdit*>(e) && !dynamic_cast<const PdfResizeEdit*>(e) &&
                    !dynamic_cast<const PdfTextStampEdit*>(e) && !dynamic_cast<const PdfAddTextEdit*>(e) &&
                    !dynamic_cast<const PdfMarkEdit*>(e) && !dynamic_cast<const PdfMarkDeleteEdit*>(e) &&
                    !dynamic_cast<const PdfMarkPlaceEdit*>(e) && !dynamic_cast<const PdfFieldValueEdit*>(e) &&
                    !dynamic_cast<const PdfFlattenEdit*>(e) && !dynamic_cast<const PdfFieldDeleteEdit*>(e) &&
-                   !dynamic_cast<const PdfRemoveHiddenEdit*>(e)) {
+                   !dynamic_cast<const PdfRemoveHiddenEdit*>(e) &&
+                   !dynamic_cast<const PdfApplyRedactionsEdit*>(e) &&
+                   !dynamic_cast<const PdfContentEdit*>(e)) {
             throw ArgumentException("Unknown edit " + std::string(e->TypeName()) + ".", "edits");
         }
     }
@@ -140,8 +147,24 @@ void WriteOne(PdfWireWriter& writer, const PdfPageEdit& edit) {
     } else if (const auto* fieldDelete = dynamic_cast<const PdfFieldDeleteEdit*>(e)) {
         head(PdfEditWire::FieldDelete);
         writer.WriteInt32(fieldDelete->WidgetIndex);
+    } else if (const auto* redact = dynamic_cast<const PdfRedactEdit*>(e)) {
+        head(PdfEditWire::Redact);
+        writer.WriteUInt32(redact->Fill);
+        writer.WriteInt32(static_cast<std::int32_t>(redact->Areas.size()));
+        for (const PdfRect& area : redact->Areas) {
+            writer.WriteFloat64(area.Left);
+            writer.WriteFloat64(area.Bottom);
+            writer.WriteFloat64(area.Right);
+            writer.WriteFloat64(area.Top);
+        }
+    } else if (const auto* apply = dynamic_cast<const PdfApplyRedactionsEdit*>(e)) {
+        head(PdfEditWire::ApplyRedactions);
+        writer.WriteUInt32(apply->Fill);
     } else if (dynamic_cast<const PdfRemoveHiddenEdit*>(e)) {
         head(PdfEditWire::RemoveHidden);
+    } else if (const auto* content = dynamic_cast<const PdfContentEdit*>(e)) {
+        head(PdfEditWire::Content);
+        writer.WriteText(content->ToJson());
     }
 }
 
@@ -257,25 +280,47 @@ PdfEditList PdfEditWire::Read(PdfWireReader& reader) {
                 break;
             }
             case Redact: {
-                reader.ReadUInt32();
-                const std::int32_t areas = Count(reader, MaxAreas);
-                for (std::int32_t a = 0; a < areas; ++a) {
-                    for (int corner = 0; corner < 4; ++corner) reader.ReadFloat64();
+                const std::uint32_t fill = reader.ReadUInt32();
+                const std::int32_t count = Count(reader, MaxAreas);
+                std::vector<PdfRect> areas;
+                areas.reserve(static_cast<std::size_t>(count));
+                for (std::int32_t a = 0; a < count; ++a) {
+                    PdfRect area;
+                    area.Left = reader.ReadFloat64();
+                    area.Bottom = reader.ReadFloat64();
+                    area.Right = reader.ReadFloat64();
+                    area.Top = reader.ReadFloat64();
+                    areas.push_back(area);
                 }
-                missing = missing.value_or(kind);
+                edits.push_back(std::make_shared<PdfRedactEdit>(page, std::move(areas), fill));
                 break;
             }
             case ApplyRedactions:
-                reader.ReadUInt32();
-                missing = missing.value_or(kind);
+                edits.push_back(
+                    std::make_shared<PdfApplyRedactionsEdit>(std::move(pages), reader.ReadUInt32()));
                 break;
             case RemoveHidden:
                 edits.push_back(std::make_shared<PdfRemoveHiddenEdit>());
                 break;
-            case Content:
-                reader.ReadText();
-                missing = missing.value_or(kind);
+            case Content: {
+                // The JSON null reads as no edit; text that is not JSON at all fails in the reading.
+                const std::string json = reader.ReadText();
+                if (Json::parse(json, nullptr, false).is_null())
+                    throw InvalidDataException("Invalid content edit.");
+                const std::shared_ptr<PdfContentEdit> read = PdfContentEdit::FromJson(json);
+                // A copy of the record read, whose pages are the list's one page.
+                auto edit = std::make_shared<PdfContentEdit>(page);
+                edit->Action = read->Action;
+                edit->Index = read->Index;
+                edit->Box = read->Box;
+                edit->Text = read->Text;
+                edit->Image = read->Image;
+                edit->Dx = read->Dx;
+                edit->Dy = read->Dy;
+                edit->Uri = read->Uri;
+                edits.push_back(std::move(edit));
                 break;
+            }
             default:
                 UnknownEdit(kind);
         }

@@ -4,6 +4,9 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "engine/pdf_content.h"
+#include "engine/writing/pdf_quality_preview.h"
+#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 
@@ -22,7 +25,32 @@ Record Arguments(std::optional<Record> record) {
                                     " is not available in this version of the PDF worker.");
 }
 
+std::optional<std::string> PasswordOrNone(const std::string& password) {
+    if (password.empty()) return std::nullopt;
+    return password;
+}
+
 }  // namespace
+
+std::string PdfTools::CheckFile(const PdfFileArgs& args) {
+    return PdfToolJson::Write(PdfSecurity::CheckStructure(args.Input, PasswordOrNone(args.Password)));
+}
+
+std::string PdfTools::RepairFile(const PdfFileArgs& args) {
+    PdfSecurity::Repair(args.Input, PasswordOrNone(args.Password), args.Output);
+    return "{}";
+}
+
+std::string PdfTools::TextModeOf(PdfDocument& document, const PdfPageArgs& args) {
+    const PdfTextEditMode mode = document.TextEditMode(args.Page, args.Index, args.Text);
+    return PdfToolJson::Write(PdfPageArgs{args.Page, args.Index, PdfTextEditModeName(mode)});
+}
+
+std::string PdfTools::PreviewOf(PdfDocument& document, const PdfFileArgs& args) {
+    // The compressed file lives only for this call, and is closed on every path.
+    std::unique_ptr<PdfDocument> after = PdfDocument::Open(args.Input, PasswordOrNone(args.Password));
+    return PdfToolJson::Write(PdfQualityPreview::Create(&document, after.get(), PreviewWidth, PreviewHeight));
+}
 
 std::string PdfTools::Run(PdfDocument* document, std::string_view name, std::string_view arguments) {
     if (std::find(Names.begin(), Names.end(), name) == Names.end()) {
@@ -31,10 +59,18 @@ std::string PdfTools::Run(PdfDocument* document, std::string_view name, std::str
     if (NeedsDocument(name) && document == nullptr) {
         throw InvalidDataException("The tool " + std::string(name) + " needs a document.");
     }
-    if (name == Check || name == Repair || name == Inspect || name == QualityPreview) {
+    if (name == Check) return CheckFile(Arguments(PdfToolJson::ReadFileArgs(arguments)));
+    if (name == Repair) return RepairFile(Arguments(PdfToolJson::ReadFileArgs(arguments)));
+    if (name == QualityPreview) return PreviewOf(*document, Arguments(PdfToolJson::ReadFileArgs(arguments)));
+    if (name == Layout || name == Objects || name == Links || name == TextMode) {
+        const PdfPageArgs args = Arguments(PdfToolJson::ReadPageArgs(arguments));
+        if (name == Layout) return PdfToolJson::Write(document->GetPageLayout(args.Page));
+        if (name == Objects) return PdfToolJson::Write(document->GetContentObjects(args.Page));
+        if (name == Links) return PdfToolJson::Write(document->GetLinks(args.Page));
+        return TextModeOf(*document, args);
+    }
+    if (name == Inspect) {
         Arguments(PdfToolJson::ReadFileArgs(arguments));
-    } else if (name == Layout || name == Objects || name == Links || name == TextMode) {
-        Arguments(PdfToolJson::ReadPageArgs(arguments));
     } else if (name == ExtractImages || name == ExtractAttachments) {
         Arguments(PdfToolJson::ReadFolderArgs(arguments));
     } else {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "common/byte_stream.h"
+#include "engine/pdf_content.h"
+#include "engine/pdf_redaction.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_tool_json.h"
 
@@ -186,6 +188,12 @@ PdfEditList AllEdits() {
     spec.Value = "b";
     spec.FontSize = 11;
     spec.ExportValue = "On";
+    auto content = std::make_shared<PdfContentEdit>(2);
+    content->Action = PdfContentAction::Move;
+    content->Index = 3;
+    content->Box = {1, 2, 3, 4};
+    content->Dx = 5;
+    content->Dy = -6;
     return {
         crop,
         std::make_shared<PdfResizeEdit>(std::vector<std::int32_t>{}, 595, 842),
@@ -200,6 +208,9 @@ PdfEditList AllEdits() {
         std::make_shared<PdfFieldUpdateEdit>(0, 3, spec),
         std::make_shared<PdfFieldDeleteEdit>(2, 5),
         std::make_shared<PdfRemoveHiddenEdit>(),
+        std::make_shared<PdfRedactEdit>(1, std::vector<PdfRect>{{1, 2, 3, 4}, {5, 6, 7, 8}}, 0xFF102030u),
+        std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0, 1}, 0xFFFFFFFFu),
+        content,
     };
 }
 
@@ -285,6 +296,9 @@ TEST(PdfEditWire, LimitsAndKindsAreCheckedAtTheirBounds) {
     EXPECT_EQ(Refusal(OneEdit(40, {}, "")), "Unknown edit 40.");
     EXPECT_EQ(Refusal(OneEdit(PdfEditWire::Mark, {0}, "\x05{oops")), "Invalid mark in a worker request.");
     EXPECT_TRUE(ReadEdits(OneEdit(PdfEditWire::RemoveHidden, {1, 2, 3}, "")).at(0)->Pages()->empty());
+    EXPECT_EQ(Refusal(OneEdit(PdfEditWire::Content, {0}, "\x04null")), "Invalid content edit.");
+    EXPECT_EQ(Refusal(OneEdit(PdfEditWire::Redact, {0}, std::string("\0\0\0\0\xA1\x86\x01\0", 8))),
+              "Invalid count in a worker request.");
 
     const auto addText = Bytes([](auto& w) {
         w.WriteText("x");
