@@ -21,9 +21,11 @@
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_exception.h"
 #include "engine/pdf_form_field.h"
+#include "engine/pdf_inspection.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_geometry.h"
+#include "engine/pdf_page_items.h"
 #include "engine/pdf_page_layout.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/pdf_page_size.h"
@@ -40,6 +42,8 @@ public:
     static constexpr std::int32_t MaxSearchHits = 5000;
     static constexpr std::int32_t MaxOutlineItems = 10000;
     static constexpr std::int32_t MaxOutlineDepth = 32;
+    // Pages examined object by object by Inspect.
+    static constexpr std::int32_t MaxInspectedPages = 2000;
     static std::int64_t MaxFileLength();
     // The most entries a page plan may have.
     static constexpr std::int32_t MaxComposedPages = 100000;
@@ -97,6 +101,28 @@ public:
     // Outline (pdf_document_outline.cpp).
     std::vector<PdfOutlineItem> GetOutline();
 
+    // Inspection and extraction (pdf_document_inspection.cpp). Inspect reports on the whole document; the
+    // path, when given, is the document's file, read for its size and its catalog. The extractions write
+    // into the folder (created when missing) under unique names and return the paths written. The token is
+    // checked between pages.
+    PdfInspection Inspect(const std::optional<std::filesystem::path>& path, std::stop_token token = {});
+    std::vector<std::filesystem::path> ExtractImages(const std::filesystem::path& folder,
+                                                     const std::string& stem, std::stop_token token = {});
+    std::vector<std::filesystem::path> ExtractAttachments(const std::filesystem::path& folder);
+    // The embedded files in document order (at most 10000), with their data when asked for.
+    std::vector<PdfAttachment> ReadAttachments(bool withData);
+    // The parts of the report that need no library.
+    static std::int32_t CountOutline(const std::vector<PdfOutlineItem>& items);
+    static void ReadCatalog(const std::optional<std::filesystem::path>& path, PdfInspection& inspection);
+    static std::string XmpValue(std::string_view xml, std::string_view name);
+    static std::string Escape(std::string_view text);
+    static std::vector<PdfCheck> Checks(const PdfInspection& inspection,
+                                        const std::vector<PdfFormField>& fields);
+    // A name that is safe to create as a file in a chosen folder, and a path in the folder that names
+    // nothing yet.
+    static std::string SafeName(std::string_view name);
+    static std::filesystem::path UniquePath(const std::filesystem::path& folder, const std::string& name);
+
     // Page layout (pdf_document_layout.cpp): words, lines, blocks and tables of one page. The lock is held
     // only while the characters are read.
     PdfPageLayout GetPageLayout(std::int32_t pageIndex);
@@ -119,6 +145,15 @@ public:
     // Edits are applied in order, each on all its pages before the next; a failure stops at once and leaves
     // what was already done in this document.
     void Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edits);
+
+    // New pages and page items (pdf_document_text_layer.cpp). AddPage appends a blank page of the size in
+    // points and returns its index; AddContent draws the items on the page in list order, in page space.
+    std::int32_t AddPage(double width, double height);
+    void AddContent(std::int32_t pageIndex, std::span<const PdfPageItemPtr> items);
+    void AddText(std::int32_t pageIndex, const std::string& text, double x, double y, float fontSize,
+                 const std::string& font);
+    void AddRectangle(std::int32_t pageIndex, double x, double y, double width, double height, std::uint8_t r,
+                      std::uint8_t g, std::uint8_t b);
 
     // Marks (pdf_document_marks.cpp): every mark of a page in annotation order, foreign ones included.
     std::vector<PdfMark> GetMarks(std::int32_t pageIndex);

@@ -18,12 +18,14 @@ using namespace native;
 
 std::int32_t PdfDocument::DownsampleImages(std::int32_t targetDpi, std::int32_t quality,
                                            std::stop_token token) {
+    // A target of no resolution would shrink every picture to a single pixel.
+    if (targetDpi <= 0)
+        throw ArgumentOutOfRangeException("The target resolution must be positive.", "targetDpi");
     std::int32_t replaced = 0;
-    for (std::int32_t index = 0;; ++index) {
+    for (std::int32_t index = 0; index < PageCount(); ++index) {
         if (token.stop_requested()) throw OperationCanceledException();
         SyncLock lock(Pdfium::Sync());
         const DocumentHandle document = state_->Handle();
-        if (index >= Pdfium::FPDF_GetPageCount(document)) break;
         ScopedPage page(state_->LoadPage(index));
         std::int32_t onPage = 0;
         const int count = Pdfium::FPDFPage_CountObjects(page.Get());

@@ -3,9 +3,12 @@
 #include <unordered_set>
 
 #include "common/errors.h"
+#include "engine/internal/content_edits.h"
 #include "engine/internal/marks.h"
 #include "engine/internal/page_edits.h"
+#include "engine/internal/page_items.h"
 #include "engine/internal/pdf_document_state.h"
+#include "engine/internal/redaction.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
 
@@ -67,6 +70,38 @@ void RunMarkPlace(PdfDocument::State& state, const PdfPageEdit& edit) {
     ForPages(state, *place.Pages(), [&](PageHandle page, std::int32_t) { PlaceMark(page, place); });
 }
 
+void RunRedact(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& redact = As<PdfRedactEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    ForPages(state, *redact.Pages(), [&](PageHandle page, std::int32_t) {
+        Redact(document, state.Form(), page, redact.Areas, redact.Fill);
+    });
+}
+
+void RunApplyRedactions(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& apply = As<PdfApplyRedactionsEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    ForPages(state, *apply.Pages(), [&](PageHandle page, std::int32_t) {
+        ApplyRedactionMarks(document, state.Form(), page, apply.Fill);
+    });
+}
+
+void RunContent(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& content = As<PdfContentEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    ForPages(state, *content.Pages(),
+             [&](PageHandle page, std::int32_t) { ApplyContent(document, page, content); });
+}
+
+void RunTextLayer(PdfDocument::State& state, const PdfPageEdit& edit) {
+    const auto& layer = As<PdfTextLayerEdit>(edit);
+    const DocumentHandle document = state.Handle();
+    const std::span<const std::uint8_t> bytes =
+        layer.Layer ? std::span<const std::uint8_t>(*layer.Layer) : std::span<const std::uint8_t>();
+    ForPages(state, *layer.Pages(),
+             [&](PageHandle page, std::int32_t) { AddTextLayer(document, page, bytes); });
+}
+
 // Removing hidden information acts on the saved file, after every edit.
 void PassOver(PdfDocument::State&, const PdfPageEdit&) {}
 
@@ -95,14 +130,19 @@ struct EditKind {
 // join here in their places (after added text, before and after the pass-over) as they are built; the form
 // field structure edits never do, as the form editor applies them to the saved file.
 const EditKind kEditKinds[] = {
-    {typeid(PdfCropEdit), &RunCrop},           {typeid(PdfResizeEdit), &RunResize},
+    {typeid(PdfCropEdit), &RunCrop},
+    {typeid(PdfResizeEdit), &RunResize},
     {typeid(PdfAddTextEdit), &RunAddText},
     {typeid(PdfMarkEdit), &RunMark},
     {typeid(PdfFieldValueEdit), &RunFieldValue},
     {typeid(PdfFlattenEdit), &RunFlatten},
     {typeid(PdfMarkDeleteEdit), &RunMarkDelete},
     {typeid(PdfMarkPlaceEdit), &RunMarkPlace},
+    {typeid(PdfRedactEdit), &RunRedact},
+    {typeid(PdfApplyRedactionsEdit), &RunApplyRedactions},
     {typeid(PdfRemoveHiddenEdit), &PassOver},
+    {typeid(PdfContentEdit), &RunContent},
+    {typeid(PdfTextLayerEdit), &RunTextLayer},
     {typeid(PdfTextStampEdit), &RunTextStamp},
 };
 

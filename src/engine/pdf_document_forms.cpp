@@ -42,6 +42,8 @@ PdfFieldType TypeOf(int type) {
                                                             : static_cast<PdfFieldType>(type);
 }
 
+}  // namespace
+
 void TypeText(FormHandle form, PageHandle page, AnnotationHandle widget, const std::string& text) {
     std::u16string units;
     const std::u16string source = Utf8ToUtf16(text);
@@ -54,8 +56,6 @@ void TypeText(FormHandle form, PageHandle page, AnnotationHandle widget, const s
     Pdfium::FORM_SelectAllText(form, page);
     Pdfium::FORM_ReplaceSelection(form, page, units.c_str());
 }
-
-}  // namespace
 
 std::string FormString(const StringGetter& getter) {
     const unsigned long length = getter(nullptr, 0);

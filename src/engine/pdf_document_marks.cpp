@@ -313,6 +313,10 @@ void AppendPdfPage(DocumentHandle document, AnnotationHandle annotation, std::st
     object.Release();
 }
 
+std::string StoredMark(AnnotationHandle annotation) {
+    return AnnotString(annotation, kMarkKey);
+}
+
 std::optional<PdfMark> ReadMark(AnnotationHandle annotation, std::int32_t index, std::int32_t pageIndex) {
     const int subtype = Pdfium::FPDFAnnot_GetSubtype(annotation);
     if (subtype <= 0 || subtype == AnnotLink || subtype == AnnotPopup || subtype == AnnotWidget)

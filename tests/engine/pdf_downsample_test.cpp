@@ -197,7 +197,18 @@ TEST_F(DownsampleTest, LosslessPicturesOnlyWhenOpaquePhotos) {
          Deflate(JpegOf(300, 200)), 72, 48},              // two filters: stays
         {common + "/ColorSpace /DeviceRGB", rgb, 72, 0},  // no height: stays
     };
-    EXPECT_EQ(Run(ImagesPdf(images), 100), 1);
+    const std::string pdf = ImagesPdf(images);
+    // Qualities are clamped to 20..95: 100 encodes as 95, 5 as 20.
+    const auto jpegAt = [&](int quality) {
+        EXPECT_EQ(Run(pdf, 100, quality), 1);
+        RunToolChecked({"pdfimages", "-f", "1", "-j", Out().string(),
+                        (dir_ / ("q" + std::to_string(quality))).string()});
+        return ReadFile(dir_ / ("q" + std::to_string(quality) + "-000.jpg"));
+    };
+    EXPECT_EQ(jpegAt(100), jpegAt(95));
+    EXPECT_EQ(jpegAt(5), jpegAt(20));
+    EXPECT_NE(jpegAt(95), jpegAt(20));
+    EXPECT_EQ(Run(pdf, 100), 1);
     const auto listed = ListImages(Out());
     ASSERT_GE(listed.size(), 6u);
     EXPECT_EQ(listed[0].Encoding, "jpeg");
@@ -242,6 +253,11 @@ TEST_F(DownsampleTest, NothingToDoChangesNothingAndCancellationStopsBeforeAPage)
         {"/Width 300 /Height 200 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
          JpegOf(300, 200), 720, 480}};
     const std::string pdf = ImagesPdf(images);
+    // A picture claiming more pixels than a page render may have is left before anything is decoded.
+    const std::vector<Placed> huge = {
+        {"/Width 20000 /Height 10000 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+         JpegOf(30, 20), 7, 3}};
+    EXPECT_EQ(Run(ImagesPdf(huge), 30), 0);
     WriteFile(dir_ / "in.pdf", pdf);
     {
         auto document = PdfDocument::Open(dir_ / "in.pdf");
@@ -255,6 +271,7 @@ TEST_F(DownsampleTest, NothingToDoChangesNothingAndCancellationStopsBeforeAPage)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(document->DownsampleImages(10, 80, stop.get_token()), OperationCanceledException);
+    EXPECT_THROW(document->DownsampleImages(0, 80), ArgumentOutOfRangeException);
 }
 
 }  // namespace

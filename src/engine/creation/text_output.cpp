@@ -10,9 +10,9 @@
 #include <map>
 #include <set>
 
+#include "common/text_pattern.h"
 #include "common/utf.h"
 #include "engine/creation/font_subset.h"
-#include "common/text_pattern.h"
 #include "engine/creation/text_pdf_writer.h"
 #include "engine/creation/typeface.h"
 #include "engine/pdf_exception.h"

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "common/errors.h"
-#include "common/utf.h"
 #include "common/text_pattern.h"
+#include "common/utf.h"
 #include "engine/creation/text_pdf_writer.h"
 #include "engine/creation/text_support.h"
 

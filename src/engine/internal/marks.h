@@ -25,6 +25,8 @@ std::optional<PdfMark> ReadMark(native::AnnotationHandle annotation, std::int32_
                                 std::int32_t pageIndex);
 // The annotation index of the mark with the id, or a negative number when there is none.
 std::int32_t FindMark(native::PageHandle page, const std::string& id);
+// The program's mark JSON an annotation stores; empty when it has none.
+std::string StoredMark(native::AnnotationHandle annotation);
 // Removes the annotation and its popup.
 void RemoveAnnot(native::PageHandle page, std::int32_t index);
 void UpsertMark(native::DocumentHandle document, native::PageHandle page, const PdfMark& mark);
@@ -43,6 +45,10 @@ using StringGetter = std::function<unsigned long(char16_t* buffer, unsigned long
 std::string FormString(const StringGetter& getter);
 std::optional<PdfFormField> ReadField(native::FormHandle form, native::AnnotationHandle widget,
                                       std::int32_t pageIndex, std::int32_t annotIndex);
+// Types the text into a text field through the form environment (focus, select all, replace), so that the
+// field's value and every widget's appearance follow. Line breaks become the form's carriage returns.
+void TypeText(native::FormHandle form, native::PageHandle page, native::AnnotationHandle widget,
+              const std::string& text);
 void FillField(PdfDocument::State& state, native::PageHandle page, const PdfFieldValueEdit& edit);
 // The library's result: 1 flattened, 2 nothing to flatten.
 std::int32_t FlattenPage(PdfDocument::State& state, native::PageHandle page);

@@ -1,7 +1,7 @@
 // The engine's one home for picture files: PNG (libpng, also encoded), JPEG (libjpeg-turbo), WebP (libwebp),
 // GIF (giflib, first frame) and BMP (our own reader); JPEG encoding and cubic resizing for making pictures
-// smaller. The size comes from the header alone, so callers can refuse a picture before any pixel is
-// decoded; decoding gives BGRA with unpremultiplied alpha, rows top to bottom, stride width * 4.
+// smaller. The size comes from the header alone, so callers can refuse a picture before any pixel is decoded;
+// decoding gives BGRA with unpremultiplied alpha, rows top to bottom, stride width * 4.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,10 @@ public:
     // PdfException InvalidFormat "The picture could not be read.".
     static Picture Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
 
+    // The EXIF orientation (1 to 8) a JPEG (APP1), PNG (eXIf) or WebP (EXIF chunk) records; 1 when there is
+    // none, it is damaged or out of range, and for the other formats.
+    static int Orientation(std::span<const std::uint8_t> bytes);
+
     // Resizes BGRA pixels (stride width * 4, straight alpha) with the Mitchell-Netravali cubic (B = C = 1/3),
     // widened by the scale factor when shrinking so that every source pixel counts. None when a size is not
     // positive, the buffer is too small for the size given, or memory runs out.
@@ -58,6 +62,12 @@ public:
     static std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> bgra, std::int32_t width,
                                                std::int32_t height, std::size_t stride,
                                                bool premultiplied = false);
+
+    // Encodes BGRA pixels (rows top to bottom, stride bytes apart; alpha is dropped, as for pages rendered
+    // on white) as a lossy WebP file at the quality (1 to 100, clamped). Empty when a size is not positive or
+    // beyond the format's 16383 pixels a side, or when the library fails.
+    static std::vector<std::uint8_t> EncodeWebP(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                                std::int32_t height, std::size_t stride, int quality);
 
     // A pixel buffer of width * height * bytesPerPixel bytes, not cleared; InvalidOperationException
     // "Unable to allocate pixels for the bitmap." when the memory cannot be had.

@@ -62,7 +62,8 @@ std::vector<Taps> MakeTaps(std::int32_t source, std::int32_t target) {
 }
 
 std::uint8_t ToByte(float value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    // Clamped first, so adding a half and truncating rounds to nearest without a library call.
+    return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/creation/creation_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include "common/byte_stream.h"
 #include "support/run_tool.h"
@@ -38,6 +39,20 @@ std::string Squeezed(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+void WriteZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    for (const auto& [name, bytes] : entries) {
+        // libzip reads the buffers when the archive is closed; the entries outlive that.
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
+    }
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
 }
 
 }  // namespace vantle::pdfengine::testing

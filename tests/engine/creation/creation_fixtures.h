@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/creation/text_pdf_writer.h"
 
@@ -18,5 +20,9 @@ int WriteTextPdf(const std::filesystem::path& path, const std::string& text, boo
 std::string PdfText(const std::filesystem::path& path, int page = 0);
 // The text with every run of white space made one space.
 std::string Squeezed(const std::string& text);
+
+// A ZIP archive of the named entries (deflated), written with libzip: the office packages the tests build.
+void WriteZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, std::string>>& entries);
 
 }  // namespace vantle::pdfengine::testing

@@ -1,0 +1,46 @@
+// The steps of redaction, run by the edit dispatcher with a loaded page while it holds the engine lock. None
+// of these takes the lock. Buffers are BGRA, stride width * 4.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/native/pdfium_types.h"
+#include "engine/pdf_rect.h"
+
+namespace vantle::pdfengine {
+
+// Columns X0 .. X1 - 1 and rows Y0 .. Y1 - 1 of a buffer.
+struct PixelBox {
+    std::int32_t X0 = 0;
+    std::int32_t Y0 = 0;
+    std::int32_t X1 = 0;
+    std::int32_t Y1 = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
+// Removes the page's redaction marks and redacts their areas.
+// The form environment (null without a form) empties the values of form fields under an area.
+void ApplyRedactionMarks(native::DocumentHandle document, native::FormHandle form, native::PageHandle page,
+                         std::uint32_t fill);
+// Takes everything under the areas out of the page and paints the areas with the fill's colour.
+void Redact(native::DocumentHandle document, native::FormHandle form, native::PageHandle page,
+            std::span<const PdfRect> areas, std::uint32_t fill);
+// Removes every annotation over an area; a form field loses its value and appearance first.
+void RemoveAnnotationsOver(native::FormHandle form, native::PageHandle page, std::span<const PdfRect> areas);
+bool TryPaintImage(native::PageObjectHandle image, std::span<const PdfRect> areas, std::uint32_t fill);
+void InsertPicture(native::DocumentHandle document, native::PageHandle page,
+                   std::span<const std::uint8_t> buffer, std::int32_t width, const PixelBox& box,
+                   double scale, double displayHeight, const native::Matrix& toPage);
+PixelBox PixelRect(std::int32_t width, std::int32_t height, std::int32_t margin, double scale,
+                   double displayHeight, const native::Matrix& toDisplay, const PdfRect& rect);
+void Paint(std::span<std::uint8_t> buffer, std::int32_t width, const PixelBox& box, std::uint32_t colour);
+// Strict: rectangles that only share an edge do not intersect.
+bool Intersects(const PdfRect& a, const PdfRect& b);
+// Inclusive: a holds b.
+bool Contains(const PdfRect& a, const PdfRect& b);
+// PdfException InvalidFormat "A page object cannot be measured." for a matrix that cannot be inverted.
+native::Matrix Invert(const native::Matrix& m);
+
+}  // namespace vantle::pdfengine

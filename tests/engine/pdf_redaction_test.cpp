@@ -1,0 +1,394 @@
+// Redaction checked from outside: pdftotext of each area, the decompressed file (qpdf --qdf) searched for the
+// words, pdfimages for pictures, pdftoppm for the fill, qpdf's JSON for annotations and form fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "common/json.h"
+#include "engine/engine_fixtures.h"
+#include "engine/internal/redaction.h"
+#include "engine/page_checks.h"
+#include "engine/pdf_document.h"
+#include "support/temp_dir.h"
+
+namespace vantle::pdfengine {
+namespace {
+
+using native::Matrix;
+using testing::BboxWords;
+using testing::PdfBuilder;
+using testing::ReadPpm;
+using testing::SaveTo;
+using vantle::testing::ReadFile;
+using vantle::testing::RunToolChecked;
+using vantle::testing::TempDir;
+using vantle::testing::WriteFile;
+
+// The text pdftotext finds inside a page-space rectangle of a page 792 points high.
+std::string TextIn(const std::filesystem::path& path, int page, const PdfRect& r, double pageHeight = 792) {
+    const auto n = [](double v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    std::string text = RunToolChecked({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
+                                       "-x", n(r.Left), "-y", n(pageHeight - r.Top), "-W", n(r.Width()), "-H",
+                                       n(r.Height()), path.string(), "-"});
+    text.erase(
+        std::remove_if(text.begin(), text.end(),
+                       [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\f'; }),
+        text.end());
+    return text;
+}
+
+std::string Decompressed(const std::filesystem::path& path) {
+    return RunToolChecked({"qpdf", "--qdf", "--object-streams=disable", path.string(), "-"});
+}
+
+// A page with text (in plain strings), a picture, a shading, a link, a comment and a filled text field.
+std::string SecretsPdf() {
+    PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int page = pdf.Reserve();
+    const int font =
+        pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::string green;
+    for (int i = 0; i < 30 * 20; ++i) green += std::string{0, static_cast<char>(200), 0};
+    const int image = pdf.AddStream(
+        "/Type /XObject /Subtype /Image /Width 30 /Height 20 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        green);
+    const int shading = pdf.Add(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [400 0 500 0] /Function << /FunctionType 2 /Domain "
+        "[0 1] "
+        "/C0 [0 0 1] /C1 [1 1 0] /N 1 >> >>");
+    const int content = pdf.AddStream("",
+                                      "BT /F1 12 Tf 72 700 Td (Secret alpha) Tj ET\n"
+                                      "BT /F1 12 Tf 72 650 Td (Public words here) Tj ET\n"
+                                      "BT /F1 12 Tf 72 600 Td (Halfway Hidden) Tj ET\n"
+                                      "q 300 0 0 200 200 300 cm /Im0 Do Q\n"
+                                      "q 400 100 100 100 re W n /Sh0 sh Q\n");
+    const int fieldAppearance =
+        pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F1 " +
+                          std::to_string(font) + " 0 R >> >>",
+                      "/Tx BMC BT /F1 10 Tf 2 5 Td (Classified) Tj ET EMC");
+    const int link = pdf.Add(
+        "<< /Type /Annot /Subtype /Link /Rect [70 695 150 715] /Border [0 0 0] /A << /S /URI "
+        "/URI (https://example.com/secret) >> >>");
+    const int keptLink = pdf.Add(
+        "<< /Type /Annot /Subtype /Link /Rect [72 640 200 660] /A << /S /URI /URI "
+        "(https://example.com/public) >> >>");
+    const int comment =
+        pdf.Add("<< /Type /Annot /Subtype /Text /Rect [200 600 220 620] /Contents (Hidden note) >>");
+    const int field = pdf.Add(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Classified) /Rect [260 360 360 380] "
+        "/DA (/Helv 10 Tf 0 g) /P " +
+        std::to_string(page) + " 0 R /AP << /N " + std::to_string(fieldAppearance) + " 0 R >> >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                      " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                      " 0 R >> /XObject << /Im0 " + std::to_string(image) + " 0 R >> /Shading << /Sh0 " +
+                      std::to_string(shading) + " 0 R >> >> /Contents " + std::to_string(content) +
+                      " 0 R /Annots [" + std::to_string(link) + " 0 R " + std::to_string(keptLink) + " 0 R " +
+                      std::to_string(comment) + " 0 R " + std::to_string(field) + " 0 R] >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    const int helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /AcroForm << /Fields [" +
+                         std::to_string(field) + " 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv " +
+                         std::to_string(helv) + " 0 R >> >> >> >>");
+    return pdf.Build(catalog);
+}
+
+class RedactionTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PdfDocument> OpenBytes(const std::string& pdf) {
+        WriteFile(dir_ / "in.pdf", pdf);
+        return PdfDocument::Open(dir_ / "in.pdf");
+    }
+    void Apply(PdfDocument& document, std::shared_ptr<const PdfPageEdit> edit) {
+        const std::shared_ptr<const PdfPageEdit> edits[] = {std::move(edit)};
+        document.Apply(edits);
+    }
+    std::filesystem::path Save(PdfDocument& document) {
+        SaveTo(document, dir_ / "out.pdf");
+        return dir_ / "out.pdf";
+    }
+    TempDir dir_;
+};
+
+TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
+    const std::string pdf = SecretsPdf();
+    for (const char* word : {"Secret", "Hidden", "Classified"}) ASSERT_NE(pdf.find(word), std::string::npos);
+    auto document = OpenBytes(pdf);
+    const PdfRect a{60, 690, 300, 720}, b{118, 590, 300, 620}, c{250, 350, 300, 400};
+    // Alpha 0 in the fill still paints opaque.
+    Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0x00CC0000u));
+    const auto out = Save(*document);
+    RunToolChecked({"qpdf", "--check", out.string()});
+
+    for (const PdfRect& area : {a, b, c}) EXPECT_EQ(TextIn(out, 1, area), "") << area.ToString();
+    const std::string raw = Decompressed(out);
+    for (const char* word : {"Secret", "alpha", "Hidden", "Classified", "example.com/secret"})
+        EXPECT_EQ(raw.find(word), std::string::npos) << word;
+    EXPECT_NE(raw.find("example.com/public"), std::string::npos);
+    EXPECT_EQ(raw.find(" sh"), std::string::npos);  // the shading was replaced by a picture
+    const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
+    EXPECT_NE(text.find("Public words here"), std::string::npos);
+    EXPECT_EQ(text.find("Halfway"), std::string::npos);  // half covered: it came back as a picture
+
+    // The picture kept its object and size; pictures were added for "Halfway" and the shading.
+    std::istringstream list(RunToolChecked({"pdfimages", "-list", out.string()}));
+    std::string line;
+    int pictures = 0;
+    bool original = false;
+    std::getline(list, line), std::getline(list, line);
+    while (std::getline(list, line)) {
+        ++pictures;
+        std::istringstream f(line);
+        std::string p, n, type;
+        int w = 0, h = 0;
+        f >> p >> n >> type >> w >> h;
+        if (w == 30 && h == 20) original = true;
+    }
+    EXPECT_TRUE(original);
+    EXPECT_GE(pictures, 3);
+
+    // The fill is drawn over the areas (72 dpi: one pixel a point, y from the top).
+    RunToolChecked({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", out.string(), (dir_ / "page").string()});
+    const auto ppm = ReadPpm(dir_ / "page-1.ppm");
+    const auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * ppm.Width + x) * 3;
+        return std::array<int, 3>{ppm.Rgb[i], ppm.Rgb[i + 1], ppm.Rgb[i + 2]};
+    };
+    EXPECT_EQ(at(180, 792 - 705), (std::array<int, 3>{204, 0, 0}));
+    EXPECT_EQ(at(200, 792 - 605), (std::array<int, 3>{204, 0, 0}));
+    EXPECT_EQ(at(275, 792 - 375), (std::array<int, 3>{204, 0, 0}));
+    EXPECT_EQ(at(350, 792 - 450)[1], 200);  // the picture outside the area keeps its green
+
+    // The painted pixels are in the picture itself, one pixel wider than the area.
+    RunToolChecked({"pdfimages", "-png", out.string(), (dir_ / "img").string()});
+    bool painted = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+        if (entry.path().filename().string().rfind("img-", 0) != 0) continue;
+        const std::string python =
+            std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        const std::string seen =
+            RunToolChecked({python, "-c",
+                            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+                            "print(im.size[0], im.size[1], *im.getpixel((7, 12)), *im.getpixel((20, 3)))",
+                            entry.path().string()});
+        // The picture's soft mask has the same size; only the picture itself counts.
+        if (seen == "30 20 204 0 0 0 200 0\n") painted = true;
+    }
+    EXPECT_TRUE(painted);
+
+    // Annotations over the areas are gone; the form's field kept in the field list holds no value.
+    const testing::QpdfView view(out);
+    const Json annotations = view.Resolve(view.Page(0).at("/Annots"));
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_EQ(view.Resolve(annotations.at(0)).at("/Subtype"), "/Link");
+    const Json json = ParseJson(RunToolChecked({"qpdf", "--json", out.string()}));
+    EXPECT_EQ(json.dump().find("Classified"), std::string::npos);
+}
+
+TEST_F(RedactionTest, MarksAreCarriedOutEvenWhenTheirRectangleCannotBeRead) {
+    PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int font =
+        pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const int content = pdf.AddStream("",
+                                      "BT /F1 12 Tf 72 550 Td (Markedword) Tj ET\n"
+                                      "BT /F1 12 Tf 72 450 Td (Othermarked) Tj ET\n"
+                                      "BT /F1 12 Tf 72 350 Td (Unmarked) Tj ET\n");
+    // A mark of the program's own whose annotation lost its rectangle: its JSON still holds the box.
+    const int lost = pdf.Add(
+        "<< /Type /Annot /Subtype /Square /PDFVantleMark (" +
+        std::string(R"({"id":"m1","kind":"Redact","left":60,"bottom":540,"right":300,"top":570})") + ") >>");
+    const int page = pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                             " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                             std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(content) +
+                             " 0 R /Annots [" + std::to_string(lost) + " 0 R] >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    auto document = OpenBytes(pdf.Build(catalog));
+
+    auto mark = std::make_shared<PdfMark>();
+    mark->Id = "m2";
+    mark->Kind = PdfMarkKind::Redact;
+    mark->Left = 60, mark->Bottom = 440, mark->Right = 300, mark->Top = 470;
+    Apply(*document, std::make_shared<PdfMarkEdit>(mark));
+    ASSERT_EQ(document->GetMarks(0).size(), 2u);
+    EXPECT_TRUE(PdfDocument::IsRedaction(
+        std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u).get()));
+    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
+    EXPECT_TRUE(document->GetMarks(0).empty());
+
+    const auto out = Save(*document);
+    const std::string raw = Decompressed(out);
+    EXPECT_EQ(raw.find("Markedword"), std::string::npos);
+    EXPECT_EQ(raw.find("Othermarked"), std::string::npos);
+    EXPECT_NE(raw.find("Unmarked"), std::string::npos);
+
+    // A page without redaction marks is left as it was.
+    const auto before = document->GetContentObjects(0).size();
+    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
+    EXPECT_EQ(document->GetContentObjects(0).size(), before);
+}
+
+TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
+    const auto source = testing::TypesetManualPdfs().front();
+    const auto words = BboxWords(source, 1);
+    // Two long words that occur once on the page: one redacted, one kept.
+    std::map<std::string, int> counts;
+    for (const auto& w : words) ++counts[w.Text];
+    std::vector<testing::BboxWord> unique;
+    for (const auto& w : words)
+        if (counts[w.Text] == 1 && w.Text.size() >= 7 && std::all_of(w.Text.begin(), w.Text.end(), ::isalpha))
+            unique.push_back(w);
+    ASSERT_GE(unique.size(), 2u);
+    ASSERT_GE(unique.size(), 3u);
+    const auto& target = unique.front();
+    const auto& marked = unique[unique.size() / 2];
+    const auto& kept = unique.back();
+
+    WriteFile(dir_ / "in.pdf", ReadFile(source));
+    auto document = PdfDocument::Open(dir_ / "in.pdf");
+    const double height = document->GetPageSize(0).Height;
+    const PdfRect area{target.XMin - 0.5, height - target.YMax - 0.5, target.XMax + 0.5,
+                       height - target.YMin + 0.5};
+    Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{area}, 0xFF000000u));
+    auto mark = std::make_shared<PdfMark>();
+    mark->Id = "r1";
+    mark->Kind = PdfMarkKind::Redact;
+    mark->Left = marked.XMin - 0.5, mark->Right = marked.XMax + 0.5;
+    mark->Bottom = height - marked.YMax - 0.5, mark->Top = height - marked.YMin + 0.5;
+    Apply(*document, std::make_shared<PdfMarkEdit>(mark));
+    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
+    const auto out = Save(*document);
+    EXPECT_EQ(TextIn(out, 1, area, height), "");
+    EXPECT_EQ(TextIn(out, 1, {mark->Left, mark->Bottom, mark->Right, mark->Top}, height), "");
+    const std::string page = RunToolChecked({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"});
+    EXPECT_EQ(page.find(target.Text), std::string::npos) << target.Text;
+    EXPECT_EQ(page.find(marked.Text), std::string::npos) << marked.Text;
+    EXPECT_NE(page.find(kept.Text), std::string::npos) << kept.Text;
+    RunToolChecked({"qpdf", "--check", out.string()});
+}
+
+TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
+    auto document = OpenBytes(SecretsPdf());
+    const auto before = document->GetContentObjects(0);
+    const auto links = document->GetLinks(0);
+    // Outside the page, reversed, and thinner than a hundredth of a point.
+    Apply(*document,
+          std::make_shared<PdfRedactEdit>(
+              0, std::vector<PdfRect>{{700, 0, 800, 100}, {300, 720, 60, 690}, {60, 700, 300, 700.005}},
+              0xFF000000u));
+    EXPECT_EQ(document->GetContentObjects(0).size(), before.size());
+    EXPECT_EQ(document->GetLinks(0).size(), links.size());
+    EXPECT_THROW(
+        Apply(*document, std::make_shared<PdfRedactEdit>(3, std::vector<PdfRect>{{0, 0, 10, 10}}, 0u)),
+        PdfException);
+}
+
+TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
+    // On a page turned a quarter, the area is still in page space and the fill lands on it.
+    auto turned = OpenBytes(testing::MakePagesPdf({testing::RawPage{
+        "/MediaBox [0 0 612 792] /Rotate 90",
+        "BT /F1 12 Tf 72 700 Td (Turnedsecret) Tj ET\nBT /F1 12 Tf 72 600 Td (Turnedkept) Tj ET\n"}}));
+    Apply(*turned,
+          std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 690, 300, 720}}, 0xFF0000FFu));
+    const auto out = Save(*turned);
+    const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
+    EXPECT_EQ(text.find("Turnedsecret"), std::string::npos);
+    EXPECT_NE(text.find("Turnedkept"), std::string::npos);
+    RunToolChecked({"pdftoppm", "-r", "72", out.string(), (dir_ / "turned").string()});
+    const auto ppm = ReadPpm(dir_ / "turned-1.ppm");
+    ASSERT_EQ(ppm.Width, 792);
+    // Page point (180, 705) shows at (705, 180) on a page turned clockwise.
+    const std::size_t i = (static_cast<std::size_t>(180) * ppm.Width + 705) * 3;
+    EXPECT_EQ((std::array<int, 3>{ppm.Rgb[i], ppm.Rgb[i + 1], ppm.Rgb[i + 2]}),
+              (std::array<int, 3>{0, 0, 255}));
+
+    // A picture drawn through a matrix that cannot be inverted cannot be measured: the request fails with
+    // that.
+    testing::PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int image = pdf.AddStream(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        "abcd");
+    const int content = pdf.AddStream("", "q 100 0 100 0 100 100 cm /Im0 Do Q\n");
+    const int page =
+        pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                " 0 R /MediaBox [0 0 300 300] /Resources << /XObject << /Im0 " + std::to_string(image) +
+                " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    auto singular = OpenBytes(pdf.Build(catalog));
+    ASSERT_EQ(singular->GetContentObjects(0).size(), 1u);
+    {
+        // A picture claiming more pixels than the cap is never decoded for painting: wholly covered, it goes.
+        testing::PdfBuilder big;
+        const int root = big.Reserve();
+        const int tree = big.Reserve();
+        const int picture = big.AddStream(
+            "/Type /XObject /Subtype /Image /Width 20000 /Height 10000 /ColorSpace "
+            "/DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+            "x");
+        const int draw = big.AddStream("", "q 100 0 0 50 100 100 cm /Im0 Do Q\n");
+        const int leaf =
+            big.Add("<< /Type /Page /Parent " + std::to_string(tree) +
+                    " 0 R /MediaBox [0 0 300 300] /Resources << /XObject << /Im0 " + std::to_string(picture) +
+                    " 0 R >> >> /Contents " + std::to_string(draw) + " 0 R >>");
+        big.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(leaf) + " 0 R] /Count 1 >>");
+        big.Set(root, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+        WriteFile(dir_ / "big.pdf", big.Build(root));
+        auto huge = PdfDocument::Open(dir_ / "big.pdf");
+        Apply(*huge, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{90, 90, 210, 160}}, 0u));
+        const auto left = huge->GetContentObjects(0);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].Kind, "path");  // only the fill
+    }
+    try {
+        Apply(*singular, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{0, 0, 300, 300}}, 0u));
+        ADD_FAILURE() << "redacted";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::InvalidFormat);
+        EXPECT_STREQ(e.what(), "A page object cannot be measured.");
+    }
+}
+
+TEST(RedactionGeometry, RectanglesMatricesAndPixels) {
+    const PdfRect a{0, 0, 10, 10};
+    EXPECT_TRUE(Intersects(a, {5, 5, 15, 15}));
+    EXPECT_FALSE(Intersects(a, {10, 0, 20, 10}));  // a shared edge is no overlap
+    EXPECT_TRUE(Contains(a, a));
+    EXPECT_FALSE(Contains(a, {0, 0, 10, 10.5}));
+
+    const Matrix inverse = Invert({2, 0, 0, 4, 10, 20});
+    EXPECT_EQ(inverse, (Matrix{0.5f, 0, 0, 0.25f, -5, -5}));
+    try {
+        Invert({1, 2, 2, 4, 0, 0});
+        FAIL() << "inverted";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::InvalidFormat);
+        EXPECT_STREQ(e.what(), "A page object cannot be measured.");
+    }
+
+    // Display 100 x 50 points at 2 pixels a point, identity mapping: y counts from the top.
+    const Matrix identity{1, 0, 0, 1, 0, 0};
+    EXPECT_EQ(PixelRect(200, 100, 1, 2, 50, identity, {10, 10, 20, 20}), (PixelBox{19, 59, 41, 81}));
+    EXPECT_EQ(PixelRect(200, 100, 1, 2, 50, identity, {-50, -50, 500, 500}), (PixelBox{0, 0, 200, 100}));
+
+    std::vector<std::uint8_t> buffer(4 * 3 * 2, 0);
+    Paint(buffer, 3, {1, 0, 3, 1}, 0x00112233u);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 4, buffer.begin() + 12),
+              (std::vector<std::uint8_t>{0x33, 0x22, 0x11, 255, 0x33, 0x22, 0x11, 255}));
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[12], 0);
+
+    EXPECT_FALSE(PdfDocument::IsRedaction(nullptr));
+    EXPECT_TRUE(PdfDocument::IsRedaction(std::make_shared<PdfRemoveHiddenEdit>().get()));
+    EXPECT_FALSE(PdfDocument::IsRedaction(std::make_shared<PdfContentEdit>(0).get()));
+}
+
+}  // namespace
+}  // namespace vantle::pdfengine
