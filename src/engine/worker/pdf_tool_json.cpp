@@ -321,6 +321,74 @@ std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json) {
     return preview;
 }
 
+std::string Write(const PdfInspection& inspection) {
+    static constexpr std::string_view checkStatuses[] = {"Pass", "Warning", "Fail"};
+    const auto integer = [](std::string& o, std::string_view name, std::int64_t value) {
+        AppendName(o, name);
+        o += std::to_string(value);
+    };
+    const auto text = [](std::string& o, std::string_view name, std::string_view value) {
+        AppendName(o, name);
+        AppendText(o, value);
+    };
+    const auto flag = [](std::string& o, std::string_view name, bool value) {
+        AppendName(o, name);
+        o += value ? "true" : "false";
+    };
+    std::string out = "{";
+    integer(out, "fileSize", inspection.FileSize);
+    text(out, "version", inspection.Version);
+    integer(out, "pages", inspection.Pages);
+    AppendName(out, "pageSizes");
+    out += Write(inspection.PageSizes);
+    integer(out, "words", inspection.Words);
+    integer(out, "characters", inspection.Characters);
+    AppendName(out, "pagesWithoutText");
+    AppendList(out, inspection.PagesWithoutText,
+               [](std::string& o, std::int32_t page) { o += std::to_string(page); });
+    integer(out, "images", inspection.Images);
+    integer(out, "annotations", inspection.Annotations);
+    integer(out, "links", inspection.Links);
+    integer(out, "formFields", inspection.FormFields);
+    integer(out, "bookmarks", inspection.Bookmarks);
+    integer(out, "signatures", inspection.Signatures);
+    flag(out, "encrypted", inspection.Encrypted);
+    flag(out, "tagged", inspection.Tagged);
+    text(out, "language", inspection.Language);
+    text(out, "title", inspection.Title);
+    text(out, "author", inspection.Author);
+    text(out, "producer", inspection.Producer);
+    text(out, "pdfAClaim", inspection.PdfAClaim);
+    integer(out, "javaScripts", inspection.JavaScripts);
+    AppendName(out, "fonts");
+    AppendList(out, inspection.Fonts, [&](std::string& o, const PdfFontInfo& font) {
+        o += "{";
+        text(o, "name", font.Name);
+        flag(o, "embedded", font.Embedded);
+        integer(o, "pages", font.Pages);
+        o += "}";
+    });
+    AppendName(out, "attachments");
+    AppendList(out, inspection.Attachments, [&](std::string& o, const PdfAttachmentInfo& attachment) {
+        o += "{";
+        text(o, "name", attachment.Name);
+        integer(o, "size", attachment.Size);
+        o += "}";
+    });
+    AppendName(out, "accessibility");
+    AppendList(out, inspection.Accessibility, [&](std::string& o, const PdfCheck& check) {
+        o += "{";
+        text(o, "id", check.Id);
+        AppendName(o, "status");
+        AppendEnum(o, static_cast<std::int32_t>(check.Status), checkStatuses);
+        text(o, "detail", check.Detail);
+        o += "}";
+    });
+    integer(out, "scannedPages", inspection.ScannedPages);
+    out.push_back('}');
+    return out;
+}
+
 std::string Write(const PdfFileArgs& args) {
     std::string out = "{";
     AppendName(out, "input");

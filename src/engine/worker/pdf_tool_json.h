@@ -15,6 +15,7 @@
 
 #include "common/json.h"
 #include "engine/pdf_content.h"
+#include "engine/pdf_inspection.h"
 #include "engine/pdf_page_layout.h"
 #include "engine/pdf_rect.h"
 #include "engine/writing/pdf_quality_preview.h"
@@ -56,6 +57,7 @@ std::string Write(const PdfFolderArgs& args);
 std::string Write(const PdfRect& rect);
 std::string Write(const std::vector<std::string>& texts);
 std::string Write(const PdfStructureCheck& check);
+std::string Write(const PdfInspection& inspection);
 std::string Write(const PdfQualityPreview& preview);
 std::string Write(const PdfPageLayout& layout);
 std::string Write(const std::vector<PdfContentObject>& objects);

@@ -1,9 +1,12 @@
 #include "engine/worker/pdf_tools.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "common/errors.h"
+#include "engine/conversion/pdf_compare.h"
+#include "engine/conversion/pdf_export.h"
 #include "engine/pdf_content.h"
 #include "engine/writing/pdf_quality_preview.h"
 #include "engine/writing/pdf_security.h"
@@ -16,13 +19,6 @@ template <typename Record>
 Record Arguments(std::optional<Record> record) {
     if (!record) throw InvalidDataException("Invalid tool arguments.");
     return std::move(*record);
-}
-
-// The tools whose engine operations this build does not have yet: their arguments are read (so the caller
-// learns of bad arguments the same way as later), then the request is refused.
-[[noreturn]] void NotAvailable(std::string_view name) {
-    throw InvalidOperationException("The tool " + std::string(name) +
-                                    " is not available in this version of the PDF worker.");
 }
 
 std::optional<std::string> PasswordOrNone(const std::string& password) {
@@ -52,6 +48,12 @@ std::string PdfTools::PreviewOf(PdfDocument& document, const PdfFileArgs& args) 
     return PdfToolJson::Write(PdfQualityPreview::Create(&document, after.get(), PreviewWidth, PreviewHeight));
 }
 
+std::string PdfTools::CompareWith(PdfDocument& document, const PdfCompareRequest& request) {
+    // The second file lives only for this call, and is closed on every path.
+    std::unique_ptr<PdfDocument> other = PdfDocument::Open(request.Other, PasswordOrNone(request.Password));
+    return PdfCompare::Compare(&document, other.get()).ToJson();
+}
+
 std::string PdfTools::Run(PdfDocument* document, std::string_view name, std::string_view arguments) {
     if (std::find(Names.begin(), Names.end(), name) == Names.end()) {
         throw InvalidDataException("Unknown tool " + std::string(name) + ".");
@@ -70,14 +72,27 @@ std::string PdfTools::Run(PdfDocument* document, std::string_view name, std::str
         return TextModeOf(*document, args);
     }
     if (name == Inspect) {
-        Arguments(PdfToolJson::ReadFileArgs(arguments));
-    } else if (name == ExtractImages || name == ExtractAttachments) {
-        Arguments(PdfToolJson::ReadFolderArgs(arguments));
-    } else {
-        // "export" and "compare" read their requests with their own contracts once those records exist.
-        if (PdfToolJson::Parse(arguments).is_null()) throw InvalidDataException("Invalid tool arguments.");
+        const PdfFileArgs args = Arguments(PdfToolJson::ReadFileArgs(arguments));
+        std::optional<std::filesystem::path> path;
+        if (!args.Input.empty()) path = args.Input;
+        return PdfToolJson::Write(document->Inspect(path));
     }
-    NotAvailable(name);
+    if (name == ExtractImages || name == ExtractAttachments) {
+        const PdfFolderArgs args = Arguments(PdfToolJson::ReadFolderArgs(arguments));
+        const std::vector<std::filesystem::path> written =
+            name == ExtractImages
+                ? document->ExtractImages(args.Folder, args.Stem.empty() ? "image" : args.Stem)
+                : document->ExtractAttachments(args.Folder);
+        std::vector<std::string> paths;
+        paths.reserve(written.size());
+        for (const auto& path : written) paths.push_back(path.string());
+        return PdfToolJson::Write(paths);
+    }
+    if (name == Export) {
+        const PdfExportRequest request = Arguments(PdfExportRequest::FromJson(arguments));
+        return PdfExport::Export(document, &request).ToJson();
+    }
+    return CompareWith(*document, Arguments(PdfCompareRequest::FromJson(arguments)));
 }
 
 }  // namespace vantle::pdfengine

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/conversion/pdf_compare.h"
 #include "engine/pdf_document.h"
 #include "engine/worker/pdf_tool_json.h"
 
@@ -48,6 +49,7 @@ public:
     static std::string RepairFile(const PdfFileArgs& args);
     static std::string TextModeOf(PdfDocument& document, const PdfPageArgs& args);
     static std::string PreviewOf(PdfDocument& document, const PdfFileArgs& args);
+    static std::string CompareWith(PdfDocument& document, const PdfCompareRequest& request);
 };
 
 }  // namespace vantle::pdfengine

@@ -18,6 +18,8 @@
 
 #include "common/errors.h"
 #include "common/unique_fd.h"
+#include "engine/conversion/pdf_image_export.h"
+#include "engine/creation/pdf_creator.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_form_field.h"
 #include "engine/pdf_redaction.h"
@@ -100,11 +102,6 @@ struct Context {
 std::optional<std::string> PasswordOrNone(std::string password) {
     if (password.empty()) return std::nullopt;
     return password;
-}
-
-[[noreturn]] void NotAvailable(std::string_view what) {
-    throw InvalidOperationException(std::string(what) +
-                                    " is not available in this version of the PDF worker.");
 }
 
 void Open(Context& c) {
@@ -319,7 +316,16 @@ void Compose(Context& c) {
 }
 
 void Create(Context& c) {
-    ReadRequest([&] { PdfEditWire::SkipCreate(c.reader); });
+    const PdfCreateRequest request = ReadRequest([&] { return PdfEditWire::ReadCreate(c.reader); });
+    StringOutputStream file;
+    const std::int32_t pages = PdfCreator::Create(request, file);
+    const std::string& bytes = file.Bytes();
+    const std::int32_t length = PdfWireWriter::BlobLength(bytes.size());
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
+    c.writer.WriteInt32(pages);
+    c.writer.WriteInt32(length);
+    c.writer.Flush();
+    c.writer.WriteRaw(bytes.data(), bytes.size());
 }
 
 void Marks(Context& c) {
@@ -401,19 +407,30 @@ void Compress(Context& c) {
 }
 
 void ExportImages(Context& c) {
-    const std::int32_t id = ReadRequest([&] {
-        const std::int32_t id = c.reader.ReadInt32();
+    struct Request {
+        std::int32_t id = 0;
+        PdfImageExportRequest export_;
+        std::string folder;
+        std::string stem;
+    };
+    Request r = ReadRequest([&] {
+        Request q;
+        q.id = c.reader.ReadInt32();
         const std::int32_t pages = std::clamp(c.reader.ReadInt32(), 0, PdfWorkerHost::MaxExportPages);
-        for (std::int32_t i = 0; i < pages; ++i) c.reader.ReadInt32();
-        c.reader.ReadInt32();    // format
-        c.reader.ReadFloat64();  // dpi
-        c.reader.ReadInt32();    // quality
-        c.reader.ReadText();     // folder
-        c.reader.ReadText();     // stem
-        return id;
+        q.export_.Pages.reserve(static_cast<std::size_t>(pages));
+        for (std::int32_t i = 0; i < pages; ++i) q.export_.Pages.push_back(c.reader.ReadInt32());
+        q.export_.Format = static_cast<PdfImageFormat>(std::clamp(c.reader.ReadInt32(), 0, 3));
+        q.export_.Dpi = c.reader.ReadFloat64();
+        q.export_.Quality = c.reader.ReadInt32();
+        q.folder = c.reader.ReadText();
+        q.stem = c.reader.ReadText();
+        return q;
     });
-    c.Lookup(id);
-    NotAvailable("Exporting pages as pictures");
+    const std::vector<std::string> paths =
+        PdfImageExport::Export(c.Lookup(r.id), r.export_, r.folder, r.stem);
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
+    c.writer.WriteInt32(static_cast<std::int32_t>(paths.size()));
+    for (const std::string& path : paths) c.writer.WriteText(path);
 }
 
 void Tool(Context& c) {

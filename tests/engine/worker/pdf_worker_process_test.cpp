@@ -593,35 +593,12 @@ TEST(PdfWorkerProcess, ARequestRefusedWhileBeingReadIsAnsweredAndEndsTheWorker) 
     }
 }
 
-TEST(PdfWorkerProcess, RequestsThisBuildCannotCarryOutAreReadWholeAndAnswered) {
+TEST(PdfWorkerProcess, AnUnknownIdIsLookedUpOnlyAfterTheWholeRequest) {
     TempDir dir;
     const fs::path file = WriteTextPdf(dir, "a.pdf", {TextPage{{"Still here"}}});
     Worker worker;
     const std::int32_t id = worker.Open(file);
     const RawRequest requests[] = {
-        {"create",
-         [](PdfWireWriter& w) {
-             w.WriteByte(Host::OpCreate);
-             w.WriteByte(PdfEditWire::CreateBlank);
-             w.WriteFloat64(612);
-             w.WriteFloat64(792);
-             w.WriteInt32(2);
-         },
-         ""},
-        {"export images",
-         [&](PdfWireWriter& w) {
-             w.WriteByte(Host::OpExportImages);
-             w.WriteInt32(id);
-             w.WriteInt32(2);
-             w.WriteInt32(0);
-             w.WriteInt32(1);
-             w.WriteInt32(9);
-             w.WriteFloat64(150);
-             w.WriteInt32(90);
-             w.WriteText(dir.Path().string());
-             w.WriteText("page");
-         },
-         ""},
         {"unknown id after a whole request",
          [](PdfWireWriter& w) {
              w.WriteByte(Host::OpExportImages);
@@ -803,6 +780,26 @@ TEST(PdfWorkerProcess, ToolsAnswerAsTheIndependentToolsSee) {
 
     EXPECT_EQ(tool(id, "quality-preview", input), R"({"hasPicture":false,"page":0,"before":"","after":""})");
 
+    const Json inspection = ParseJson(tool(id, "inspect", input));
+    EXPECT_EQ(inspection["pages"], 1);
+    EXPECT_EQ(inspection["links"], 1);
+    EXPECT_EQ(inspection["fileSize"], static_cast<std::int64_t>(fs::file_size(file)));
+    EXPECT_EQ(tool(id, "extract-images", R"({"folder":")" + (dir / "pictures").string() + R"("})"), "[]");
+    EXPECT_EQ(RunToolChecked({"pdfimages", "-list", file.string()}).find(" image "), std::string::npos);
+    EXPECT_EQ(tool(id, "extract-attachments", R"({"folder":")" + (dir / "files").string() + R"("})"), "[]");
+    EXPECT_EQ(
+        RunToolChecked({"pdfdetach", "-list", file.string()}).find("0 embedded files") != std::string::npos,
+        true);
+    const Json exported = ParseJson(
+        tool(id, "export", R"({"format":"Text","output":")" + (dir / "out.txt").string() + R"("})"));
+    EXPECT_EQ(exported["pages"], 1);
+    EXPECT_EQ(testing::Words(ReadFile(dir / "out.txt")),
+              testing::Words(RunToolChecked({"pdftotext", file.string(), "-"})));
+    const Json same = ParseJson(tool(id, "compare", R"({"other":")" + file.string() + R"("})"));
+    EXPECT_EQ(same["changedPages"], 0);
+    EXPECT_EQ(same["pagesA"], 1);
+    EXPECT_EQ(same["pagesB"], 1);
+
     worker.SendTool(id, "links", R"({"page":9})");
     const Failure missing = worker.ExpectFailure();
     EXPECT_EQ(missing.Code, PdfError::PageNotFound);
@@ -810,6 +807,44 @@ TEST(PdfWorkerProcess, ToolsAnswerAsTheIndependentToolsSee) {
     worker.SendTool(id, "quality-preview", R"({"input":")" + (dir / "none.pdf").string() + R"("})");
     EXPECT_EQ(worker.ExpectFailure().Code, PdfError::FileNotFound);
     EXPECT_EQ(worker.Text(id, 0), "Heading words");
+}
+
+TEST(PdfWorkerProcess, CreatesFilesAndExportsPagePictures) {
+    TempDir dir;
+    Worker worker;
+    worker.writer.WriteByte(Host::OpCreate);
+    PdfEditWire::Write(worker.writer, PdfCreateRequest{BlankPdfRequest{300, 400, 2}});
+    worker.writer.Flush();
+    worker.ExpectOk("create");
+    const auto [pages, bytes] = worker.ReadComposed();
+    EXPECT_EQ(pages, 2);
+    const fs::path created = dir / "blank.pdf";
+    WriteFile(created, bytes);
+    EXPECT_EQ(RunTool({"qpdf", "--check", created.string()}).exitCode, 0);
+    EXPECT_NE(RunToolChecked({"pdfinfo", created.string()}).find("Page size:       300 x 400 pts"),
+              std::string::npos);
+
+    const std::int32_t id = worker.Open(created);
+    worker.writer.WriteByte(Host::OpExportImages);
+    worker.writer.WriteInt32(id);
+    worker.writer.WriteInt32(2);
+    worker.writer.WriteInt32(1);
+    worker.writer.WriteInt32(0);
+    worker.writer.WriteInt32(9);  // clamped to TIFF
+    worker.writer.WriteFloat64(72);
+    worker.writer.WriteInt32(90);
+    worker.writer.WriteText((dir / "pictures").string());
+    worker.writer.WriteText("page");
+    worker.writer.Flush();
+    worker.ExpectOk("export images");
+    // TIFF keeps the pages in one file.
+    const std::int32_t written = worker.reader.ReadInt32();
+    EXPECT_EQ(written, 1);
+    for (std::int32_t i = 0; i < written; ++i) {
+        const fs::path path = worker.reader.ReadText();
+        EXPECT_EQ(path.extension(), ".tif");
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
 }
 
 TEST(PdfWorkerProcess, ADamagedFileDoesNotDisturbTheNextRequest) {
