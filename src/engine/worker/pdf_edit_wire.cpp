@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "common/errors.h"
+#include "common/json.h"
+#include "engine/pdf_content.h"
 #include "engine/pdf_form_field.h"
+#include "engine/pdf_page_items.h"
+#include "engine/pdf_redaction.h"
 
 namespace vantle::pdfengine {
 
@@ -55,12 +61,19 @@ void CheckWritable(std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
             if (create->Spec.Options) CheckCount(create->Spec.Options->size(), PdfEditWire::MaxOptions);
         } else if (const auto* update = dynamic_cast<const PdfFieldUpdateEdit*>(e)) {
             if (update->Spec.Options) CheckCount(update->Spec.Options->size(), PdfEditWire::MaxOptions);
+        } else if (const auto* redact = dynamic_cast<const PdfRedactEdit*>(e)) {
+            CheckCount(redact->Areas.size(), PdfEditWire::MaxAreas);
+        } else if (const auto* layer = dynamic_cast<const PdfTextLayerEdit*>(e)) {
+            if (!layer->Layer) throw ArgumentNullException("edits");
+            CheckCount(layer->Layer->size(), PdfEditWire::MaxTextLayerBytes);
         } else if (!dynamic_cast<const PdfCropEdit*>(e) && !dynamic_cast<const PdfResizeEdit*>(e) &&
                    !dynamic_cast<const PdfTextStampEdit*>(e) && !dynamic_cast<const PdfAddTextEdit*>(e) &&
                    !dynamic_cast<const PdfMarkEdit*>(e) && !dynamic_cast<const PdfMarkDeleteEdit*>(e) &&
                    !dynamic_cast<const PdfMarkPlaceEdit*>(e) && !dynamic_cast<const PdfFieldValueEdit*>(e) &&
                    !dynamic_cast<const PdfFlattenEdit*>(e) && !dynamic_cast<const PdfFieldDeleteEdit*>(e) &&
-                   !dynamic_cast<const PdfRemoveHiddenEdit*>(e)) {
+                   !dynamic_cast<const PdfRemoveHiddenEdit*>(e) &&
+                   !dynamic_cast<const PdfApplyRedactionsEdit*>(e) &&
+                   !dynamic_cast<const PdfContentEdit*>(e)) {
             throw ArgumentException("Unknown edit " + std::string(e->TypeName()) + ".", "edits");
         }
     }
@@ -140,8 +153,27 @@ void WriteOne(PdfWireWriter& writer, const PdfPageEdit& edit) {
     } else if (const auto* fieldDelete = dynamic_cast<const PdfFieldDeleteEdit*>(e)) {
         head(PdfEditWire::FieldDelete);
         writer.WriteInt32(fieldDelete->WidgetIndex);
+    } else if (const auto* layer = dynamic_cast<const PdfTextLayerEdit*>(e)) {
+        head(PdfEditWire::TextLayer);
+        writer.WriteBlob(*layer->Layer);
+    } else if (const auto* redact = dynamic_cast<const PdfRedactEdit*>(e)) {
+        head(PdfEditWire::Redact);
+        writer.WriteUInt32(redact->Fill);
+        writer.WriteInt32(static_cast<std::int32_t>(redact->Areas.size()));
+        for (const PdfRect& area : redact->Areas) {
+            writer.WriteFloat64(area.Left);
+            writer.WriteFloat64(area.Bottom);
+            writer.WriteFloat64(area.Right);
+            writer.WriteFloat64(area.Top);
+        }
+    } else if (const auto* apply = dynamic_cast<const PdfApplyRedactionsEdit*>(e)) {
+        head(PdfEditWire::ApplyRedactions);
+        writer.WriteUInt32(apply->Fill);
     } else if (dynamic_cast<const PdfRemoveHiddenEdit*>(e)) {
         head(PdfEditWire::RemoveHidden);
+    } else if (const auto* content = dynamic_cast<const PdfContentEdit*>(e)) {
+        head(PdfEditWire::Content);
+        writer.WriteText(content->ToJson());
     }
 }
 
@@ -162,8 +194,6 @@ PdfEditList PdfEditWire::Read(PdfWireReader& reader) {
     const std::int32_t count = Count(reader, MaxEdits);
     PdfEditList edits;
     edits.reserve(static_cast<std::size_t>(count));
-    // Kinds whose records this build does not have are read to their end and refused once the list is read.
-    std::optional<std::uint8_t> missing;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t kind = reader.ReadByte();
         std::vector<std::int32_t> pages = ReadPages(reader);
@@ -252,70 +282,141 @@ PdfEditList PdfEditWire::Read(PdfWireReader& reader) {
             case TextLayer: {
                 const std::uint32_t length = reader.ReadUInt32();
                 if (length > MaxTextLayerBytes) RefuseCount();
-                reader.ReadBytes(length);
-                missing = missing.value_or(kind);
+                edits.push_back(std::make_shared<PdfTextLayerEdit>(
+                    page, std::make_shared<const std::vector<std::uint8_t>>(reader.ReadBytes(length))));
                 break;
             }
             case Redact: {
-                reader.ReadUInt32();
-                const std::int32_t areas = Count(reader, MaxAreas);
-                for (std::int32_t a = 0; a < areas; ++a) {
-                    for (int corner = 0; corner < 4; ++corner) reader.ReadFloat64();
+                const std::uint32_t fill = reader.ReadUInt32();
+                const std::int32_t count = Count(reader, MaxAreas);
+                std::vector<PdfRect> areas;
+                areas.reserve(static_cast<std::size_t>(count));
+                for (std::int32_t a = 0; a < count; ++a) {
+                    PdfRect area;
+                    area.Left = reader.ReadFloat64();
+                    area.Bottom = reader.ReadFloat64();
+                    area.Right = reader.ReadFloat64();
+                    area.Top = reader.ReadFloat64();
+                    areas.push_back(area);
                 }
-                missing = missing.value_or(kind);
+                edits.push_back(std::make_shared<PdfRedactEdit>(page, std::move(areas), fill));
                 break;
             }
             case ApplyRedactions:
-                reader.ReadUInt32();
-                missing = missing.value_or(kind);
+                edits.push_back(
+                    std::make_shared<PdfApplyRedactionsEdit>(std::move(pages), reader.ReadUInt32()));
                 break;
             case RemoveHidden:
                 edits.push_back(std::make_shared<PdfRemoveHiddenEdit>());
                 break;
-            case Content:
-                reader.ReadText();
-                missing = missing.value_or(kind);
+            case Content: {
+                // The JSON null reads as no edit; text that is not JSON at all fails in the reading.
+                const std::string json = reader.ReadText();
+                if (Json::parse(json, nullptr, false).is_null())
+                    throw InvalidDataException("Invalid content edit.");
+                const std::shared_ptr<PdfContentEdit> read = PdfContentEdit::FromJson(json);
+                // A copy of the record read, whose pages are the list's one page.
+                auto edit = std::make_shared<PdfContentEdit>(page);
+                edit->Action = read->Action;
+                edit->Index = read->Index;
+                edit->Box = read->Box;
+                edit->Text = read->Text;
+                edit->Image = read->Image;
+                edit->Dx = read->Dx;
+                edit->Dy = read->Dy;
+                edit->Uri = read->Uri;
+                edits.push_back(std::move(edit));
                 break;
+            }
             default:
                 UnknownEdit(kind);
         }
     }
-    if (missing) {
-        throw InvalidOperationException("The edit " + std::to_string(*missing) +
-                                        " cannot be carried out by this version of the PDF worker.");
-    }
     return edits;
 }
 
-void PdfEditWire::SkipCreate(PdfWireReader& reader) {
+PdfCreateRequest PdfEditWire::ReadCreate(PdfWireReader& reader) {
     const std::uint8_t kind = reader.ReadByte();
     switch (kind) {
-        case CreateBlank:
-            reader.ReadFloat64();
-            reader.ReadFloat64();
-            reader.ReadInt32();
-            break;
-        case CreateImages: {
-            const std::int32_t images = Count(reader, MaxImages);
-            for (std::int32_t i = 0; i < images; ++i) reader.ReadText();
-            for (int i = 0; i < 3; ++i) reader.ReadFloat64();
-            break;
+        case CreateBlank: {
+            BlankPdfRequest request;
+            request.Width = reader.ReadFloat64();
+            request.Height = reader.ReadFloat64();
+            request.Pages = reader.ReadInt32();
+            return request;
         }
-        case CreateText:
-            reader.ReadText();
-            reader.ReadBool();
-            for (int i = 0; i < 4; ++i) reader.ReadFloat64();
-            reader.ReadText();
-            break;
-        case CreateOffice:
-            reader.ReadText();
-            reader.ReadFloat64();
-            reader.ReadFloat64();
-            break;
+        case CreateImages: {
+            ImagesPdfRequest request;
+            const std::int32_t images = Count(reader, MaxImages);
+            request.Images.reserve(static_cast<std::size_t>(images));
+            for (std::int32_t i = 0; i < images; ++i) request.Images.push_back(reader.ReadText());
+            request.PaperWidth = reader.ReadFloat64();
+            request.PaperHeight = reader.ReadFloat64();
+            request.Margin = reader.ReadFloat64();
+            return request;
+        }
+        case CreateText: {
+            TextPdfRequest request;
+            request.Text = reader.ReadText();
+            request.Markdown = reader.ReadBool();
+            request.PageWidth = reader.ReadFloat64();
+            request.PageHeight = reader.ReadFloat64();
+            request.Margin = reader.ReadFloat64();
+            request.FontSize = reader.ReadFloat64();
+            std::string title = reader.ReadText();
+            if (!title.empty()) request.Title = std::move(title);
+            return request;
+        }
+        case CreateOffice: {
+            OfficePdfRequest request;
+            request.Path = reader.ReadText();
+            request.PageWidth = reader.ReadFloat64();
+            request.PageHeight = reader.ReadFloat64();
+            return request;
+        }
         default:
             throw InvalidDataException("Unknown create request " + std::to_string(kind) + ".");
     }
-    throw InvalidOperationException("Creating PDF files is not available in this version of the PDF worker.");
+}
+
+void PdfEditWire::Write(PdfWireWriter& writer, const PdfCreateRequest& request) {
+    if (const auto* images = std::get_if<ImagesPdfRequest>(&request)) {
+        if (images->Images.size() > static_cast<std::size_t>(MaxImages)) {
+            throw ArgumentException(std::string(InvalidCount), "request");
+        }
+    }
+    std::visit(
+        [&](const auto& r) {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, BlankPdfRequest>) {
+                writer.WriteByte(CreateBlank);
+                writer.WriteFloat64(r.Width);
+                writer.WriteFloat64(r.Height);
+                writer.WriteInt32(r.Pages);
+            } else if constexpr (std::is_same_v<T, ImagesPdfRequest>) {
+                writer.WriteByte(CreateImages);
+                writer.WriteInt32(static_cast<std::int32_t>(r.Images.size()));
+                for (const auto& image : r.Images) writer.WriteText(image);
+                writer.WriteFloat64(r.PaperWidth);
+                writer.WriteFloat64(r.PaperHeight);
+                writer.WriteFloat64(r.Margin);
+            } else if constexpr (std::is_same_v<T, TextPdfRequest>) {
+                writer.WriteByte(CreateText);
+                writer.WriteText(r.Text);
+                writer.WriteBool(r.Markdown);
+                writer.WriteFloat64(r.PageWidth);
+                writer.WriteFloat64(r.PageHeight);
+                writer.WriteFloat64(r.Margin);
+                writer.WriteFloat64(r.FontSize);
+                writer.WriteText(r.Title.value_or(std::string()));
+            } else {
+                writer.WriteByte(CreateOffice);
+                writer.WriteText(r.Path);
+                writer.WriteFloat64(r.PageWidth);
+                writer.WriteFloat64(r.PageHeight);
+            }
+        },
+        request);
 }
 
 void PdfEditWire::WriteSpec(PdfWireWriter& writer, const PdfFieldSpec& spec) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/creation/pdf_create_request.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/worker/pdf_worker_wire.h"
@@ -62,14 +63,14 @@ public:
     // Refuses (ArgumentException naming "edits") a list over the limits or holding an edit of a type the
     // encoding does not know, before anything is written.
     static void Write(PdfWireWriter& writer, std::span<const std::shared_ptr<const PdfPageEdit>> edits);
-    // InvalidDataException for a refused count, an unknown kind, a page list of the wrong length for its kind
-    // and a mark whose JSON does not read. Edit kinds this build cannot carry out yet are read to their end
-    // and then refused with InvalidOperationException, so the request is consumed whole.
+    // InvalidDataException for a refused count, an unknown kind, a page list of the wrong length for its
+    // kind, a mark whose JSON does not read and a content edit that is null or no JSON.
     static PdfEditList Read(PdfWireReader& reader);
 
-    // Reads a create request to its end, refusing its image count and unknown kinds like Read; the creation
-    // engine is not part of this build yet, so a complete request is refused with InvalidOperationException.
-    static void SkipCreate(PdfWireReader& reader);
+    // A create request; InvalidDataException for an unknown kind or a refused image count. The writer
+    // refuses (ArgumentException naming "request") an image count over the limit before writing anything.
+    static void Write(PdfWireWriter& writer, const PdfCreateRequest& request);
+    static PdfCreateRequest ReadCreate(PdfWireReader& reader);
 
     static void WriteSpec(PdfWireWriter& writer, const PdfFieldSpec& spec);
     static PdfFieldSpec ReadSpec(PdfWireReader& reader);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "common/base64.h"
+
 namespace vantle::pdfengine::PdfToolJson {
 
 namespace {
@@ -120,6 +122,271 @@ PdfRect ReadRect(const Json& value, std::string_view name) {
     if (const Json* m = Member(value, "right")) rect.Right = ReadDouble(*m, "right");
     if (const Json* m = Member(value, "top")) rect.Top = ReadDouble(*m, "top");
     return rect;
+}
+
+namespace {
+
+constexpr std::string_view kBlockKinds[] = {"Paragraph", "Heading", "Table"};
+constexpr std::string_view kStructureStatuses[] = {"Sound", "Repairable", "Damaged"};
+
+template <typename Item, typename Append>
+void AppendList(std::string& out, const std::vector<Item>& items, Append&& append) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        append(out, items[i]);
+    }
+    out.push_back(']');
+}
+
+void AppendWord(std::string& out, const PdfWord& word) {
+    out += "{";
+    AppendName(out, "text");
+    AppendText(out, word.Text);
+    AppendName(out, "box");
+    AppendRect(out, word.Box);
+    out += "}";
+}
+
+void AppendLine(std::string& out, const PdfTextLine& line) {
+    out += "{";
+    AppendName(out, "text");
+    AppendText(out, line.Text);
+    AppendName(out, "box");
+    AppendRect(out, line.Box);
+    AppendName(out, "fontSize");
+    AppendNumber(out, line.FontSize);
+    AppendName(out, "words");
+    AppendList(out, line.Words, AppendWord);
+    out += "}";
+}
+
+void AppendBlock(std::string& out, const PdfTextBlock& block) {
+    out += "{";
+    AppendName(out, "kind");
+    AppendEnum(out, static_cast<std::int32_t>(block.Kind), kBlockKinds);
+    AppendName(out, "text");
+    AppendText(out, block.Text);
+    AppendName(out, "box");
+    AppendRect(out, block.Box);
+    AppendName(out, "fontSize");
+    AppendNumber(out, block.FontSize);
+    AppendName(out, "tableIndex");
+    out += std::to_string(block.TableIndex);
+    out += "}";
+}
+
+void AppendTable(std::string& out, const PdfTable& table) {
+    out += "{";
+    AppendName(out, "box");
+    AppendRect(out, table.Box);
+    AppendName(out, "rows");
+    AppendList(out, table.Rows, [](std::string& o, const std::vector<std::string>& row) {
+        AppendList(o, row, [](std::string& p, const std::string& cell) { AppendText(p, cell); });
+    });
+    AppendName(out, "columnCount");
+    out += std::to_string(table.ColumnCount());
+    out += "}";
+}
+
+}  // namespace
+
+std::string Write(const PdfPageLayout& layout) {
+    std::string out = "{";
+    AppendName(out, "page");
+    out += std::to_string(layout.Page);
+    AppendName(out, "width");
+    AppendNumber(out, layout.Width);
+    AppendName(out, "height");
+    AppendNumber(out, layout.Height);
+    AppendName(out, "lines");
+    AppendList(out, layout.Lines, AppendLine);
+    AppendName(out, "blocks");
+    AppendList(out, layout.Blocks, AppendBlock);
+    AppendName(out, "tables");
+    AppendList(out, layout.Tables, AppendTable);
+    AppendName(out, "bodySize");
+    AppendNumber(out, layout.BodySize);
+    AppendName(out, "hasText");
+    out += layout.HasText() ? "true" : "false";
+    out += "}";
+    return out;
+}
+
+std::string Write(const std::vector<PdfContentObject>& objects) {
+    std::string out;
+    AppendList(out, objects, [](std::string& o, const PdfContentObject& object) {
+        o += "{";
+        AppendName(o, "index");
+        o += std::to_string(object.Index);
+        AppendName(o, "kind");
+        AppendText(o, object.Kind);
+        AppendName(o, "left");
+        AppendNumber(o, object.Left);
+        AppendName(o, "bottom");
+        AppendNumber(o, object.Bottom);
+        AppendName(o, "right");
+        AppendNumber(o, object.Right);
+        AppendName(o, "top");
+        AppendNumber(o, object.Top);
+        AppendName(o, "text");
+        AppendText(o, object.Text);
+        AppendName(o, "fontSize");
+        AppendNumber(o, object.FontSize);
+        AppendName(o, "fontName");
+        AppendText(o, object.FontName);
+        AppendName(o, "fontEmbedded");
+        o += object.FontEmbedded ? "true" : "false";
+        o += "}";
+    });
+    return out;
+}
+
+std::string Write(const std::vector<PdfLinkInfo>& links) {
+    std::string out;
+    AppendList(out, links, [](std::string& o, const PdfLinkInfo& link) {
+        o += "{";
+        AppendName(o, "annotIndex");
+        o += std::to_string(link.AnnotIndex);
+        AppendName(o, "left");
+        AppendNumber(o, link.Left);
+        AppendName(o, "bottom");
+        AppendNumber(o, link.Bottom);
+        AppendName(o, "right");
+        AppendNumber(o, link.Right);
+        AppendName(o, "top");
+        AppendNumber(o, link.Top);
+        AppendName(o, "uri");
+        AppendText(o, link.Uri);
+        AppendName(o, "targetPage");
+        o += std::to_string(link.TargetPage);
+        o += "}";
+    });
+    return out;
+}
+
+std::string Write(const PdfStructureCheck& check) {
+    std::string out = "{";
+    AppendName(out, "status");
+    AppendEnum(out, static_cast<std::int32_t>(check.Status), kStructureStatuses);
+    AppendName(out, "problems");
+    out += Write(check.Problems);
+    out.push_back('}');
+    return out;
+}
+
+std::string Write(const PdfQualityPreview& preview) {
+    std::string out = "{";
+    AppendName(out, "hasPicture");
+    out += preview.HasPicture ? "true" : "false";
+    AppendName(out, "page");
+    out += std::to_string(preview.Page);
+    AppendName(out, "before");
+    AppendText(out, ToBase64(preview.Before));
+    AppendName(out, "after");
+    AppendText(out, ToBase64(preview.After));
+    out.push_back('}');
+    return out;
+}
+
+std::optional<PdfStructureCheck> ReadStructureCheck(std::string_view json) {
+    const auto object = RecordObject(json, "PdfStructureCheck");
+    if (!object) return std::nullopt;
+    PdfStructureCheck check;
+    if (const Json* m = Member(*object, "status")) {
+        check.Status = static_cast<PdfStructureStatus>(ReadEnum(*m, "status", kStructureStatuses));
+    }
+    if (const Json* m = Member(*object, "problems")) {
+        if (!m->is_null() && !m->is_array()) WrongType("problems", "an array");
+        if (m->is_array()) {
+            for (const auto& item : *m) check.Problems.push_back(ReadText(item, "problems"));
+        }
+    }
+    return check;
+}
+
+std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json) {
+    const auto object = RecordObject(json, "PdfQualityPreview");
+    if (!object) return std::nullopt;
+    PdfQualityPreview preview;
+    const auto bytes = [](const Json& value, std::string_view name) {
+        auto decoded = FromBase64(ReadText(value, name));
+        if (!decoded) throw JsonException("The JSON value of '" + std::string(name) + "' is not Base64.");
+        return std::move(*decoded);
+    };
+    if (const Json* m = Member(*object, "hasPicture")) preview.HasPicture = ReadBool(*m, "hasPicture");
+    if (const Json* m = Member(*object, "page")) preview.Page = ReadInt32(*m, "page");
+    if (const Json* m = Member(*object, "before")) preview.Before = bytes(*m, "before");
+    if (const Json* m = Member(*object, "after")) preview.After = bytes(*m, "after");
+    return preview;
+}
+
+std::string Write(const PdfInspection& inspection) {
+    static constexpr std::string_view checkStatuses[] = {"Pass", "Warning", "Fail"};
+    const auto integer = [](std::string& o, std::string_view name, std::int64_t value) {
+        AppendName(o, name);
+        o += std::to_string(value);
+    };
+    const auto text = [](std::string& o, std::string_view name, std::string_view value) {
+        AppendName(o, name);
+        AppendText(o, value);
+    };
+    const auto flag = [](std::string& o, std::string_view name, bool value) {
+        AppendName(o, name);
+        o += value ? "true" : "false";
+    };
+    std::string out = "{";
+    integer(out, "fileSize", inspection.FileSize);
+    text(out, "version", inspection.Version);
+    integer(out, "pages", inspection.Pages);
+    AppendName(out, "pageSizes");
+    out += Write(inspection.PageSizes);
+    integer(out, "words", inspection.Words);
+    integer(out, "characters", inspection.Characters);
+    AppendName(out, "pagesWithoutText");
+    AppendList(out, inspection.PagesWithoutText,
+               [](std::string& o, std::int32_t page) { o += std::to_string(page); });
+    integer(out, "images", inspection.Images);
+    integer(out, "annotations", inspection.Annotations);
+    integer(out, "links", inspection.Links);
+    integer(out, "formFields", inspection.FormFields);
+    integer(out, "bookmarks", inspection.Bookmarks);
+    integer(out, "signatures", inspection.Signatures);
+    flag(out, "encrypted", inspection.Encrypted);
+    flag(out, "tagged", inspection.Tagged);
+    text(out, "language", inspection.Language);
+    text(out, "title", inspection.Title);
+    text(out, "author", inspection.Author);
+    text(out, "producer", inspection.Producer);
+    text(out, "pdfAClaim", inspection.PdfAClaim);
+    integer(out, "javaScripts", inspection.JavaScripts);
+    AppendName(out, "fonts");
+    AppendList(out, inspection.Fonts, [&](std::string& o, const PdfFontInfo& font) {
+        o += "{";
+        text(o, "name", font.Name);
+        flag(o, "embedded", font.Embedded);
+        integer(o, "pages", font.Pages);
+        o += "}";
+    });
+    AppendName(out, "attachments");
+    AppendList(out, inspection.Attachments, [&](std::string& o, const PdfAttachmentInfo& attachment) {
+        o += "{";
+        text(o, "name", attachment.Name);
+        integer(o, "size", attachment.Size);
+        o += "}";
+    });
+    AppendName(out, "accessibility");
+    AppendList(out, inspection.Accessibility, [&](std::string& o, const PdfCheck& check) {
+        o += "{";
+        text(o, "id", check.Id);
+        AppendName(o, "status");
+        AppendEnum(o, static_cast<std::int32_t>(check.Status), checkStatuses);
+        text(o, "detail", check.Detail);
+        o += "}";
+    });
+    integer(out, "scannedPages", inspection.ScannedPages);
+    out.push_back('}');
+    return out;
 }
 
 std::string Write(const PdfFileArgs& args) {

@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "common/json.h"
+#include "engine/pdf_content.h"
+#include "engine/pdf_inspection.h"
+#include "engine/pdf_page_layout.h"
 #include "engine/pdf_rect.h"
+#include "engine/writing/pdf_quality_preview.h"
+#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 
@@ -51,6 +56,12 @@ std::string Write(const PdfPageArgs& args);
 std::string Write(const PdfFolderArgs& args);
 std::string Write(const PdfRect& rect);
 std::string Write(const std::vector<std::string>& texts);
+std::string Write(const PdfStructureCheck& check);
+std::string Write(const PdfInspection& inspection);
+std::string Write(const PdfQualityPreview& preview);
+std::string Write(const PdfPageLayout& layout);
+std::string Write(const std::vector<PdfContentObject>& objects);
+std::string Write(const std::vector<PdfLinkInfo>& links);
 
 // None for the JSON text null. A JSON null in a text member reads as the empty text.
 std::optional<PdfFileArgs> ReadFileArgs(std::string_view json);
@@ -59,6 +70,9 @@ std::optional<PdfFolderArgs> ReadFolderArgs(std::string_view json);
 // Width and height are computed; on reading they are ignored.
 std::optional<PdfRect> ReadRect(std::string_view json);
 std::optional<std::vector<std::string>> ReadTexts(std::string_view json);
+// The problem list stays empty when the text has none.
+std::optional<PdfStructureCheck> ReadStructureCheck(std::string_view json);
+std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json);
 
 // Building blocks for the records of the set that are written elsewhere in the engine.
 void AppendRect(std::string& out, const PdfRect& rect);

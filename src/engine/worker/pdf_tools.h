@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/conversion/pdf_compare.h"
 #include "engine/pdf_document.h"
 #include "engine/worker/pdf_tool_json.h"
 
@@ -38,6 +39,17 @@ public:
     static std::string Run(PdfDocument* document, std::string_view name, std::string_view arguments);
 
     static bool NeedsDocument(std::string_view name) { return name != Check && name != Repair; }
+
+    // The crop of the compression preview, in pixels.
+    static constexpr std::int32_t PreviewWidth = 300;
+    static constexpr std::int32_t PreviewHeight = 210;
+
+    // The tools that take more than one call.
+    static std::string CheckFile(const PdfFileArgs& args);
+    static std::string RepairFile(const PdfFileArgs& args);
+    static std::string TextModeOf(PdfDocument& document, const PdfPageArgs& args);
+    static std::string PreviewOf(PdfDocument& document, const PdfFileArgs& args);
+    static std::string CompareWith(PdfDocument& document, const PdfCompareRequest& request);
 };
 
 }  // namespace vantle::pdfengine

@@ -18,12 +18,17 @@
 
 #include "common/errors.h"
 #include "common/unique_fd.h"
+#include "engine/conversion/pdf_image_export.h"
+#include "engine/creation/pdf_creator.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_form_field.h"
+#include "engine/pdf_redaction.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_tools.h"
 #include "engine/writing/pdf_form_editor.h"
+#include "engine/writing/pdf_sanitizer.h"
+#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 
@@ -94,9 +99,9 @@ struct Context {
     }
 };
 
-[[noreturn]] void NotAvailable(std::string_view what) {
-    throw InvalidOperationException(std::string(what) +
-                                    " is not available in this version of the PDF worker.");
+std::optional<std::string> PasswordOrNone(std::string password) {
+    if (password.empty()) return std::nullopt;
+    return password;
 }
 
 void Open(Context& c) {
@@ -220,8 +225,11 @@ void PageText(Context& c) {
     }
 }
 
-bool IsRedaction(const PdfPageEdit& edit) {
-    return dynamic_cast<const PdfRemoveHiddenEdit*>(&edit) != nullptr;
+// The edits after which what they took away must be dropped from the saved file.
+bool Redacts(const PdfPageEdit& edit) {
+    return dynamic_cast<const PdfRedactEdit*>(&edit) != nullptr ||
+           dynamic_cast<const PdfApplyRedactionsEdit*>(&edit) != nullptr ||
+           dynamic_cast<const PdfRemoveHiddenEdit*>(&edit) != nullptr;
 }
 
 void Compose(Context& c) {
@@ -257,13 +265,12 @@ void Compose(Context& c) {
     PdfEditList pageEdits;
     PdfEditList formEdits;
     bool redacting = false;
+    bool removeHidden = false;
     for (const auto& edit : request.edits) {
         (PdfFormEditor::IsFormEdit(edit.get()) ? formEdits : pageEdits).push_back(edit);
-        redacting = redacting || IsRedaction(*edit);
+        redacting = redacting || Redacts(*edit);
+        removeHidden = removeHidden || dynamic_cast<const PdfRemoveHiddenEdit*>(edit.get()) != nullptr;
     }
-    // Hidden information is only unlinked by the sanitizer; without the removal of the unreferenced objects
-    // that must follow, the "removed" data would still travel in the file.
-    if (redacting) NotAvailable("Removing hidden information");
 
     // A single source read from a file is changed in place when the plan allows it, so a signed document can
     // be saved incrementally and keep its signatures.
@@ -284,9 +291,17 @@ void Compose(Context& c) {
     const bool incremental = !redacting && inPlace && document->SignatureCount() > 0;
     document->Save(saved, false, incremental);
     std::string bytes = std::move(saved).str();
-    if (!formEdits.empty()) {
-        const PdfBytes edited = PdfFormEditor::Apply(PdfBytes(bytes.begin(), bytes.end()), formEdits);
-        bytes.assign(edited.begin(), edited.end());
+    if (!formEdits.empty() || redacting) {
+        PdfBytes file(bytes.begin(), bytes.end());
+        bytes = {};
+        if (!formEdits.empty()) file = PdfFormEditor::Apply(file, formEdits);
+        if (redacting) {
+            // What a redaction took off the pages, and what the sanitizer unlinked, must not stay in the file
+            // as unreferenced objects.
+            if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
+            file = PdfSecurity::RemoveUnused(file);
+        }
+        bytes.assign(file.begin(), file.end());
     }
     const std::int32_t pages = document->PageCount();
     document->Dispose();
@@ -301,7 +316,16 @@ void Compose(Context& c) {
 }
 
 void Create(Context& c) {
-    ReadRequest([&] { PdfEditWire::SkipCreate(c.reader); });
+    const PdfCreateRequest request = ReadRequest([&] { return PdfEditWire::ReadCreate(c.reader); });
+    StringOutputStream file;
+    const std::int32_t pages = PdfCreator::Create(request, file);
+    const std::string& bytes = file.Bytes();
+    const std::int32_t length = PdfWireWriter::BlobLength(bytes.size());
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
+    c.writer.WriteInt32(pages);
+    c.writer.WriteInt32(length);
+    c.writer.Flush();
+    c.writer.WriteRaw(bytes.data(), bytes.size());
 }
 
 void Marks(Context& c) {
@@ -333,45 +357,80 @@ void Fields(Context& c) {
 }
 
 void Protect(Context& c) {
-    ReadRequest([&] {
-        for (int i = 0; i < 5; ++i)
-            c.reader.ReadText();  // source, password, output, user and owner passwords
-        c.reader.ReadInt32();     // print
-        for (int i = 0; i < 5; ++i) c.reader.ReadBool();  // copy, edit, comments, forms, assemble
+    struct Request {
+        std::string source, password, output;
+        PdfProtection protection;
+    };
+    Request r = ReadRequest([&] {
+        Request q;
+        q.source = c.reader.ReadText();
+        q.password = c.reader.ReadText();
+        q.output = c.reader.ReadText();
+        q.protection.UserPassword = c.reader.ReadText();
+        q.protection.OwnerPassword = c.reader.ReadText();
+        q.protection.Print = static_cast<PdfPrintPermission>(std::clamp(c.reader.ReadInt32(), 0, 2));
+        q.protection.AllowCopy = c.reader.ReadBool();
+        q.protection.AllowEdit = c.reader.ReadBool();
+        q.protection.AllowComments = c.reader.ReadBool();
+        q.protection.AllowForms = c.reader.ReadBool();
+        q.protection.AllowAssemble = c.reader.ReadBool();
+        return q;
     });
-    NotAvailable("Protecting a file");
+    PdfSecurity::Protect(r.source, PasswordOrNone(std::move(r.password)), r.output, r.protection);
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
 }
 
 void Unprotect(Context& c) {
-    ReadRequest([&] {
-        for (int i = 0; i < 3; ++i) c.reader.ReadText();  // source, password, output
+    auto [source, password, output] = ReadRequest([&] {
+        std::string source = c.reader.ReadText();
+        std::string password = c.reader.ReadText();
+        return std::tuple{std::move(source), std::move(password), c.reader.ReadText()};
     });
-    NotAvailable("Removing a password");
+    // An empty password stays a password here: removing protection always names one.
+    PdfSecurity::RemoveProtection(source, password, output);
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
 }
 
 void Compress(Context& c) {
-    ReadRequest([&] {
-        for (int i = 0; i < 3; ++i) c.reader.ReadText();  // source, password, output
-        c.reader.ReadInt32();                             // level
-        c.reader.ReadBool();                              // remove metadata
+    auto [source, password, output, level, removeMetadata] = ReadRequest([&] {
+        std::string source = c.reader.ReadText();
+        std::string password = c.reader.ReadText();
+        std::string output = c.reader.ReadText();
+        const std::int32_t level = std::clamp(c.reader.ReadInt32(), 0, 3);
+        return std::tuple{std::move(source), std::move(password), std::move(output), level,
+                          c.reader.ReadBool()};
     });
-    NotAvailable("Compressing a file");
+    const std::int64_t size =
+        PdfSecurity::Compress(source, PasswordOrNone(std::move(password)), output, level, removeMetadata);
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
+    c.writer.WriteInt64(size);
 }
 
 void ExportImages(Context& c) {
-    const std::int32_t id = ReadRequest([&] {
-        const std::int32_t id = c.reader.ReadInt32();
+    struct Request {
+        std::int32_t id = 0;
+        PdfImageExportRequest export_;
+        std::string folder;
+        std::string stem;
+    };
+    Request r = ReadRequest([&] {
+        Request q;
+        q.id = c.reader.ReadInt32();
         const std::int32_t pages = std::clamp(c.reader.ReadInt32(), 0, PdfWorkerHost::MaxExportPages);
-        for (std::int32_t i = 0; i < pages; ++i) c.reader.ReadInt32();
-        c.reader.ReadInt32();    // format
-        c.reader.ReadFloat64();  // dpi
-        c.reader.ReadInt32();    // quality
-        c.reader.ReadText();     // folder
-        c.reader.ReadText();     // stem
-        return id;
+        q.export_.Pages.reserve(static_cast<std::size_t>(pages));
+        for (std::int32_t i = 0; i < pages; ++i) q.export_.Pages.push_back(c.reader.ReadInt32());
+        q.export_.Format = static_cast<PdfImageFormat>(std::clamp(c.reader.ReadInt32(), 0, 3));
+        q.export_.Dpi = c.reader.ReadFloat64();
+        q.export_.Quality = c.reader.ReadInt32();
+        q.folder = c.reader.ReadText();
+        q.stem = c.reader.ReadText();
+        return q;
     });
-    c.Lookup(id);
-    NotAvailable("Exporting pages as pictures");
+    const std::vector<std::string> paths =
+        PdfImageExport::Export(c.Lookup(r.id), r.export_, r.folder, r.stem);
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
+    c.writer.WriteInt32(static_cast<std::int32_t>(paths.size()));
+    for (const std::string& path : paths) c.writer.WriteText(path);
 }
 
 void Tool(Context& c) {

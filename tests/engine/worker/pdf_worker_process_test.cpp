@@ -507,10 +507,18 @@ TEST(PdfWorkerProcess, ASignedSourceComposedInPlaceKeepsItsBytes) {
     WriteFile(dir / "out.pdf", bytes);
     EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 0);
 
-    // Removing hidden information needs the removal of unreferenced objects after it, which this build does
-    // not have: the request is refused rather than answered with the data still in the file.
+    // Removing hidden information rewrites the file, without its document information.
     worker.SendCompose({id}, {{0, 0}, {0, 1}}, {std::make_shared<PdfRemoveHiddenEdit>()});
-    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::Unknown);
+    worker.ExpectOk("remove hidden");
+    const auto [cleanPages, clean] = worker.ReadComposed();
+    EXPECT_EQ(cleanPages, 2);
+    EXPECT_NE(clean.substr(0, signedPdf.size()), std::string(signedPdf.begin(), signedPdf.end()));
+    WriteFile(dir / "clean.pdf", clean);
+    const auto cleanCheck = RunTool({"qpdf", "--check", (dir / "clean.pdf").string()});
+    EXPECT_EQ(cleanCheck.exitCode, 0) << cleanCheck.output;
+    EXPECT_NE(RunToolChecked({"pdfinfo", file.string()}).find("Signing test"), std::string::npos);
+    EXPECT_EQ(RunToolChecked({"pdfinfo", (dir / "clean.pdf").string()}).find("Signing test"),
+              std::string::npos);
     EXPECT_EQ(worker.Text(id, 0), "A document to sign.");
 }
 
@@ -585,75 +593,12 @@ TEST(PdfWorkerProcess, ARequestRefusedWhileBeingReadIsAnsweredAndEndsTheWorker) 
     }
 }
 
-TEST(PdfWorkerProcess, RequestsThisBuildCannotCarryOutAreReadWholeAndAnswered) {
+TEST(PdfWorkerProcess, AnUnknownIdIsLookedUpOnlyAfterTheWholeRequest) {
     TempDir dir;
     const fs::path file = WriteTextPdf(dir, "a.pdf", {TextPage{{"Still here"}}});
     Worker worker;
     const std::int32_t id = worker.Open(file);
     const RawRequest requests[] = {
-        {"create",
-         [](PdfWireWriter& w) {
-             w.WriteByte(Host::OpCreate);
-             w.WriteByte(PdfEditWire::CreateBlank);
-             w.WriteFloat64(612);
-             w.WriteFloat64(792);
-             w.WriteInt32(2);
-         },
-         ""},
-        {"protect",
-         [](PdfWireWriter& w) {
-             w.WriteByte(Host::OpProtect);
-             for (int i = 0; i < 5; ++i) w.WriteText("x");
-             w.WriteInt32(5);
-             for (int i = 0; i < 5; ++i) w.WriteBool(true);
-         },
-         ""},
-        {"unprotect",
-         [](PdfWireWriter& w) {
-             w.WriteByte(Host::OpUnprotect);
-             for (int i = 0; i < 3; ++i) w.WriteText("");
-         },
-         ""},
-        {"compress",
-         [](PdfWireWriter& w) {
-             w.WriteByte(Host::OpCompress);
-             for (int i = 0; i < 3; ++i) w.WriteText("x");
-             w.WriteInt32(7);
-             w.WriteBool(true);
-         },
-         ""},
-        {"export images",
-         [&](PdfWireWriter& w) {
-             w.WriteByte(Host::OpExportImages);
-             w.WriteInt32(id);
-             w.WriteInt32(2);
-             w.WriteInt32(0);
-             w.WriteInt32(1);
-             w.WriteInt32(9);
-             w.WriteFloat64(150);
-             w.WriteInt32(90);
-             w.WriteText(dir.Path().string());
-             w.WriteText("page");
-         },
-         ""},
-        {"redact edit",
-         [&](PdfWireWriter& w) {
-             w.WriteByte(Host::OpCompose);
-             w.WriteInt32(1);
-             w.WriteInt32(id);
-             w.WriteInt32(1);
-             for (std::int32_t v : {0, 0, 0}) w.WriteInt32(v);
-             w.WriteFloat64(0);
-             w.WriteFloat64(0);
-             w.WriteInt32(1);
-             w.WriteByte(PdfEditWire::Redact);
-             w.WriteInt32(1);
-             w.WriteInt32(0);
-             w.WriteUInt32(0xFF000000u);
-             w.WriteInt32(1);
-             for (int i = 0; i < 4; ++i) w.WriteFloat64(10);
-         },
-         ""},
         {"unknown id after a whole request",
          [](PdfWireWriter& w) {
              w.WriteByte(Host::OpExportImages);
@@ -696,7 +641,6 @@ TEST(PdfWorkerProcess, ToolFramesAnswerTheirFailures) {
         {id, "links", R"({"page":"3"})", ""},
         {id, "links", "{\"page\":", ""},
         {42, "check", "{}", "No document with the id 42 is open in the PDF worker."},
-        {0, "check", R"({"input":"/nowhere.pdf"})", ""},
     };
     for (const auto& c : cases) {
         worker.SendTool(c.handle, c.name, c.arguments);
@@ -706,6 +650,200 @@ TEST(PdfWorkerProcess, ToolFramesAnswerTheirFailures) {
             EXPECT_EQ(failure.Message, c.message);
         }
         EXPECT_EQ(worker.Text(id, 0), "Tools") << "after " << c.name << " " << c.arguments;
+    }
+}
+
+TEST(PdfWorkerProcess, ProtectUnprotectAndCompressAsQpdfSeesThem) {
+    TempDir dir;
+    const fs::path plain = WriteTextPdf(dir, "plain.pdf", {TextPage{{"Secret"}}});
+    Worker worker;
+    worker.writer.WriteByte(Host::OpProtect);
+    for (const std::string& text : {plain.string(), std::string(), (dir / "locked.pdf").string(),
+                                    std::string("user"), std::string("owner")}) {
+        worker.writer.WriteText(text);
+    }
+    worker.writer.WriteInt32(5);  // clamped to full printing
+    for (bool allow : {false, true, true, true, true}) worker.writer.WriteBool(allow);
+    worker.writer.Flush();
+    worker.ExpectOk("protect");
+    const std::string shown =
+        RunToolChecked({"qpdf", "--show-encryption", "--password=owner", (dir / "locked.pdf").string()});
+    EXPECT_NE(shown.find("AESv3"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("extract for any purpose: not allowed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("print high resolution: allowed"), std::string::npos) << shown;
+
+    worker.writer.WriteByte(Host::OpUnprotect);
+    for (const std::string& text :
+         {(dir / "locked.pdf").string(), std::string("owner"), (dir / "open.pdf").string()}) {
+        worker.writer.WriteText(text);
+    }
+    worker.writer.Flush();
+    worker.ExpectOk("unprotect");
+    EXPECT_NE(RunToolChecked({"qpdf", "--show-encryption", (dir / "open.pdf").string()})
+                  .find("File is not encrypted"),
+              std::string::npos);
+
+    worker.writer.WriteByte(Host::OpCompress);
+    for (const std::string& text : {plain.string(), std::string(), (dir / "small.pdf").string()}) {
+        worker.writer.WriteText(text);
+    }
+    worker.writer.WriteInt32(7);  // clamped to the smallest level
+    worker.writer.WriteBool(true);
+    worker.writer.Flush();
+    worker.ExpectOk("compress");
+    EXPECT_EQ(worker.reader.ReadInt64(), static_cast<std::int64_t>(fs::file_size(dir / "small.pdf")));
+    EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "small.pdf").string()}).exitCode, 0);
+    EXPECT_EQ(testing::Words(RunToolChecked({"pdftotext", (dir / "small.pdf").string(), "-"})),
+              std::vector<std::string>{"Secret"});
+
+    // A wrong source password is the engine's failure, and the worker goes on.
+    worker.writer.WriteByte(Host::OpUnprotect);
+    for (const std::string& text :
+         {(dir / "locked.pdf").string(), std::string("wrong"), (dir / "x.pdf").string()}) {
+        worker.writer.WriteText(text);
+    }
+    worker.writer.Flush();
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::PasswordRequired);
+    EXPECT_EQ(worker.Text(worker.Open(dir / "open.pdf"), 0), "Secret");
+}
+
+TEST(PdfWorkerProcess, ToolsAnswerAsTheIndependentToolsSee) {
+    TempDir dir;
+    const fs::path file = dir / "linked.pdf";
+    testing::PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int tree = pdf.Reserve();
+    const int font =
+        pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const int content =
+        pdf.AddStream("", "BT /F1 20 Tf 72 700 Td (Heading words) Tj ET 0 0 1 rg 72 600 100 50 re f");
+    const int link = pdf.Add(
+        "<< /Type /Annot /Subtype /Link /Rect [72 690 300 720] /Border [0 0 0] "
+        "/A << /S /URI /URI (https://example.org/) >> >>");
+    const int page = pdf.Add("<< /Type /Page /Parent " + std::to_string(tree) +
+                             " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                             std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(content) +
+                             " 0 R /Annots [" + std::to_string(link) + " 0 R] >>");
+    pdf.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+    WriteFile(file, pdf.Build(catalog));
+
+    Worker worker;
+    const std::int32_t id = worker.Open(file);
+    const auto tool = [&](std::int32_t handle, std::string_view name, const std::string& arguments) {
+        worker.SendTool(handle, name, arguments);
+        const auto failure = worker.Status();
+        if (failure) {
+            ADD_FAILURE() << name << ": " << failure->Message;
+            return std::string();
+        }
+        return worker.reader.ReadText();
+    };
+    const std::string input = R"({"input":")" + file.string() + R"("})";
+
+    EXPECT_EQ(RunTool({"qpdf", "--check", file.string()}).exitCode, 0);
+    EXPECT_EQ(tool(0, "check", input), R"({"status":"Sound","problems":[]})");
+    // With a document the check still reads its own file.
+    EXPECT_EQ(tool(id, "check", input), R"({"status":"Sound","problems":[]})");
+    EXPECT_EQ(
+        tool(0, "repair",
+             R"({"input":")" + file.string() + R"(","output":")" + (dir / "fixed.pdf").string() + R"("})"),
+        "{}");
+    EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "fixed.pdf").string()}).exitCode, 0);
+
+    const Json links = ParseJson(tool(id, "links", R"({"page":0})"));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["uri"], "https://example.org/");
+    EXPECT_EQ(links[0]["annotIndex"], 0);
+    EXPECT_EQ(links[0]["targetPage"], -1);
+    EXPECT_EQ(links[0]["left"], 72);
+
+    const Json objects = ParseJson(tool(id, "content-objects", "{}"));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]["kind"], "text");
+    EXPECT_EQ(objects[0]["text"], "Heading words");
+    EXPECT_EQ(objects[1]["kind"], "path");
+
+    const Json layout = ParseJson(tool(id, "layout", R"({"page":0})"));
+    EXPECT_EQ(layout["width"], 612);
+    EXPECT_EQ(layout["hasText"], true);
+    ASSERT_FALSE(layout["lines"].empty());
+    EXPECT_EQ(testing::Words(layout["lines"][0]["text"].get<std::string>()),
+              testing::Words(RunToolChecked({"pdftotext", file.string(), "-"})));
+    const Json box = layout["lines"][0]["box"];
+    EXPECT_EQ(box["width"].get<double>(), box["right"].get<double>() - box["left"].get<double>());
+
+    const Json mode = ParseJson(tool(id, "text-edit-mode", R"({"page":0,"index":0,"text":"Head"})"));
+    EXPECT_EQ(mode["page"], 0);
+    EXPECT_EQ(mode["index"], 0);
+    EXPECT_TRUE(mode["text"] == "InPlace" || mode["text"] == "StandardFont" || mode["text"] == "Unsupported");
+
+    EXPECT_EQ(tool(id, "quality-preview", input), R"({"hasPicture":false,"page":0,"before":"","after":""})");
+
+    const Json inspection = ParseJson(tool(id, "inspect", input));
+    EXPECT_EQ(inspection["pages"], 1);
+    EXPECT_EQ(inspection["links"], 1);
+    EXPECT_EQ(inspection["fileSize"], static_cast<std::int64_t>(fs::file_size(file)));
+    EXPECT_EQ(tool(id, "extract-images", R"({"folder":")" + (dir / "pictures").string() + R"("})"), "[]");
+    EXPECT_EQ(RunToolChecked({"pdfimages", "-list", file.string()}).find(" image "), std::string::npos);
+    EXPECT_EQ(tool(id, "extract-attachments", R"({"folder":")" + (dir / "files").string() + R"("})"), "[]");
+    EXPECT_EQ(
+        RunToolChecked({"pdfdetach", "-list", file.string()}).find("0 embedded files") != std::string::npos,
+        true);
+    const Json exported = ParseJson(
+        tool(id, "export", R"({"format":"Text","output":")" + (dir / "out.txt").string() + R"("})"));
+    EXPECT_EQ(exported["pages"], 1);
+    EXPECT_EQ(testing::Words(ReadFile(dir / "out.txt")),
+              testing::Words(RunToolChecked({"pdftotext", file.string(), "-"})));
+    const Json same = ParseJson(tool(id, "compare", R"({"other":")" + file.string() + R"("})"));
+    EXPECT_EQ(same["changedPages"], 0);
+    EXPECT_EQ(same["pagesA"], 1);
+    EXPECT_EQ(same["pagesB"], 1);
+
+    worker.SendTool(id, "links", R"({"page":9})");
+    const Failure missing = worker.ExpectFailure();
+    EXPECT_EQ(missing.Code, PdfError::PageNotFound);
+    EXPECT_EQ(missing.Message, "Page 10 does not exist.");
+    worker.SendTool(id, "quality-preview", R"({"input":")" + (dir / "none.pdf").string() + R"("})");
+    EXPECT_EQ(worker.ExpectFailure().Code, PdfError::FileNotFound);
+    EXPECT_EQ(worker.Text(id, 0), "Heading words");
+}
+
+TEST(PdfWorkerProcess, CreatesFilesAndExportsPagePictures) {
+    TempDir dir;
+    Worker worker;
+    worker.writer.WriteByte(Host::OpCreate);
+    PdfEditWire::Write(worker.writer, PdfCreateRequest{BlankPdfRequest{300, 400, 2}});
+    worker.writer.Flush();
+    worker.ExpectOk("create");
+    const auto [pages, bytes] = worker.ReadComposed();
+    EXPECT_EQ(pages, 2);
+    const fs::path created = dir / "blank.pdf";
+    WriteFile(created, bytes);
+    EXPECT_EQ(RunTool({"qpdf", "--check", created.string()}).exitCode, 0);
+    EXPECT_NE(RunToolChecked({"pdfinfo", created.string()}).find("Page size:       300 x 400 pts"),
+              std::string::npos);
+
+    const std::int32_t id = worker.Open(created);
+    worker.writer.WriteByte(Host::OpExportImages);
+    worker.writer.WriteInt32(id);
+    worker.writer.WriteInt32(2);
+    worker.writer.WriteInt32(1);
+    worker.writer.WriteInt32(0);
+    worker.writer.WriteInt32(9);  // clamped to TIFF
+    worker.writer.WriteFloat64(72);
+    worker.writer.WriteInt32(90);
+    worker.writer.WriteText((dir / "pictures").string());
+    worker.writer.WriteText("page");
+    worker.writer.Flush();
+    worker.ExpectOk("export images");
+    // TIFF keeps the pages in one file.
+    const std::int32_t written = worker.reader.ReadInt32();
+    EXPECT_EQ(written, 1);
+    for (std::int32_t i = 0; i < written; ++i) {
+        const fs::path path = worker.reader.ReadText();
+        EXPECT_EQ(path.extension(), ".tif");
+        EXPECT_TRUE(fs::exists(path)) << path;
     }
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "common/byte_stream.h"
+#include "engine/pdf_content.h"
+#include "engine/pdf_page_items.h"
+#include "engine/pdf_redaction.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_tool_json.h"
 
@@ -186,6 +189,12 @@ PdfEditList AllEdits() {
     spec.Value = "b";
     spec.FontSize = 11;
     spec.ExportValue = "On";
+    auto content = std::make_shared<PdfContentEdit>(2);
+    content->Action = PdfContentAction::Move;
+    content->Index = 3;
+    content->Box = {1, 2, 3, 4};
+    content->Dx = 5;
+    content->Dy = -6;
     return {
         crop,
         std::make_shared<PdfResizeEdit>(std::vector<std::int32_t>{}, 595, 842),
@@ -200,6 +209,10 @@ PdfEditList AllEdits() {
         std::make_shared<PdfFieldUpdateEdit>(0, 3, spec),
         std::make_shared<PdfFieldDeleteEdit>(2, 5),
         std::make_shared<PdfRemoveHiddenEdit>(),
+        std::make_shared<PdfRedactEdit>(1, std::vector<PdfRect>{{1, 2, 3, 4}, {5, 6, 7, 8}}, 0xFF102030u),
+        std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0, 1}, 0xFFFFFFFFu),
+        content,
+        std::make_shared<PdfTextLayerEdit>(1, std::make_shared<const std::vector<std::uint8_t>>(3, 7)),
     };
 }
 
@@ -285,6 +298,9 @@ TEST(PdfEditWire, LimitsAndKindsAreCheckedAtTheirBounds) {
     EXPECT_EQ(Refusal(OneEdit(40, {}, "")), "Unknown edit 40.");
     EXPECT_EQ(Refusal(OneEdit(PdfEditWire::Mark, {0}, "\x05{oops")), "Invalid mark in a worker request.");
     EXPECT_TRUE(ReadEdits(OneEdit(PdfEditWire::RemoveHidden, {1, 2, 3}, "")).at(0)->Pages()->empty());
+    EXPECT_EQ(Refusal(OneEdit(PdfEditWire::Content, {0}, "\x04null")), "Invalid content edit.");
+    EXPECT_EQ(Refusal(OneEdit(PdfEditWire::Redact, {0}, std::string("\0\0\0\0\xA1\x86\x01\0", 8))),
+              "Invalid count in a worker request.");
 
     const auto addText = Bytes([](auto& w) {
         w.WriteText("x");
@@ -304,13 +320,14 @@ TEST(PdfEditWire, LimitsAndKindsAreCheckedAtTheirBounds) {
     PdfWireReader specReader(specInput);
     EXPECT_EQ(PdfEditWire::ReadSpec(specReader).Type, PdfFieldType::Signature);
 
-    // A text layer at the limit is read to its end (and refused afterwards, as no layer can be applied yet);
-    // one byte more is refused as a count before anything is read.
+    // A text layer at the limit is read; one byte more is refused as a count before anything is read.
     std::string layer(PdfEditWire::MaxTextLayerBytes, 'L');
     const auto layerEdit = [&](std::uint32_t length) {
         return OneEdit(PdfEditWire::TextLayer, {0}, Bytes([&](auto& w) { w.WriteUInt32(length); }) + layer);
     };
-    EXPECT_THROW(ReadEdits(layerEdit(PdfEditWire::MaxTextLayerBytes)), InvalidOperationException);
+    const auto read = ReadEdits(layerEdit(PdfEditWire::MaxTextLayerBytes));
+    EXPECT_EQ(dynamic_cast<const PdfTextLayerEdit&>(*read.at(0)).Layer->size(),
+              PdfEditWire::MaxTextLayerBytes);
     EXPECT_EQ(Refusal(layerEdit(PdfEditWire::MaxTextLayerBytes + 1)), "Invalid count in a worker request.");
 }
 
@@ -332,33 +349,43 @@ TEST(PdfEditWire, TheWriterRefusesWhatTheReaderWouldBeforeWritingAnything) {
     EXPECT_TRUE(out.Bytes().empty());
 }
 
-TEST(PdfEditWire, CreateRequestsAreReadToTheirEndOrRefused) {
-    const auto skip = [](const std::string& bytes) -> std::string {
+TEST(PdfEditWire, CreateRequestsReadBackOrAreRefused) {
+    TextPdfRequest text;
+    text.Text = "# Title\n\nBody";
+    text.Markdown = true;
+    text.PageWidth = 595;
+    text.PageHeight = 842;
+    text.Margin = 56;
+    text.FontSize = 11;
+    text.Title = "Notes";
+    const PdfCreateRequest requests[] = {
+        BlankPdfRequest{612, 792, 3},
+        ImagesPdfRequest{{"/a.png", "/b.jpg"}, 595, 842, 20},
+        text,
+        OfficePdfRequest{"/report.docx", 595, 842},
+    };
+    for (const PdfCreateRequest& request : requests) {
+        MemoryInputStream input(Bytes([&](auto& w) { PdfEditWire::Write(w, request); }));
+        PdfWireReader reader(input);
+        EXPECT_EQ(PdfEditWire::ReadCreate(reader), request) << ToString(request);
+        EXPECT_FALSE(reader.TryReadByte().has_value());
+    }
+    const auto refusal = [](const std::string& bytes) -> std::string {
         MemoryInputStream input(bytes);
         PdfWireReader reader(input);
         try {
-            PdfEditWire::SkipCreate(reader);
+            PdfEditWire::ReadCreate(reader);
         } catch (const InvalidDataException& e) {
-            return std::string("refused: ") + e.what();
-        } catch (const InvalidOperationException&) {
-            return reader.TryReadByte() ? "bytes left" : "read whole";
+            return e.what();
         }
-        return "no failure";
+        return "(read)";
     };
-    EXPECT_EQ(skip(Bytes([](auto& w) { w.WriteByte(5); })), "refused: Unknown create request 5.");
-    EXPECT_EQ(skip(Bytes([](auto& w) {
+    EXPECT_EQ(refusal(Bytes([](auto& w) { w.WriteByte(5); })), "Unknown create request 5.");
+    EXPECT_EQ(refusal(Bytes([](auto& w) {
                   w.WriteByte(PdfEditWire::CreateImages);
                   w.WriteInt32(10001);
               })),
-              "refused: Invalid count in a worker request.");
-    EXPECT_EQ(skip(Bytes([](auto& w) {
-                  w.WriteByte(PdfEditWire::CreateText);
-                  w.WriteText("# Title");
-                  w.WriteBool(true);
-                  for (int i = 0; i < 4; ++i) w.WriteFloat64(1);
-                  w.WriteText("t");
-              })),
-              "read whole");
+              "Invalid count in a worker request.");
 }
 
 TEST(PdfToolJson, RecordsHaveTheirExactText) {
