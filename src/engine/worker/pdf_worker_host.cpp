@@ -225,13 +225,6 @@ void PageText(Context& c) {
     }
 }
 
-// The edits after which what they took away must be dropped from the saved file.
-bool Redacts(const PdfPageEdit& edit) {
-    return dynamic_cast<const PdfRedactEdit*>(&edit) != nullptr ||
-           dynamic_cast<const PdfApplyRedactionsEdit*>(&edit) != nullptr ||
-           dynamic_cast<const PdfRemoveHiddenEdit*>(&edit) != nullptr;
-}
-
 void Compose(Context& c) {
     struct Request {
         std::vector<std::int32_t> sources;
@@ -268,7 +261,7 @@ void Compose(Context& c) {
     bool removeHidden = false;
     for (const auto& edit : request.edits) {
         (PdfFormEditor::IsFormEdit(edit.get()) ? formEdits : pageEdits).push_back(edit);
-        redacting = redacting || Redacts(*edit);
+        redacting = redacting || PdfDocument::IsRedaction(edit.get());
         removeHidden = removeHidden || dynamic_cast<const PdfRemoveHiddenEdit*>(edit.get()) != nullptr;
     }
 
