@@ -120,30 +120,6 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
     return Spawned{pid, std::move(in.second), std::move(out.first), std::move(err.first)};
 }
 
-// Blocks SIGPIPE on this thread while writing to a child that may have gone, and drops a pending one
-// afterwards, so a vanished reader is an EPIPE error instead of the death of our process.
-class SigPipeGuard {
-public:
-    SigPipeGuard() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SigPipeGuard() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        timespec zero{0, 0};
-        while (sigtimedwait(&set, nullptr, &zero) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-
-private:
-    sigset_t old_;
-};
-
 int WaitPid(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -182,7 +158,7 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name, const 
 ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
     bool feedInput = !options.standardInput.empty();
     Spawned child = Spawn(options, feedInput, true, true, !feedInput);
-    SigPipeGuard guard;
+    SigPipeBlock guard;
 
     ProcessResult result;
     std::size_t written = 0;
@@ -317,6 +293,23 @@ bool ChildProcess::HasExited() {
 
 void ChildProcess::Kill(int signal) {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
+SigPipeBlock::SigPipeBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+SigPipeBlock::~SigPipeBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    timespec zero{0, 0};
+    while (sigtimedwait(&set, nullptr, &zero) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace vantle
