@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -267,6 +269,80 @@ TEST(PdfWorkerClient, AKilledWorkerFailsOneCallAndTheNextStartsANewOne) {
     EXPECT_EQ(document->GetText(0), "First");
     EXPECT_EQ(client->Generation(), 3);
     EXPECT_EQ(restarts, 2);
+}
+
+// Passes requests on and tells when one of the watched opcode has been sent.
+class WatchedOutput final : public OutputStream {
+public:
+    WatchedOutput(std::shared_ptr<OutputStream> inner, std::function<void(std::uint8_t)> sent)
+        : inner_(std::move(inner)), sent_(std::move(sent)) {}
+    void Write(const void* data, std::size_t size) override {
+        if (size > 0 && first_ < 0) first_ = *static_cast<const std::uint8_t*>(data);
+        inner_->Write(data, size);
+    }
+    using OutputStream::Write;
+    void Flush() override {
+        inner_->Flush();
+        if (first_ >= 0) sent_(static_cast<std::uint8_t>(first_));
+        first_ = -1;
+    }
+
+private:
+    std::shared_ptr<OutputStream> inner_;
+    std::function<void(std::uint8_t)> sent_;
+    int first_ = -1;
+};
+
+TEST(PdfWorkerClient, AnAbandonedRenderKillsTheWorkerAndACancelledSearchRunsToItsEnd) {
+    TempDir dir;
+    const fs::path slow = dir / "slow.pdf";
+    WriteFile(slow, MakeTextPdf({TextPage{{"Slow"}}}));
+    const fs::path file = dir / "other.pdf";
+    WriteFile(file, MakeTextPdf({TextPage{{"Other words"}}}));
+
+    RealWorkers workers;
+    std::mutex mutex;
+    std::condition_variable sentChanged;
+    std::vector<std::uint8_t> sent;
+    auto start = workers.Starter();
+    auto client = PdfWorkerClient::Create([&] {
+        PdfWorkerConnection connection = start();
+        connection.ToWorker = std::make_shared<WatchedOutput>(connection.ToWorker, [&](std::uint8_t opcode) {
+            std::lock_guard lock(mutex);
+            sent.push_back(opcode);
+            sentChanged.notify_all();
+        });
+        return connection;
+    });
+    const auto waitSent = [&](std::uint8_t opcode) {
+        std::unique_lock lock(mutex);
+        sentChanged.wait(lock, [&] { return !sent.empty() && sent.back() == opcode; });
+    };
+    auto other = client->Open(file.string(), std::nullopt);
+
+    // A search whose stop is requested once it has been sent still runs to its end.
+    std::stop_source stop;
+    std::future<PdfSearchResult> search =
+        std::async(std::launch::async, [&] { return other->Search("words", false, stop.get_token()); });
+    waitSent(Host::OpSearch);
+    stop.request_stop();
+    EXPECT_EQ(search.get().Hits.size(), 1u);
+    EXPECT_EQ(client->Generation(), 1);
+
+    // A render that does not come back: the worker is frozen, as if the library looped on the page.
+    auto stuck = client->Open(slow.string(), std::nullopt);
+    ASSERT_EQ(::kill(workers.Pid(0), SIGSTOP), 0);
+    std::future<std::string> render = std::async(std::launch::async, [&] {
+        return FailureOf<OperationCanceledException>([&] { stuck->Render(0, 50, 50, 0); });
+    });
+    waitSent(Host::OpRender);
+    const pid_t first = workers.Pid(0);
+    stuck->Dispose();  // the tab closes: the render will never be wanted
+    EXPECT_EQ(render.get(), "The operation was canceled.");
+    EXPECT_TRUE(ProcessGone(first));
+    EXPECT_EQ(other->GetText(0), "Other words");
+    EXPECT_EQ(client->Generation(), 2);
+    EXPECT_EQ(other->WorkerGeneration(), 2);
 }
 
 TEST(PdfWorkerClient, DisposingAnIdleClientEndsItsWorker) {
