@@ -115,10 +115,14 @@ std::vector<std::uint8_t> RemotePdfDocument::Render(std::int32_t page, std::int3
             writer.WriteInt32(quarterTurns);
         },
         [&](PdfWireReader& reader) {
-            const std::int32_t length = reader.ReadInt32();
-            if (length < 0) throw InvalidDataException(std::string(InvalidReply));
-            // Read in pieces by the reader, so a length no bytes follow costs nothing.
-            pixels = reader.ReadBytes(static_cast<std::size_t>(length));
+            // The worker answers exactly the pixels asked for; any other length is a reply out of step, and
+            // checking it first lets the pixels be read straight into their place in one allocation.
+            const std::int64_t length = reader.ReadInt32();
+            if (width < 0 || height < 0 || length != std::int64_t{width} * height * 4) {
+                throw InvalidDataException(std::string(InvalidReply));
+            }
+            pixels.resize(static_cast<std::size_t>(length));
+            reader.ReadRaw(pixels.data(), pixels.size());
         },
         stop);
     return pixels;
