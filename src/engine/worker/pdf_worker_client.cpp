@@ -317,8 +317,25 @@ void PdfWorkerClient::ThrowIfDisposed() const {
     if (disposed_) throw ObjectDisposedException("The PDF worker client has been disposed.");
 }
 
+namespace {
+// The client whose gate this thread holds through a HeldGate scope.
+thread_local const PdfWorkerClient* heldByThisThread = nullptr;
+}  // namespace
+
+PdfWorkerClient::HeldGate::HeldGate(PdfWorkerClient& client)
+    : client_(client), previous_(std::exchange(heldByThisThread, &client)) {}
+
+PdfWorkerClient::HeldGate::~HeldGate() {
+    heldByThisThread = previous_;
+    client_.gate_.Leave();
+}
+
 void PdfWorkerClient::Admit(std::stop_token stop, const RemotePdfDocument* document,
                             const std::function<void()>& body) {
+    if (heldByThisThread == this) {
+        RunHeld(document, body);
+        return;
+    }
     gate_.Enter(stop);
     try {
         RunHeld(document, body);
@@ -481,6 +498,10 @@ void PdfWorkerClient::Dispose() {
             disposed_ = true;
             if (busy_) GiveUpOnRunning(lock);
         }
+    }
+    if (heldByThisThread == this) {
+        DropWorker();
+        return;
     }
     gate_.Enter({});
     DropWorker();

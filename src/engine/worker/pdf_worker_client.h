@@ -156,6 +156,21 @@ public:
     void RequestHeld(RemotePdfDocument* document, const WriteAction& write, const ReadAction& read);
     PdfWorkerGate& Gate() { return gate_; }
 
+    // For a caller that took the gate without blocking (a coroutine queued for it) and now runs calls on a
+    // pool thread: the calls made on this thread in the scope pass the gate without queueing again, and the
+    // gate is left when the scope ends.
+    class HeldGate {
+    public:
+        explicit HeldGate(PdfWorkerClient& client);
+        ~HeldGate();
+        HeldGate(const HeldGate&) = delete;
+        HeldGate& operator=(const HeldGate&) = delete;
+
+    private:
+        PdfWorkerClient& client_;
+        const PdfWorkerClient* previous_;
+    };
+
     // Gives up for good on the request in progress when it is for this document: after the grace, a request
     // still running has its worker killed and fails as cancelled. Returns at once when no request of the
     // document is running.

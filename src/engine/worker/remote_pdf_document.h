@@ -48,6 +48,7 @@ public:
     RemotePdfDocument(const RemotePdfDocument&) = delete;
     RemotePdfDocument& operator=(const RemotePdfDocument&) = delete;
 
+    const std::shared_ptr<PdfWorkerClient>& Client() const { return client_; }
     const std::string& Path() const { return path_; }
     const std::optional<std::string>& Password() const { return password_; }
     std::int32_t PageCount() const;
