@@ -126,30 +126,6 @@ Spawned Spawn(const ProcessOptions& options, bool pipeIn, bool pipeOut, bool pip
     return Spawned{pid, std::move(in.second), std::move(out.first), std::move(err.first)};
 }
 
-// Blocks SIGPIPE on this thread while writing to a child that may have gone, and drops a pending one
-// afterwards, so a vanished reader is an EPIPE error instead of the death of our process.
-class SigPipeGuard {
-public:
-    SigPipeGuard() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SigPipeGuard() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        timespec zero{0, 0};
-        while (sigtimedwait(&set, nullptr, &zero) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-
-private:
-    sigset_t old_;
-};
-
 // Waits until the child has ended without reaping it: while it is a zombie its process group id cannot be
 // reused, so the group can still be killed safely.
 void WaitUnreaped(pid_t pid) {
@@ -196,7 +172,7 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name, const 
 ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop) {
     bool feedInput = !options.standardInput.empty();
     Spawned child = Spawn(options, feedInput, true, true, !feedInput, options.ownProcessGroup);
-    SigPipeGuard guard;
+    SigPipeBlock guard;
     // The group id is the child's pid; a negative pid addresses the whole group.
     const pid_t target = options.ownProcessGroup ? -child.pid : child.pid;
 
@@ -337,6 +313,23 @@ bool ChildProcess::HasExited() {
 
 void ChildProcess::Kill(int signal) {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
+SigPipeBlock::SigPipeBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+SigPipeBlock::~SigPipeBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    timespec zero{0, 0};
+    while (sigtimedwait(&set, nullptr, &zero) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace vantle

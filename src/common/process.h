@@ -1,6 +1,7 @@
 // Starting programs: posix_spawn with pipes, no shell. Arguments are passed as they are, never re-parsed.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -47,6 +48,19 @@ ProcessResult RunProcess(const ProcessOptions& options, std::stop_token stop = {
 // absent.
 std::optional<std::filesystem::path> FindProgram(const std::string& name,
                                                  const std::string* pathVariable = nullptr);
+
+// Blocks SIGPIPE on this thread while writing to a child that may have gone, and drops a pending one
+// afterwards, so a vanished reader is an EPIPE error (an IOException) instead of the death of our process.
+class SigPipeBlock {
+public:
+    SigPipeBlock();
+    ~SigPipeBlock();
+    SigPipeBlock(const SigPipeBlock&) = delete;
+    SigPipeBlock& operator=(const SigPipeBlock&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 // A long-lived child with its standard streams as pipes (the worker, a listener in tests).
 class ChildProcess {

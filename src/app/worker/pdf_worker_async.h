@@ -1,0 +1,69 @@
+// The awaitable forms of the worker client for the reader, organizer, compare page and OCR: each queues for
+// the client's gate without holding a thread (the coroutine is resumed on its own thread when its turn
+// comes), then runs the blocking call on the pool with the gate held. The stop token cancels only the wait
+// for the gate, as with the blocking calls.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/async.h"
+#include "engine/worker/pdf_worker_client.h"
+#include "engine/worker/remote_pdf_document.h"
+
+namespace vantle::pdfvantle {
+
+using pdfengine::PdfWorkerClient;
+using pdfengine::RemotePdfDocument;
+
+// Completes once the caller holds the client's gate; OperationCanceledException when stop comes first.
+QCoro::Task<void> EnterWorkerGateAsync(std::shared_ptr<PdfWorkerClient> client, std::stop_token stop);
+
+namespace detail {
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> RunHeld(std::shared_ptr<PdfWorkerClient> client, F work) {
+    return RunOnPool([client = std::move(client), work = std::move(work)]() mutable {
+        PdfWorkerClient::HeldGate held(*client);
+        return work();
+    });
+}
+}  // namespace detail
+
+// Runs work (a call of the client or of one of its documents) on the pool with the client's gate held.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> WithWorkerAsync(std::shared_ptr<PdfWorkerClient> client,
+                                                     std::stop_token stop, F work) {
+    co_await EnterWorkerGateAsync(client, stop);
+    auto task = detail::RunHeld(std::move(client), std::move(work));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::shared_ptr<RemotePdfDocument>> OpenAsync(std::shared_ptr<PdfWorkerClient> client,
+                                                          std::string path,
+                                                          std::optional<std::string> password,
+                                                          std::stop_token stop = {});
+QCoro::Task<std::vector<std::uint8_t>> RenderAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                   std::int32_t page, std::int32_t width, std::int32_t height,
+                                                   std::int32_t quarterTurns, std::stop_token stop = {});
+QCoro::Task<std::string> GetTextAsync(std::shared_ptr<RemotePdfDocument> document, std::int32_t page,
+                                      std::stop_token stop = {});
+QCoro::Task<pdfengine::PdfSearchResult> SearchAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                    std::string query, bool matchCase,
+                                                    std::stop_token stop = {});
+QCoro::Task<pdfengine::PdfPageText> GetPageCharactersAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                           std::int32_t page, std::stop_token stop = {});
+QCoro::Task<std::vector<pdfengine::PdfOutlineItem>> GetOutlineAsync(
+    std::shared_ptr<RemotePdfDocument> document, std::stop_token stop = {});
+// Closes the document in its worker; a request of it still running is given up for good.
+QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document);
+// Ends the client's worker; a request still running after the grace has its worker killed.
+QCoro::Task<void> DisposeAsync(std::shared_ptr<PdfWorkerClient> client);
+
+}  // namespace vantle::pdfvantle
