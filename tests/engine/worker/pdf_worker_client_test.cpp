@@ -164,23 +164,38 @@ TEST(PdfWorkerClient, DrivesTheRealWorkerEndToEnd) {
     EXPECT_NE(composedText.find("Stamped"), std::string::npos);
     EXPECT_LT(composedText.find("Wire three"), composedText.find("Stamped"));
 
-    // The operations this worker cannot carry out yet answer with an error reply and keep the worker.
-    const std::string out = (dir / "out.pdf").string();
+    // The file operations, each checked from outside.
     StringOutputStream created;
-    const std::vector<std::function<void()>> refused{
-        [&] {
-            client->Create(BlankPdfRequest{595, 842, 2}, &created);
-        },
-        [&] { client->Protect(document.get(), out, std::make_unique<PdfProtection>().get()); },
-        [&] { client->RemoveProtection(document.get(), "", out); },
-        [&] { client->Compress(document.get(), out, PdfCompression::Balanced, true); },
-        [&] {
-            document->ExportImages(PdfImageExportRequest{{0}, PdfImageFormat::Png, 72, 90}, dir.Path(), "p");
-        },
-        [&] { client->RunTool("check", R"({"input":")" + file.string() + R"("})"); },
-        [&] { document->RunTool("links", R"({"page":0})"); },
-    };
-    for (const auto& call : refused) EXPECT_EQ(CodeOf(call), PdfError::Unknown);
+    EXPECT_EQ(client->Create(BlankPdfRequest{595, 842, 2}, &created), 2);
+    WriteFile(dir / "blank.pdf", created.Bytes());
+    EXPECT_NE(RunToolChecked({"pdfinfo", (dir / "blank.pdf").string()}).find("Pages:           2"),
+              std::string::npos);
+
+    const std::string protectedPath = (dir / "protected.pdf").string();
+    PdfProtection protection;
+    protection.UserPassword = "open sesame";
+    protection.OwnerPassword = "owner";
+    client->Protect(document.get(), protectedPath, &protection);
+    const std::string encryption =
+        RunToolChecked({"qpdf", "--show-encryption", "--password=open sesame", protectedPath});
+    EXPECT_NE(encryption.find("R = 6"), std::string::npos) << encryption;
+
+    const std::string compressedPath = (dir / "compressed.pdf").string();
+    EXPECT_GT(client->Compress(document.get(), compressedPath, PdfCompression::Balanced, true), 0);
+    EXPECT_EQ(RunTool({"qpdf", "--check", compressedPath}).exitCode, 0);
+    EXPECT_NE(RunToolChecked({"pdftotext", compressedPath, "-"}).find("Wire"), std::string::npos);
+
+    const auto images =
+        document->ExportImages(PdfImageExportRequest{{0}, PdfImageFormat::Png, 72, 90}, dir.Path(), "p");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(RunTool({"pngcheck", images[0]}).exitCode, 0);
+
+    const std::string check = client->RunTool("check", R"({"input":")" + file.string() + R"("})");
+    EXPECT_NE(check.find("Sound"), std::string::npos) << check;
+    // A file that is not protected cannot have its protection removed: an error reply that keeps the worker.
+    EXPECT_NE(FailureOf<PdfException>(
+                  [&] { client->RemoveProtection(document.get(), "", (dir / "x.pdf").string()); }),
+              "no failure");
     EXPECT_EQ(document->GetText(0), "Wire");
     EXPECT_EQ(client->Generation(), 1);
     EXPECT_EQ(restarts, 0);
