@@ -195,44 +195,6 @@ bool IsOutputFailure(const std::exception_ptr& failure) {
     }
 }
 
-void WriteCreate(PdfWireWriter& writer, const PdfCreateRequest& request) {
-    std::visit(
-        [&](const auto& r) {
-            using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, BlankPdfRequest>) {
-                writer.WriteByte(PdfEditWire::CreateBlank);
-                writer.WriteFloat64(r.Width);
-                writer.WriteFloat64(r.Height);
-                writer.WriteInt32(r.Pages);
-            } else if constexpr (std::is_same_v<T, ImagesPdfRequest>) {
-                if (r.Images.size() > static_cast<std::size_t>(PdfEditWire::MaxImages)) {
-                    throw ArgumentException(std::string(PdfEditWire::InvalidCount), "request");
-                }
-                writer.WriteByte(PdfEditWire::CreateImages);
-                writer.WriteInt32(static_cast<std::int32_t>(r.Images.size()));
-                for (const std::string& image : r.Images) writer.WriteText(image);
-                writer.WriteFloat64(r.PaperWidth);
-                writer.WriteFloat64(r.PaperHeight);
-                writer.WriteFloat64(r.Margin);
-            } else if constexpr (std::is_same_v<T, TextPdfRequest>) {
-                writer.WriteByte(PdfEditWire::CreateText);
-                writer.WriteText(r.Text);
-                writer.WriteBool(r.Markdown);
-                writer.WriteFloat64(r.PageWidth);
-                writer.WriteFloat64(r.PageHeight);
-                writer.WriteFloat64(r.Margin);
-                writer.WriteFloat64(r.FontSize);
-                writer.WriteText(r.Title.value_or(std::string()));
-            } else {
-                writer.WriteByte(PdfEditWire::CreateOffice);
-                writer.WriteText(r.Path);
-                writer.WriteFloat64(r.PageWidth);
-                writer.WriteFloat64(r.PageHeight);
-            }
-        },
-        request);
-}
-
 const std::string& SourcePassword(const RemotePdfDocument& source) {
     static const std::string none;
     return source.Password() ? *source.Password() : none;
@@ -606,7 +568,7 @@ std::int32_t PdfWorkerClient::Create(const PdfCreateRequest& request, OutputStre
         Exchange(
             [&](PdfWireWriter& writer, std::int32_t) {
                 writer.WriteByte(PdfWorkerHost::OpCreate);
-                WriteCreate(writer, request);
+                PdfEditWire::Write(writer, request);
             },
             0, [&](PdfWireReader& reader) { pages = ReadDocument(reader, output); });
     });
