@@ -139,6 +139,12 @@ void Write(std::string& out, const Json& value, const JsonWriteOptions& options,
 
 }  // namespace
 
+const Json* FindJsonMember(const Json& object, std::string_view name) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
 Json ParseJson(std::string_view text, const JsonReadOptions& options) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::optional<std::string> prepared = Prepare(text, options);

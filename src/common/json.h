@@ -28,6 +28,9 @@ struct JsonReadOptions {
 // Parses one JSON document; a leading UTF-8 byte-order mark is skipped. Throws JsonException.
 Json ParseJson(std::string_view text, const JsonReadOptions& options = {});
 
+// The member of that exact name, or null when there is none or the value is no object.
+const Json* FindJsonMember(const Json& object, std::string_view name);
+
 enum class JsonEscaping {
     // Every character outside printable ASCII and the HTML-sensitive ones (" & ' + < > `) as \u escapes: the
     // output is pure ASCII.

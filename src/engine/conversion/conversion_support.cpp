@@ -30,11 +30,6 @@ std::int64_t RoundSaturated64(double value) {
     return static_cast<std::int64_t>(rounded);
 }
 
-const Json* Member(const Json& object, std::string_view name) {
-    const auto it = object.find(std::string(name));
-    return it == object.end() ? nullptr : &*it;
-}
-
 namespace {
 
 [[noreturn]] void WrongType(std::string_view name) {
@@ -44,7 +39,7 @@ namespace {
 }  // namespace
 
 void ReadInt(const Json& object, std::string_view name, std::int32_t& value) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     if (member->is_number_integer()) {
         const auto number = member->get<std::int64_t>();
@@ -58,21 +53,21 @@ void ReadInt(const Json& object, std::string_view name, std::int32_t& value) {
 }
 
 void ReadDouble(const Json& object, std::string_view name, double& value) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     if (!member->is_number()) WrongType(name);
     value = member->get<double>();
 }
 
 void ReadBool(const Json& object, std::string_view name, bool& value) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     if (!member->is_boolean()) WrongType(name);
     value = member->get<bool>();
 }
 
 void ReadText(const Json& object, std::string_view name, std::string& value) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     if (member->is_null()) {
         value.clear();
@@ -83,7 +78,7 @@ void ReadText(const Json& object, std::string_view name, std::string& value) {
 }
 
 void ReadInts(const Json& object, std::string_view name, std::vector<std::int32_t>& value) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     value.clear();
     if (member->is_null()) return;
@@ -99,7 +94,7 @@ void ReadInts(const Json& object, std::string_view name, std::vector<std::int32_
 }
 
 void ReadTexts(const Json& object, std::string_view name, std::vector<std::string>& value) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     value.clear();
     if (member->is_null()) return;

@@ -19,7 +19,6 @@ std::int64_t RoundSaturated64(double value);
 
 // Reading a tool record: the members a record knows, matched by exact name. A member of the wrong JSON type
 // throws JsonException; a missing member leaves the value as it is.
-const Json* Member(const Json& object, std::string_view name);
 void ReadInt(const Json& object, std::string_view name, std::int32_t& value);
 void ReadDouble(const Json& object, std::string_view name, double& value);
 void ReadBool(const Json& object, std::string_view name, bool& value);

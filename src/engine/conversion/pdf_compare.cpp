@@ -64,7 +64,7 @@ void WritePageDiff(std::string& out, const PdfPageDiff& diff) {
 }
 
 void ReadBoxes(const Json& object, std::string_view name, std::vector<PdfBox>& boxes) {
-    const Json* member = Member(object, name);
+    const Json* member = FindJsonMember(object, name);
     if (member == nullptr) return;
     boxes.clear();
     if (member->is_null()) return;
@@ -142,7 +142,7 @@ std::optional<PdfComparison> PdfComparison::FromJson(std::string_view json) {
     Json object;
     if (!ParseRecord(json, object)) return std::nullopt;
     PdfComparison comparison;
-    if (const Json* pages = Member(object, "pages"); pages != nullptr && !pages->is_null()) {
+    if (const Json* pages = FindJsonMember(object, "pages"); pages != nullptr && !pages->is_null()) {
         if (!pages->is_array()) WrongType("pages");
         for (const Json& page : *pages) comparison.Pages.push_back(ReadPageDiff(page));
     }

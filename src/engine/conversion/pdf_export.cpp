@@ -86,7 +86,7 @@ std::optional<PdfExportRequest> PdfExportRequest::FromJson(std::string_view json
     Json object;
     if (!ParseRecord(json, object)) return std::nullopt;
     PdfExportRequest request;
-    if (const Json* format = Member(object, "format")) {
+    if (const Json* format = FindJsonMember(object, "format")) {
         if (format->is_string()) {
             const auto& name = format->get_ref<const std::string&>();
             std::size_t i = 0;

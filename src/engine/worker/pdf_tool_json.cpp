@@ -13,11 +13,6 @@ namespace {
                         ".");
 }
 
-const Json* Member(const Json& object, std::string_view name) {
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 // The object of a record, or none for the text null; JsonException for any other value.
 std::optional<Json> RecordObject(std::string_view json, std::string_view record) {
     Json value = Parse(json);
@@ -117,10 +112,10 @@ bool ReadBool(const Json& value, std::string_view name) {
 PdfRect ReadRect(const Json& value, std::string_view name) {
     if (!value.is_object()) WrongType(name, "an object");
     PdfRect rect;
-    if (const Json* m = Member(value, "left")) rect.Left = ReadDouble(*m, "left");
-    if (const Json* m = Member(value, "bottom")) rect.Bottom = ReadDouble(*m, "bottom");
-    if (const Json* m = Member(value, "right")) rect.Right = ReadDouble(*m, "right");
-    if (const Json* m = Member(value, "top")) rect.Top = ReadDouble(*m, "top");
+    if (const Json* m = FindJsonMember(value, "left")) rect.Left = ReadDouble(*m, "left");
+    if (const Json* m = FindJsonMember(value, "bottom")) rect.Bottom = ReadDouble(*m, "bottom");
+    if (const Json* m = FindJsonMember(value, "right")) rect.Right = ReadDouble(*m, "right");
+    if (const Json* m = FindJsonMember(value, "top")) rect.Top = ReadDouble(*m, "top");
     return rect;
 }
 
@@ -293,10 +288,10 @@ std::optional<PdfStructureCheck> ReadStructureCheck(std::string_view json) {
     const auto object = RecordObject(json, "PdfStructureCheck");
     if (!object) return std::nullopt;
     PdfStructureCheck check;
-    if (const Json* m = Member(*object, "status")) {
+    if (const Json* m = FindJsonMember(*object, "status")) {
         check.Status = static_cast<PdfStructureStatus>(ReadEnum(*m, "status", kStructureStatuses));
     }
-    if (const Json* m = Member(*object, "problems")) {
+    if (const Json* m = FindJsonMember(*object, "problems")) {
         if (!m->is_null() && !m->is_array()) WrongType("problems", "an array");
         if (m->is_array()) {
             for (const auto& item : *m) check.Problems.push_back(ReadText(item, "problems"));
@@ -314,10 +309,11 @@ std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json) {
         if (!decoded) throw JsonException("The JSON value of '" + std::string(name) + "' is not Base64.");
         return std::move(*decoded);
     };
-    if (const Json* m = Member(*object, "hasPicture")) preview.HasPicture = ReadBool(*m, "hasPicture");
-    if (const Json* m = Member(*object, "page")) preview.Page = ReadInt32(*m, "page");
-    if (const Json* m = Member(*object, "before")) preview.Before = bytes(*m, "before");
-    if (const Json* m = Member(*object, "after")) preview.After = bytes(*m, "after");
+    if (const Json* m = FindJsonMember(*object, "hasPicture"))
+        preview.HasPicture = ReadBool(*m, "hasPicture");
+    if (const Json* m = FindJsonMember(*object, "page")) preview.Page = ReadInt32(*m, "page");
+    if (const Json* m = FindJsonMember(*object, "before")) preview.Before = bytes(*m, "before");
+    if (const Json* m = FindJsonMember(*object, "after")) preview.After = bytes(*m, "after");
     return preview;
 }
 
@@ -443,9 +439,9 @@ std::optional<PdfFileArgs> ReadFileArgs(std::string_view json) {
     const auto object = RecordObject(json, "PdfFileArgs");
     if (!object) return std::nullopt;
     PdfFileArgs args;
-    if (const Json* m = Member(*object, "input")) args.Input = ReadText(*m, "input");
-    if (const Json* m = Member(*object, "password")) args.Password = ReadText(*m, "password");
-    if (const Json* m = Member(*object, "output")) args.Output = ReadText(*m, "output");
+    if (const Json* m = FindJsonMember(*object, "input")) args.Input = ReadText(*m, "input");
+    if (const Json* m = FindJsonMember(*object, "password")) args.Password = ReadText(*m, "password");
+    if (const Json* m = FindJsonMember(*object, "output")) args.Output = ReadText(*m, "output");
     return args;
 }
 
@@ -453,9 +449,9 @@ std::optional<PdfPageArgs> ReadPageArgs(std::string_view json) {
     const auto object = RecordObject(json, "PdfPageArgs");
     if (!object) return std::nullopt;
     PdfPageArgs args;
-    if (const Json* m = Member(*object, "page")) args.Page = ReadInt32(*m, "page");
-    if (const Json* m = Member(*object, "index")) args.Index = ReadInt32(*m, "index");
-    if (const Json* m = Member(*object, "text")) args.Text = ReadText(*m, "text");
+    if (const Json* m = FindJsonMember(*object, "page")) args.Page = ReadInt32(*m, "page");
+    if (const Json* m = FindJsonMember(*object, "index")) args.Index = ReadInt32(*m, "index");
+    if (const Json* m = FindJsonMember(*object, "text")) args.Text = ReadText(*m, "text");
     return args;
 }
 
@@ -463,8 +459,8 @@ std::optional<PdfFolderArgs> ReadFolderArgs(std::string_view json) {
     const auto object = RecordObject(json, "PdfFolderArgs");
     if (!object) return std::nullopt;
     PdfFolderArgs args;
-    if (const Json* m = Member(*object, "folder")) args.Folder = ReadText(*m, "folder");
-    if (const Json* m = Member(*object, "stem")) args.Stem = ReadText(*m, "stem");
+    if (const Json* m = FindJsonMember(*object, "folder")) args.Folder = ReadText(*m, "folder");
+    if (const Json* m = FindJsonMember(*object, "stem")) args.Stem = ReadText(*m, "stem");
     return args;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/json.h"
 #include "common/sha256.h"
 #include "engine/pdf_exception.h"
 #include "engine/writing/qpdf_jobs.h"
@@ -244,12 +245,6 @@ void ReadDumpFile(const std::filesystem::path& path, const std::function<void(Js
     PdfImageDedupe::ReadDump(input, header, entry);
 }
 
-const Json* Member(const Json& object, const char* name) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 }  // namespace
 
 void PdfImageDedupe::ReadDump(std::istream& input, const std::function<void(Json&&)>& header,
@@ -394,13 +389,13 @@ PdfImageDedupe::Prepared PdfImageDedupe::Prepare(const std::filesystem::path& pa
         dump, [](Json&&) {},
         [&](const std::string& key, Json&& value) {
             if (key.size() < 4 || key.compare(0, 4, "obj:") != 0) return;
-            const Json* stream = Member(value, "stream");
-            const Json* dict = stream != nullptr ? Member(*stream, "dict") : nullptr;
+            const Json* stream = FindJsonMember(value, "stream");
+            const Json* dict = stream != nullptr ? FindJsonMember(*stream, "dict") : nullptr;
             if (dict == nullptr || !dict->is_object()) return;
-            const Json* subtype = Member(*dict, "/Subtype");
+            const Json* subtype = FindJsonMember(*dict, "/Subtype");
             if (subtype == nullptr || !subtype->is_string() || *subtype != "/Image") return;
             std::string fingerprint = "empty";
-            const Json* dataFile = Member(*stream, "datafile");
+            const Json* dataFile = FindJsonMember(*stream, "datafile");
             if (dataFile != nullptr && dataFile->is_string()) {
                 const std::filesystem::path file(dataFile->get<std::string>());
                 if (std::filesystem::is_regular_file(file)) fingerprint = Fingerprint(file);
@@ -423,11 +418,11 @@ PdfImageDedupe::Prepared PdfImageDedupe::Prepare(const std::filesystem::path& pa
         [&](const std::string& key, Json&& value) {
             if (key.size() < 4 || key.compare(0, 4, "obj:") != 0 || map.contains(key.substr(4))) return;
             Json rewritten;
-            if (const Json* plain = Member(value, "value"); plain != nullptr && Refers(*plain, map)) {
+            if (const Json* plain = FindJsonMember(value, "value"); plain != nullptr && Refers(*plain, map)) {
                 rewritten = Json::object();
                 rewritten["value"] = Rewrite(*plain, map);
-            } else if (const Json* stream = Member(value, "stream"); stream != nullptr) {
-                const Json* dict = Member(*stream, "dict");
+            } else if (const Json* stream = FindJsonMember(value, "stream"); stream != nullptr) {
+                const Json* dict = FindJsonMember(*stream, "dict");
                 if (dict == nullptr || !dict->is_object() || !Refers(*dict, map)) return;
                 rewritten = Json::object();
                 rewritten["stream"] = Json::object();
