@@ -132,6 +132,27 @@ TEST(PdfOcrRunnerAsync, ImageOnlyPageGetsARecognizedTextLayerThroughTheWorker) {
     WaitFor(DisposeAsync(client));
 }
 
+TEST(PdfOcrRunnerAsync, PagesRunSeveralAtOnceAndComeBackInPageOrder) {
+    const fs::path executable = Tesseract();
+    TempDir dir;
+    auto client = StartWorker();
+    // Pages 0, 2 and 3 hold fewer than ten letters; page 1 counts as a page with text.
+    WriteFile(dir / "a.pdf", MakeTextPdf({TextPage{{"Ab"}}, TextPage{{"Enough letters here"}},
+                                          TextPage{{"Cd"}}, TextPage{{"Ef"}}}));
+    auto document = WaitFor(OpenAsync(client, (dir / "a.pdf").string(), std::nullopt));
+
+    std::vector<std::int32_t> reports;
+    const auto result = WaitFor(PdfOcrRunner::RunAsync(
+        document, executable, dir / "models", {{3, 1, 0, 3, 2}, {{"eng"}, 72, 3}},
+        [&](std::int32_t n) { reports.push_back(n); }, {}, 8u));
+    EXPECT_EQ(reports, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(result.SkippedWithText, (std::vector<std::int32_t>{1}));
+    std::vector<std::int32_t> pages;
+    for (const auto& page : result.Pages) pages.push_back(page.Page);
+    EXPECT_EQ(pages, (std::vector<std::int32_t>{0, 2, 3}));
+    WaitFor(DisposeAsync(client));
+}
+
 TEST(PdfOcrRunnerAsync, BadPagesLanguagesAndStopsEndTheRunBeforeAnyRecognition) {
     const fs::path executable = Tesseract();
     TempDir dir;
