@@ -129,77 +129,52 @@ std::int32_t PdfOcrRunner::LettersAndDigits(std::string_view text) {
     return count;
 }
 
-OcrRunResult PdfOcrRunner::Run(OcrRunSteps& steps, const OcrRunRequest& request,
-                               const std::function<void(std::int32_t)>& progress, std::stop_token stop,
-                               std::optional<unsigned> processors) {
-    // A missing model fails the run before any page work.
-    steps.PrepareModels(request.Options.Languages, stop);
+std::vector<std::int32_t> PdfOcrRunner::Distinct(std::vector<std::int32_t> pages) {
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
 
-    std::vector<std::int32_t> requested = request.Pages;
-    std::sort(requested.begin(), requested.end());
-    requested.erase(std::unique(requested.begin(), requested.end()), requested.end());
+void PdfOcrRunner::CheckPage(std::int32_t page, std::int32_t pageCount) {
+    if (page < 0 || page >= pageCount)
+        throw PdfException(
+            PdfError::PageNotFound,
+            "Page " + std::to_string(static_cast<std::int64_t>(page) + 1) + " does not exist.");
+}
 
-    OcrRunResult result;
-    std::vector<std::int32_t> toRecognize;
-    const std::int32_t pageCount = requested.empty() ? 0 : steps.PageCount();
-    for (std::int32_t page : requested) {
-        if (page < 0 || page >= pageCount)
-            throw PdfException(
-                PdfError::PageNotFound,
-                "Page " + std::to_string(static_cast<std::int64_t>(page) + 1) + " does not exist.");
-        if (request.IncludePagesWithText || LettersAndDigits(steps.PageText(page)) < TextThreshold)
-            toRecognize.push_back(page);
-        else
-            result.SkippedWithText.push_back(page);
+OcrPageRender PdfOcrRunner::PageRender(const OcrOptions& options, PdfPageSize size) {
+    OcrPageRender render{options, 0, 0};
+    render.Options.Dpi = RenderDpi(options.Dpi, size);
+    render.Width = Pixels(render.Options.Dpi, size.Width);
+    render.Height = Pixels(render.Options.Dpi, size.Height);
+    return render;
+}
+
+std::optional<std::size_t> OcrRunPages::Next() {
+    for (;;) {
+        const std::size_t i = next_.fetch_add(1);
+        if (i >= pages_.size()) return std::nullopt;
+        if (!stop_.stop_requested()) return i;
+        failures_[i] = std::make_exception_ptr(OperationCanceledException());
     }
+}
 
-    // The gate: as many threads as slots, each taking the next waiting page, first come first served. Each
-    // page writes only its own slot.
-    const std::size_t count = toRecognize.size();
-    std::vector<OcrPageResult> pages(count);
-    std::vector<std::exception_ptr> failures(count);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::int32_t> finished{0};
-    std::mutex progressLock;
-    auto work = [&] {
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count) return;
-            // A page still waiting for a slot stops here.
-            if (stop.stop_requested()) {
-                failures[i] = std::make_exception_ptr(OperationCanceledException());
-                continue;
-            }
-            const std::int32_t page = toRecognize[i];
-            try {
-                const PdfPageSize size = steps.PageSize(page);
-                OcrOptions options = request.Options;
-                options.Dpi = RenderDpi(options.Dpi, size);
-                const std::int32_t width = Pixels(options.Dpi, size.Width);
-                const std::int32_t height = Pixels(options.Dpi, size.Height);
-                const auto bgra = steps.Render(page, width, height, stop);
-                if (stop.stop_requested()) throw OperationCanceledException();
-                pages[i] = steps.Recognize(page, bgra, width, height, options, stop);
-                // Counted and reported under one lock, so reports arrive as 1, 2, 3 whatever thread finishes.
-                std::lock_guard lock(progressLock);
-                const std::int32_t done = finished.fetch_add(1) + 1;
-                if (progress) progress(done);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    const auto slots = std::min<std::size_t>(
-        static_cast<std::size_t>(GateSlots(processors.value_or(std::thread::hardware_concurrency()))), count);
-    {
-        std::vector<std::jthread> gate;
-        for (std::size_t s = 1; s < slots; ++s) gate.emplace_back(work);
-        if (count > 0) work();
-    }
+void OcrRunPages::Finish(std::size_t index, OcrPageResult result,
+                         const std::function<void(std::int32_t)>& progress) {
+    results_[index] = std::move(result);
+    // Counted and reported under one lock, so reports arrive as 1, 2, 3 whatever thread finishes.
+    std::lock_guard lock(progressLock_);
+    ++finished_;
+    if (progress) progress(finished_);
+}
 
-    // Every page has ended: the earliest real failure wins over later ones and over a stop.
+void OcrRunPages::Fail(std::size_t index, std::exception_ptr failure) {
+    failures_[index] = std::move(failure);
+}
+
+std::vector<OcrPageResult> OcrRunPages::Take() {
     std::exception_ptr canceled;
-    for (const auto& failure : failures) {
+    for (const auto& failure : failures_) {
         if (!failure) continue;
         try {
             std::rethrow_exception(failure);
@@ -210,7 +185,52 @@ OcrRunResult PdfOcrRunner::Run(OcrRunSteps& steps, const OcrRunRequest& request,
         }
     }
     if (canceled) std::rethrow_exception(canceled);
-    result.Pages = std::move(pages);
+    return std::move(results_);
+}
+
+OcrRunResult PdfOcrRunner::Run(OcrRunSteps& steps, const OcrRunRequest& request,
+                               const std::function<void(std::int32_t)>& progress, std::stop_token stop,
+                               std::optional<unsigned> processors) {
+    // A missing model fails the run before any page work.
+    steps.PrepareModels(request.Options.Languages, stop);
+
+    const std::vector<std::int32_t> requested = Distinct(request.Pages);
+    OcrRunResult result;
+    std::vector<std::int32_t> toRecognize;
+    const std::int32_t pageCount = requested.empty() ? 0 : steps.PageCount();
+    for (std::int32_t page : requested) {
+        CheckPage(page, pageCount);
+        if (request.IncludePagesWithText || !HasText(steps.PageText(page)))
+            toRecognize.push_back(page);
+        else
+            result.SkippedWithText.push_back(page);
+    }
+
+    // The gate: as many threads as slots, each taking the next waiting page, first come first served.
+    OcrRunPages run(std::move(toRecognize), stop);
+    auto work = [&] {
+        while (const auto i = run.Next()) {
+            const std::int32_t page = run.Page(*i);
+            try {
+                const OcrPageRender render = PageRender(request.Options, steps.PageSize(page));
+                const auto bgra = steps.Render(page, render.Width, render.Height, stop);
+                if (stop.stop_requested()) throw OperationCanceledException();
+                run.Finish(*i, steps.Recognize(page, bgra, render.Width, render.Height, render.Options, stop),
+                           progress);
+            } catch (...) {
+                run.Fail(*i, std::current_exception());
+            }
+        }
+    };
+    const auto slots = std::min<std::size_t>(
+        static_cast<std::size_t>(GateSlots(processors.value_or(std::thread::hardware_concurrency()))),
+        run.Count());
+    {
+        std::vector<std::jthread> gate;
+        for (std::size_t s = 1; s < slots; ++s) gate.emplace_back(work);
+        if (run.Count() > 0) work();
+    }
+    result.Pages = run.Take();
     return result;
 }
 

@@ -3,14 +3,18 @@
 // The runner never changes the document; the caller composes the edits of the result.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ocr/tesseract_ocr.h"
@@ -75,6 +79,45 @@ private:
     std::filesystem::path modelFolder_;
 };
 
+// The pages one run recognizes and what became of each, shared by the slots of its gate: each page is handed
+// out once, in order, and writes only its own entry. Safe to use from several threads.
+class OcrRunPages {
+public:
+    OcrRunPages(std::vector<std::int32_t> pages, std::stop_token stop)
+        : pages_(std::move(pages)),
+          results_(pages_.size()),
+          failures_(pages_.size()),
+          stop_(std::move(stop)) {}
+
+    std::size_t Count() const { return pages_.size(); }
+    std::int32_t Page(std::size_t index) const { return pages_[index]; }
+    // The next waiting page, or none once every page has been handed out. A page still waiting when stop
+    // comes ends cancelled without being handed out.
+    std::optional<std::size_t> Next();
+    // Stores the page's result and reports the count of finished pages.
+    void Finish(std::size_t index, OcrPageResult result, const std::function<void(std::int32_t)>& progress);
+    void Fail(std::size_t index, std::exception_ptr failure);
+    // Once every page has ended: the results in page order, or the earliest page's failure, which outranks a
+    // stop.
+    std::vector<OcrPageResult> Take();
+
+private:
+    std::vector<std::int32_t> pages_;
+    std::vector<OcrPageResult> results_;
+    std::vector<std::exception_ptr> failures_;
+    std::stop_token stop_;
+    std::atomic<std::size_t> next_{0};
+    std::int32_t finished_ = 0;
+    std::mutex progressLock_;
+};
+
+// How one page is rendered and recognized.
+struct OcrPageRender {
+    OcrOptions Options;  // Dpi lowered for a page beyond MaxPixels
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
 class PdfOcrRunner {
 public:
     PdfOcrRunner() = delete;
@@ -93,6 +136,13 @@ public:
                             const std::function<void(std::int32_t)>& progress = {}, std::stop_token stop = {},
                             std::optional<unsigned> processors = std::nullopt);
 
+    // The distinct requested pages in ascending order.
+    static std::vector<std::int32_t> Distinct(std::vector<std::int32_t> pages);
+    // PageNotFound unless 0 <= page < pageCount.
+    static void CheckPage(std::int32_t page, std::int32_t pageCount);
+    // Whether a page's existing text is enough for it to count as a page with text.
+    static bool HasText(std::string_view text) { return LettersAndDigits(text) >= TextThreshold; }
+    static OcrPageRender PageRender(const OcrOptions& options, PdfPageSize size);
     // The pages at once: half the processors, at least 1 and at most 4.
     static std::int32_t GateSlots(unsigned processors);
     // A page side in pixels: points * dpi / 72 rounded half to even, at least 1, at most the int32 maximum.
