@@ -121,14 +121,17 @@ void BlurImage(QImage& image, double sigma) {
     const int m = static_cast<int>(
         std::round((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4 * lower - 4)));
     const int w = image.width(), h = image.height();
+    // The pixels are addressed directly: scanLine() checks for a shared copy on every call, once per pixel.
+    std::uint8_t* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     std::vector<std::uint32_t> line(std::max(w, h));
     auto pass = [&](int radius, bool horizontal) {
         const int count = horizontal ? h : w;
         const int length = horizontal ? w : h;
         for (int n = 0; n < count; ++n) {
             auto at = [&](int i) -> std::uint32_t& {
-                return horizontal ? reinterpret_cast<std::uint32_t*>(image.scanLine(n))[i]
-                                  : reinterpret_cast<std::uint32_t*>(image.scanLine(i))[n];
+                return horizontal ? reinterpret_cast<std::uint32_t*>(bits + n * stride)[i]
+                                  : reinterpret_cast<std::uint32_t*>(bits + i * stride)[n];
             };
             for (int i = 0; i < length; ++i) line[i] = at(i);
             long sum[4] = {0, 0, 0, 0};

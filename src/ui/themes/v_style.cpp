@@ -183,7 +183,11 @@ QFont StyleTokenSource::MonoFont() const {
 // ---- VStyle ----
 
 VStyle::VStyle(QObject* owner) : QObject(owner), owner_(owner) {
-    for (const QString& name : StyledPropertyNames()) values_.insert(name, QVariant());
+    // In one go: the map builds its property table once, where one insert per name rebuilds it every time.
+    QVariantHash empty;
+    empty.reserve(StyledPropertyNames().size());
+    for (const QString& name : StyledPropertyNames()) empty.insert(name, QVariant());
+    values_.insert(empty);
     if (auto* item = qobject_cast<QQuickItem*>(owner)) {
         // Reparenting comes in bursts (and during teardown); one queued resolution follows it.
         connect(item, &QQuickItem::parentChanged, this, &VStyle::ScheduleResolve);
