@@ -2,11 +2,17 @@
 // direction the pipes to a worker process. Neither closes its descriptor.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/byte_stream.h"
 
 namespace vantle::pdfengine {
+
+// Asks the kernel for a pipe of PipeCapacity bytes, so that a rendered page crosses in a few large pieces
+// rather than in many 64 KiB ones. Either end of the pipe may be given; a refusal leaves the pipe as it was.
+inline constexpr std::size_t PipeCapacity = 1 << 20;
+void WidenPipe(int descriptor);
 
 class PdfPipeInputStream final : public InputStream {
 public:

@@ -212,6 +212,8 @@ PdfWorkerStarter PdfWorkerClient::ProcessStarter(std::string executable, std::ve
         if (process.Pid() <= 0) throw PdfWorkerException(std::string(PdfWorkerException::NotStarted));
         auto lifetime = std::make_shared<ProcessLifetime>(std::move(process));
         ChildProcess& child = lifetime->Process();
+        WidenPipe(child.InputDescriptor());
+        WidenPipe(child.OutputDescriptor());
         return PdfWorkerConnection{std::make_shared<FdOutput>(child.InputDescriptor()),
                                    std::make_shared<FdInput>(child.OutputDescriptor()), lifetime};
     };
@@ -221,6 +223,8 @@ PdfWorkerStarter PdfWorkerClient::InProcessStarter() {
     static const PdfWorkerStarter starter = [] {
         auto [requestRead, requestWrite] = MakePipe();
         auto [replyRead, replyWrite] = MakePipe();
+        WidenPipe(requestWrite.Get());
+        WidenPipe(replyRead.Get());
         std::packaged_task<void()> host([in = std::move(requestRead), out = std::move(replyWrite)]() mutable {
             PdfPipeInputStream input(in.Get());
             PdfPipeOutputStream output(out.Get());

@@ -11,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/unique_fd.h"
@@ -88,6 +90,8 @@ struct Context {
     PdfWireWriter& writer;
     DocumentTable& documents;
     std::int32_t& nextId;
+    // Kept from one render to the next: a fresh page-sized buffer costs its page faults on every request.
+    std::vector<std::uint8_t>& pixels;
 
     PdfDocument& Lookup(std::int32_t id) const {
         const auto found = documents.find(id);
@@ -142,6 +146,9 @@ void Open(Context& c) {
     c.writer.WriteBool(info.HasForm);
 }
 
+// A buffer above this size (a very large render) is given back at once rather than kept for the next page.
+constexpr std::size_t kKeptPixels = std::size_t{64} << 20;
+
 void Render(Context& c) {
     const auto [id, page, width, height, turns] = ReadRequest([&] {
         const std::int32_t id = c.reader.ReadInt32();
@@ -150,11 +157,30 @@ void Render(Context& c) {
         const std::int32_t height = c.reader.ReadInt32();
         return std::tuple{id, page, width, height, c.reader.ReadInt32()};
     });
-    const std::vector<std::uint8_t> pixels = c.Lookup(id).RenderBgra(page, width, height, turns);
-    const std::int32_t length = PdfWireWriter::BlobLength(pixels.size());
-    c.writer.WriteByte(PdfWorkerHost::StatusOk);
-    c.writer.WriteInt32(length);
-    c.writer.WriteRaw(pixels.data(), pixels.size());
+    PdfDocument& document = c.Lookup(id);
+    const auto reply = [&](std::span<const std::uint8_t> pixels) {
+        const std::int32_t length = PdfWireWriter::BlobLength(pixels.size());
+        c.writer.WriteByte(PdfWorkerHost::StatusOk);
+        c.writer.WriteInt32(length);
+        c.writer.WriteRaw(pixels.data(), pixels.size());
+    };
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height > PdfDocument::MaxRenderPixels) {
+        // The engine refuses the size with its own error, before any buffer grows for it.
+        reply(document.RenderBgra(page, width, height, turns));
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (c.pixels.size() != size) {
+        // Emptied first, so that growing does not copy the last page's pixels.
+        c.pixels.clear();
+        c.pixels.resize(size);
+    }
+    document.RenderBgra(page, width, height, turns, c.pixels);
+    reply(c.pixels);
+    if (size > kKeptPixels) {
+        c.pixels.clear();
+        c.pixels.shrink_to_fit();
+    }
 }
 
 std::pair<std::int32_t, std::int32_t> ReadIdAndPage(Context& c) {
@@ -217,12 +243,17 @@ void PageText(Context& c) {
     c.writer.WriteByte(PdfWorkerHost::StatusOk);
     c.writer.WriteText(text.Text);
     c.writer.WriteInt32(static_cast<std::int32_t>(text.Boxes.size()));
+    // Encoded together and written once: a page has thousands of boxes, and four small writes each cost more
+    // than the encoding.
+    std::vector<std::uint8_t> boxes(text.Boxes.size() * 16);
+    std::uint8_t* at = boxes.data();
     for (const PdfRect& box : text.Boxes) {
-        c.writer.WriteFloat32(static_cast<float>(box.Left));
-        c.writer.WriteFloat32(static_cast<float>(box.Bottom));
-        c.writer.WriteFloat32(static_cast<float>(box.Right));
-        c.writer.WriteFloat32(static_cast<float>(box.Top));
+        for (const double edge : {box.Left, box.Bottom, box.Right, box.Top}) {
+            PdfWireWriter::EncodeFloat32(static_cast<float>(edge), at);
+            at += 4;
+        }
     }
+    c.writer.WriteRaw(boxes.data(), boxes.size());
 }
 
 void Compose(Context& c) {
@@ -517,7 +548,8 @@ int PdfWorkerHost::Run(InputStream* input, OutputStream* output) {
     PdfWireWriter writer(reply);
     DocumentTable documents;
     std::int32_t nextId = 1;
-    Context context{reader, writer, documents, nextId};
+    std::vector<std::uint8_t> pixels;
+    Context context{reader, writer, documents, nextId, pixels};
 
     const auto end = [&] {
         CloseAll(documents);
@@ -570,6 +602,9 @@ int PdfWorkerHost::RunOnStandardStreams() {
     if (!replies) ThrowSystemError(errno, "Could not keep the reply stream");
     if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         ThrowSystemError(errno, "Could not redirect standard output");
+    // Whoever started the worker may not have widened the pipes; a pipe may be given either end.
+    WidenPipe(STDIN_FILENO);
+    WidenPipe(replies.Get());
     PdfPipeInputStream input(STDIN_FILENO);
     PdfPipeOutputStream output(replies.Get());
     return Run(&input, &output);

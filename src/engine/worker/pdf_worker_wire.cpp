@@ -50,6 +50,11 @@ void PdfWireWriter::WriteUInt32(std::uint32_t value) {
     PutLittleEndian(output_, value);
 }
 
+void PdfWireWriter::EncodeFloat32(float value, std::uint8_t* out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
 void PdfWireWriter::WriteInt64(std::int64_t value) {
     PutLittleEndian(output_, static_cast<std::uint64_t>(value));
 }
@@ -181,6 +186,10 @@ std::int64_t PdfWireReader::ReadInt64() {
 
 float PdfWireReader::ReadFloat32() {
     return std::bit_cast<float>(ReadUInt32());
+}
+
+float PdfWireReader::DecodeFloat32(const std::uint8_t* bytes) {
+    return std::bit_cast<float>(FromLittleEndian<std::uint32_t>(bytes));
 }
 
 double PdfWireReader::ReadFloat64() {

@@ -41,6 +41,9 @@ public:
     void WriteError(PdfError code, std::string_view message);
     void Flush();
 
+    // The four bytes WriteFloat32 sends, put at out, for a caller that gathers many values into one write.
+    static void EncodeFloat32(float value, std::uint8_t* out);
+
     // The int32 length of a blob, or PdfException TooLarge.
     static std::int32_t BlobLength(std::size_t size);
 
@@ -65,6 +68,8 @@ public:
     std::uint32_t ReadUInt32();
     std::int64_t ReadInt64();
     float ReadFloat32();
+    // The value of four bytes that WriteFloat32 sent, for a caller that read many of them at once.
+    static float DecodeFloat32(const std::uint8_t* bytes);
     double ReadFloat64();
     // FormatException for a length of more than five bytes or above 2^31 - 1; invalid UTF-8 becomes U+FFFD.
     std::string ReadText();

@@ -256,12 +256,20 @@ PdfPageText RemotePdfDocument::ReadPageCharacters(PdfWireReader& reader) {
     text.Text = reader.ReadText();
     const std::uint32_t boxes = CheckedCount(reader, kMaxListCount);
     text.Boxes.reserve(std::min<std::uint32_t>(boxes, 65536));
-    for (std::uint32_t i = 0; i < boxes; ++i) {
-        const double left = reader.ReadFloat32();
-        const double bottom = reader.ReadFloat32();
-        const double right = reader.ReadFloat32();
-        const double top = reader.ReadFloat32();
-        text.Boxes.push_back(PdfRect{left, bottom, right, top});
+    // Read in runs of boxes rather than value by value; a run is bounded, so a hostile count still costs
+    // memory only as far as boxes arrive.
+    constexpr std::uint32_t kRun = 4096;
+    std::vector<std::uint8_t> run(std::size_t{std::min(boxes, kRun)} * 16);
+    for (std::uint32_t done = 0; done < boxes;) {
+        const std::uint32_t count = std::min(boxes - done, kRun);
+        reader.ReadRaw(run.data(), std::size_t{count} * 16);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* box = run.data() + std::size_t{i} * 16;
+            text.Boxes.push_back(
+                PdfRect{PdfWireReader::DecodeFloat32(box), PdfWireReader::DecodeFloat32(box + 4),
+                        PdfWireReader::DecodeFloat32(box + 8), PdfWireReader::DecodeFloat32(box + 12)});
+        }
+        done += count;
     }
     return text;
 }

@@ -23,6 +23,7 @@
 #include "common/unique_fd.h"
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_page_edit.h"
+#include "engine/pdf_document.h"
 #include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_worker_host.h"
 #include "engine/worker/remote_pdf_document.h"
@@ -374,6 +375,49 @@ TEST(PdfWorkerClient, DisposingAnIdleClientEndsItsWorker) {
     EXPECT_THROW(client->Open(file.string(), std::nullopt), ObjectDisposedException);
     document->Dispose();  // a disposed client: nothing to do, no failure
     client->Dispose();
+}
+
+// Replies far larger than the pipe and the stream buffers: renders of changing sizes (the worker keeps its
+// pixel buffer between them) and a page of more characters than the client reads in one run, each exactly as
+// the engine gives them in this process.
+TEST(PdfWorkerClient, LargeRepliesArriveExactlyAsTheEngineGivesThem) {
+    TempDir dir;
+    const fs::path file = dir / "dense.pdf";
+    std::string content = "0 0 1 rg 40 40 200 300 re f BT /F1 7 Tf 8 TL 20 770 Td ";
+    for (int line = 0; line < 90; ++line)
+        content += "(" + std::string(60, static_cast<char>('A' + line % 26)) + ") '";
+    content += " ET";
+    WriteFile(file, MakePagesPdf({{"/MediaBox [0 0 612 792]", content}}));
+    auto local = PdfDocument::Open(file);
+    RealWorkers workers;
+    auto client = PdfWorkerClient::Create(workers.Starter());
+    auto document = client->Open(file.string(), std::nullopt);
+
+    struct Size {
+        std::int32_t width, height, turns;
+    };
+    for (const Size size :
+         {Size{1275, 1650, 0}, Size{300, 200, 1}, Size{1700, 2200, 0}, Size{1275, 1650, 2}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const auto remote = document->Render(0, size.width, size.height, size.turns);
+        EXPECT_TRUE(remote == local->RenderBgra(0, size.width, size.height, size.turns));
+    }
+
+    const PdfPageText expected = local->GetPageCharacters(0);
+    ASSERT_GT(expected.Boxes.size(), 5000u);
+    const PdfPageText remote = document->GetPageCharacters(0);
+    EXPECT_EQ(remote.Text, expected.Text);
+    ASSERT_EQ(remote.Boxes.size(), expected.Boxes.size());
+    for (std::size_t i = 0; i < expected.Boxes.size(); ++i) {
+        const PdfRect& want = expected.Boxes[i];
+        const PdfRect& got = remote.Boxes[i];
+        // The boxes travel as 32-bit floats.
+        ASSERT_EQ(got.Left, static_cast<float>(want.Left)) << i;
+        ASSERT_EQ(got.Bottom, static_cast<float>(want.Bottom)) << i;
+        ASSERT_EQ(got.Right, static_cast<float>(want.Right)) << i;
+        ASSERT_EQ(got.Top, static_cast<float>(want.Top)) << i;
+    }
+    EXPECT_EQ(client->Generation(), 1);
 }
 
 // ---- A scripted fake worker ----

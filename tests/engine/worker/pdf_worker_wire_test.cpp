@@ -1,17 +1,22 @@
 // The worker's value encoding, the edit encoding and the tool JSON, byte for byte and text for text.
 #include "engine/worker/pdf_worker_wire.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <string>
 
 #include "common/byte_stream.h"
+#include "common/unique_fd.h"
 #include "engine/pdf_content.h"
 #include "engine/pdf_page_items.h"
 #include "engine/pdf_redaction.h"
 #include "engine/worker/pdf_edit_wire.h"
+#include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_tool_json.h"
 
 namespace vantle::pdfengine {
@@ -126,6 +131,46 @@ TEST(PdfWorkerWire, AnyStatusButZeroIsAnErrorReply) {
     }
     // The error reply was consumed whole: the next reply reads in step.
     EXPECT_NO_THROW(reader.ReadStatus());
+}
+
+// Small writes are gathered and large blocks go out with whatever was gathered before them; over a real pipe
+// (made wide, then filled beyond its size by a reader on another thread) the bytes arrive whole and in order.
+TEST(PdfWorkerWire, PipeStreamKeepsTheOrderOfSmallAndLargeWrites) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    WidenPipe(writeEnd.Get());
+    std::string expected;
+    std::future<std::string> received = std::async(std::launch::async, [&] {
+        PdfPipeInputStream input(readEnd.Get());
+        return input.ReadToEnd();
+    });
+    {
+        PdfPipeOutputStream output(writeEnd.Get());
+        const auto write = [&](std::string bytes) {
+            output.Write(bytes);
+            expected += bytes;
+        };
+        const auto block = [](std::size_t size, char seed) {
+            std::string bytes(size, '\0');
+            for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+            return bytes;
+        };
+        write("head");
+        write(block(3 << 20, 1));  // after buffered bytes, larger than the pipe
+        write(block(65536, 2));    // on an empty buffer: fills it exactly
+        write(block(40000, 3));    // the full buffer goes out first
+        write(block(40000, 4));    // and again
+        write(block(70000, 5));    // a large block after buffered bytes
+        write(block(100000, 6));   // a large block on an empty buffer
+        write("tail");
+        output.Flush();
+    }
+    writeEnd.Reset();
+    const std::string bytes = received.get();
+    ASSERT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
 }
 
 TEST(PdfWorkerWire, BlobsAnInt32CannotCountAreRefused) {
