@@ -126,18 +126,39 @@ bool Downsample(DocumentHandle document, PageHandle page, PageObjectHandle image
     };
     const std::int32_t width = side(pw), height = side(ph);
 
-    std::vector<std::uint8_t> pixels;
+    std::optional<Picture> resized;
     {
+        // Read straight from the decoded bitmap: a BGRA copy of a scanned page is tens of megabytes of fresh
+        // memory for every picture. The picture is opaque, so whatever alpha the bitmap carries is no part of
+        // it.
         ScopedBitmap bitmap(Pdfium::FPDFImageObj_GetBitmap(image));
         if (!bitmap) return false;
-        pixels = ToBgra(bitmap.Get(), static_cast<std::int32_t>(pw), static_cast<std::int32_t>(ph));
+        int bytes = 0;
+        switch (Pdfium::FPDFBitmap_GetFormat(bitmap.Get())) {
+            case BitmapGray:
+                bytes = 1;
+                break;
+            case BitmapBgr:
+                bytes = 3;
+                break;
+            case BitmapBgrx:
+            case BitmapBgra:
+                bytes = 4;
+                break;
+            default:
+                return false;
+        }
+        const auto* data = static_cast<const std::uint8_t*>(Pdfium::FPDFBitmap_GetBuffer(bitmap.Get()));
+        const int stride = Pdfium::FPDFBitmap_GetStride(bitmap.Get());
+        if (data == nullptr || stride <= 0 ||
+            Pdfium::FPDFBitmap_GetWidth(bitmap.Get()) < static_cast<int>(pw) ||
+            Pdfium::FPDFBitmap_GetHeight(bitmap.Get()) < static_cast<int>(ph))
+            return false;
+        const std::size_t size = static_cast<std::size_t>(stride) * ph;
+        resized = PictureCodec::ResizeOpaque({data, size}, static_cast<std::int32_t>(pw),
+                                             static_cast<std::int32_t>(ph), static_cast<std::size_t>(stride),
+                                             bytes, width, height);
     }
-    if (pixels.empty()) return false;
-    // The picture is opaque: whatever alpha the bitmap carries is no part of it.
-    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    std::optional<Picture> resized = PictureCodec::Resize(pixels, static_cast<std::int32_t>(pw),
-                                                          static_cast<std::int32_t>(ph), width, height);
-    pixels = {};
     if (!resized) return false;
     const std::vector<std::uint8_t> encoded =
         PictureCodec::EncodeJpeg({resized->Bgra.get(), resized->Stride() * static_cast<std::size_t>(height)},

@@ -274,6 +274,54 @@ TEST(PictureResize, TransparentPixelsLendNoColourAndBadSizesAreRefused) {
     EXPECT_FALSE(PictureCodec::Resize(half, -1, 4, 8, 2));
 }
 
+TEST(PictureResize, OpaqueRowsOfEveryLayoutMatchTheBgraResize) {
+    // A photo-like gradient with detail, read from grey, BGR and BGRx rows padded past their width (as a
+    // decoder's stride is), must come out as the BGRA resize of the same picture does.
+    const int w = 37, h = 23;
+    const auto at = [](int x, int y) {
+        return Pixel{(x * 7 + y * 3) % 256, (x * x + y) % 256, (255 - x * 5 + y * 11) % 256, 255};
+    };
+    for (const int bytes : {1, 3, 4}) {
+        SCOPED_TRACE(bytes);
+        const auto grey = [&](int x, int y) { return at(x, y).G; };
+        const auto bgra = Fill(w, h, [&](int x, int y) {
+            return bytes == 1 ? Pixel{grey(x, y), grey(x, y), grey(x, y), 255} : at(x, y);
+        });
+        const std::size_t stride = static_cast<std::size_t>(w * bytes + 5);
+        std::vector<std::uint8_t> rows(stride * h, 0x5a);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* q = rows.data() + y * stride + static_cast<std::size_t>(x * bytes);
+                if (bytes == 1) {
+                    q[0] = static_cast<std::uint8_t>(grey(x, y));
+                } else {
+                    const Pixel p = at(x, y);
+                    q[0] = static_cast<std::uint8_t>(p.B), q[1] = static_cast<std::uint8_t>(p.G);
+                    q[2] = static_cast<std::uint8_t>(p.R);
+                    if (bytes == 4) q[3] = 0;  // a fourth byte that is no alpha
+                }
+            }
+        for (const auto& [nw, nh] : {std::pair{11, 7}, std::pair{37, 23}, std::pair{50, 30}}) {
+            const auto expected = PictureCodec::Resize(bgra, w, h, nw, nh);
+            const auto got = PictureCodec::ResizeOpaque(rows, w, h, stride, bytes, nw, nh);
+            ASSERT_TRUE(expected);
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->Width, nw);
+            ASSERT_EQ(got->Height, nh);
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x) {
+                    const std::uint8_t* e = expected->Bgra.get() + (y * nw + x) * 4;
+                    ExpectPixel(*got, x, y, {e[0], e[1], e[2], 255}, 1);
+                }
+        }
+    }
+    const std::vector<std::uint8_t> rows(30 * 4);
+    EXPECT_FALSE(PictureCodec::ResizeOpaque(rows, 10, 4, 30, 2, 5, 2));  // no such layout
+    EXPECT_FALSE(PictureCodec::ResizeOpaque(rows, 10, 4, 20, 3, 5, 2));  // stride shorter than a row
+    EXPECT_FALSE(PictureCodec::ResizeOpaque(rows, 10, 5, 30, 3, 5, 2));  // fewer rows than the height
+    EXPECT_FALSE(PictureCodec::ResizeOpaque(rows, 10, 4, 30, 3, 0, 2));
+}
+
 TEST(PictureJpegEncoding, WritesJpegThatOtherReadersOpenAtTheQualityAsked) {
     TempDir dir;
     const auto gradient = Fill(64, 48, [](int x, int y) { return Pixel{x * 4, y * 5, 200, 255}; });

@@ -50,6 +50,13 @@ public:
     static std::optional<Picture> Resize(std::span<const std::uint8_t> bgra, std::int32_t width,
                                          std::int32_t height, std::int32_t newWidth, std::int32_t newHeight);
 
+    // Resizes opaque pixels as Resize does, straight from a decoder's rows (stride bytes apart) of grey
+    // (bytesPerPixel 1), blue-green-red (3) or blue-green-red and an ignored fourth byte (4); gives BGRA with
+    // alpha 255. None as for Resize, or for another bytesPerPixel or a stride too short for the width.
+    static std::optional<Picture> ResizeOpaque(std::span<const std::uint8_t> pixels, std::int32_t width,
+                                               std::int32_t height, std::size_t stride, int bytesPerPixel,
+                                               std::int32_t newWidth, std::int32_t newHeight);
+
     // Encodes BGRA pixels (stride width * 4; alpha is ignored) as a baseline colour JPEG at the quality
     // (1 to 100, clamped). Empty when a size is not positive or the library fails.
     static std::vector<std::uint8_t> EncodeJpeg(std::span<const std::uint8_t> bgra, std::int32_t width,

@@ -145,4 +145,93 @@ std::optional<Picture> PictureCodec::Resize(std::span<const std::uint8_t> bgra, 
     }
 }
 
+std::optional<Picture> PictureCodec::ResizeOpaque(std::span<const std::uint8_t> pixels, std::int32_t width,
+                                                  std::int32_t height, std::size_t stride, int bytesPerPixel,
+                                                  std::int32_t newWidth, std::int32_t newHeight) {
+    if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0) return std::nullopt;
+    if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) return std::nullopt;
+    const auto sw = static_cast<std::size_t>(width);
+    const auto tw = static_cast<std::size_t>(newWidth);
+    const auto bpp = static_cast<std::size_t>(bytesPerPixel);
+    if (stride < sw * bpp) return std::nullopt;
+    if (pixels.size() < stride * static_cast<std::size_t>(height - 1) + sw * bpp) return std::nullopt;
+    try {
+        const std::vector<Taps> columns = MakeTaps(width, newWidth);
+        const std::vector<Taps> rows = MakeTaps(height, newHeight);
+        std::size_t window = 1;
+        for (const Taps& t : rows) window = std::max(window, t.Weights.size());
+
+        Picture out;
+        out.Width = newWidth;
+        out.Height = newHeight;
+        out.Bgra.reset(new std::uint8_t[tw * static_cast<std::size_t>(newHeight) * 4]);
+
+        // Every pixel is opaque, so colours need no weighting by alpha: three channels are filtered (one for
+        // grey, spread over the three when written) and alpha is written as 255.
+        const std::size_t channels = bpp == 1 ? 1 : 3;
+        const std::size_t lineLength = tw * channels;
+        std::vector<float> ring(window * lineLength);
+        std::vector<std::int32_t> ringRow(window, -1);
+        auto horizontal = [&](std::int32_t row) -> const float* {
+            const std::size_t slot = static_cast<std::size_t>(row) % window;
+            float* line = ring.data() + slot * lineLength;
+            if (ringRow[slot] == row) return line;
+            const std::uint8_t* source = pixels.data() + static_cast<std::size_t>(row) * stride;
+            if (channels == 1) {
+                for (std::size_t x = 0; x < tw; ++x) {
+                    const Taps& t = columns[x];
+                    const std::uint8_t* p = source + static_cast<std::size_t>(t.First);
+                    float v = 0;
+                    for (const float w : t.Weights) v += w * *p++;
+                    line[x] = v;
+                }
+            } else {
+                for (std::size_t x = 0; x < tw; ++x) {
+                    const Taps& t = columns[x];
+                    float b = 0, g = 0, r = 0;
+                    const std::uint8_t* p = source + static_cast<std::size_t>(t.First) * bpp;
+                    for (const float w : t.Weights) {
+                        b += w * p[0];
+                        g += w * p[1];
+                        r += w * p[2];
+                        p += bpp;
+                    }
+                    float* q = line + x * 3;
+                    q[0] = b;
+                    q[1] = g;
+                    q[2] = r;
+                }
+            }
+            ringRow[slot] = row;
+            return line;
+        };
+
+        std::vector<float> sum(lineLength);
+        for (std::int32_t y = 0; y < newHeight; ++y) {
+            const Taps& t = rows[static_cast<std::size_t>(y)];
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            for (std::size_t k = 0; k < t.Weights.size(); ++k) {
+                const float w = t.Weights[k];
+                const float* line = horizontal(t.First + static_cast<std::int32_t>(k));
+                for (std::size_t i = 0; i < lineLength; ++i) sum[i] += w * line[i];
+            }
+            std::uint8_t* target = out.Bgra.get() + static_cast<std::size_t>(y) * tw * 4;
+            for (std::size_t x = 0; x < tw; ++x, target += 4) {
+                if (channels == 1) {
+                    target[0] = target[1] = target[2] = ToByte(sum[x]);
+                } else {
+                    const float* s = sum.data() + x * 3;
+                    target[0] = ToByte(s[0]);
+                    target[1] = ToByte(s[1]);
+                    target[2] = ToByte(s[2]);
+                }
+                target[3] = 255;
+            }
+        }
+        return out;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace vantle::pdfengine
