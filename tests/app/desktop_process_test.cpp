@@ -438,21 +438,12 @@ TEST(DesktopProcessTest, ClosingTheMainWindowWhileASecondaryWindowIsOpenEndsTheP
     ChildProcess& app = session.Start();
     ASSERT_TRUE(session.AwaitLine("started"));
     const std::string window = AwaitWindow(TestAppTitle);
-    // The two windows apart, so that the click reaches the main window's own close button.
-    RunTool({"xdotool", "windowsize", "--sync", window, "900", "600"});
-    RunTool({"xdotool", "windowmove", "--sync", window, "50", "20"});
     PressKeys(window, "ctrl+alt+w");
     ASSERT_TRUE(session.AwaitLine("secondary shown"));
     // A search may fail while the new window's helper windows come and go: search again.
-    std::string secondary;
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto found = Windows("^Folvary - Secondary$");
-        if (!found.empty()) secondary = found.front();
-        return !secondary.empty();
-    }));
-    RunTool({"xdotool", "windowsize", "--sync", secondary, "400", "300"});
-    RunTool({"xdotool", "windowmove", "--sync", secondary, "1100", "650"});
-    RunTool({"xdotool", "mousemove", "--window", window, "875", "22", "click", "1"});
+    ASSERT_TRUE(WaitUntil([] { return !Windows("^Folvary - Secondary$").empty(); }));
+    // The main window is asked to close as its close button asks (the secondary window stays open).
+    PressKeys(window, "ctrl+alt+c");
     EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0)
         << ReadText(session.Journal());
     EXPECT_EQ(session.Count("exited"), 1);

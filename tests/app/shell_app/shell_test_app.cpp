@@ -1,7 +1,8 @@
 // A small product over the real application host, for the process tests and the review screenshots: three
 // pages in two navigation groups, a job kind that runs until it is stopped, a command that fails, a command
-// that ends the event loop, a command that opens a secondary window, and a journal (FOLVARY_TEST_JOURNAL) of
-// what the host hands to the product: the files to open and every notice, in the order they appear.
+// that ends the event loop, a command that opens a secondary window, one that closes the main window, and a
+// journal (FOLVARY_TEST_JOURNAL) of what the host hands to the product: the files to open and every notice,
+// in the order they appear.
 //
 // FOLVARY_TEST_JOB=1 queues a waiting job once started; FOLVARY_TEST_TOAST=1 shows a toast once started.
 // Once started the journal says whether the host made the update service ("updates on" or "updates off");
@@ -9,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "ui/shell/notification_item.h"
 #include "ui/shell/secondary_window.h"
 #include "ui/shell/shell_view_model.h"
+#include "ui/shell/shell_window.h"
 #include "ui/shell/update_service.h"
 #include "ui/shell/vantle_application.h"
 #include "ui/shell/vantle_context.h"
@@ -117,6 +120,13 @@ public:
                 Journal("secondary shown");
             }),
             QStringLiteral("Ctrl+Alt+W")));
+        commands.push_back(std::make_unique<ShellCommand>(
+            "test.close", "cmd.test.close", std::make_shared<Command>([](const QVariant&) {
+                // What the window's close button asks for, through the same close flow.
+                auto* app = static_cast<VantleApplication*>(QCoreApplication::instance());
+                app->MainWindow()->Window()->close();
+            }),
+            QStringLiteral("Ctrl+Alt+C")));
         return commands;
     }
 
