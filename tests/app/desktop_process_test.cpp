@@ -96,13 +96,15 @@ std::vector<std::string> Windows(const char* title) {
     return ids;
 }
 
-// Blocks until a window with the title exists.
+// Blocks until a window with the title exists. A search may fail while a program's helper windows come and go
+// (xdotool stops at a window destroyed under it), so it searches again.
 std::string AwaitWindow(const char* title) {
-    const ToolResult found = RunTool({"xdotool", "search", "--sync", "--name", title});
-    EXPECT_EQ(found.exitCode, 0) << found.output;
-    std::istringstream lines(found.output);
     std::string id;
-    std::getline(lines, id);
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto found = Windows(title);
+        if (!found.empty()) id = found.front();
+        return !id.empty();
+    })) << title;
     return id;
 }
 
@@ -440,8 +442,7 @@ TEST(DesktopProcessTest, ClosingTheMainWindowWhileASecondaryWindowIsOpenEndsTheP
     const std::string window = AwaitWindow(TestAppTitle);
     PressKeys(window, "ctrl+alt+w");
     ASSERT_TRUE(session.AwaitLine("secondary shown"));
-    // A search may fail while the new window's helper windows come and go: search again.
-    ASSERT_TRUE(WaitUntil([] { return !Windows("^Folvary - Secondary$").empty(); }));
+    AwaitWindow("^Folvary - Secondary$");
     // The main window is asked to close as its close button asks (the secondary window stays open).
     PressKeys(window, "ctrl+alt+c");
     EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0)
