@@ -1,5 +1,6 @@
 // The desktop application as real processes on a real X server: the program's own window, the hand-off of
-// a second start, the start-up notices, the safety net, the exit order and the restored placement. Each test
+// a second start, the start-up notices, the safety net, the exit order, the restored placement, the update
+// service of an installed copy and closing with a secondary window open. Each test
 // starts an X server of its own (xvfb-run) and runs itself there again; windows are found and checked with
 // xdotool, xprop and xwininfo, the database with sqlite3. The programs run from the build's bin folder.
 #include <gtest/gtest.h>
@@ -95,13 +96,15 @@ std::vector<std::string> Windows(const char* title) {
     return ids;
 }
 
-// Blocks until a window with the title exists.
+// Blocks until a window with the title exists. A search may fail while a program's helper windows come and go
+// (xdotool stops at a window destroyed under it), so it searches again.
 std::string AwaitWindow(const char* title) {
-    const ToolResult found = RunTool({"xdotool", "search", "--sync", "--name", title});
-    EXPECT_EQ(found.exitCode, 0) << found.output;
-    std::istringstream lines(found.output);
     std::string id;
-    std::getline(lines, id);
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto found = Windows(title);
+        if (!found.empty()) id = found.front();
+        return !id.empty();
+    })) << title;
     return id;
 }
 
@@ -364,6 +367,87 @@ TEST(DesktopProcessTest, ARestartRestoresTheSavedPlacementAndCentresOneOnNoScree
     EXPECT_EQ(WindowInfo(window, "Absolute upper-left Y"), (1000 - 600) / 2);
     PressKeys(window, "ctrl+alt+q");
     EXPECT_EQ(third.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+}
+
+// A copy of the test product installed as an AppImage: the binary and its libraries linked into a folder of
+// their own with the channel marker, and an "AppImage" that writes a marker file when it is started.
+struct AppImageInstall {
+    fs::path Program;
+    fs::path AppImage;
+    fs::path StartedMarker;
+};
+
+AppImageInstall InstallAsAppImage(const TempDir& dir) {
+    AppImageInstall install;
+    const fs::path folder = dir / "installed";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(BinFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "folvary_shell_test_app" && name.find(".so") == std::string::npos) continue;
+        std::error_code error;
+        fs::create_hard_link(entry.path(), folder / name, error);
+        if (error) fs::copy_file(entry.path(), folder / name);
+    }
+    std::ofstream(folder / "install-channel") << "linux-appimage\n";
+    install.Program = folder / "folvary_shell_test_app";
+    install.AppImage = dir / "Folvary.AppImage";
+    install.StartedMarker = dir / "appimage-started";
+    std::ofstream(install.AppImage) << "#!/bin/sh\necho started > '" << install.StartedMarker.string()
+                                    << "'\n";
+    fs::permissions(install.AppImage, fs::perms::owner_all, fs::perm_options::add);
+    return install;
+}
+
+TEST(DesktopProcessTest, AnInstalledCopyChecksForUpdatesOnlyWithANamedFeedAndCompletesThePendingOneAtExit) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    TempDir installDir;
+    const AppImageInstall install = InstallAsAppImage(installDir);
+    DesktopSession session(install.Program.string());
+    const fs::path log = session.Root("folvary-shelltest") / "logs" / "folvary-shelltest.log";
+    const fs::path pending = session.Dir() / "prepared.AppImage";
+    std::ofstream(pending) << "new version";
+
+    // A data root of its own and no feed: no service, so no check and nothing at exit.
+    ChildProcess& quiet = session.Start({}, {{"APPIMAGE", install.AppImage.string()},
+                                             {"VANTLE_UPDATE_FEED", ""},
+                                             {"FOLVARY_TEST_PENDING", pending.string()}});
+    ASSERT_TRUE(session.AwaitLine("started"));
+    EXPECT_EQ(session.Count("updates off"), 1);
+    PressKeys(AwaitWindow(TestAppTitle), "ctrl+alt+q");
+    EXPECT_EQ(quiet.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    EXPECT_EQ(ReadText(log).find("Update"), std::string::npos) << ReadText(log);
+    EXPECT_FALSE(fs::exists(install.StartedMarker));
+
+    // A named feed (nothing listens there): the service runs its first check once the window is open, and
+    // at exit starts the prepared update.
+    ChildProcess& updating = session.Start({}, {{"APPIMAGE", install.AppImage.string()},
+                                                {"VANTLE_UPDATE_FEED", "http://127.0.0.1:1/feed.json"},
+                                                {"FOLVARY_TEST_PENDING", pending.string()}});
+    ASSERT_TRUE(session.AwaitLine("started", 2));
+    EXPECT_EQ(session.Count("updates on"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return ReadText(log).find("Update check failed") != std::string::npos; }))
+        << ReadText(log);
+    PressKeys(AwaitWindow(TestAppTitle), "ctrl+alt+q");
+    EXPECT_EQ(updating.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    EXPECT_EQ(session.Count("exited"), 2);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(install.StartedMarker); }));
+    EXPECT_EQ(Trim(ReadText(install.StartedMarker)), "started");
+}
+
+TEST(DesktopProcessTest, ClosingTheMainWindowWhileASecondaryWindowIsOpenEndsTheProcess) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary_shell_test_app");
+    ChildProcess& app = session.Start();
+    ASSERT_TRUE(session.AwaitLine("started"));
+    const std::string window = AwaitWindow(TestAppTitle);
+    PressKeys(window, "ctrl+alt+w");
+    ASSERT_TRUE(session.AwaitLine("secondary shown"));
+    AwaitWindow("^Folvary - Secondary$");
+    // The main window is asked to close as its close button asks (the secondary window stays open).
+    PressKeys(window, "ctrl+alt+c");
+    EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0)
+        << ReadText(session.Journal());
+    EXPECT_EQ(session.Count("exited"), 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui/shell/ui_stall_monitor.h"
 #include "ui/shell/ui_task.h"
 #include "ui/shell/ui_text.h"
+#include "ui/shell/update_service.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/shell/view_registry.h"
 #include "ui/themes/icon_tones.h"
@@ -49,12 +50,20 @@ void ShowNotice(ShellViewModel& shell, NotificationSeverity severity, const QStr
     shell.Show(new NotificationItem(severity, title, message), false, ShellViewModel::NotifySeconds);
 }
 
+QCoro::Task<bool> CloseShellAsync(QPointer<ShellWindow> window) {
+    if (!window) co_return false;
+    co_return co_await window->CloseAfterConfirmAsync();
+}
+
 }  // namespace
 
 VantleApplication::VantleApplication(int& argc, char** argv) : QGuiApplication(argc, argv) {}
 
 VantleApplication::~VantleApplication() {
     RunExitHandlers();
+    // The service works over the context and the window, so it goes first.
+    if (context_) context_->SetUpdates(nullptr);
+    updates_.reset();
     window_.reset();
     shell_.reset();
     engine_.reset();
@@ -160,8 +169,31 @@ void VantleApplication::OnFrameworkInitializationCompleted() {
         });
         AddExitHandler([instance = instance_] { instance->Dispose(); });
     }
-    // The update service joins here once it exists.
+    StartUpdates();
     InstallUiSafetyNet();
+}
+
+void VantleApplication::StartUpdates() {
+    // Test and portable runs (a data root of their own) check for updates only when a feed is named.
+    if (!UpdateService::IsWanted(DataRootOverride(), std::getenv("VANTLE_UPDATE_FEED"))) return;
+    updates_ = UpdateService::TryCreate(context_.get());
+    if (!updates_) return;
+    context_->SetUpdates(updates_.get());
+    // The first check waits for the window: a mandatory offer shows its window over it.
+    connect(
+        window_.get(), &ShellWindow::opened, this,
+        [this] {
+            if (updates_ && window_)
+                updates_->Start(window_->Window(), [window = QPointer<ShellWindow>(window_.get())] {
+                    return CloseShellAsync(window);
+                });
+        },
+        Qt::QueuedConnection);
+    AddExitHandler([this] {
+        if (!updates_) return;
+        updates_->CompleteIfPending();
+        updates_->Dispose();
+    });
 }
 
 void VantleApplication::OnHandOff(const std::vector<std::string>& files) {

@@ -30,6 +30,7 @@ class ShellViewModel;
 class ShellWindow;
 class SingleInstance;
 class UiStallMonitor;
+class UpdateService;
 class VantleContext;
 
 class VantleApplication : public QGuiApplication {
@@ -75,6 +76,7 @@ private:
     void OnHandOff(const std::vector<std::string>& files);
     void AddExitHandler(std::function<void()> handler) { exitHandlers_.push_back(std::move(handler)); }
     void RunExitHandlers();
+    void StartUpdates();
 
     std::shared_ptr<IProductModule> module_;
     std::unique_ptr<VantleContext> context_;
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<ShellViewModel> shell_;
     std::unique_ptr<ShellWindow> window_;
     std::shared_ptr<SingleInstance> instance_;
+    std::unique_ptr<UpdateService> updates_;
     std::vector<std::function<void()>> exitHandlers_;
     std::unique_ptr<LocalizerSubscription> cultureSubscription_;
     bool exitHandlersRan_ = false;

@@ -1,12 +1,16 @@
 // A small product over the real application host, for the process tests and the review screenshots: three
 // pages in two navigation groups, a job kind that runs until it is stopped, a command that fails, a command
-// that ends the event loop, and a journal (FOLVARY_TEST_JOURNAL) of what the host hands to the product: the
-// files to open and every notice, in the order they appear.
+// that ends the event loop, a command that opens a secondary window, one that closes the main window, and a
+// journal (FOLVARY_TEST_JOURNAL) of what the host hands to the product: the files to open and every notice,
+// in the order they appear.
 //
 // FOLVARY_TEST_JOB=1 queues a waiting job once started; FOLVARY_TEST_TOAST=1 shows a toast once started.
+// Once started the journal says whether the host made the update service ("updates on" or "updates off");
+// FOLVARY_TEST_PENDING names a file the service then treats as a prepared update to complete at exit.
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +24,10 @@
 #include "jobs/job_queue.h"
 #include "ui/shell/command.h"
 #include "ui/shell/notification_item.h"
+#include "ui/shell/secondary_window.h"
 #include "ui/shell/shell_view_model.h"
+#include "ui/shell/shell_window.h"
+#include "ui/shell/update_service.h"
 #include "ui/shell/vantle_application.h"
 #include "ui/shell/vantle_context.h"
 
@@ -92,7 +99,7 @@ public:
         pages.push_back(std::make_unique<Page>("convert", "Icon.Jobs", "nav.tools"));
         return pages;
     }
-    std::vector<std::unique_ptr<ShellCommand>> CreateCommands(VantleContext&) override {
+    std::vector<std::unique_ptr<ShellCommand>> CreateCommands(VantleContext& context) override {
         std::vector<std::unique_ptr<ShellCommand>> commands;
         commands.push_back(std::make_unique<ShellCommand>(
             "test.throw", "cmd.test.throw", std::make_shared<AsyncCommand>([](QVariant) -> QCoro::Task<> {
@@ -104,6 +111,22 @@ public:
             "test.quit", "cmd.test.quit",
             std::make_shared<Command>([](const QVariant&) { QCoreApplication::exit(0); }),
             QStringLiteral("Ctrl+Alt+Q")));
+        commands.push_back(std::make_unique<ShellCommand>(
+            "test.secondary", "cmd.test.secondary", std::make_shared<Command>([&context](const QVariant&) {
+                // The window owns itself, as a page moved out into its own window does.
+                auto* secondary = new SecondaryWindow(&context, nullptr, nullptr);
+                secondary->Window()->setTitle(QStringLiteral("Folvary - Secondary"));
+                secondary->Window()->show();
+                Journal("secondary shown");
+            }),
+            QStringLiteral("Ctrl+Alt+W")));
+        commands.push_back(std::make_unique<ShellCommand>(
+            "test.close", "cmd.test.close", std::make_shared<Command>([](const QVariant&) {
+                // What the window's close button asks for, through the same close flow.
+                auto* app = static_cast<VantleApplication*>(QCoreApplication::instance());
+                app->MainWindow()->Window()->close();
+            }),
+            QStringLiteral("Ctrl+Alt+C")));
         return commands;
     }
 
@@ -148,6 +171,10 @@ int main(int argc, char** argv) {
         QObject::connect(
             notices, &QAbstractItemModel::rowsInserted, notices,
             [notices](const QModelIndex&, int first, int) { JournalNotice(notices->At(first)); });
+        UpdateService* updates = app.Context()->Updates();
+        Journal(updates ? "updates on" : "updates off");
+        if (const char* pending = std::getenv("FOLVARY_TEST_PENDING"); updates && pending)
+            updates->SetPendingFile(std::filesystem::path(pending));
         Journal("started");
         if (qEnvironmentVariableIntValue("FOLVARY_TEST_JOB") == 1) {
             app.Context()->Jobs().Enqueue(JobDefinition("test.wait", "Waiting job", "{}"));
