@@ -5,39 +5,22 @@
 #include <cstring>
 #include <vector>
 
-// jpeglib.h expects size_t and FILE to be declared before it.
-#include <jpeglib.h>
-
+#include "engine/pictures/jpeg_errors.h"
 #include "engine/pictures/picture_formats.h"
 
 namespace vantle::pdfengine::pictures {
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void Quiet(j_common_ptr, int) {}
-void QuietMessage(j_common_ptr) {}
-
 // The library's state; destroyed on every path. Only plain data lives across the jumps.
 struct JpegReader {
     jpeg_decompress_struct info;
-    ErrorManager errors;
+    JpegErrors errors;
     bool created = false;
 
     JpegReader() {
         std::memset(&info, 0, sizeof info);
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = OnError;
-        errors.base.emit_message = Quiet;
-        errors.base.output_message = QuietMessage;
+        info.err = errors.Install();
     }
     ~JpegReader() {
         if (created) jpeg_destroy_decompress(&info);
