@@ -256,6 +256,17 @@ void PageText(Context& c) {
     c.writer.WriteRaw(boxes.data(), boxes.size());
 }
 
+// A made document goes back as its page count and its bytes; its length is checked before the status byte, so
+// a file too large for the wire is an error reply, not a half-written one.
+void WriteDocumentReply(Context& c, std::int32_t pages, const std::string& bytes) {
+    const std::int32_t length = PdfWireWriter::BlobLength(bytes.size());
+    c.writer.WriteByte(PdfWorkerHost::StatusOk);
+    c.writer.WriteInt32(pages);
+    c.writer.WriteInt32(length);
+    c.writer.Flush();
+    c.writer.WriteRaw(bytes.data(), bytes.size());
+}
+
 void Compose(Context& c) {
     struct Request {
         std::vector<std::int32_t> sources;
@@ -331,12 +342,7 @@ void Compose(Context& c) {
     document->Dispose();
     document.reset();
 
-    const std::int32_t length = PdfWireWriter::BlobLength(bytes.size());
-    c.writer.WriteByte(PdfWorkerHost::StatusOk);
-    c.writer.WriteInt32(pages);
-    c.writer.WriteInt32(length);
-    c.writer.Flush();
-    c.writer.WriteRaw(bytes.data(), bytes.size());
+    WriteDocumentReply(c, pages, bytes);
 }
 
 void Create(Context& c) {
@@ -344,12 +350,7 @@ void Create(Context& c) {
     StringOutputStream file;
     const std::int32_t pages = PdfCreator::Create(request, file);
     const std::string& bytes = file.Bytes();
-    const std::int32_t length = PdfWireWriter::BlobLength(bytes.size());
-    c.writer.WriteByte(PdfWorkerHost::StatusOk);
-    c.writer.WriteInt32(pages);
-    c.writer.WriteInt32(length);
-    c.writer.Flush();
-    c.writer.WriteRaw(bytes.data(), bytes.size());
+    WriteDocumentReply(c, pages, bytes);
 }
 
 void Marks(Context& c) {
