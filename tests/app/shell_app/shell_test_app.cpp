@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QQuickWindow>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -50,11 +51,17 @@ void Journal(const std::string& line) {
     out << line << "\n";
 }
 
+// The queue of the running application, for the handler below.
+std::atomic<JobQueue*> runningQueue{nullptr};
+
 class WaitHandler final : public IJobHandler {
 public:
     std::string Kind() const override { return "test.wait"; }
     bool SupportsPause() const override { return false; }
     void Execute(JobContext& context) override {
+        // The queue stores the running state on its own thread; a test that kills the program on "job
+        // running" expects that state in the database, so it is written first.
+        if (JobQueue* queue = runningQueue.load()) queue->Flush(std::chrono::seconds(30));
         Journal("job running");
         std::mutex mutex;
         std::condition_variable_any cv;
@@ -177,6 +184,7 @@ int main(int argc, char** argv) {
             updates->SetPendingFile(std::filesystem::path(pending));
         Journal("started");
         if (qEnvironmentVariableIntValue("FOLVARY_TEST_JOB") == 1) {
+            runningQueue = &app.Context()->Jobs();
             app.Context()->Jobs().Enqueue(JobDefinition("test.wait", "Waiting job", "{}"));
             Journal("job queued");
         }
