@@ -1,7 +1,10 @@
 #include "engine/engine_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -132,6 +135,35 @@ Ppm ReadPpm(const std::filesystem::path& path) {
     ppm.Rgb.resize(static_cast<std::size_t>(ppm.Width) * static_cast<std::size_t>(ppm.Height) * 3);
     in.read(reinterpret_cast<char*>(ppm.Rgb.data()), static_cast<std::streamsize>(ppm.Rgb.size()));
     return ppm;
+}
+
+WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::string>& lines) {
+    std::multiset<std::string> found;
+    for (const auto& word : Words(vantle::testing::RunToolChecked({"pdftotext", pdf.string(), "-"})))
+        found.insert(word);
+    WordsFound result;
+    for (const auto& line : lines)
+        for (const auto& word : Words(line)) {
+            ++result.Expected;
+            if (auto it = found.find(word); it != found.end()) {
+                ++result.Matched;
+                found.erase(it);
+            }
+        }
+    return result;
+}
+
+int WorstChannelDifference(const std::filesystem::path& a, const std::filesystem::path& b,
+                           const std::filesystem::path& folder) {
+    vantle::testing::RunToolChecked({"pdftoppm", "-r", "50", a.string(), (folder / "before").string()});
+    vantle::testing::RunToolChecked({"pdftoppm", "-r", "50", b.string(), (folder / "after").string()});
+    const auto before = ReadPpm(folder / "before-1.ppm");
+    const auto after = ReadPpm(folder / "after-1.ppm");
+    if (before.Rgb.size() != after.Rgb.size()) return -1;
+    int worst = 0;
+    for (std::size_t i = 0; i < before.Rgb.size(); ++i)
+        worst = std::max(worst, std::abs(before.Rgb[i] - after.Rgb[i]));
+    return worst;
 }
 
 }  // namespace vantle::pdfengine::testing

@@ -67,4 +67,17 @@ struct Ppm {
 };
 Ppm ReadPpm(const std::filesystem::path& path);
 
+// How many of the words of the lines pdftotext finds in a PDF, each found word counted once; and how many
+// words the lines hold.
+struct WordsFound {
+    int Matched = 0;
+    int Expected = 0;
+};
+WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::string>& lines);
+
+// The largest difference of one colour channel between the first pages of two PDFs, as pdftoppm renders them
+// at 50 dpi into the folder; -1 when the renders differ in size.
+int WorstChannelDifference(const std::filesystem::path& a, const std::filesystem::path& b,
+                           const std::filesystem::path& folder);
+
 }  // namespace vantle::pdfengine::testing

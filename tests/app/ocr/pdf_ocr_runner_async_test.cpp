@@ -26,10 +26,11 @@ using pdfengine::PdfException;
 using pdfengine::PdfPageSize;
 using pdfengine::PictureCodec;
 using pdfengine::TesseractOcr;
+using pdfengine::testing::FindWords;
 using pdfengine::testing::MakeTextPdf;
-using pdfengine::testing::ReadPpm;
 using pdfengine::testing::TextPage;
 using pdfengine::testing::Words;
+using pdfengine::testing::WorstChannelDifference;
 using vantle::testing::RunTool;
 using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
@@ -93,31 +94,14 @@ TEST(PdfOcrRunnerAsync, ImageOnlyPageGetsARecognizedTextLayerThroughTheWorker) {
     }
 
     // At least nine in ten of the page's words are found by poppler in the result.
-    std::multiset<std::string> found;
-    for (const auto& word : Words(RunToolChecked({"pdftotext", (dir / "ocr.pdf").string(), "-"})))
-        found.insert(word);
-    int expected = 0, matched = 0;
-    for (const auto& line : Lines)
-        for (const auto& word : Words(line)) {
-            ++expected;
-            if (auto it = found.find(word); it != found.end()) {
-                ++matched;
-                found.erase(it);
-            }
-        }
-    EXPECT_GE(matched * 10, expected * 9) << matched << " of " << expected;
+    const auto words = FindWords(dir / "ocr.pdf", Lines);
+    EXPECT_GE(words.Matched * 10, words.Expected * 9) << words.Matched << " of " << words.Expected;
 
     EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "ocr.pdf").string()}).exitCode, 0);
 
     // The text layer is invisible: both render alike, within one level per channel.
-    RunToolChecked({"pdftoppm", "-r", "50", (dir / "scan.pdf").string(), (dir / "before").string()});
-    RunToolChecked({"pdftoppm", "-r", "50", (dir / "ocr.pdf").string(), (dir / "after").string()});
-    const auto before = ReadPpm(dir / "before-1.ppm");
-    const auto after = ReadPpm(dir / "after-1.ppm");
-    ASSERT_EQ(before.Rgb.size(), after.Rgb.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < before.Rgb.size(); ++i)
-        worst = std::max(worst, std::abs(before.Rgb[i] - after.Rgb[i]));
+    const int worst = WorstChannelDifference(dir / "scan.pdf", dir / "ocr.pdf", dir.Path());
+    ASSERT_GE(worst, 0) << "the renders differ in size";
     EXPECT_LE(worst, 1);
 
     // The composed page now has text, so a second run skips it without recognizing anything.
