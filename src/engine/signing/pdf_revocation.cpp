@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/text.h"
 #include "engine/signing/der_reader.h"
 #include "engine/signing/openssl_support.h"
 
@@ -222,13 +223,9 @@ std::optional<RevocationAnswer> CheckCrlOrThrow(Bytes crl, const PdfCertificate&
 }  // namespace
 
 bool PdfRevocation::IsWebAddress(std::string_view text) {
-    auto startsWith = [&](std::string_view prefix) {
-        if (text.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-        return true;
-    };
-    std::size_t rest = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+    const std::size_t rest = StartsWithIgnoringAsciiCase(text, "http://")    ? 7
+                             : StartsWithIgnoringAsciiCase(text, "https://") ? 8
+                                                                             : 0;
     if (rest == 0) return false;
     if (std::any_of(text.begin(), text.end(), [](char ch) { return ch <= 0x20 || ch >= 0x7F; })) return false;
     std::string_view authority = text.substr(rest, text.find_first_of("/?#", rest) - rest);
