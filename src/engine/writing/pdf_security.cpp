@@ -8,8 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include "common/atomic_write.h"
 #include "common/errors.h"
-#include "common/guid.h"
 #include "common/private_temp_folder.h"
 #include "common/text.h"
 #include "engine/pdf_document.h"
@@ -53,14 +53,12 @@ std::string PrintName(PdfPrintPermission print) {
     return "full";
 }
 
-// A hidden file beside the output for an intermediate copy; deleted when the guard goes.
+// A hidden work file beside the output for an intermediate copy, named like the atomic writer's; deleted
+// when the guard goes.
 class PartialFile {
 public:
-    explicit PartialFile(const std::filesystem::path& besides) {
-        std::filesystem::path folder = std::filesystem::absolute(besides).parent_path();
-        if (folder.empty()) folder = std::filesystem::temp_directory_path();
-        path_ = folder / ("." + Guid::NewGuid().ToStringN() + ".partial");
-    }
+    explicit PartialFile(const std::filesystem::path& besides)
+        : path_(AtomicWorkPathFor(std::filesystem::absolute(besides))) {}
     ~PartialFile() {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
