@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/process.h"
-#include "engine/writing/pdf_security.h"
+#include "engine/operations/pdf_security.h"
 
 namespace {
 
