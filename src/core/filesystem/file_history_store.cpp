@@ -204,7 +204,7 @@ std::string FileHistoryStore::ReasonSlug(std::string_view reason) {
     std::string slug;
     for (char c : reason) {
         // Invariant lower-casing; every character outside a-z, 0-9 and "-" is then dropped anyway.
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = ToLowerAscii(c);
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') slug += c;
     }
     return slug;
