@@ -30,7 +30,10 @@ void RemoveQuietly(const fs::path& path) noexcept {
 }  // namespace
 
 fs::path AtomicWorkPathFor(const fs::path& target) {
-    return target.parent_path() / ("." + Guid::NewGuid().ToStringN() + ".partial");
+    std::string name(1, '.');
+    name += Guid::NewGuid().ToStringN();
+    name += ".partial";
+    return target.parent_path() / name;
 }
 
 int RenameWithoutReplacing(const fs::path& from, const fs::path& to) noexcept {
