@@ -64,10 +64,10 @@ TEST_F(VantleContextTest, CreateBuildsTheServicesOverTheDataRoot) {
     EXPECT_TRUE(fs::exists(Root() / "temp" / "nested" / "young.tmp"));
     EXPECT_TRUE(fs::exists(Root() / "session.marker"));
 
-    // The pieces later issues fill in start empty; dialogs answer inertly until the shell window exists.
+    // The shell and the update service come later; dialogs answer inertly until the shell window exists.
     EXPECT_EQ(context.Shell(), nullptr);
     EXPECT_EQ(context.Updates(), nullptr);
-    EXPECT_EQ(context.DefaultApp(), nullptr);
+    EXPECT_EQ(&context.DefaultApp(), &context.DefaultApp()) << "made on the first read, then kept";
     EXPECT_EQ(&context.Dialogs(), NullDialogService::Instance().get());
     EXPECT_FALSE(context.FileAssociations().IsSupported());
     EXPECT_EQ(&context.Localizer(), Localizer::Current().get());
