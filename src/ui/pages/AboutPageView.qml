@@ -85,7 +85,10 @@ Item {
                                 readonly property color linkColor: VStyle.values.foreground ?? Theme.tokens["Vantle.AccentBrush"] ?? "blue"
                                 VStyle.classes: ["link"]
                                 visible: view.viewModel.hasWebsite
-                                padding: 0
+                                leftPadding: 0
+                                rightPadding: 0
+                                topPadding: 0
+                                bottomPadding: 0
                                 Layout.topMargin: 2
                                 Layout.alignment: Qt.AlignLeft
                                 enabled: view.viewModel.openWebsiteCommand.enabled
@@ -166,6 +169,7 @@ Item {
                             spacing: 8
                             Layout.alignment: Qt.AlignVCenter
                             Layout.leftMargin: 16
+                            Layout.fillWidth: false
                             Button {
                                 objectName: "installUpdateButton"
                                 VStyle.classes: ["accent"]

@@ -13,6 +13,15 @@ Item {
     readonly property var pagePadding: Theme.tokens["Vantle.PagePadding"]
     readonly property var accentBrush: Theme.tokens["Vantle.AccentBrush"]
     readonly property var accentSubtleBrush: Theme.tokens["Vantle.AccentSubtleBrush"]
+    // The log's lines are in the first installed family of the theme's monospaced stack, at 12 pixels.
+    readonly property string monoFamily: {
+        const installed = Qt.fontFamilies()
+        for (const name of String(Theme.tokens["Vantle.MonoFont"] ?? "").split(",")) {
+            if (installed.indexOf(name.trim()) >= 0)
+                return name.trim()
+        }
+        return "monospace"
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -49,6 +58,7 @@ Item {
             RowLayout {
                 spacing: 8
                 Layout.alignment: Qt.AlignVCenter
+                Layout.fillWidth: false
                 Button {
                     objectName: "clearFinishedButton"
                     VStyle.classes: ["secondary"]
@@ -167,7 +177,7 @@ Item {
                         width: logList.width
                         VStyle.classes: ["mono"]
                         text: modelData
-                        font.pixelSize: 12
+                        font: Qt.font({ family: view.monoFamily, pixelSize: 12 })
                         leftPadding: 8
                         rightPadding: 8
                         topPadding: 1
@@ -227,24 +237,31 @@ Item {
                     }
                 }
 
-                RowLayout {
+                // The title takes what it needs, up to the room the badge leaves (a longer one is cut), and the
+                // badge follows it.
+                Item {
+                    id: titleRow
                     Layout.row: 0
                     Layout.column: 1
                     Layout.fillWidth: true
-                    spacing: 8
+                    implicitHeight: Math.max(jobTitle.implicitHeight, stateBadge.implicitHeight)
                     Label {
+                        id: jobTitle
                         objectName: "jobTitle"
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, Math.min(implicitWidth, titleRow.width - stateBadge.width - 8))
                         text: entry.item.title
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
-                        Layout.alignment: Qt.AlignVCenter
-                        Layout.maximumWidth: implicitWidth
-                        Layout.fillWidth: true
                     }
                     VBox {
+                        id: stateBadge
                         objectName: "stateBadge"
                         VStyle.classes: entry.item.isFailed ? ["badge", "error"] : ["badge"]
-                        Layout.alignment: Qt.AlignVCenter
+                        anchors.left: jobTitle.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
                         Label {
                             objectName: "stateText"
                             VStyle.classes: ["caption"]
@@ -252,7 +269,6 @@ Item {
                             font.pixelSize: 11
                         }
                     }
-                    Item { Layout.fillWidth: true }
                 }
 
                 ProgressBar {
@@ -289,6 +305,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     Layout.leftMargin: 12
                     spacing: 2
+                    Layout.fillWidth: false
                     Button {
                         objectName: "pauseResumeButton"
                         VStyle.classes: ["tool"]

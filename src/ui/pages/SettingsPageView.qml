@@ -318,6 +318,7 @@ Item {
                             visible: view.viewModel.hardwareAccelerationRestartNeeded
                             spacing: 6
                             Layout.topMargin: 2
+                            Layout.fillWidth: false
                             VIcon {
                                 VStyle.classes: ["sev"]
                                 icon: "Icon.Info"
@@ -602,6 +603,7 @@ Item {
             spacing: 8
             Layout.alignment: Qt.AlignVCenter
             Layout.leftMargin: 12
+            Layout.fillWidth: false
         }
     }
 
