@@ -10,11 +10,6 @@
 namespace vantle {
 namespace {
 
-// A command the shell owns itself, shared without taking ownership.
-std::shared_ptr<Command> Borrow(Command* command) {
-    return std::shared_ptr<Command>(std::shared_ptr<void>(), command);
-}
-
 std::shared_ptr<Command> MakeCommand(std::function<void()> action) {
     return std::make_shared<Command>([action = std::move(action)](const QVariant&) { action(); });
 }

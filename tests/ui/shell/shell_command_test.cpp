@@ -155,7 +155,7 @@ TEST_F(ShellCommandsTest, TheElevenBuiltInsComeFirstAndFollowTheSettings) {
     EXPECT_TRUE(run("app.exit"));
     EXPECT_EQ(fullScreen.count(), 1);
     EXPECT_EQ(exit.count(), 1);
-    EXPECT_FALSE(run("app.diagnostics")) << "the report writer is not there yet";
+    EXPECT_TRUE(run("app.diagnostics")) << "the settings page's report export; no dialog answers here";
     EXPECT_TRUE(run("app.palette"));
     EXPECT_TRUE(shell.Palette()->IsOpen());
 }

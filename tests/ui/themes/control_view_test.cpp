@@ -13,7 +13,6 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -22,8 +21,8 @@
 
 #include "core/settings/app_settings.h"
 #include "localization/localizer.h"
+#include "ui/shell/shell_test_support.h"
 #include "ui/support/qml_test.h"
-#include "ui/themes/icon_tones.h"
 #include "ui/themes/theme_catalog.h"
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
@@ -51,8 +50,7 @@ protected:
         localizer_->AddTables(tables);
         localizer_->SetCulture("en");
         Localizer::SetCurrent(localizer_);
-        QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
-        IconTones::Install();
+        UseProgramStyle();
         QmlTest::SetUp();
         if (IsSkipped()) return;
         ThemeCatalog::Register(&ThemeResources::Application());
@@ -1057,6 +1055,76 @@ TEST_F(ControlViewTest, NumberBoxSpinnerButtonsAreRoomyAndLeaveTheTextItsOwnSpac
         EXPECT_EQ(glyph->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
     }
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// Switches and check boxes draw from the tokens: the control face while off, the accent while on (with the
+// colour of text on the accent for the thumb and the tick); the keyboard shows the focus ring; a disabled one
+// fades and does not toggle.
+TEST_F(ControlViewTest, SwitchAndCheckBoxTakeTheAccentWhenOnTheFocusRingAndFadeWhenDisabled) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20
+        spacing: 12
+        Switch { objectName: "switch"; focusPolicy: Qt.StrongFocus }
+        Switch { objectName: "labelled"; text: "Pop-up notifications" }
+        CheckBox { objectName: "check"; text: "Keep a copy"; focusPolicy: Qt.StrongFocus }
+        Switch { objectName: "off"; enabled: false; checked: true }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* toggle = Find(window, "switch");
+    auto* check = Find(window, "check");
+    auto* disabled = Find(window, "off");
+    ASSERT_TRUE(toggle && check && disabled);
+    auto* track = toggle->property("indicator").value<QQuickItem*>();
+    auto* box = check->property("indicator").value<QQuickItem*>();
+    ASSERT_TRUE(track && box);
+    auto* thumb = Find(track, "thumb");
+    const QColor face = Token(window, "Vantle.ControlBrush");
+    const QColor accent = Token(window, "Vantle.AccentColor");
+    const QColor onAccent = Token(window, "Vantle.OnAccentBrush");
+    EXPECT_EQ(track->property("color").value<QColor>(), face);
+    EXPECT_EQ(track->property("border").value<QObject*>()->property("width").toInt(), 1);
+    const qreal offX = thumb->x();
+
+    // The thumb moves to the trailing end and the track takes the accent; the animations settle first.
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(toggle));
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    QTest::mouseMove(window, QPoint(300, 230));
+    ASSERT_TRUE(testing::PumpUntil([&] { return track->property("color").value<QColor>() == accent; }));
+    ASSERT_TRUE(testing::PumpUntil([&] { return thumb->x() > offX + 10; }));
+    EXPECT_EQ(thumb->property("color").value<QColor>(), onAccent);
+    EXPECT_EQ(toggle->width(), 48) << "a switch without text is its track with padding";
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(check));
+    EXPECT_EQ(check->property("checkState").toInt(), Qt::Checked);
+    QTest::mouseMove(window, QPoint(300, 230));
+    ASSERT_TRUE(testing::PumpUntil([&] { return box->property("color").value<QColor>() == accent; }));
+    EXPECT_TRUE(Find(box, "tick")->isVisible());
+    check->setProperty("checkState", Qt::PartiallyChecked);
+    EXPECT_FALSE(Find(box, "tick")->isVisible());
+    EXPECT_TRUE(Find(box, "dash")->isVisible());
+
+    // The keyboard brings the focus ring; Space toggles.
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    Settle();
+    auto* ring = Find<VBox>(window, "focusRing");
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    EXPECT_LT(disabled->opacity(), 0.5);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(disabled));
+    EXPECT_TRUE(disabled->property("checked").toBool());
+
+    // Right to left, on sits at the left end.
+    auto* labelled = Find(window, "labelled");
+    auto* labelledTrack = labelled->property("indicator").value<QQuickItem*>();
+    auto* labelledThumb = Find(labelledTrack, "thumb");
+    labelled->setProperty("checked", true);
+    ASSERT_TRUE(testing::PumpUntil([&] { return labelledThumb->x() > labelledTrack->width() / 2; }));
+    QQmlProperty(labelled, "LayoutMirroring.enabled", qmlContext(labelled)).write(true);
+    ASSERT_TRUE(testing::PumpUntil([&] { return labelledThumb->x() < labelledTrack->width() / 2; }));
+    EXPECT_GT(labelledTrack->x(), labelled->width() / 2) << "the track goes to the right, the text to its left";
 }
 
 }  // namespace
