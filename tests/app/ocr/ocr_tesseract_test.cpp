@@ -124,5 +124,48 @@ TEST(OcrTesseract, TheInstalledTesseractAndACopiedModelRecognizeAScannedPage) {
     WaitFor(DisposeAsync(client));
 }
 
+TEST(OcrTesseract, ABrokenTesseractOrModelShowsItsMessageAndRecognitionCanStartAgain) {
+    testing::ProductTexts texts("en");
+    TempDir dir;
+    const OcrStore store(dir / "ocr");
+    FakeDialogService dialogs;
+    auto client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
+    auto scan = WaitFor(OpenAsync(client, testing::MakeScan(client, dir.Path(), Lines).string(), std::nullopt));
+
+    // A "tesseract" that fails every page, chosen as Tesseract's folder.
+    vantle::testing::WriteFile(dir / "broken" / "tesseract", "#!/bin/sh\necho 'Error opening data file' >&2\nexit 1\n");
+    fs::permissions(dir / "broken" / "tesseract", fs::perms::owner_all);
+    WaitFor(store.SaveAsync({(dir / "broken").string(), {"eng"}, 300}));
+    OcrViewModel model(store, dialogs, 1, 1, OcrViewModel::RunOn(scan));
+    ASSERT_EQ(*model.Executable(), dir / "broken" / "tesseract");
+    WaitFor(model.RecognizeCommand()->ExecuteAsync());
+    EXPECT_EQ(model.Error(), QStringLiteral("Tesseract could not read page 1: Error opening data file"));
+    EXPECT_FALSE(model.Result().has_value());
+    EXPECT_FALSE(model.IsRunning());
+
+    // The real program with a model file that is no model: Tesseract's own message.
+    dialogs.folderToChoose = QStringLiteral("/usr/bin");
+    WaitFor(model.ChooseTesseractCommand()->ExecuteAsync());
+    ASSERT_TRUE(model.Error().isEmpty()) << model.Error().toStdString();
+    vantle::testing::WriteFile(dir / "picked" / "bad.traineddata", "not a model at all");
+    dialogs.filesToOpen = {QString::fromStdString((dir / "picked" / "bad.traineddata").string())};
+    WaitFor(model.AddLanguageCommand()->ExecuteAsync());
+    Option(model, "eng")->SetIsSelected(false);
+    ASSERT_TRUE(Option(model, "bad")->IsSelected());
+    WaitFor(model.RecognizeCommand()->ExecuteAsync());
+    EXPECT_TRUE(model.Error().startsWith(QStringLiteral("Tesseract could not read page 1"))) << model.Error().toStdString();
+    EXPECT_FALSE(model.Result().has_value());
+
+    // Recognition starts again, and with a sound model it succeeds.
+    Option(model, "bad")->SetIsSelected(false);
+    Option(model, "eng")->SetIsSelected(true);
+    ASSERT_TRUE(model.RecognizeCommand()->CanExecute());
+    WaitFor(model.RecognizeCommand()->ExecuteAsync());
+    EXPECT_TRUE(model.Error().isEmpty()) << model.Error().toStdString();
+    ASSERT_TRUE(model.Result().has_value());
+    EXPECT_EQ(model.Result()->WithText().size(), 1u);
+    WaitFor(DisposeAsync(client));
+}
+
 }  // namespace
 }  // namespace vantle::pdfvantle
