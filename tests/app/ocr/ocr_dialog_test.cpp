@@ -316,17 +316,7 @@ TEST_F(OcrDialogTest, ATitleBarCloseCancelsARunOnceAndClosesAndTheModelGoesWhenT
 
     // The owner lets the window go at once and the model once the run has ended; the run still writes it.
     dialog_.reset();
-    QPointer<OcrViewModel> model(model_.get());
-    model_.release()->ReleaseWhenIdle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::qWait(50);
-    ASSERT_TRUE(model);
-    EXPECT_TRUE(model->IsRunning());
-    run_.HoldStops(false);
-    EXPECT_TRUE(PumpUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return model.isNull();
-    }));
+    EXPECT_TRUE(testing::ReleasedOnlyOnceTheRunHasEnded(std::move(model_), run_));
 }
 
 TEST_F(OcrDialogTest, ACompletedRunClosesTheWindowAndKeepsItsResult) {

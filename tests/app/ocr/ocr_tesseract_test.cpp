@@ -65,14 +65,21 @@ OcrLanguageOption* Option(OcrViewModel& model, const char* code) {
     return nullptr;
 }
 
-TEST(OcrTesseract, TheInstalledTesseractAndACopiedModelRecognizeAScannedPage) {
-    testing::ProductTexts texts("en");
+// A scanned page open in the real worker, and a store in a temp folder.
+class OcrTesseract : public ::testing::Test {
+protected:
+    void TearDown() override { WaitFor(DisposeAsync(client)); }
+
+    testing::ProductTexts texts{"en"};
     TempDir dir;
-    const OcrStore store(dir / "ocr");
+    const OcrStore store{dir / "ocr"};
     FakeDialogService dialogs;
-    auto client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
+    std::shared_ptr<PdfWorkerClient> client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
     const fs::path scanned = testing::MakeScan(client, dir.Path(), Lines);
-    auto scan = WaitFor(OpenAsync(client, scanned.string(), std::nullopt));
+    std::shared_ptr<RemotePdfDocument> scan = WaitFor(OpenAsync(client, scanned.string(), std::nullopt));
+};
+
+TEST_F(OcrTesseract, TheInstalledTesseractAndACopiedModelRecognizeAScannedPage) {
     ASSERT_TRUE(FindWords(scanned, Lines).Matched == 0);
 
     OcrViewModel model(store, dialogs, 1, 1, OcrViewModel::RunOn(scan));
@@ -121,17 +128,9 @@ TEST(OcrTesseract, TheInstalledTesseractAndACopiedModelRecognizeAScannedPage) {
     }
     const auto words = FindWords(dir / "ocr.pdf", Lines);
     EXPECT_GE(words.Matched * 10, words.Expected * 9) << words.Matched << " of " << words.Expected;
-    WaitFor(DisposeAsync(client));
 }
 
-TEST(OcrTesseract, ABrokenTesseractOrModelShowsItsMessageAndRecognitionCanStartAgain) {
-    testing::ProductTexts texts("en");
-    TempDir dir;
-    const OcrStore store(dir / "ocr");
-    FakeDialogService dialogs;
-    auto client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
-    auto scan = WaitFor(OpenAsync(client, testing::MakeScan(client, dir.Path(), Lines).string(), std::nullopt));
-
+TEST_F(OcrTesseract, ABrokenTesseractOrModelShowsItsMessageAndRecognitionCanStartAgain) {
     // A "tesseract" that fails every page, chosen as Tesseract's folder.
     vantle::testing::WriteFile(dir / "broken" / "tesseract", "#!/bin/sh\necho 'Error opening data file' >&2\nexit 1\n");
     fs::permissions(dir / "broken" / "tesseract", fs::perms::owner_all);
@@ -164,7 +163,6 @@ TEST(OcrTesseract, ABrokenTesseractOrModelShowsItsMessageAndRecognitionCanStartA
     EXPECT_TRUE(model.Error().isEmpty()) << model.Error().toStdString();
     ASSERT_TRUE(model.Result().has_value());
     EXPECT_EQ(model.Result()->WithText().size(), 1u);
-    WaitFor(DisposeAsync(client));
 }
 
 }  // namespace

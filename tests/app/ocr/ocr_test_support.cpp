@@ -2,6 +2,10 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+
 #include <chrono>
 
 #include "app/ocr/pdf_ocr_runner_async.h"
@@ -15,6 +19,7 @@
 #include "engine/pictures/picture_codec.h"
 #include "localization/string_table.h"
 #include "support/temp_dir.h"
+#include "ui/shell/shell_test_support.h"
 
 namespace vantle::pdfvantle::testing {
 
@@ -56,6 +61,19 @@ fs::path MakeScan(const std::shared_ptr<pdfengine::PdfWorkerClient>& client, con
     pdfengine::PdfCreator::FromImages({{(folder / "page.png").string()}, size.Width, size.Height, 0}, output);
     output.Close();
     return folder / "scan.pdf";
+}
+
+bool ReleasedOnlyOnceTheRunHasEnded(std::unique_ptr<OcrViewModel> model, ScriptedRun& run) {
+    QPointer<OcrViewModel> watched(model.get());
+    model.release()->ReleaseWhenIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(50);
+    if (!watched || !watched->IsRunning()) return false;
+    run.HoldStops(false);
+    return vantle::testing::PumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    });
 }
 
 OcrViewModel::RunFunction ScriptedRun::Function() {

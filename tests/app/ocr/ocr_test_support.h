@@ -81,4 +81,8 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Hands the model over to ReleaseWhenIdle while its run holds past a stop (ScriptedRun::HoldStops); true when
+// the model is still there and running 50 ms later, and gone once the run has been let go.
+bool ReleasedOnlyOnceTheRunHasEnded(std::unique_ptr<OcrViewModel> model, ScriptedRun& run);
+
 }  // namespace vantle::pdfvantle::testing

@@ -429,20 +429,10 @@ TEST_F(OcrViewModelTest, ReleasedDuringARunTheModelLivesUntilTheRunHasEnded) {
     auto model = Make();
     StartRun(*model);
     run.HoldStops(true);
-    QPointer<OcrViewModel> watched(model.get());
-    // The close's cancel: the run goes on to its next cancellation point.
+    // The close's cancel: the run goes on to its next cancellation point, ends, writes the model, and only
+    // then the model goes.
     model->CancelCommand()->Execute();
-    model.release()->ReleaseWhenIdle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::qWait(50);
-    ASSERT_TRUE(watched);
-    EXPECT_TRUE(watched->IsRunning());
-    // The run ends, writes the model, and only then the model goes.
-    run.HoldStops(false);
-    EXPECT_TRUE(PumpUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return watched.isNull();
-    }));
+    EXPECT_TRUE(testing::ReleasedOnlyOnceTheRunHasEnded(std::move(model), run));
 }
 
 }  // namespace
