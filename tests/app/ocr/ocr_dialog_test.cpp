@@ -37,6 +37,7 @@ namespace vantle::pdfvantle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::NoTesseractOnPath;
 using testing::ProductTexts;
 using testing::ScriptedRun;
 using testing::WriteFakeTesseract;
@@ -44,17 +45,6 @@ using testing::WriteModels;
 using vantle::testing::FakeDialogService;
 using vantle::testing::PumpUntil;
 using vantle::testing::TempDir;
-
-// Empties the search path for a test, so that no Tesseract is found.
-class NoTesseractOnPath {
-public:
-    NoTesseractOnPath() : path_(qgetenv("PATH")) { qputenv("PATH", QByteArray::fromStdString(empty_.Path().string())); }
-    ~NoTesseractOnPath() { qputenv("PATH", path_); }
-
-private:
-    TempDir empty_;
-    QByteArray path_;
-};
 
 class OcrDialogTest : public vantle::testing::QmlTest {
 protected:

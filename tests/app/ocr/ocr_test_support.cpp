@@ -37,6 +37,21 @@ ProductTexts::~ProductTexts() {
     Localizer::SetCurrent(previous_);
 }
 
+ScopedVariable::ScopedVariable(const char* name, const QByteArray& value)
+    : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    qputenv(name, value);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (had_)
+        qputenv(name_, old_);
+    else
+        qunsetenv(name_);
+}
+
+NoTesseractOnPath::NoTesseractOnPath()
+    : path_("PATH", QByteArray::fromStdString(empty_.Path().string())), variable_("VANTLE_TESSERACT", "") {}
+
 void WriteFakeTesseract(const fs::path& folder) {
     vantle::testing::WriteFile(folder / "tesseract", "#!/bin/sh\nexit 1\n");
     fs::permissions(folder / "tesseract", fs::perms::owner_all);

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "app/ocr/ocr_view_model.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "localization/localizer.h"
+#include "support/temp_dir.h"
 
 namespace vantle::pdfvantle::testing {
 
@@ -31,6 +33,31 @@ public:
 
 private:
     std::shared_ptr<Localizer> previous_;
+};
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// An empty search path and no VANTLE_TESSERACT for a scope: the locator finds no Tesseract of its own.
+class NoTesseractOnPath {
+public:
+    NoTesseractOnPath();
+
+private:
+    vantle::testing::TempDir empty_;
+    ScopedVariable path_;
+    ScopedVariable variable_;
 };
 
 // A file named "tesseract" in the folder, as the locator finds it (it is never run).

@@ -41,26 +41,6 @@ using Codes = std::vector<std::string>;
 // Debian's model folder, which every installation's search includes.
 const fs::path SystemModels = "/usr/share/tesseract-ocr/5/tessdata";
 
-// Sets an environment variable for a test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
 class OcrViewModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,9 +202,7 @@ TEST_F(OcrViewModelTest, TheProblemLineFollowsTheRulesInOrderAndThePagesTheScope
     EXPECT_TRUE(model->Problem().isEmpty());
 
     // Without Tesseract the first rule wins.
-    TempDir empty;
-    ScopedVariable path("PATH", QByteArray::fromStdString(empty.Path().string()));
-    ScopedVariable variable("VANTLE_TESSERACT", "");
+    testing::NoTesseractOnPath noTesseract;
     WaitFor(store.SaveAsync({}));
     auto missing = Make();
     EXPECT_TRUE(missing->IsMissing());
@@ -355,8 +333,7 @@ TEST_F(OcrViewModelTest, FailuresOfTheRunShowTheirMessageAndRecognitionCanStartA
 }
 
 TEST_F(OcrViewModelTest, AChosenFolderCountsOnlyWhenItHoldsTesseract) {
-    TempDir empty;
-    ScopedVariable path("PATH", QByteArray::fromStdString(empty.Path().string()));
+    testing::NoTesseractOnPath noTesseract;
     auto model = Make();
     ASSERT_TRUE(model->IsMissing());
 
