@@ -18,7 +18,8 @@ class OcrDialog final : public DialogWindow {
 
 public:
     // The Tesseract project's page on installing it: opened by the download button and shown as its tooltip.
-    static constexpr const char* DownloadAddress = "https://tesseract-ocr.github.io/tessdoc/Installation.html";
+    static constexpr const char* DownloadAddress =
+        "https://tesseract-ocr.github.io/tessdoc/Installation.html";
     static constexpr const char* ViewUrl = "qrc:/qt/qml/Vantle/PdfVantle/ocr/OcrDialog.qml";
 
     // Opens an address with the desktop's default handler; false when nothing could.

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void WrongKind(const char* name) {
-    throw JsonException(std::string("The OCR settings member \"") + name + "\" has a value of the wrong kind.");
+    throw JsonException(std::string("The OCR settings member \"") + name +
+                        "\" has a value of the wrong kind.");
 }
 
 // A JSON integer within 32 bits: a quoted number, a fraction or an exponent form is none.
@@ -29,7 +30,8 @@ std::int32_t ReadDpi(const Json& value) {
             return static_cast<std::int32_t>(number);
     } else if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();
-        if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
+        if (number >= std::numeric_limits<std::int32_t>::min() &&
+            number <= std::numeric_limits<std::int32_t>::max())
             return static_cast<std::int32_t>(number);
     }
     WrongKind("dpi");
@@ -115,7 +117,8 @@ void Save(const fs::path& folder, const fs::path& file, const std::string& json)
 
 QCoro::Task<void> OcrStore::SaveAsync(OcrSettings settings) const {
     // The settings are serialized here, so the caller may change its object while the file is written.
-    return RunOnPool([folder = folder_, file = FilePath(), json = ToJson(settings)] { Save(folder, file, json); });
+    return RunOnPool(
+        [folder = folder_, file = FilePath(), json = ToJson(settings)] { Save(folder, file, json); });
 }
 
 std::optional<fs::path> OcrStore::Locate(const OcrSettings& settings) {

@@ -1,7 +1,8 @@
 // The OCR choices kept between uses and the language models the user added, side by side in one folder of the
 // data folder: "ocr.json" holds where Tesseract is, the languages chosen last and the resolution, and
-// "tessdata" the added ".traineddata" files. The reader's OCR dialog and the batch page each make a store over
-// the same folder; every load reads the file afresh, so a choice saved by one shows in the other's next load.
+// "tessdata" the added ".traineddata" files. The reader's OCR dialog and the batch page each make a store
+// over the same folder; every load reads the file afresh, so a choice saved by one shows in the other's next
+// load.
 #pragma once
 
 #include <qcoro/qcorotask.h>

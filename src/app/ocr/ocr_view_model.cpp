@@ -12,7 +12,6 @@
 #include "engine/ocr/tesseract_ocr.h"
 #include "engine/pdf_exception.h"
 #include "engine/pdf_page_range.h"
-#include "engine/worker/pdf_worker_client.h"
 #include "localization/localizer.h"
 #include "ui/shell/culture_collation.h"
 #include "ui/shell/ui_text.h"
@@ -21,7 +20,6 @@ namespace vantle::pdfvantle {
 
 namespace fs = std::filesystem;
 using pdfengine::PdfException;
-using pdfengine::PdfWorkerException;
 using pdfengine::TesseractOcr;
 
 namespace {
@@ -80,11 +78,12 @@ OcrViewModel::~OcrViewModel() {
 }
 
 OcrViewModel::RunFunction OcrViewModel::RunOn(std::shared_ptr<RemotePdfDocument> document) {
-    return [document = std::move(document)](OcrRunRequest request, fs::path executable, fs::path modelFolder,
-                                            std::function<void(std::int32_t)> progress, std::stop_token stop) {
-        return PdfOcrRunner::RunAsync(document, std::move(executable), std::move(modelFolder), std::move(request),
-                                      std::move(progress), std::move(stop));
-    };
+    return
+        [document = std::move(document)](OcrRunRequest request, fs::path executable, fs::path modelFolder,
+                                         std::function<void(std::int32_t)> progress, std::stop_token stop) {
+            return PdfOcrRunner::RunAsync(document, std::move(executable), std::move(modelFolder),
+                                          std::move(request), std::move(progress), std::move(stop));
+        };
 }
 
 QList<FileFilter> OcrViewModel::ModelFilter() {
@@ -204,9 +203,9 @@ std::vector<std::string> OcrViewModel::SelectedLanguages() const {
 QString OcrViewModel::Problem() const {
     if (!executable_) return Text("pdf.ocr.missing.short");
     if (languages_.Count() == 0) return Text("pdf.ocr.noLanguages");
-    const bool anySelected = std::any_of(languages_.Items().begin(), languages_.Items().end(), [](QObject* item) {
-        return static_cast<const OcrLanguageOption*>(item)->IsSelected();
-    });
+    const bool anySelected =
+        std::any_of(languages_.Items().begin(), languages_.Items().end(),
+                    [](QObject* item) { return static_cast<const OcrLanguageOption*>(item)->IsSelected(); });
     if (!anySelected) return Text("pdf.ocr.chooseLanguage");
     std::vector<std::int32_t> pages;
     if (scopeIndex_ == 2 && !pdfengine::PdfPageRange::TryParse(rangeText_.toStdString(), pageCount_, pages))
@@ -227,7 +226,8 @@ std::vector<std::int32_t> OcrViewModel::Pages() const {
 // --- commands ---
 
 Command* OcrViewModel::CheckAgainCommand() {
-    if (!checkAgainCommand_) checkAgainCommand_ = new Command([this](const QVariant&) { CheckAgain(); }, {}, this);
+    if (!checkAgainCommand_)
+        checkAgainCommand_ = new Command([this](const QVariant&) { CheckAgain(); }, {}, this);
     return checkAgainCommand_;
 }
 
@@ -262,7 +262,8 @@ void OcrViewModel::Refresh() {
 
     std::vector<std::string> wanted = languages_.Count() > 0 ? SelectedLanguages() : settings_.Languages;
     if (wanted.empty()) {
-        const auto culture = OcrLanguageOption::CodeForCulture(QString::fromStdString(Localizer::Current()->CultureName()));
+        const auto culture =
+            OcrLanguageOption::CodeForCulture(QString::fromStdString(Localizer::Current()->CultureName()));
         if (culture) {
             wanted.push_back("eng");
             if (*culture != u"eng") wanted.push_back(culture->toStdString());

@@ -41,7 +41,8 @@ class OcrViewModel final : public DialogViewModel {
     Q_PROPERTY(int currentPage READ CurrentPage CONSTANT)
     Q_PROPERTY(vantle::QObjectListModel* languages READ Languages CONSTANT)
     Q_PROPERTY(vantle::QObjectListModel* visibleLanguages READ VisibleLanguages CONSTANT)
-    Q_PROPERTY(QString languageFilter READ LanguageFilter WRITE SetLanguageFilter NOTIFY languageFilterChanged)
+    Q_PROPERTY(
+        QString languageFilter READ LanguageFilter WRITE SetLanguageFilter NOTIFY languageFilterChanged)
     Q_PROPERTY(bool hasManyLanguages READ HasManyLanguages NOTIFY hasManyLanguagesChanged)
     Q_PROPERTY(bool isMissing READ IsMissing NOTIFY isMissingChanged)
     Q_PROPERTY(bool isFound READ IsFound NOTIFY isFoundChanged)
@@ -49,7 +50,8 @@ class OcrViewModel final : public DialogViewModel {
     Q_PROPERTY(int scopeIndex READ ScopeIndex WRITE SetScopeIndex NOTIFY scopeIndexChanged)
     Q_PROPERTY(QString rangeText READ RangeText WRITE SetRangeText NOTIFY rangeTextChanged)
     Q_PROPERTY(bool isRange READ IsRange NOTIFY isRangeChanged)
-    Q_PROPERTY(int resolutionIndex READ ResolutionIndex WRITE SetResolutionIndex NOTIFY resolutionIndexChanged)
+    Q_PROPERTY(
+        int resolutionIndex READ ResolutionIndex WRITE SetResolutionIndex NOTIFY resolutionIndexChanged)
     Q_PROPERTY(bool includePagesWithText READ IncludePagesWithText WRITE SetIncludePagesWithText NOTIFY
                    includePagesWithTextChanged)
     Q_PROPERTY(bool isRunning READ IsRunning NOTIFY isRunningChanged)

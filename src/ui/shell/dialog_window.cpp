@@ -11,8 +11,8 @@
 
 namespace vantle {
 
-DialogWindow::DialogWindow(DialogViewModel* vm, const QUrl& url, QWindow* owner, const QVariantMap& properties,
-                           QObject* parent)
+DialogWindow::DialogWindow(DialogViewModel* vm, const QUrl& url, QWindow* owner,
+                           const QVariantMap& properties, QObject* parent)
     : QObject(parent), vm_(vm), owner_(owner) {
     if (!vm) throw ArgumentNullException("vm");
     QQmlEngine* engine = owner ? qmlEngine(owner) : nullptr;

@@ -1,15 +1,19 @@
 // The modal dialog windows of the product's tools (text recognition, printing, form fields, signing, ...): a
 // QML window around one view model, made the same way for every dialog. The model is the window's
 // "viewModel"; the window closes when the model raises CloseRequested, runs the model's cancelling command on
-// Escape (and a confirming one on Enter where the dialog names one), is a transient dialog of its owner without
-// a task-bar entry, opens centred over its owner, keeps its width and takes its content's height unless it is
-// resizable, and tells the model when it has closed. The window itself sets no outcome: the caller reads it
-// from the model once the window has closed.
+// Escape (and a confirming one on Enter where the dialog names one), is a transient dialog of its owner
+// without a task-bar entry, opens centred over its owner, keeps its width and takes its content's height
+// unless it is resizable, and tells the model when it has closed. The window itself sets no outcome: the
+// caller reads it from the model once the window has closed.
 //
-// The QML side is DialogFrame.qml (Vantle.UI): a dialog's file is a DialogFrame with one content item,
-//   DialogFrame { required property FooViewModel viewModel; width: 600; cancelCommand: viewModel.cancelCommand
-//                 ColumnLayout { ... } }
-// and DialogWindow builds it and is shown through IDialogService::ShowDialogAsync(dialog.Window()).
+// The QML side is DialogFrame.qml (Vantle.UI). A dialog's file is a DialogFrame with one content item:
+//   DialogFrame {
+//       required property FooViewModel viewModel
+//       width: 600
+//       cancelCommand: viewModel.cancelCommand
+//       Column { ... }
+//   }
+// DialogWindow builds it; the owner shows it with IDialogService::ShowDialogAsync(dialog.Window()).
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -45,9 +49,9 @@ class DialogWindow : public QObject {
     Q_OBJECT
 
 public:
-    // Builds the window of the QML file at the URL over the owner's QML engine (over an engine of its own when
-    // the owner has none), with the model as its "viewModel" and the further properties as initial values. A
-    // null model is an ArgumentNullException naming "vm"; a file that does not make a window is an
+    // Builds the window of the QML file at the URL over the owner's QML engine (over an engine of its own
+    // when the owner has none), with the model as its "viewModel" and the further properties as initial
+    // values. A null model is an ArgumentNullException naming "vm"; a file that does not make a window is an
     // InvalidOperationException. The window is hidden until shown (IDialogService::ShowDialogAsync).
     DialogWindow(DialogViewModel* vm, const QUrl& url, QWindow* owner, const QVariantMap& properties = {},
                  QObject* parent = nullptr);

@@ -127,7 +127,8 @@ protected:
         if (folder.isEmpty()) return;
         Settle();
         const QImage image = dialog_->Window()->grabWindow();
-        EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"));
+        EXPECT_TRUE(
+            image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png"));
     }
 
     ProductTexts texts_{"en"};
@@ -143,7 +144,6 @@ protected:
     bool shown_ = false;
     QList<QUrl> opened_;
 };
-
 
 TEST_F(OcrDialogTest, TheBodyFollowsTheModelsState) {
     {
@@ -171,7 +171,8 @@ TEST_F(OcrDialogTest, TheBodyFollowsTheModelsState) {
     // Check again without Tesseract: the error line shows in the missing state too.
     {
         NoTesseractOnPath noTesseract;
-        QTest::mouseClick(window, Qt::LeftButton, {}, Item("checkAgainButton")->mapToScene({10, 10}).toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          Item("checkAgainButton")->mapToScene({10, 10}).toPoint());
     }
     Settle();
     EXPECT_TRUE(Shown("errorLine"));
@@ -207,11 +208,13 @@ TEST_F(OcrDialogTest, TheBodyFollowsTheModelsState) {
     EXPECT_FALSE(Shown("options"));
     EXPECT_TRUE(Shown("runningPanel"));
     EXPECT_FALSE(Shown("problemLine"));
-    EXPECT_EQ(Item("progressText")->property("text").toString(), QStringLiteral("Recognizing text… 0 of 1 pages"));
+    EXPECT_EQ(Item("progressText")->property("text").toString(),
+              QStringLiteral("Recognizing text… 0 of 1 pages"));
     run_.Calls().back().progress(1);
     Settle();
     EXPECT_DOUBLE_EQ(Item("progressBar")->property("value").toDouble(), 1.0);
-    run_.Fail(std::make_exception_ptr(pdfengine::PdfException(pdfengine::PdfError::Unknown, "Broken model.")));
+    run_.Fail(
+        std::make_exception_ptr(pdfengine::PdfException(pdfengine::PdfError::Unknown, "Broken model.")));
     ASSERT_TRUE(PumpUntil([&] { return !model_->IsRunning(); }));
     Settle();
     EXPECT_TRUE(Shown("options"));
@@ -223,7 +226,8 @@ TEST_F(OcrDialogTest, TheBodyFollowsTheModelsState) {
 TEST_F(OcrDialogTest, EachThemeDrawsTheMissingSetupAndRunningStates) {
     const std::vector<std::string> models = {"deu", "fra", "spa", "ita", "por", "nld", "swe",
                                              "fin", "dan", "pol", "ces", "tur", "ell", "deu_frak"};
-    for (const auto& [theme, name] : {std::pair{ThemePreference::Light, "light"}, {ThemePreference::Dark, "dark"}}) {
+    for (const auto& [theme, name] :
+         {std::pair{ThemePreference::Light, "light"}, {ThemePreference::Dark, "dark"}}) {
         SCOPED_TRACE(name);
         UseTheme(theme);
         {

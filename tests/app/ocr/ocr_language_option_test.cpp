@@ -62,11 +62,24 @@ TEST(OcrLanguageOption, NameOfNamesCodesInTheInterfaceLanguage) {
 
 TEST(OcrLanguageOption, CodeForCultureGivesTheModelOfTheInterfaceLanguage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en", "eng"},      {"en-GB", "eng"},  {"de", "deu"},  {"es", "spa"},     {"fr", "fra"},
-        {"fr-CA", "fra"},   {"ja", "jpn"},     {"ar", "ara"},  {"zh-Hans", "chi_sim"},
-        {"zh-Hant", "chi_sim"}, {"zh", "chi_sim"}, {"pt-BR", "por"}, {"cs", "ces"},
+        {"en", "eng"},
+        {"en-GB", "eng"},
+        {"de", "deu"},
+        {"es", "spa"},
+        {"fr", "fra"},
+        {"fr-CA", "fra"},
+        {"ja", "jpn"},
+        {"ar", "ara"},
+        {"zh-Hans", "chi_sim"},
+        {"zh-Hant", "chi_sim"},
+        {"zh", "chi_sim"},
+        {"pt-BR", "por"},
+        {"cs", "ces"},
         // No neutral culture is named so: no code.
-        {"qps-ploc", nullptr},  {"", nullptr},  {"xx", nullptr},  {"DE", nullptr},
+        {"qps-ploc", nullptr},
+        {"", nullptr},
+        {"xx", nullptr},
+        {"DE", nullptr},
     };
     for (const auto& [culture, code] : cases) {
         SCOPED_TRACE(culture);

@@ -25,7 +25,8 @@ const std::string Saved = R"({"tesseractPath":"","languages":["eng","deu"],"dpi"
 // No file left behind but ocr.json itself (no ".partial").
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -46,15 +47,18 @@ TEST(OcrStore, EachFileLoadsAsItSaysOrAsTheDefaultsAndStaysUntilASaveReplacesIt)
         {"literal null", "null", defaults},
         {"empty object", "{}", defaults},
         {"only dpi", R"({"dpi":400})", {"", {}, 400}},
-        {"everything", R"({"tesseractPath":"/opt/tess","languages":["deu","eng"],"dpi":200})",
+        {"everything",
+         R"({"tesseractPath":"/opt/tess","languages":["deu","eng"],"dpi":200})",
          {"/opt/tess", {"deu", "eng"}, 200}},
         {"a dpi the dialog does not offer", R"({"dpi":250})", {"", {}, 250}},
-        {"unknown members are skipped", R"({"version":3,"extra":{"a":[1,2]},"languages":["fra"],"dpi":300})",
+        {"unknown members are skipped",
+         R"({"version":3,"extra":{"a":[1,2]},"languages":["fra"],"dpi":300})",
          {"", {"fra"}, 300}},
         {"byte-order mark", "\xEF\xBB\xBF{\"languages\":[\"eng\"]}", {"", {"eng"}, 300}},
         {"escaped characters", R"({"tesseractPath":"/opt/T\u00e9sseract"})", {"/opt/Tésseract", {}, 300}},
         {"names match exactly", R"({"TesseractPath":"/x","Dpi":200,"dpi":400})", {"", {}, 400}},
-        {"null path and list are the defaults", R"({"tesseractPath":null,"languages":null,"dpi":200})",
+        {"null path and list are the defaults",
+         R"({"tesseractPath":null,"languages":null,"dpi":200})",
          {"", {}, 200}},
         {"null codes are dropped", R"({"languages":[null,"eng",null]})", {"", {"eng"}, 300}},
         // Rejected files: all three values are the defaults.

@@ -1,6 +1,6 @@
-// The OCR dialog's model against the installed Tesseract 5 with Debian's English model and the real worker: it
-// finds the program and lists exactly the models "tesseract --list-langs" names (less osd), takes a copy of
-// the English model added through the picker as "English (Copy)", and recognizes a scanned page with that
+// The OCR dialog's model against the installed Tesseract 5 with Debian's English model and the real worker:
+// it finds the program and lists exactly the models "tesseract --list-langs" names (less osd), takes a copy
+// of the English model added through the picker as "English (Copy)", and recognizes a scanned page with that
 // copy alone through PdfOcrRunner::RunAsync, so that the composed result's words are found by pdftotext.
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ protected:
     TempDir dir;
     const OcrStore store{dir / "ocr"};
     FakeDialogService dialogs;
-    std::shared_ptr<PdfWorkerClient> client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
+    std::shared_ptr<PdfWorkerClient> client =
+        PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
     const fs::path scanned = testing::MakeScan(client, dir.Path(), Lines);
     std::shared_ptr<RemotePdfDocument> scan = WaitFor(OpenAsync(client, scanned.string(), std::nullopt));
 };
@@ -132,7 +133,8 @@ TEST_F(OcrTesseract, TheInstalledTesseractAndACopiedModelRecognizeAScannedPage) 
 
 TEST_F(OcrTesseract, ABrokenTesseractOrModelShowsItsMessageAndRecognitionCanStartAgain) {
     // A "tesseract" that fails every page, chosen as Tesseract's folder.
-    vantle::testing::WriteFile(dir / "broken" / "tesseract", "#!/bin/sh\necho 'Error opening data file' >&2\nexit 1\n");
+    vantle::testing::WriteFile(dir / "broken" / "tesseract",
+                               "#!/bin/sh\necho 'Error opening data file' >&2\nexit 1\n");
     fs::permissions(dir / "broken" / "tesseract", fs::perms::owner_all);
     WaitFor(store.SaveAsync({(dir / "broken").string(), {"eng"}, 300}));
     OcrViewModel model(store, dialogs, 1, 1, OcrViewModel::RunOn(scan));
@@ -152,7 +154,8 @@ TEST_F(OcrTesseract, ABrokenTesseractOrModelShowsItsMessageAndRecognitionCanStar
     Option(model, "eng")->SetIsSelected(false);
     ASSERT_TRUE(Option(model, "bad")->IsSelected());
     WaitFor(model.RecognizeCommand()->ExecuteAsync());
-    EXPECT_TRUE(model.Error().startsWith(QStringLiteral("Tesseract could not read page 1"))) << model.Error().toStdString();
+    EXPECT_TRUE(model.Error().startsWith(QStringLiteral("Tesseract could not read page 1")))
+        << model.Error().toStdString();
     EXPECT_FALSE(model.Result().has_value());
 
     // Recognition starts again, and with a sound model it succeeds.

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
-
 #include <chrono>
 
 #include "app/ocr/pdf_ocr_runner_async.h"
@@ -58,11 +57,12 @@ void WriteFakeTesseract(const fs::path& folder) {
 }
 
 void WriteModels(const fs::path& folder, const std::vector<std::string>& codes) {
-    for (const std::string& code : codes) vantle::testing::WriteFile(folder / (code + ".traineddata"), "model");
+    for (const std::string& code : codes)
+        vantle::testing::WriteFile(folder / (code + ".traineddata"), "model");
 }
 
 fs::path MakeScan(const std::shared_ptr<pdfengine::PdfWorkerClient>& client, const fs::path& folder,
-               const std::vector<std::string>& lines) {
+                  const std::vector<std::string>& lines) {
     vantle::testing::WriteFile(folder / "text.pdf", pdfengine::testing::MakeTextPdf({{lines, 18, 30}}));
     auto text = WaitFor(OpenAsync(client, (folder / "text.pdf").string(), std::nullopt));
     const pdfengine::PdfPageSize size = text->PageSizes()[0];
@@ -94,8 +94,8 @@ bool ReleasedOnlyOnceTheRunHasEnded(std::unique_ptr<OcrViewModel> model, Scripte
 OcrViewModel::RunFunction ScriptedRun::Function() {
     return [state = state_](OcrRunRequest request, fs::path executable, fs::path modelFolder,
                             std::function<void(std::int32_t)> progress, std::stop_token stop) {
-        state->calls.push_back({std::move(request), std::move(executable), std::move(modelFolder),
-                                std::move(progress), stop});
+        state->calls.push_back(
+            {std::move(request), std::move(executable), std::move(modelFolder), std::move(progress), stop});
         return Run(state, stop);
     };
 }

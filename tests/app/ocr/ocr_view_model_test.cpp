@@ -59,7 +59,8 @@ protected:
 
     static Codes Listed(const QObjectListModel& list) {
         Codes codes;
-        for (QObject* item : list.Items()) codes.push_back(static_cast<OcrLanguageOption*>(item)->Code().toStdString());
+        for (QObject* item : list.Items())
+            codes.push_back(static_cast<OcrLanguageOption*>(item)->Code().toStdString());
         return codes;
     }
 
@@ -156,8 +157,8 @@ TEST_F(OcrViewModelTest, OnlyInstalledCodesBecomeOptionsAndTheNextRunSavesWithou
     StartRun(*model);
     // No saved code reaches the run or the settings unless it is installed.
     EXPECT_EQ(run.Calls().back().request.Options.Languages, (Codes{"eng", "deu"}));
-    EXPECT_EQ(ReadFile(store.FilePath()),
-              R"({"tesseractPath":")" + (dir / "tess").string() + R"(","languages":["eng","deu"],"dpi":300})");
+    EXPECT_EQ(ReadFile(store.FilePath()), R"({"tesseractPath":")" + (dir / "tess").string() +
+                                              R"(","languages":["eng","deu"],"dpi":300})");
     run.Finish();
     WaitUntilIdle(*model);
 }
@@ -217,7 +218,8 @@ TEST_F(OcrViewModelTest, TheProblemLineFollowsTheRulesInOrderAndThePagesTheScope
 }
 
 TEST_F(OcrViewModelTest, ThirteenLanguagesShowTheFilterWhichKeepsTheChosenOnes) {
-    WriteModels(store.ModelFolder(), {"fra", "spa", "ita", "por", "nld", "swe", "fin", "dan", "pol", "ces", "tur"});
+    WriteModels(store.ModelFolder(),
+                {"fra", "spa", "ita", "por", "nld", "swe", "fin", "dan", "pol", "ces", "tur"});
     SaveSettings({"ces"});
     {
         auto model = Make();
@@ -304,11 +306,12 @@ TEST_F(OcrViewModelTest, FailuresOfTheRunShowTheirMessageAndRecognitionCanStartA
     auto model = Make();
     QSignalSpy closes(model.get(), &DialogViewModel::CloseRequested);
     const std::vector<std::exception_ptr> failures = {
-        std::make_exception_ptr(PdfException(PdfError::Unknown, "Tesseract could not read page 1: bad model.")),
+        std::make_exception_ptr(
+            PdfException(PdfError::Unknown, "Tesseract could not read page 1: bad model.")),
         std::make_exception_ptr(pdfengine::PdfWorkerException("The PDF worker stopped unexpectedly.")),
         std::make_exception_ptr(UnauthorizedAccessException("Access to the model folder was denied.")),
-        std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                                                  "tesseract")),
+        std::make_exception_ptr(
+            std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "tesseract")),
     };
     for (const auto& failure : failures) {
         StartRun(*model);
@@ -394,7 +397,8 @@ TEST_F(OcrViewModelTest, AddedModelsAreInstalledAndChosenUntilAFileThatIsNoModel
                            QString::fromStdString((dir / "picked" / "notes.txt").string()),
                            QString::fromStdString((dir / "picked" / "spa.traineddata").string())};
     WaitFor(model->AddLanguageCommand()->ExecuteAsync());
-    EXPECT_EQ(model->Error(), QStringLiteral("Choose a Tesseract language file (for example deu.traineddata)."));
+    EXPECT_EQ(model->Error(),
+              QStringLiteral("Choose a Tesseract language file (for example deu.traineddata)."));
     EXPECT_TRUE(fs::exists(store.ModelFolder() / "ita.traineddata"));
     EXPECT_FALSE(fs::exists(store.ModelFolder() / "spa.traineddata"));
     EXPECT_EQ(model->SelectedLanguages(), (Codes{"eng", "deu", "ita"}));

@@ -1,7 +1,7 @@
-// The shared window of the tool dialogs over a small test dialog: built over its owner's engine (or one of its
-// own), refusing a missing model, transient and fixed in size with its content's height, centred over its owner
-// when shown through the dialog service, Escape and Enter running the dialog's commands without closing it,
-// and every close (the model's request, the title bar) announced and told to the model once.
+// The shared window of the tool dialogs over a small test dialog: built over its owner's engine (or one of
+// its own), refusing a missing model, transient and fixed in size with its content's height, centred over its
+// owner when shown through the dialog service, Escape and Enter running the dialog's commands without closing
+// it, and every close (the model's request, the title bar) announced and told to the model once.
 #include "ui/shell/dialog_window.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -42,7 +42,8 @@ public:
 
 private:
     Command cancel_{[this](const QVariant&) { ++cancels; }};
-    Command confirm_{[this](const QVariant&) { ++confirms; }, [this](const QVariant&) { return confirmEnabled; }};
+    Command confirm_{[this](const QVariant&) { ++confirms; },
+                     [this](const QVariant&) { return confirmEnabled; }};
 };
 
 // A dialog as the product writes them: a DialogFrame with one content item whose height the window takes.
@@ -93,9 +94,10 @@ TEST_F(DialogWindowTest, AMissingModelOrABrokenFileIsRefused) {
         EXPECT_EQ(failure.ParamName(), "vm");
     }
     testing::WriteFile(dir_ / "Broken.qml", "import QtQuick\nItem {}\n");
-    EXPECT_THROW(DialogWindow(&model_, QUrl::fromLocalFile(QString::fromStdString((dir_ / "Broken.qml").string())),
-                              owner_),
-                 InvalidOperationException);
+    EXPECT_THROW(
+        DialogWindow(&model_, QUrl::fromLocalFile(QString::fromStdString((dir_ / "Broken.qml").string())),
+                     owner_),
+        InvalidOperationException);
 }
 
 TEST_F(DialogWindowTest, TheWindowIsATransientDialogOfFixedWidthAsTallAsItsContent) {
