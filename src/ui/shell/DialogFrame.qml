@@ -3,6 +3,10 @@
 // resizable, keeps the width fixed and takes the item's implicit height. Escape runs the cancelling command and
 // Enter the confirming one (where the dialog names one); neither closes the window by itself: the model asks
 // for that. The content is mirrored for right-to-left languages.
+//
+// Stack the content with Columns rather than ColumnLayouts inside ColumnLayouts: Qt 6.4 leaves a layout nested in
+// another layout stale for good when its content changes size while the window is being built (wrapping texts
+// do), and the window would keep the height of its first state.
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
