@@ -92,8 +92,9 @@ OcrSettings OcrStore::FromJson(std::string_view text) {
 
 OcrSettings OcrStore::Load() const {
     const fs::path file = FilePath();
+    // Only a regular file is read: a folder in its place gives the defaults, and a pipe would block the UI.
     std::error_code error;
-    if (!fs::exists(file, error)) return {};
+    if (!fs::is_regular_file(file, error)) return {};
     try {
         return FromJson(ReadAllBytes(file));
     } catch (const JsonException&) {

@@ -4,6 +4,7 @@
 #include "app/ocr/ocr_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -119,8 +120,14 @@ TEST(OcrStore, PathsAndTheFirstSaveCreateTheFolderWithItsParents) {
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"ocr.json"}));
 }
 
-TEST(OcrStore, AFolderInTheFilesPlaceLoadsAsTheDefaultsAndMakesTheSaveFail) {
+TEST(OcrStore, AFolderOrAPipeInTheFilesPlaceLoadsAsTheDefaults) {
     TempDir dir;
+    const OcrStore piped(dir / "piped");
+    fs::create_directories(piped.Folder());
+    ASSERT_EQ(mkfifo(piped.FilePath().c_str(), 0600), 0);
+    EXPECT_EQ(piped.Load(), OcrSettings{});
+
+    // A folder stays until the user removes it: saving fails with an I/O error and leaves nothing behind.
     const OcrStore store(dir / "ocr");
     fs::create_directories(store.FilePath() / "inside");
     EXPECT_EQ(store.Load(), OcrSettings{});
