@@ -56,10 +56,12 @@ DialogWindow::DialogWindow(DialogViewModel* vm, const QUrl& url, QWindow* owner,
 }
 
 DialogWindow::~DialogWindow() {
-    if (window_) {
-        window_->removeEventFilter(this);
-        delete window_.data();
-    }
+    if (!window_) return;
+    window_->removeEventFilter(this);
+    disconnect(window_, nullptr, this, nullptr);
+    // A window still open closes with it, and the model hears so.
+    if (window_->isVisible() && !closed_ && vm_) vm_->OnClosed();
+    delete window_.data();
 }
 
 QObject* DialogWindow::FindNamed(const QString& objectName) const {

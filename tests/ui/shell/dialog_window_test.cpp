@@ -183,6 +183,22 @@ TEST_F(DialogWindowTest, ShownThroughTheDialogServiceItOpensCentredAndEveryClose
     EXPECT_EQ(model_.closedCalls, 2);
 }
 
+TEST_F(DialogWindowTest, ADialogDeletedWhileShownLetsItsShowingEndAndTellsTheModel) {
+    owner_->show();
+    DialogService service(owner_, &Engine());
+    auto dialog = std::make_unique<DialogWindow>(&model_, Url(), owner_);
+    bool done = false;
+    auto showing = [](DialogService& service, QWindow* window, bool& done) -> QCoro::Task<> {
+        auto shown = service.ShowDialogAsync(window);
+        co_await shown;
+        done = true;
+    }(service, dialog->Window(), done);
+    ASSERT_TRUE(dialog->Window()->isVisible());
+    dialog.reset();
+    EXPECT_TRUE(testing::PumpUntil([&] { return done; }));
+    EXPECT_EQ(model_.closedCalls, 1);
+}
+
 }  // namespace
 }  // namespace vantle
 
