@@ -320,7 +320,7 @@ TEST_F(ControlViewTest, RibbonAndSpotSizes) {
     EXPECT_EQ(icon->height(), Resolved(icon, "height"));
     auto* mark = Find<VBox>(window, "PART_Mark");
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->height(), Resolved(mark, "height"));
+    EXPECT_EQ(mark->height(), 8);  // the spot template's own bar, which no style sizes
     EXPECT_EQ(mark->Background(), Token(window, "Vantle.BorderStrongBrush"));
     QTest::mouseClick(window, Qt::LeftButton, {}, Centre(spot));
     Settle();
