@@ -118,30 +118,45 @@ bool BoxLook::HasBorder() const {
 
 // ---- QPainter ----
 
-void PaintBox(QPainter& painter, const BoxLook& look) {
+BoxPaint PrepareBoxPaint(const BoxLook& look) {
+    BoxPaint paint;
+    paint.look = look;
     const QRectF& outer = look.rect;
-    if (outer.isEmpty()) return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath outerPath = RoundedBoxPath(outer, look.radii);
-    const QPainterPath innerPath = RoundedBoxPath(InnerRect(look), InnerRadii(look.radii, look.thickness));
-    const bool border = look.HasBorder();
-    if (look.backdrop) {
-        // What lies outside the rounded corners takes the colour behind the box; the borders come again on
-        // top, over whatever the content drew at the edges.
-        QPainterPath all;
-        all.addRect(outer);
-        painter.fillPath(all.subtracted(outerPath), *look.backdrop);
-        if (border) painter.fillPath(outerPath.subtracted(innerPath), look.border);
-        return;
-    }
+    if (outer.isEmpty()) return paint;
     const bool rounded = std::any_of(look.radii.begin(), look.radii.end(), [](double r) { return r > 0; });
-    if (look.fill.alpha() > 0) {
-        if (!rounded && !border)
-            painter.fillRect(outer, look.fill);
-        else
-            painter.fillPath(border ? innerPath : outerPath, look.fill);
+    const bool border = look.HasBorder();
+    const QRectF inner = InnerRect(look);
+    const QPainterPath outerPath = RoundedBoxPath(outer, look.radii);
+    const QPainterPath innerPath = RoundedBoxPath(inner, InnerRadii(look.radii, look.thickness));
+    // Rings are two outlines filled with the odd-even rule: no path arithmetic, in painting or here.
+    if (border) {
+        paint.ring = outerPath;
+        paint.ring.addPath(innerPath);
+        paint.ring.setFillRule(Qt::OddEvenFill);
     }
-    if (border) painter.fillPath(outerPath.subtracted(innerPath), look.border);
+    if (look.backdrop) {
+        paint.outside.addRect(outer);
+        paint.outside.addPath(outerPath);
+        paint.outside.setFillRule(Qt::OddEvenFill);
+    } else if (look.fill.alpha() > 0) {
+        const QRectF area = border ? inner : outer;
+        if (!rounded)
+            paint.fillRect = area;
+        else
+            paint.fill = border ? innerPath : outerPath;
+    }
+    return paint;
+}
+
+void PaintBox(QPainter& painter, const BoxPaint& paint) {
+    const BoxLook& look = paint.look;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // A corner mask: what lies outside the rounded corners takes the colour behind the box; the borders come
+    // again on top, over whatever the content drew at the edges.
+    if (look.backdrop && !paint.outside.isEmpty()) painter.fillPath(paint.outside, *look.backdrop);
+    if (paint.fillRect) painter.fillRect(*paint.fillRect, look.fill);
+    if (!paint.fill.isEmpty()) painter.fillPath(paint.fill, look.fill);
+    if (!paint.ring.isEmpty()) painter.fillPath(paint.ring, look.border);
 }
 
 // ---- geometry ----
@@ -370,8 +385,8 @@ public:
     explicit BoxPainterNode(QQuickWindow* window) : window_(window) {}
 
     void Update(const BoxLook& look) {
-        if (look == look_) return;
-        look_ = look;
+        if (look == paint_.look) return;
+        paint_ = PrepareBoxPaint(look);
         markDirty(DirtyMaterial);
     }
 
@@ -390,24 +405,25 @@ public:
                 QTransform::fromTranslate(std::floor(transform.dx() + 0.5), std::floor(transform.dy() + 0.5));
         painter->setTransform(transform);
         painter->setOpacity(inheritedOpacity());
-        PaintBox(*painter, look_);
+        PaintBox(*painter, paint_);
         painter->restore();
     }
 
     RenderingFlags flags() const override {
         // A square opaque box hides what lies below it, which the renderer then need not paint.
+        const BoxLook& look = paint_.look;
         const bool rounded =
-            std::any_of(look_.radii.begin(), look_.radii.end(), [](double r) { return r > 0; });
-        const bool opaque = !look_.backdrop && !rounded && look_.fill.alpha() == 255 &&
-                            (!look_.HasBorder() || look_.border.alpha() == 255);
+            std::any_of(look.radii.begin(), look.radii.end(), [](double r) { return r > 0; });
+        const bool opaque = !look.backdrop && !rounded && look.fill.alpha() == 255 &&
+                            (!look.HasBorder() || look.border.alpha() == 255);
         return opaque ? RenderingFlags(BoundedRectRendering | OpaqueRendering) : BoundedRectRendering;
     }
 
-    QRectF rect() const override { return look_.rect; }
+    QRectF rect() const override { return paint_.look.rect; }
 
 private:
     QQuickWindow* window_;
-    BoxLook look_;
+    BoxPaint paint_;
 };
 
 }  // namespace

@@ -47,8 +47,16 @@ struct BoxLook {
     bool operator==(const BoxLook&) const = default;
 };
 
-// Paints the box with QPainter (the software scene graph).
-void PaintBox(QPainter& painter, const BoxLook& look);
+// What QPainter fills for a box (the software scene graph), made once per look.
+struct BoxPaint {
+    BoxLook look;
+    std::optional<QRectF> fillRect;  // a square fill
+    QPainterPath fill;               // a rounded one
+    QPainterPath ring;               // the borders
+    QPainterPath outside;            // a corner mask's corners
+};
+BoxPaint PrepareBoxPaint(const BoxLook& look);
+void PaintBox(QPainter& painter, const BoxPaint& paint);
 
 // Fills the geometry (QSGGeometry::defaultAttributes_ColoredPoint2D, triangles, 16-bit indices) with the box:
 // premultiplied vertex colours, edges antialiased by a fringe half a pixel wide on either side.

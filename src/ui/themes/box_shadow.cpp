@@ -84,75 +84,91 @@ void BlurImage(QImage& image, double sigma) {
 }
 
 size_t qHash(const BoxShadowKey& key, size_t seed) {
-    const BoxShadow& s = key.shadow;
-    return qHashMulti(seed, s.OffsetX, s.OffsetY, s.Blur, s.Spread, s.Color.rgba(), key.radii[0],
-                      key.radii[1], key.radii[2], key.radii[3], key.box.width(), key.box.height(),
-                      key.devicePixelRatio);
+    for (const BoxShadow& s : key.shadows)
+        seed = qHashMulti(seed, s.OffsetX, s.OffsetY, s.Blur, s.Spread, s.Color.rgba());
+    return qHashMulti(seed, key.radii[0], key.radii[1], key.radii[2], key.radii[3], key.box.width(),
+                      key.box.height(), key.devicePixelRatio);
 }
 
 // ---- BoxShadowPatch ----
 
-BoxShadowPatch::BoxShadowPatch(const BoxShadow& shadow, const BoxSides& radii, QSizeF box,
+BoxShadowPatch::BoxShadowPatch(const std::vector<BoxShadow>& shadows, const BoxSides& radii, QSizeF box,
                                double devicePixelRatio) {
-    key_.shadow = shadow;
+    key_.shadows = shadows;
     key_.radii = radii;
     key_.devicePixelRatio = devicePixelRatio;
-    const double ox = shadow.OffsetX, oy = shadow.OffsetY, spread = shadow.Spread;
-    extent_ = std::ceil(std::max(std::fabs(ox), std::fabs(oy)) + shadow.Blur + spread + 2);
-    // A blur radius is twice the standard deviation of the blur it asks for; two more units for the
-    // antialiased edges and the texture filter's neighbours.
-    const double reach = BlurReach(shadow.Blur / 2 * devicePixelRatio) / devicePixelRatio + 2;
-    auto shapeRadius = [&](int corner) {
-        return radii[corner] > 0 ? std::max(0.0, radii[corner] + spread) : 0.0;
-    };
-    // Along one axis: the stretching strip lies beyond the reach of the blur from everything that varies
-    // along that axis (the rounded corners of the shadow's shape and of the cut-out box); a box shorter than
+    // Along one axis the stretching strip lies beyond the reach of every blur from everything that varies
+    // along that axis (the rounded corners of each shadow's shape and of the cut-out box); a box shorter than
     // that keeps its own length.
-    auto layout = [&](double offset, int firstA, int firstB, int lastA, int lastB, double length,
-                      double& stretch) {
-        const double leading = std::max(offset - spread + std::max(shapeRadius(firstA), shapeRadius(firstB)),
-                                        std::max(radii[firstA], radii[firstB]));
-        const double trailing = std::max(std::max(shapeRadius(lastA), shapeRadius(lastB)) - offset - spread,
-                                         std::max(radii[lastA], radii[lastB]));
-        const double strip = std::ceil(leading + reach);
-        const double shortest = strip + 1 + std::ceil(trailing + reach);
+    double leadX = 0, trailX = 0, leadY = 0, trailY = 0;
+    for (const BoxShadow& shadow : shadows) {
+        const double ox = shadow.OffsetX, oy = shadow.OffsetY, spread = shadow.Spread;
+        extent_ =
+            std::max(extent_, std::ceil(std::max(std::fabs(ox), std::fabs(oy)) + shadow.Blur + spread + 2));
+        // A blur radius is twice the standard deviation of the blur it asks for; two more units for the
+        // antialiased edges and the texture filter's neighbours.
+        const double reach = BlurReach(shadow.Blur / 2 * devicePixelRatio) / devicePixelRatio + 2;
+        auto shapeRadius = [&](int corner) {
+            return radii[corner] > 0 ? std::max(0.0, radii[corner] + spread) : 0.0;
+        };
+        auto leading = [&](double offset, int a, int b) {
+            return std::max(offset - spread + std::max(shapeRadius(a), shapeRadius(b)),
+                            std::max(radii[a], radii[b])) +
+                   reach;
+        };
+        auto trailing = [&](double offset, int a, int b) {
+            return std::max(std::max(shapeRadius(a), shapeRadius(b)) - offset - spread,
+                            std::max(radii[a], radii[b])) +
+                   reach;
+        };
+        leadX = std::max(leadX, leading(ox, 0, 3));
+        trailX = std::max(trailX, trailing(ox, 1, 2));
+        leadY = std::max(leadY, leading(oy, 0, 1));
+        trailY = std::max(trailY, trailing(oy, 3, 2));
+    }
+    auto layout = [](double lead, double trail, double length, double& stretch) {
+        const double strip = std::ceil(lead);
+        const double shortest = strip + 1 + std::ceil(trail);
         if (length < shortest) return length;
         stretch = strip;
         return shortest;
     };
-    const double width = layout(ox, 0, 3, 1, 2, box.width(), stretchX_);
-    const double height = layout(oy, 0, 1, 3, 2, box.height(), stretchY_);
-    key_.box = QSizeF(width, height);
+    key_.box =
+        QSizeF(layout(leadX, trailX, box.width(), stretchX_), layout(leadY, trailY, box.height(), stretchY_));
 }
 
 QImage BoxShadowPatch::MakeImage() const {
     const double dpr = key_.devicePixelRatio;
-    const QSizeF full(key_.box.width() + 2 * extent_, key_.box.height() + 2 * extent_);
-    QImage image(QSize(static_cast<int>(std::ceil(full.width() * dpr)),
-                       static_cast<int>(std::ceil(full.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
+    const QSize size(static_cast<int>(std::ceil((key_.box.width() + 2 * extent_) * dpr)),
+                     static_cast<int>(std::ceil((key_.box.height() + 2 * extent_) * dpr)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const BoxShadow& s = key_.shadow;
     const QRectF boxRect(extent_, extent_, key_.box.width(), key_.box.height());
-    {
-        QPainter p(&image);
-        p.scale(dpr, dpr);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        BoxSides radii = key_.radii;
-        for (double& r : radii) r = r > 0 ? r + s.Spread : 0;
-        const QRectF shape =
-            boxRect.translated(s.OffsetX, s.OffsetY).adjusted(-s.Spread, -s.Spread, s.Spread, s.Spread);
-        p.fillPath(RoundedBoxPath(shape, radii), s.Color);
+    QPainter painter(&image);
+    painter.scale(dpr, dpr);
+    // The first shadow of the list lies on top.
+    for (auto it = key_.shadows.rbegin(); it != key_.shadows.rend(); ++it) {
+        const BoxShadow& s = *it;
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.scale(dpr, dpr);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            BoxSides radii = key_.radii;
+            for (double& r : radii) r = r > 0 ? r + s.Spread : 0;
+            const QRectF shape =
+                boxRect.translated(s.OffsetX, s.OffsetY).adjusted(-s.Spread, -s.Spread, s.Spread, s.Spread);
+            p.fillPath(RoundedBoxPath(shape, radii), s.Color);
+        }
+        BlurImage(layer, s.Blur / 2 * dpr);
+        painter.drawImage(QRectF(0, 0, size.width() / dpr, size.height() / dpr), layer);
     }
-    BlurImage(image, s.Blur / 2 * dpr);
-    {
-        // An outer shadow never shows through the box itself (its fill may be translucent).
-        QPainter p(&image);
-        p.scale(dpr, dpr);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        p.fillPath(RoundedBoxPath(boxRect, key_.radii), Qt::black);
-    }
+    // An outer shadow never shows through the box itself (its fill may be translucent).
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.fillPath(RoundedBoxPath(boxRect, key_.radii), Qt::black);
+    painter.end();
     ++imagesMade;
     return image;
 }
@@ -274,66 +290,47 @@ void BoxShadowCache::Release(const BoxShadowKey& key) {
 // ---- BoxShadowsNode ----
 
 BoxShadowsNode::~BoxShadowsNode() {
-    ReleaseAll();
-}
-
-void BoxShadowsNode::ReleaseAll() {
-    for (Layer& layer : layers_) {
-        if (layer.texture) cache_->Release(layer.key);
-        layer.texture = nullptr;
-    }
+    if (texture_) cache_->Release(key_);
 }
 
 void BoxShadowsNode::Update(QQuickWindow* window, const std::vector<BoxShadow>& shadows,
                             const BoxSides& radii, QSizeF box) {
     if (!cache_) cache_ = BoxShadowCache::For(window);
-    const size_t count = box.isEmpty() ? 0 : shadows.size();
-    while (layers_.size() > count) {
-        Layer& layer = layers_.back();
-        if (layer.texture) cache_->Release(layer.key);
-        removeChildNode(layer.group);
-        delete layer.group;  // with its pieces
-        layers_.pop_back();
-    }
-    while (layers_.size() < count) {
-        Layer layer;
-        layer.group = new QSGNode;
-        appendChildNode(layer.group);
-        layers_.push_back(std::move(layer));
-    }
-    const double dpr = window->effectiveDevicePixelRatio();
-    for (size_t i = 0; i < count; ++i) {
-        Layer& layer = layers_[i];
-        // The first shadow of the list lies on top.
-        const BoxShadowPatch patch(shadows[count - 1 - i], radii, box, dpr);
-        if (!layer.texture || !(layer.key == patch.Key())) {
+    std::vector<BoxShadowPatch::Piece> pieces;
+    if (!shadows.empty() && !box.isEmpty()) {
+        const BoxShadowPatch patch(shadows, radii, box, window->effectiveDevicePixelRatio());
+        if (!texture_ || !(key_ == patch.Key())) {
             QSGTexture* texture = cache_->Acquire(patch);
-            if (layer.texture) cache_->Release(layer.key);
-            layer.texture = texture;
-            layer.key = patch.Key();
+            if (texture_) cache_->Release(key_);
+            texture_ = texture;
+            key_ = patch.Key();
         }
-        const std::vector<BoxShadowPatch::Piece> pieces =
-            layer.texture ? patch.Pieces(box) : std::vector<BoxShadowPatch::Piece>{};
-        while (layer.pieces.size() > pieces.size()) {
-            layer.group->removeChildNode(layer.pieces.back());
-            delete layer.pieces.back();
-            layer.pieces.pop_back();
+        if (texture_) pieces = patch.Pieces(box);
+    } else if (texture_) {
+        cache_->Release(key_);
+        texture_ = nullptr;
+    }
+    while (pieces_.size() > pieces.size()) {
+        removeChildNode(pieces_.back());
+        delete pieces_.back();
+        pieces_.pop_back();
+    }
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        // A node joins the tree only once it has its texture: the software renderer looks at it then.
+        const bool added = p >= pieces_.size();
+        QSGImageNode* node = added ? window->createImageNode() : pieces_[p];
+        if (added) {
+            node->setOwnsTexture(false);
+            // The stretched strips are uniform along their length, and the other pieces are not scaled: the
+            // nearest texel is the right one, and the cheapest to draw.
+            node->setFiltering(QSGTexture::Nearest);
         }
-        for (size_t p = 0; p < pieces.size(); ++p) {
-            // A node joins the tree only once it has its texture: the software renderer looks at it then.
-            const bool added = p >= layer.pieces.size();
-            QSGImageNode* node = added ? window->createImageNode() : layer.pieces[p];
-            if (added) {
-                node->setOwnsTexture(false);
-                node->setFiltering(QSGTexture::Linear);
-            }
-            if (node->texture() != layer.texture) node->setTexture(layer.texture);
-            node->setSourceRect(pieces[p].source);
-            node->setRect(pieces[p].target);
-            if (added) {
-                layer.group->appendChildNode(node);
-                layer.pieces.push_back(node);
-            }
+        if (node->texture() != texture_) node->setTexture(texture_);
+        node->setSourceRect(pieces[p].source);
+        node->setRect(pieces[p].target);
+        if (added) {
+            appendChildNode(node);
+            pieces_.push_back(node);
         }
     }
 }

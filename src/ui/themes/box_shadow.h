@@ -1,9 +1,9 @@
-// Drop shadows of styled boxes as nine-patches. One shadow of a box (offset, blur, spread, colour, with the
-// box's corner radii) is blurred once into a small image of a box just large enough that its middle row and
-// column are uniform; boxes of any larger size draw that image with the middle stretched. A box smaller than
-// that in one direction gets an image of its own size there (one per size, shared as well). The images are
-// kept as textures per window and shared by every box that needs the same one, so the cost of a shadow does
-// not grow with the box's area, and resizing a box only moves the patches.
+// Drop shadows of styled boxes as nine-patches. A box's shadow list (each shadow's offset, blur, spread and
+// colour, with the box's corner radii) is blurred once into a small image of a box just large enough that its
+// middle row and column are uniform; boxes of any larger size draw that image with the middle stretched. A
+// box smaller than that in one direction gets an image of its own size there (one per size, shared as well).
+// The images are kept as textures per window and shared by every box that needs the same one, so the cost of
+// a shadow does not grow with the box's area, and resizing a box only moves the patches.
 #pragma once
 
 #include <QColor>
@@ -30,7 +30,7 @@ void BlurImage(QImage& image, double sigma);
 
 // What decides one shadow image.
 struct BoxShadowKey {
-    BoxShadow shadow;
+    std::vector<BoxShadow> shadows;  // the first lies on top
     BoxSides radii{};
     QSizeF
         box;  // the box the image is made for: a size class where it stretches, the box's own size elsewhere
@@ -39,10 +39,11 @@ struct BoxShadowKey {
 };
 size_t qHash(const BoxShadowKey& key, size_t seed = 0);
 
-// One shadow laid out for one box: which image it needs and where each of its parts goes.
+// A shadow list laid out for one box: which image it needs and where each of its parts goes.
 class BoxShadowPatch {
 public:
-    BoxShadowPatch(const BoxShadow& shadow, const BoxSides& radii, QSizeF box, double devicePixelRatio);
+    BoxShadowPatch(const std::vector<BoxShadow>& shadows, const BoxSides& radii, QSizeF box,
+                   double devicePixelRatio);
 
     const BoxShadowKey& Key() const { return key_; }
     // How far the image reaches beyond the box on every side.
@@ -95,7 +96,7 @@ private:
     bool cleared_ = false;
 };
 
-// The shadow list of one box: one group of image nodes per shadow, the last shadow of the list lowest.
+// The shadows of one box: the pieces of its nine-patch, each an image node (which both scene graphs draw).
 class BoxShadowsNode final : public QSGNode {
 public:
     ~BoxShadowsNode() override;
@@ -103,15 +104,10 @@ public:
                 QSizeF box);
 
 private:
-    struct Layer {
-        BoxShadowKey key;
-        QSGTexture* texture = nullptr;  // held from the cache under key while set
-        QSGNode* group = nullptr;
-        std::vector<QSGImageNode*> pieces;
-    };
-    void ReleaseAll();
     std::shared_ptr<BoxShadowCache> cache_;
-    std::vector<Layer> layers_;
+    BoxShadowKey key_;
+    QSGTexture* texture_ = nullptr;  // held from the cache under key_ while set
+    std::vector<QSGImageNode*> pieces_;
 };
 
 }  // namespace vantle

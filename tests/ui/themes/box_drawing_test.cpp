@@ -39,58 +39,59 @@ int Difference(QRgb a, QRgb b) {
                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
 }
 
-// The shadow of a whole box drawn in one piece: its shape (the box moved and spread), blurred, the box cut
-// out.
-QImage WholeShadow(const BoxShadow& s, const BoxSides& radii, QSizeF box, double extent) {
-    QImage image(static_cast<int>(std::ceil(box.width() + 2 * extent)),
-                 static_cast<int>(std::ceil(box.height() + 2 * extent)), QImage::Format_ARGB32_Premultiplied);
+// The shadows of a whole box drawn in one piece: each shadow's shape (the box moved and spread) blurred, the
+// first on top, then the box cut out.
+QImage WholeShadow(const std::vector<BoxShadow>& shadows, const BoxSides& radii, QSizeF box, double extent) {
+    const QSize size(static_cast<int>(std::ceil(box.width() + 2 * extent)),
+                     static_cast<int>(std::ceil(box.height() + 2 * extent)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const QRectF boxRect(extent, extent, box.width(), box.height());
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    BoxSides shapeRadii = radii;
-    for (double& r : shapeRadii) r = r > 0 ? r + s.Spread : 0;
-    p.fillPath(
-        RoundedBoxPath(
-            boxRect.translated(s.OffsetX, s.OffsetY).adjusted(-s.Spread, -s.Spread, s.Spread, s.Spread),
-            shapeRadii),
-        s.Color);
-    p.end();
-    BlurImage(image, s.Blur / 2);
-    QPainter cut(&image);
-    cut.setRenderHint(QPainter::Antialiasing, true);
-    cut.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    cut.fillPath(RoundedBoxPath(boxRect, radii), Qt::black);
+    QPainter painter(&image);
+    for (auto s = shadows.rbegin(); s != shadows.rend(); ++s) {
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        BoxSides shapeRadii = radii;
+        for (double& r : shapeRadii) r = r > 0 ? r + s->Spread : 0;
+        p.fillPath(RoundedBoxPath(boxRect.translated(s->OffsetX, s->OffsetY)
+                                      .adjusted(-s->Spread, -s->Spread, s->Spread, s->Spread),
+                                  shapeRadii),
+                   s->Color);
+        p.end();
+        BlurImage(layer, s->Blur / 2);
+        painter.drawImage(0, 0, layer);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.fillPath(RoundedBoxPath(boxRect, radii), Qt::black);
     return image;
 }
 
 TEST(BoxShadowPatchTest, StretchedPiecesMatchOneImageOfTheWholeBox) {
+    const BoxShadow soft{0, 8, 28, 0, QColor::fromRgba(0x2A000000)};
+    const BoxShadow tight{0, 1, 3, 0, QColor::fromRgba(0x14000000)};
     struct Case {
         const char* name;
-        BoxShadow shadow;
+        std::vector<BoxShadow> shadows;
         BoxSides radii;
         QSizeF box;
     } cases[] = {
-        {"soft, stretched both ways",
-         {0, 8, 28, 0, QColor::fromRgba(0x2A000000)},
-         {12, 12, 12, 12},
-         {420, 360}},
-        {"tight", {0, 1, 3, 0, QColor::fromRgba(0x14000000)}, {6, 6, 6, 6}, {90, 32}},
+        {"an elevated card, stretched both ways", {soft, tight}, {12, 12, 12, 12}, {420, 360}},
+        {"a control's shadow", {tight}, {6, 6, 6, 6}, {90, 32}},
         {"spread, offset up and left, one corner",
-         {-4, -6, 10, 3, QColor::fromRgba(0x80203040)},
+         {{-4, -6, 10, 3, QColor::fromRgba(0x80203040)}},
          {10, 0, 0, 0},
          {300, 200}},
-        {"too low to stretch upright",
-         {0, 8, 28, 0, QColor::fromRgba(0x2A000000)},
-         {12, 12, 12, 12},
-         {300, 70}},
+        {"too low to stretch upright", {soft, tight}, {12, 12, 12, 12}, {300, 70}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const BoxShadowPatch patch(c.shadow, c.radii, c.box, 1.0);
+        const BoxShadowPatch patch(c.shadows, c.radii, c.box, 1.0);
         const QImage piecesImage = patch.MakeImage();
         EXPECT_LE(piecesImage.width(), c.box.width() + 2 * patch.Extent() + 1);
-        const QImage whole = WholeShadow(c.shadow, c.radii, c.box, patch.Extent());
+        const QImage whole = WholeShadow(c.shadows, c.radii, c.box, patch.Extent());
         QImage assembled(whole.size(), QImage::Format_ARGB32_Premultiplied);
         assembled.fill(Qt::transparent);
         {
@@ -150,7 +151,7 @@ ApplicationWindow {
 };
 
 TEST_F(BoxDrawingTest, ShadowImagesAreSharedByEveryBoxOfEverySize) {
-    // Four sizes (all large enough to stretch), two shadows each, and a window resized under them.
+    // Twelve sizes (all large enough to stretch), two shadows each, and a window resized under them.
     const char* cards = R"(
     Flow {
         anchors.fill: parent; anchors.margins: 30; spacing: 40
@@ -162,7 +163,7 @@ TEST_F(BoxDrawingTest, ShadowImagesAreSharedByEveryBoxOfEverySize) {
     const int before = BoxShadowCache::ImagesMade();
     Render(cards, 900, 1200);
     const int made = BoxShadowCache::ImagesMade() - before;
-    EXPECT_EQ(made, 2);  // one image per shadow of the list
+    EXPECT_EQ(made, 1);  // one image for the shadow list of them all
     auto* window = qobject_cast<QQuickWindow*>(window_);
     ASSERT_NE(window, nullptr);
     for (int width : {700, 1000, 800}) {
