@@ -384,9 +384,14 @@ class BoxPainterNode final : public QSGRenderNode {
 public:
     explicit BoxPainterNode(QQuickWindow* window) : window_(window) {}
 
-    void Update(const BoxLook& look) {
-        if (look == paint_.look) return;
-        paint_ = PrepareBoxPaint(look);
+    void Update(const BoxLook& look, const BoxShadowPaint& shadow) {
+        const bool sameShadow =
+            shadow.pieces == shadow_.pieces && shadow.image.cacheKey() == shadow_.image.cacheKey();
+        if (look == paint_.look && sameShadow) return;
+        if (!(look == paint_.look)) paint_ = PrepareBoxPaint(look);
+        if (!sameShadow) shadow_ = shadow;
+        bounds_ = look.rect;
+        for (const BoxImagePiece& piece : shadow_.pieces) bounds_ |= piece.target;
         markDirty(DirtyMaterial);
     }
 
@@ -405,6 +410,9 @@ public:
                 QTransform::fromTranslate(std::floor(transform.dx() + 0.5), std::floor(transform.dy() + 0.5));
         painter->setTransform(transform);
         painter->setOpacity(inheritedOpacity());
+        // The shadow's pieces are either unscaled or stretched along strips that do not vary: no filtering.
+        for (const BoxImagePiece& piece : shadow_.pieces)
+            painter->drawImage(piece.target, shadow_.image, piece.source);
         PaintBox(*painter, paint_);
         painter->restore();
     }
@@ -414,16 +422,18 @@ public:
         const BoxLook& look = paint_.look;
         const bool rounded =
             std::any_of(look.radii.begin(), look.radii.end(), [](double r) { return r > 0; });
-        const bool opaque = !look.backdrop && !rounded && look.fill.alpha() == 255 &&
-                            (!look.HasBorder() || look.border.alpha() == 255);
+        const bool opaque = !look.backdrop && !rounded && shadow_.pieces.empty() &&
+                            look.fill.alpha() == 255 && (!look.HasBorder() || look.border.alpha() == 255);
         return opaque ? RenderingFlags(BoundedRectRendering | OpaqueRendering) : BoundedRectRendering;
     }
 
-    QRectF rect() const override { return paint_.look.rect; }
+    QRectF rect() const override { return bounds_; }
 
 private:
     QQuickWindow* window_;
     BoxPaint paint_;
+    BoxShadowPaint shadow_;
+    QRectF bounds_;
 };
 
 }  // namespace
@@ -441,10 +451,15 @@ void BuildBoxGeometry(QSGGeometry& geometry, const BoxLook& look) {
     out.WriteTo(geometry);
 }
 
-QSGNode* UpdateBoxNode(QSGNode* node, QQuickWindow* window, const BoxLook& look) {
-    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+bool DrawsInSoftware(QQuickWindow* window) {
+    return window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
+QSGNode* UpdateBoxNode(QSGNode* node, QQuickWindow* window, const BoxLook& look,
+                       const BoxShadowPaint& shadow) {
+    if (DrawsInSoftware(window)) {
         auto* painted = node ? static_cast<BoxPainterNode*>(node) : new BoxPainterNode(window);
-        painted->Update(look);
+        painted->Update(look, shadow);
         return painted;
     }
     auto* geometry = node ? static_cast<BoxGeometryNode*>(node) : new BoxGeometryNode;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 #include <QVariant>
 #include <array>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QQuickWindow;
@@ -62,9 +64,27 @@ void PaintBox(QPainter& painter, const BoxPaint& paint);
 // premultiplied vertex colours, edges antialiased by a fringe half a pixel wide on either side.
 void BuildBoxGeometry(QSGGeometry& geometry, const BoxLook& look);
 
-// The node that draws the box in the window's scene graph: geometry for the hardware scene graph, a node that
-// paints for the software one. Pass the node this returned last time for the same window (it is updated and
-// returned), or nullptr for a new one.
-QSGNode* UpdateBoxNode(QSGNode* node, QQuickWindow* window, const BoxLook& look);
+// A part of an image drawn onto a part of the box's coordinates (a piece of a nine-patch).
+struct BoxImagePiece {
+    QRectF source;  // in the image's pixels
+    QRectF target;
+    bool operator==(const BoxImagePiece&) const = default;
+};
+
+// A box's shadow as the software scene graph paints it: the shared nine-patch image and its pieces.
+struct BoxShadowPaint {
+    QImage image;  // implicitly shared: every box with the same shadow holds the one image
+    std::vector<BoxImagePiece> pieces;
+};
+
+// Whether the window draws with the software scene graph (which draws no custom geometry).
+bool DrawsInSoftware(QQuickWindow* window);
+
+// The node that draws the box in the window's scene graph: geometry for the hardware scene graph (shadows are
+// nodes of their own there, see box_shadow.h), one node that paints shadow and box for the software one. Pass
+// the node this returned last time for the same window (it is updated and returned), or nullptr for a new
+// one.
+QSGNode* UpdateBoxNode(QSGNode* node, QQuickWindow* window, const BoxLook& look,
+                       const BoxShadowPaint& shadow = {});
 
 }  // namespace vantle

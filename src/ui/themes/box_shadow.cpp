@@ -206,6 +206,59 @@ std::vector<BoxShadowPatch::Piece> BoxShadowPatch::Pieces(QSizeF box) const {
     return pieces;
 }
 
+// ---- the shared images ----
+
+namespace {
+
+constexpr int kImagesKept = 64;
+
+struct ImageEntry {
+    QImage image;
+    quint64 lastUse = 0;
+};
+
+std::mutex imagesGate;
+QHash<BoxShadowKey, ImageEntry>& Images() {
+    static QHash<BoxShadowKey, ImageEntry> images;
+    return images;
+}
+
+}  // namespace
+
+QImage BoxShadowImage(const BoxShadowPatch& patch) {
+    static quint64 clock = 0;
+    {
+        std::lock_guard lock(imagesGate);
+        if (auto it = Images().find(patch.Key()); it != Images().end()) {
+            it->lastUse = ++clock;
+            return it->image;
+        }
+    }
+    QImage image = patch.MakeImage();  // outside the lock: blurring takes a while
+    std::lock_guard lock(imagesGate);
+    auto& images = Images();
+    images.insert(patch.Key(), {image, ++clock});
+    // Past the limit an image that only this cache holds goes, the least recently used first; boxes that
+    // still draw one keep their own reference to it.
+    while (images.size() > kImagesKept) {
+        auto oldest = images.end();
+        for (auto it = images.begin(); it != images.end(); ++it) {
+            if (!it->image.isDetached()) continue;
+            if (oldest == images.end() || it->lastUse < oldest->lastUse) oldest = it;
+        }
+        if (oldest == images.end()) break;
+        images.erase(oldest);
+    }
+    return image;
+}
+
+BoxShadowPaint SoftwareBoxShadow(const std::vector<BoxShadow>& shadows, const BoxSides& radii, QSizeF box,
+                                 double devicePixelRatio) {
+    if (shadows.empty() || box.isEmpty()) return {};
+    const BoxShadowPatch patch(shadows, radii, box, devicePixelRatio);
+    return {BoxShadowImage(patch), patch.Pieces(box)};
+}
+
 // ---- BoxShadowCache ----
 
 namespace {
@@ -262,7 +315,7 @@ int BoxShadowCache::ImagesMade() {
 QSGTexture* BoxShadowCache::Acquire(const BoxShadowPatch& patch) {
     if (cleared_) return nullptr;
     Entry& entry = entries_[patch.Key()];
-    if (!entry.texture) entry.texture = window_->createTextureFromImage(patch.MakeImage());
+    if (!entry.texture) entry.texture = window_->createTextureFromImage(BoxShadowImage(patch));
     ++entry.users;
     entry.lastUse = ++clock_;
     return entry.texture;

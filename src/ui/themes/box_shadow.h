@@ -52,10 +52,7 @@ public:
     // translucent box never shows its own shadow.
     QImage MakeImage() const;
 
-    struct Piece {
-        QRectF source;  // in the image's pixels
-        QRectF target;  // in the box's coordinates
-    };
+    using Piece = BoxImagePiece;
     // The parts of the image and where they go for a box of the given size (one of the class).
     std::vector<Piece> Pieces(QSizeF box) const;
 
@@ -68,6 +65,14 @@ private:
     double stretchY_ = -1;
 };
 
+// The patch's image, blurred on first use and kept for every later box of any window that needs the same one
+// (the least recently used of those no box holds go first). Any thread.
+QImage BoxShadowImage(const BoxShadowPatch& patch);
+
+// The shadow of a box as the software scene graph paints it.
+BoxShadowPaint SoftwareBoxShadow(const std::vector<BoxShadow>& shadows, const BoxSides& radii, QSizeF box,
+                                 double devicePixelRatio);
+
 // The shadow textures of one window, made on first use and shared by reference count. Used on the window's
 // render thread only; emptied when the window's scene graph goes.
 class BoxShadowCache {
@@ -79,7 +84,7 @@ public:
     void Release(const BoxShadowKey& key);
 
     // How many shadow images have been blurred in this process (for tests of the sharing).
-    static int ImagesMade();
+    static int ImagesMade();  // (the images themselves are BoxShadowImage's)
 
 private:
     explicit BoxShadowCache(QQuickWindow* window) : window_(window) {}

@@ -290,7 +290,8 @@ void VBox::SizeByContent(bool evenWhenEmpty) {
     // An empty box keeps the implicit size a view or template gives it, unless the style sets one.
     const bool sized = hasContent || evenWhenEmpty;
     if (styleWidth_ >= 0 || sized) setImplicitWidth(styleWidth_ >= 0 ? styleWidth_ : contentWidth + insetX);
-    if (styleHeight_ >= 0 || sized) setImplicitHeight(styleHeight_ >= 0 ? styleHeight_ : contentHeight + insetY);
+    if (styleHeight_ >= 0 || sized)
+        setImplicitHeight(styleHeight_ >= 0 ? styleHeight_ : contentHeight + insetY);
     if (hasContent) polish();
 }
 
@@ -384,13 +385,20 @@ BoxLook VBox::Look() const {
 // On the render thread while the UI thread waits: the box's state may be read here.
 QSGNode* VBox::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     shown_ = true;
+    const BoxLook look = Look();
+    // The software scene graph paints shadow and box in one node; the hardware one draws the shadow's pieces
+    // as image nodes below the box's geometry.
+    if (DrawsInSoftware(window())) {
+        return UpdateBoxNode(
+            node, window(), look,
+            SoftwareBoxShadow(shadows_, radii_, look.rect.size(), window()->effectiveDevicePixelRatio()));
+    }
     auto* root = static_cast<VBoxNode*>(node);
     if (!root) {
         root = new VBoxNode;
         root->shadows = new BoxShadowsNode;
         root->appendChildNode(root->shadows);
     }
-    const BoxLook look = Look();
     root->shadows->Update(window(), shadows_, radii_, look.rect.size());
     QSGNode* body = UpdateBoxNode(root->body, window(), look);
     if (!root->body) {
