@@ -738,16 +738,23 @@ std::string OfficeReader::Md(std::string_view text) {
 }
 
 std::string OfficeReader::Cell(std::string_view text) {
+    // Copied in stretches between the characters that change, each found once: a cell may hold a long text,
+    // and a file may hold it many times over.
     std::string cell;
     cell.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\n') {
+    std::size_t at = 0, newline = text.find('\n'), bar = text.find('|');
+    while (true) {
+        const std::size_t stop = std::min(newline, bar);
+        cell.append(text.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at));
+        if (stop == std::string_view::npos) break;
+        if (stop == newline) {
             cell += ' ';
-        } else if (c == '|') {
-            cell += "\\|";
+            newline = text.find('\n', stop + 1);
         } else {
-            cell += c;
+            cell += "\\|";
+            bar = text.find('|', stop + 1);
         }
+        at = stop + 1;
     }
     return TrimWhiteSpace(cell);
 }
