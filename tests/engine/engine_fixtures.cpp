@@ -8,6 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/pdf_document.h"
+#include "engine/worker/pdf_composer.h"
+
 namespace vantle::pdfengine::testing {
 
 int PdfBuilder::Add(std::string body) {
@@ -151,6 +154,15 @@ WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::st
             }
         }
     return result;
+}
+
+std::string ComposeEdits(const std::filesystem::path& pdf, const std::optional<std::string>& password,
+                         const std::vector<std::shared_ptr<const PdfPageEdit>>& edits) {
+    auto document = PdfDocument::Open(pdf, password);
+    std::vector<PdfPagePlan> plan;
+    for (std::int32_t page = 0; page < document->PageCount(); ++page) plan.push_back({0, page});
+    PdfDocument* const sources[] = {document.get()};
+    return PdfComposer::Compose(sources, plan, edits).Bytes;
 }
 
 int WorstChannelDifference(const std::filesystem::path& a, const std::filesystem::path& b,

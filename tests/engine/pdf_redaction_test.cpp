@@ -1,5 +1,7 @@
-// Redaction checked from outside: pdftotext of each area, the decompressed file (qpdf --qdf) searched for the
-// words, pdfimages for pictures, pdftoppm for the fill, qpdf's JSON for annotations and form fields.
+// Redaction checked from outside: pdftotext of each area, the saved file's own bytes searched for the words
+// (every object, referenced or not, every stream decoded), pdfimages for pictures, pdftoppm for the fill,
+// qpdf's JSON for annotations and form fields. Files go through the worker's whole compose sequence, whose
+// last step drops what nothing refers to any more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +21,8 @@ namespace {
 using native::Matrix;
 using testing::BboxWords;
 using testing::PdfBuilder;
+using testing::RawPdfText;
 using testing::ReadPpm;
-using testing::SaveTo;
 using vantle::testing::ReadFile;
 using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
@@ -37,10 +39,6 @@ std::string TextIn(const std::filesystem::path& path, int page, const PdfRect& r
                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\f'; }),
         text.end());
     return text;
-}
-
-std::string Decompressed(const std::filesystem::path& path) {
-    return RunToolChecked({"qpdf", "--qdf", "--object-streams=disable", path.string(), "-"});
 }
 
 // A page with text (in plain strings), a picture, a shading, a link, a comment and a filled text field.
@@ -106,8 +104,12 @@ protected:
         const std::shared_ptr<const PdfPageEdit> edits[] = {std::move(edit)};
         document.Apply(edits);
     }
-    std::filesystem::path Save(PdfDocument& document) {
-        SaveTo(document, dir_ / "out.pdf");
+    // The worker's answer to a compose request of the file's pages with the edits, written to out.pdf.
+    std::filesystem::path Compose(const std::string& pdf,
+                                  const std::vector<std::shared_ptr<const PdfPageEdit>>& edits,
+                                  const std::optional<std::string>& password = std::nullopt) {
+        WriteFile(dir_ / "in.pdf", pdf);
+        WriteFile(dir_ / "out.pdf", testing::ComposeEdits(dir_ / "in.pdf", password, edits));
         return dir_ / "out.pdf";
     }
     TempDir dir_;
@@ -116,19 +118,19 @@ protected:
 TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
     const std::string pdf = SecretsPdf();
     for (const char* word : {"Secret", "Hidden", "Classified"}) ASSERT_NE(pdf.find(word), std::string::npos);
-    auto document = OpenBytes(pdf);
     const PdfRect a{60, 690, 300, 720}, b{118, 590, 300, 620}, c{250, 350, 300, 400};
     // Alpha 0 in the fill still paints opaque.
-    Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0x00CC0000u));
-    const auto out = Save(*document);
+    const auto out =
+        Compose(pdf, {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0x00CC0000u)});
     RunToolChecked({"qpdf", "--check", out.string()});
 
     for (const PdfRect& area : {a, b, c}) EXPECT_EQ(TextIn(out, 1, area), "") << area.ToString();
-    const std::string raw = Decompressed(out);
+    const RawPdfText raw(ReadFile(out));
     for (const char* word : {"Secret", "alpha", "Hidden", "Classified", "example.com/secret"})
-        EXPECT_EQ(raw.find(word), std::string::npos) << word;
-    EXPECT_NE(raw.find("example.com/public"), std::string::npos);
-    EXPECT_EQ(raw.find(" sh"), std::string::npos);  // the shading was replaced by a picture
+        EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+    EXPECT_TRUE(raw.Holds("example.com/public"));
+    EXPECT_FALSE(raw.Holds(" sh\n"));  // the shading was replaced by a picture
+    EXPECT_FALSE(raw.Holds("/Sh0 sh"));
     const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
     EXPECT_NE(text.find("Public words here"), std::string::npos);
     EXPECT_EQ(text.find("Halfway"), std::string::npos);  // half covered: it came back as a picture
@@ -214,18 +216,18 @@ TEST_F(RedactionTest, MarksAreCarriedOutEvenWhenTheirRectangleCannotBeRead) {
     mark->Id = "m2";
     mark->Kind = PdfMarkKind::Redact;
     mark->Left = 60, mark->Bottom = 440, mark->Right = 300, mark->Top = 470;
+    const auto apply = std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u);
+    EXPECT_TRUE(PdfDocument::IsRedaction(apply.get()));
+    const RawPdfText raw(ReadFile(Compose(pdf.Build(catalog), {std::make_shared<PdfMarkEdit>(mark), apply})));
+    EXPECT_FALSE(raw.Holds("Markedword"));
+    EXPECT_FALSE(raw.Holds("Othermarked"));
+    EXPECT_FALSE(raw.Holds("Redact"));  // the marks themselves
+    EXPECT_TRUE(raw.Holds("Unmarked"));
+
     Apply(*document, std::make_shared<PdfMarkEdit>(mark));
     ASSERT_EQ(document->GetMarks(0).size(), 2u);
-    EXPECT_TRUE(PdfDocument::IsRedaction(
-        std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u).get()));
-    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
+    Apply(*document, apply);
     EXPECT_TRUE(document->GetMarks(0).empty());
-
-    const auto out = Save(*document);
-    const std::string raw = Decompressed(out);
-    EXPECT_EQ(raw.find("Markedword"), std::string::npos);
-    EXPECT_EQ(raw.find("Othermarked"), std::string::npos);
-    EXPECT_NE(raw.find("Unmarked"), std::string::npos);
 
     // A page without redaction marks is left as it was.
     const auto before = document->GetContentObjects(0).size();
@@ -249,20 +251,19 @@ TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
     const auto& marked = unique[unique.size() / 2];
     const auto& kept = unique.back();
 
-    WriteFile(dir_ / "in.pdf", ReadFile(source));
-    auto document = PdfDocument::Open(dir_ / "in.pdf");
-    const double height = document->GetPageSize(0).Height;
+    const double height = PdfDocument::Open(source)->GetPageSize(0).Height;
     const PdfRect area{target.XMin - 0.5, height - target.YMax - 0.5, target.XMax + 0.5,
                        height - target.YMin + 0.5};
-    Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{area}, 0xFF000000u));
     auto mark = std::make_shared<PdfMark>();
     mark->Id = "r1";
     mark->Kind = PdfMarkKind::Redact;
     mark->Left = marked.XMin - 0.5, mark->Right = marked.XMax + 0.5;
     mark->Bottom = height - marked.YMax - 0.5, mark->Top = height - marked.YMin + 0.5;
-    Apply(*document, std::make_shared<PdfMarkEdit>(mark));
-    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
-    const auto out = Save(*document);
+    const auto out =
+        Compose(ReadFile(source),
+                {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{area}, 0xFF000000u),
+                 std::make_shared<PdfMarkEdit>(mark),
+                 std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u)});
     EXPECT_EQ(TextIn(out, 1, area, height), "");
     EXPECT_EQ(TextIn(out, 1, {mark->Left, mark->Bottom, mark->Right, mark->Top}, height), "");
     const std::string page = RunToolChecked({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"});
@@ -290,12 +291,14 @@ TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
 
 TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
     // On a page turned a quarter, the area is still in page space and the fill lands on it.
-    auto turned = OpenBytes(testing::MakePagesPdf({testing::RawPage{
-        "/MediaBox [0 0 612 792] /Rotate 90",
-        "BT /F1 12 Tf 72 700 Td (Turnedsecret) Tj ET\nBT /F1 12 Tf 72 600 Td (Turnedkept) Tj ET\n"}}));
-    Apply(*turned,
-          std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 690, 300, 720}}, 0xFF0000FFu));
-    const auto out = Save(*turned);
+    const auto out = Compose(
+        testing::MakePagesPdf({testing::RawPage{
+            "/MediaBox [0 0 612 792] /Rotate 90",
+            "BT /F1 12 Tf 72 700 Td (Turnedsecret) Tj ET\nBT /F1 12 Tf 72 600 Td (Turnedkept) Tj ET\n"}}),
+        {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 690, 300, 720}}, 0xFF0000FFu)});
+    const RawPdfText raw(ReadFile(out));
+    EXPECT_FALSE(raw.Holds("Turnedsecret"));
+    EXPECT_TRUE(raw.Holds("Turnedkept"));
     const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
     EXPECT_EQ(text.find("Turnedsecret"), std::string::npos);
     EXPECT_NE(text.find("Turnedkept"), std::string::npos);

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -24,12 +23,10 @@
 #include "engine/creation/pdf_creator.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_form_field.h"
-#include "engine/pdf_redaction.h"
+#include "engine/worker/pdf_composer.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_tools.h"
-#include "engine/writing/pdf_form_editor.h"
-#include "engine/writing/pdf_sanitizer.h"
 #include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
@@ -296,53 +293,8 @@ void Compose(Context& c) {
     std::vector<PdfDocument*> sources;
     sources.reserve(request.sources.size());
     for (const std::int32_t id : request.sources) sources.push_back(&c.Lookup(id));
-
-    PdfEditList pageEdits;
-    PdfEditList formEdits;
-    bool redacting = false;
-    bool removeHidden = false;
-    for (const auto& edit : request.edits) {
-        (PdfFormEditor::IsFormEdit(edit.get()) ? formEdits : pageEdits).push_back(edit);
-        redacting = redacting || PdfDocument::IsRedaction(edit.get());
-        removeHidden = removeHidden || dynamic_cast<const PdfRemoveHiddenEdit*>(edit.get()) != nullptr;
-    }
-
-    // A single source read from a file is changed in place when the plan allows it, so a signed document can
-    // be saved incrementally and keep its signatures.
-    std::unique_ptr<PdfDocument> document;
-    bool inPlace = false;
-    if (sources.size() == 1) {
-        document = sources.front()->Reopen();
-        if (document && document->TryApplyPlanInPlace(request.plan)) {
-            inPlace = true;
-        } else {
-            document.reset();
-        }
-    }
-    if (!document) document = PdfDocument::Compose(sources, request.plan);
-    document->Apply(pageEdits);
-
-    std::ostringstream saved(std::ios::binary);
-    const bool incremental = !redacting && inPlace && document->SignatureCount() > 0;
-    document->Save(saved, false, incremental);
-    std::string bytes = std::move(saved).str();
-    if (!formEdits.empty() || redacting) {
-        PdfBytes file(bytes.begin(), bytes.end());
-        bytes = {};
-        if (!formEdits.empty()) file = PdfFormEditor::Apply(file, formEdits);
-        if (redacting) {
-            // What a redaction took off the pages, and what the sanitizer unlinked, must not stay in the file
-            // as unreferenced objects.
-            if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
-            file = PdfSecurity::RemoveUnused(file);
-        }
-        bytes.assign(file.begin(), file.end());
-    }
-    const std::int32_t pages = document->PageCount();
-    document->Dispose();
-    document.reset();
-
-    WriteDocumentReply(c, pages, bytes);
+    const PdfComposed composed = PdfComposer::Compose(sources, request.plan, request.edits);
+    WriteDocumentReply(c, composed.Pages, composed.Bytes);
 }
 
 void Create(Context& c) {
