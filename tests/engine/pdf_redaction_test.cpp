@@ -273,6 +273,50 @@ TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
     RunToolChecked({"qpdf", "--check", out.string()});
 }
 
+TEST_F(RedactionTest, ResourcesNoContentUsesLeaveTheFile) {
+    // Page 1: a form drawing a word and a font used only by another word, both wholly under the area, so that
+    // the page's resources still name them after the content is gone. Page 2, not redacted: a form its
+    // content never draws.
+    PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int secretFont = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Fontsecret (yes) >>");
+    const auto form = [&](const std::string& word) {
+        return pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F1 " +
+                                 std::to_string(font) + " 0 R >> >>",
+                             "BT /F1 12 Tf 0 5 Td (" + word + ") Tj ET");
+    };
+    const int drawn = form("Formsecret");
+    const int unused = form("Unusedsecret");
+    const auto page = [&](const std::string& resources, const std::string& content) {
+        return pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                       " 0 R /MediaBox [0 0 612 792] /Resources << " + resources + " >> /Contents " +
+                       std::to_string(pdf.AddStream("", content)) + " 0 R >>");
+    };
+    const int first = page("/Font << /F1 " + std::to_string(font) + " 0 R /F2 " + std::to_string(secretFont) +
+                               " 0 R >> /XObject << /Fm0 " + std::to_string(drawn) + " 0 R >>",
+                           "q 1 0 0 1 72 700 cm /Fm0 Do Q\n"
+                           "BT /F2 12 Tf 72 650 Td (Courierword) Tj ET\n"
+                           "BT /F1 12 Tf 72 500 Td (Keptline) Tj ET\n");
+    const int second = page("/Font << /F1 " + std::to_string(font) + " 0 R >> /XObject << /Fm1 " +
+                                std::to_string(unused) + " 0 R >>",
+                            "BT /F1 12 Tf 72 500 Td (Secondpage) Tj ET\n");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(first) + " 0 R " + std::to_string(second) +
+                       " 0 R] /Count 2 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+
+    const auto out =
+        Compose(pdf.Build(catalog),
+                {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 640, 400, 730}}, 0u)});
+    RunToolChecked({"qpdf", "--check", out.string()});
+    const RawPdfText raw(ReadFile(out));
+    for (const char* word : {"Formsecret", "Fontsecret", "Unusedsecret"})
+        EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+    EXPECT_TRUE(raw.Holds("Keptline"));
+    EXPECT_TRUE(raw.Holds("Secondpage"));
+}
+
 TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
     auto document = OpenBytes(SecretsPdf());
     const auto before = document->GetContentObjects(0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <qpdf/QPDFJob.hh>
 #include <set>
 #include <system_error>
@@ -223,23 +222,9 @@ std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
 }
 
 std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf) {
-    PrivateTempFolder work("vantle-qpdf");
-    const auto in = work / "in.pdf";
-    const auto out = work / "out.pdf";
-    {
-        std::ofstream stream(in, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
-        stream.flush();
-        if (!stream) throw IOException("The work file could not be written.");
-    }
-    // Every argument is ours: the two paths lie inside the private work folder.
-    const std::vector<std::string> arguments{
-        "qpdf", in.string(), "--remove-unreferenced-resources=yes", "--object-streams=generate",
-        "--",   out.string()};
-    ThrowOnFailure(Qpdf::Run(arguments));
-    std::ifstream stream(out, std::ios::binary);
-    if (!stream) throw IOException("The rewritten document could not be read.");
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> output;
+    ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, std::nullopt, output));
+    return output;
 }
 
 PdfStructureCheck PdfSecurity::ReadCheck(const QpdfResult& result, const std::filesystem::path& path) {

@@ -104,6 +104,13 @@ void OptimizePictures(QPDF& pdf, std::int64_t minArea, int quality) {
     }
 }
 
+// qpdf's closing note for a job whose input needed repairs or gave warnings.
+std::int32_t Finish(QPDF& pdf, const std::shared_ptr<QPDFLogger>& logger) {
+    if (!pdf.anyWarnings()) return Qpdf::Success;
+    *logger->getWarn() << "qpdf: operation succeeded with warnings; resulting file may have some problems\n";
+    return Qpdf::Warnings;
+}
+
 }  // namespace
 
 QpdfResult QpdfJobs::RunJob(const std::function<void(QPDFJob::Config&)>& setup) {
@@ -137,12 +144,28 @@ QpdfResult QpdfJobs::Compress(const std::filesystem::path& input, const std::opt
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.setRecompressFlate(true);
         writer.write();
-        if (pdf.anyWarnings()) {
-            *logger->getWarn()
-                << "qpdf: operation succeeded with warnings; resulting file may have some problems\n";
-            return Qpdf::Warnings;
-        }
-        return Qpdf::Success;
+        return Finish(pdf, logger);
+    });
+}
+
+QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
+                                  const std::optional<std::string>& password,
+                                  std::vector<std::uint8_t>& output) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        QPDF document;
+        document.setLogger(logger);
+        document.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size(),
+                                   password ? password->c_str() : nullptr);
+        // Resources named by no content stream are what a change took off the pages but the page dictionary
+        // still lists; without them, nothing refers to what they held.
+        QPDFPageDocumentHelper(document).removeUnreferencedResources();
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+        const auto buffer = writer.getBufferSharedPointer();
+        output.assign(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+        return Finish(document, logger);
     });
 }
 

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <qpdf/QPDFJob.hh>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/writing/qpdf.h"
 
@@ -30,6 +32,12 @@ public:
     // resources removed; an encrypted input keeps its encryption.
     static QpdfResult Compress(const std::filesystem::path& input, const std::optional<std::string>& password,
                                const std::filesystem::path& output, const CompressOptions& options);
+
+    // Rewrites a file held in memory into output with only what its trailer leads to, without the page
+    // resources no content stream names, and with object streams; an encrypted file keeps its encryption.
+    static QpdfResult RemoveUnused(std::span<const std::uint8_t> pdf,
+                                   const std::optional<std::string>& password,
+                                   std::vector<std::uint8_t>& output);
 };
 
 }  // namespace vantle::pdfengine
