@@ -24,6 +24,7 @@ using testing::PdfBuilder;
 using testing::RawPdfText;
 using testing::ReadPpm;
 using vantle::testing::ReadFile;
+using vantle::testing::RunTool;
 using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
@@ -188,6 +189,74 @@ TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
     EXPECT_EQ(view.Resolve(annotations.at(0)).at("/Subtype"), "/Link");
     const Json json = ParseJson(RunToolChecked({"qpdf", "--json", out.string()}));
     EXPECT_EQ(json.dump().find("Classified"), std::string::npos);
+}
+
+// The ways qpdf protects a file: its arguments after the two passwords.
+struct Protection {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Revision;  // as qpdf --show-encryption reports it
+};
+const Protection kProtections[] = {
+    {"AES-256", {"256"}, "R = 6"},
+    {"AES-128", {"128", "--use-aes=y"}, "R = 4"},
+    {"RC4-128", {"128", "--use-aes=n"}, "R = 3"},
+};
+
+// The file encrypted by qpdf with a user and an owner password.
+std::string Protect(const std::filesystem::path& dir, const std::string& pdf, const Protection& protection,
+                    const std::string& user = "user") {
+    WriteFile(dir / "plain.pdf", pdf);
+    std::vector<std::string> arguments{"qpdf", "--allow-weak-crypto", "--encrypt", user, "owner"};
+    arguments.insert(arguments.end(), protection.Arguments.begin(), protection.Arguments.end());
+    for (const char* tail : {"--", "plain.pdf", "protected.pdf"}) arguments.push_back(tail);
+    arguments[arguments.size() - 2] = (dir / "plain.pdf").string();
+    arguments.back() = (dir / "protected.pdf").string();
+    RunToolChecked(arguments);
+    return ReadFile(dir / "protected.pdf");
+}
+
+TEST_F(RedactionTest, ProtectedDocumentsLoseTheContentAndKeepTheirProtection) {
+    const PdfRect a{60, 690, 300, 720}, b{118, 590, 300, 620}, c{250, 350, 300, 400};
+    for (const Protection& protection : kProtections) {
+        SCOPED_TRACE(protection.Name);
+        const std::string locked = Protect(dir_.Path(), SecretsPdf(), protection);
+        const auto out = Compose(
+            locked, {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0xFF000000u)}, "user");
+        const RawPdfText raw(ReadFile(out), "user");
+        for (const char* word : {"Secret", "alpha", "Hidden", "Classified", "example.com/secret"})
+            EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+        EXPECT_TRUE(raw.Holds("example.com/public"));
+        const std::string shown =
+            RunToolChecked({"qpdf", "--password=user", "--show-encryption", out.string()});
+        EXPECT_NE(shown.find(protection.Revision), std::string::npos) << shown;
+        EXPECT_NE(RunTool({"qpdf", "--check", out.string()}).exitCode, 0);  // no password, no reading
+        const std::string text = RunToolChecked({"pdftotext", "-upw", "user", out.string(), "-"});
+        EXPECT_NE(text.find("Public words here"), std::string::npos);
+        EXPECT_EQ(text.find("Secret"), std::string::npos);
+    }
+}
+
+TEST_F(RedactionTest, HiddenInformationLeavesFilesAnyReaderOpensAndIsRefusedForOthers) {
+    const std::string info = "<< /Title (Secret title) /Author (Someone) >>";
+    const std::string pdf = testing::MakeTextPdf({testing::TextPage{{"Visible text"}}}, info);
+    const std::vector<std::shared_ptr<const PdfPageEdit>> removeHidden{
+        std::make_shared<PdfRemoveHiddenEdit>()};
+    // Only a permissions password: every reader opens it without asking, and so does this.
+    const auto out = Compose(Protect(dir_.Path(), pdf, kProtections[0], ""), removeHidden);
+    const RawPdfText raw(ReadFile(out));
+    EXPECT_FALSE(raw.Holds("Secret title"));
+    EXPECT_TRUE(raw.Holds("Visible text"));
+    EXPECT_NE(RunToolChecked({"qpdf", "--show-encryption", out.string()}).find("R = 6"), std::string::npos);
+
+    // An open password: the sanitizer refuses before anything is written.
+    try {
+        Compose(Protect(dir_.Path(), pdf, kProtections[0]), removeHidden, "user");
+        ADD_FAILURE() << "cleaned";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::PasswordRequired);
+        EXPECT_STREQ(e.what(), "This document is protected: its password is needed to change it.");
+    }
 }
 
 TEST_F(RedactionTest, MarksAreCarriedOutEvenWhenTheirRectangleCannotBeRead) {

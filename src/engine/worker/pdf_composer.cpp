@@ -50,7 +50,8 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
             // What a redaction took off the pages, and what the sanitizer unlinked, must not stay in the file
             // as unreferenced objects.
             if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
-            file = PdfSecurity::RemoveUnused(file);
+            // A protected document stays protected: qpdf reads it with the password it was opened with.
+            file = PdfSecurity::RemoveUnused(file, document->Password());
         }
         composed.Bytes.assign(file.begin(), file.end());
     }

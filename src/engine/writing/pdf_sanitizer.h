@@ -19,8 +19,9 @@ public:
     static constexpr std::array<std::string_view, 3> PageKeys{"AA", "Metadata", "PieceInfo"};
 
     // The whole new file: the bytes given followed by one incremental update. The file is read without a
-    // password, so an encrypted file is refused with PdfException code 3 before anything is written; a
-    // damaged file fails with the reader's InvalidDataException.
+    // password: an encrypted file whose user password is empty opens as every reader opens it (the update is
+    // encrypted like the file), any other encrypted file is refused with PdfException code 3 before anything
+    // is written; a damaged file fails with the reader's InvalidDataException.
     static PdfBytes RemoveHidden(const PdfBytes& bytes);
 };
 

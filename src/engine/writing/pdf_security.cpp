@@ -221,9 +221,10 @@ std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
     return static_cast<std::int64_t>(std::filesystem::file_size(output));
 }
 
-std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf) {
+std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf,
+                                                     const std::optional<std::string>& password) {
     std::vector<std::uint8_t> output;
-    ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, std::nullopt, output));
+    ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output));
     return output;
 }
 

@@ -71,7 +71,10 @@ public:
                                          const std::optional<std::string>& password,
                                          const std::filesystem::path& output, std::int32_t level,
                                          bool removeMetadata);
-    static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf);
+    // The file rewritten without what nothing refers to; an encrypted file is read with the password (none:
+    // the empty user password) and keeps its encryption.
+    static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf,
+                                                  const std::optional<std::string>& password = std::nullopt);
     static PdfStructureCheck CheckStructure(const std::filesystem::path& path,
                                             const std::optional<std::string>& password);
     static void Repair(const std::filesystem::path& input, const std::optional<std::string>& password,
