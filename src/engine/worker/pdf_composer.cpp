@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/pdf_redaction.h"
+#include "engine/worker/pdf_output_check.h"
 #include "engine/writing/pdf_form_editor.h"
 #include "engine/writing/pdf_sanitizer.h"
 #include "engine/writing/pdf_security.h"
@@ -52,6 +53,7 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
             if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
             // A protected document stays protected: qpdf reads it with the password it was opened with.
             file = PdfSecurity::RemoveUnused(file, document->Password());
+            PdfOutputCheck::Expect(file, document->Password(), document->PageCount());
         }
         composed.Bytes.assign(file.begin(), file.end());
     }

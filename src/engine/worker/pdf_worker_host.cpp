@@ -25,6 +25,7 @@
 #include "engine/pdf_form_field.h"
 #include "engine/worker/pdf_composer.h"
 #include "engine/worker/pdf_edit_wire.h"
+#include "engine/worker/pdf_output_check.h"
 #include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_tools.h"
 #include "engine/writing/pdf_security.h"
@@ -353,7 +354,12 @@ void Protect(Context& c) {
         q.protection.AllowAssemble = c.reader.ReadBool();
         return q;
     });
-    PdfSecurity::Protect(r.source, PasswordOrNone(std::move(r.password)), r.output, r.protection);
+    const auto password = PasswordOrNone(std::move(r.password));
+    // The protected copy opens with its open password, or without one when it has none.
+    PdfOutputCheck::WriteChecked(r.source, password, r.output, PasswordOrNone(r.protection.UserPassword),
+                                 [&](const std::filesystem::path& work) {
+                                     PdfSecurity::Protect(r.source, password, work, r.protection);
+                                 });
     c.writer.WriteByte(PdfWorkerHost::StatusOk);
 }
 
@@ -377,8 +383,11 @@ void Compress(Context& c) {
         return std::tuple{std::move(source), std::move(password), std::move(output), level,
                           c.reader.ReadBool()};
     });
-    const std::int64_t size =
-        PdfSecurity::Compress(source, PasswordOrNone(std::move(password)), output, level, removeMetadata);
+    const auto given = PasswordOrNone(std::move(password));
+    std::int64_t size = 0;
+    PdfOutputCheck::WriteChecked(source, given, output, given, [&](const std::filesystem::path& work) {
+        size = PdfSecurity::Compress(source, given, work, level, removeMetadata);
+    });
     c.writer.WriteByte(PdfWorkerHost::StatusOk);
     c.writer.WriteInt64(size);
 }

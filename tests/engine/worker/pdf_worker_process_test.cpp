@@ -19,6 +19,7 @@
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_page_plan.h"
+#include "engine/pdf_redaction.h"
 #include "engine/signing/signing_test_support.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_pipe_streams.h"
@@ -705,6 +706,70 @@ TEST(PdfWorkerProcess, ProtectUnprotectAndCompressAsQpdfSeesThem) {
     worker.writer.Flush();
     EXPECT_EQ(worker.ExpectFailure().Code, PdfError::PasswordRequired);
     EXPECT_EQ(worker.Text(worker.Open(dir / "open.pdf"), 0), "Secret");
+}
+
+// A file protected by only a permissions password whose pages sit in object streams and whose encryption
+// dictionary names no key length: readers (and qpdf) read it, but qpdf writes it back with a key length of
+// 0, "succeeded with warnings", and its copy has no pages any reader can find.
+fs::path NoKeyLengthPdf(const TempDir& dir) {
+    const fs::path plain =
+        WriteTextPdf(dir, "three.pdf", {TextPage{{"First page"}}, TextPage{{"Second"}}, TextPage{{"Third"}}});
+    const fs::path locked = dir / "no-key-length.pdf";
+    RunToolChecked({"qpdf", "--object-streams=generate", "--encrypt", "", "owner", "128", "--use-aes=y", "--",
+                    plain.string(), locked.string()});
+    std::string bytes = ReadFile(locked);
+    const std::size_t handler = bytes.find("/Filter /Standard");
+    const std::size_t begin = bytes.rfind("obj", handler);
+    const std::size_t length = bytes.find("/Length 128", begin);
+    EXPECT_LT(length, bytes.find("endobj", handler));
+    bytes.replace(length, 11, 11, ' ');
+    WriteFile(locked, bytes);
+    return locked;
+}
+
+TEST(PdfWorkerProcess, QpdfOutputsThatLoseThePagesAreRefusedAndNothingIsWritten) {
+    TempDir dir;
+    const fs::path hostile = NoKeyLengthPdf(dir);
+    EXPECT_NE(RunToolChecked({"pdfinfo", hostile.string()}).find("Pages:           3"), std::string::npos);
+    Worker worker;
+    // The refusal, or the rest of a reply that should not have come.
+    const auto expectRefusal = [&](const char* what, const std::function<void()>& readReply) {
+        const auto failure = worker.Status();
+        if (!failure) {
+            ADD_FAILURE() << what << " answered success";
+            readReply();
+            return;
+        }
+        EXPECT_EQ(
+            failure->Message,
+            "The operation was stopped: its result does not open with the pages of the original document.")
+            << what;
+    };
+
+    worker.writer.WriteByte(Host::OpCompress);
+    for (const std::string& text : {hostile.string(), std::string(), (dir / "small.pdf").string()})
+        worker.writer.WriteText(text);
+    worker.writer.WriteInt32(0);
+    worker.writer.WriteBool(false);
+    worker.writer.Flush();
+    expectRefusal("compress", [&] { worker.reader.ReadInt64(); });
+
+    worker.SendTool(
+        0, "repair",
+        R"({"input":")" + hostile.string() + R"(","output":")" + (dir / "fixed.pdf").string() + R"("})");
+    expectRefusal("repair", [&] { worker.reader.ReadText(); });
+
+    const std::int32_t id = worker.Open(hostile);
+    worker.SendCompose({id}, {{0, 0}, {0, 1}, {0, 2}},
+                       {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 700, 300, 740}}, 0u)});
+    expectRefusal("redaction", [&] { worker.ReadComposed(); });
+
+    // Nothing was written beside the files.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"no-key-length.pdf", "three.pdf"}));
+    EXPECT_EQ(worker.Text(id, 2), "Third");
 }
 
 TEST(PdfWorkerProcess, ToolsAnswerAsTheIndependentToolsSee) {
