@@ -179,25 +179,32 @@ void RestoreDroppedObjects(std::string& written, int originalFile, std::uint64_t
     if (missing.empty()) return;
     PdfBytes originalBytes(static_cast<std::size_t>(originalLength));
     ReadOriginal(originalFile, 0, reinterpret_cast<char*>(originalBytes.data()), originalBytes.size());
-    PdfFile original(std::move(originalBytes), password);
-    PdfUpdate update(*copy);
-    std::set<std::int32_t> seen;
-    bool restored = false;
-    while (!missing.empty()) {
-        const std::int32_t number = *missing.begin();
-        missing.erase(missing.begin());
-        if (!seen.insert(number).second || !Holds(original, number)) continue;
-        const PdfObjectPtr object = original.Get(number);
-        update.Replace(number, object);
-        restored = true;
-        std::set<std::int32_t> further;
-        CollectMissing(*copy, object, further);
-        for (const auto other : further) {
-            if (!seen.contains(other)) missing.insert(other);
+    PdfBytes repaired;
+    try {
+        PdfFile original(std::move(originalBytes), password);
+        PdfUpdate update(*copy);
+        std::set<std::int32_t> seen;
+        bool restored = false;
+        while (!missing.empty()) {
+            const std::int32_t number = *missing.begin();
+            missing.erase(missing.begin());
+            if (!seen.insert(number).second || !Holds(original, number)) continue;
+            const PdfObjectPtr object = original.Get(number);
+            update.Replace(number, object);
+            restored = true;
+            std::set<std::int32_t> further;
+            CollectMissing(*copy, object, further);
+            for (const auto other : further) {
+                if (!seen.contains(other)) missing.insert(other);
+            }
         }
+        if (!restored) return;
+        repaired = update.Write();
+    } catch (const VantleException&) {
+        // An original the strict reader cannot read is one the library repaired when it opened it: there is
+        // nothing to restore from, and its copy, which opened and was checked, stays as it is.
+        return;
     }
-    if (!restored) return;
-    const PdfBytes repaired = update.Write();
     written.assign(repaired.begin(), repaired.end());
 }
 

@@ -9,6 +9,7 @@
 #include "engine/native/pdfium.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
+#include "engine/worker/pdf_composer.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -18,6 +19,7 @@ using testing::PageText;
 using testing::QpdfView;
 using testing::SaveTo;
 using vantle::testing::RunTool;
+using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
 
@@ -335,6 +337,58 @@ TEST(PdfImportPages, InsertsARangeOrEverythingAndNamesARangeItCannotImport) {
     }
     EXPECT_THROW(sources.Second->ImportPages(nullptr), ArgumentNullException);
     EXPECT_EQ(sources.First->PageCount(), 3);
+}
+
+// Two pages whose cross-reference table is damaged where a number should stand (the reader of our own
+// refuses it, the library rebuilds the table) and whose first page refers to an object that is not there, so
+// that a full save finds something to restore and nothing to restore it from.
+std::string DamagedPdf() {
+    std::string pdf = MakeNamedPdf(
+        {{"Alpha1", "/MediaBox [0 0 612 792] /PieceInfo 40 0 R"}, {"Alpha2", "/MediaBox [0 0 612 792]"}});
+    const std::size_t entry = pdf.find(" 00000 n", pdf.find("\nxref\n"));
+    pdf.replace(entry - 10, 10, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD?");
+    return pdf;
+}
+
+TEST(PdfComposer, FilesTheLibraryRepairedSaveAfterEveryEdit) {
+    TempDir dir;
+    WriteFile(dir / "damaged.pdf", DamagedPdf());
+    auto source = PdfDocument::Open(dir / "damaged.pdf");
+    ASSERT_EQ(source->PageCount(), 2);
+    auto mark = std::make_shared<PdfMark>();
+    mark->Id = "m1";
+    mark->Kind = PdfMarkKind::Note;
+    mark->Left = 72, mark->Bottom = 600, mark->Right = 90, mark->Top = 618;
+    const std::shared_ptr<const PdfPageEdit> redact =
+        std::make_shared<PdfRedactEdit>(1, std::vector<PdfRect>{{60, 290, 300, 330}}, 0u);
+    struct Case {
+        const char* Name;
+        std::vector<PdfPagePlan> Plan;
+        std::vector<std::shared_ptr<const PdfPageEdit>> Edits;
+        std::vector<std::string> Pages;  // the text of each page of the result
+    } cases[] = {
+        {"turn", {{0, 0, 1}, {0, 1}}, {}, {"Alpha1", "Alpha2"}},
+        {"delete", {{0, 1}}, {}, {"Alpha2"}},
+        {"reorder", {{0, 1}, {0, 0}}, {}, {"Alpha2", "Alpha1"}},
+        {"mark", {{0, 0}, {0, 1}}, {std::make_shared<PdfMarkEdit>(mark)}, {"Alpha1", "Alpha2"}},
+        {"redact", {{0, 0}, {0, 1}}, {redact}, {"Alpha1", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PdfDocument* const sources[] = {source.get()};
+        PdfComposed composed;
+        try {
+            composed = PdfComposer::Compose(sources, c.Plan, c.Edits);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        WriteFile(dir / "out.pdf", composed.Bytes);
+        EXPECT_EQ(composed.Pages, static_cast<int>(c.Pages.size()));
+        EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 0);
+        for (std::size_t page = 0; page < c.Pages.size(); ++page)
+            EXPECT_EQ(PageText(dir / "out.pdf", static_cast<int>(page) + 1), c.Pages[page]);
+    }
 }
 
 }  // namespace
