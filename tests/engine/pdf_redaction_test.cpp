@@ -13,6 +13,7 @@
 #include "engine/internal/redaction.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
+#include "engine/writing/pdf_sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -234,6 +235,139 @@ TEST_F(RedactionTest, ProtectedDocumentsLoseTheContentAndKeepTheirProtection) {
         const std::string text = RunToolChecked({"pdftotext", "-upw", "user", out.string(), "-"});
         EXPECT_NE(text.find("Public words here"), std::string::npos);
         EXPECT_EQ(text.find("Secret"), std::string::npos);
+    }
+}
+
+// What a page's content points at from elsewhere in the file. Page 1, inside the area (60, 560) to (400,
+// 730): a widget of the read-only text field "name", whose parent holds its values (V, DV, RV); a widget of
+// the combo box "choice", whose parent holds V, DV and Opt; a link and a comment; tagged text (marked content
+// 0 and 2, the second reached through a marked-content reference) whose structure elements carry ActualText,
+// Alt and E, and the link's element pointing at it. Outside the area: the other widget of "name" (drawn with
+// the value), a field "kept", a reply to the comment, and tagged text that stays. The form has an XFA copy of
+// the values; both pages have thumbnails.
+std::string TracesPdf() {
+    PdfBuilder pdf;
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int first = pdf.Reserve();
+    const int second = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const auto thumb = [&](const std::string& word) {
+        return pdf.AddStream("/Width 4 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8", word + "0");
+    };
+    const int content =
+        pdf.AddStream("",
+                      "/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td (Secretword here) Tj ET EMC\n"
+                      "/P << /MCID 1 >> BDC BT /F1 12 Tf 72 300 Td (Keptword there) Tj ET EMC\n"
+                      "/Span << /MCID 2 >> BDC BT /F1 12 Tf 72 660 Td (Mcrword) Tj ET EMC\n");
+    // The fields.
+    const int name = pdf.Reserve();
+    const int drawn = pdf.AddStream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 128 20] /Resources << /Font << /F1 " + ref(font) + " >> >>",
+        "/Tx BMC BT /F1 10 Tf 2 5 Td (Parentvalue) Tj ET EMC");
+    const int covered = pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(name) +
+                                " /Rect [72 600 200 620] /P " + ref(first) + " >>");
+    const int other =
+        pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(name) + " /Rect [72 400 200 420] /P " +
+                ref(first) + " /AP << /N " + ref(drawn) + " >> >>");
+    pdf.Set(name,
+            "<< /FT /Tx /T (name) /Ff 1 /V (Parentvalue) /DV (Defaultvalue) /RV (<p>Richvalue</p>) /Kids [" +
+                ref(covered) + " " + ref(other) + "] >>");
+    const int choice = pdf.Reserve();
+    const int combo = pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(choice) +
+                              " /Rect [220 600 350 620] /P " + ref(first) + " >>");
+    pdf.Set(choice,
+            "<< /FT /Ch /Ff 131072 /T (choice) /V (Choicevalue) /DV (Choicedefault) "
+            "/Opt [(Choicevalue) (Choiceother)] /Kids [" +
+                ref(combo) + "] >>");
+    const int kept = pdf.Add(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kept) /V (Keptvalue) /Rect [220 400 350 420] /P " +
+        ref(first) + " >>");
+    // Annotations and the structure tree.
+    const int link = pdf.Add(
+        "<< /Type /Annot /Subtype /Link /Rect [72 640 200 655] /StructParent 1 /A << /S /URI "
+        "/URI (https://example.com/linksecret) >> >>");
+    const int comment =
+        pdf.Add("<< /Type /Annot /Subtype /Text /Rect [300 680 320 700] /Contents (Commentsecret) >>");
+    const int reply =
+        pdf.Add("<< /Type /Annot /Subtype /Text /Rect [300 200 320 220] /Contents (Replykept) /IRT " +
+                ref(comment) + " >>");
+    const int tree = pdf.Reserve();
+    const int document = pdf.Reserve();
+    const auto element = [&](const std::string& entries) {
+        return pdf.Add("<< /Type /StructElem /P " + ref(document) + " /Pg " + ref(first) + " " + entries +
+                       " >>");
+    };
+    const int secret = element("/S /P /K 0 /ActualText (Secretactual) /Alt (Secretalt) /E (Secretexp)");
+    const int stays = element("/S /P /K 1 /ActualText (Keptactual)");
+    const int reached =
+        element("/S /Span /K << /Type /MCR /Pg " + ref(first) + " /MCID 2 >> /ActualText (Mcrsecret)");
+    const int linked = element("/S /Link /Alt (Linksecret) /K << /Type /OBJR /Obj " + ref(link) + " >>");
+    pdf.Set(document, "<< /Type /StructElem /S /Document /P " + ref(tree) + " /Alt (Documentalt) /K [" +
+                          ref(secret) + " " + ref(stays) + " " + ref(reached) + " " + ref(linked) + "] >>");
+    pdf.Set(tree, "<< /Type /StructTreeRoot /K [" + ref(document) + "] /ParentTree << /Nums [0 [" +
+                      ref(secret) + " " + ref(stays) + " " + ref(reached) + "] 1 " + ref(linked) +
+                      "] >> /ParentTreeNextKey 2 >>");
+    const int xfa =
+        pdf.AddStream("", "<xdp:xdp><xfa:datasets><name>Parentvalue</name></xfa:datasets></xdp:xdp>");
+
+    pdf.Set(first, "<< /Type /Page /Parent " + ref(pages) +
+                       " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                       " >> >> /Contents " + ref(content) + " /StructParents 0 /Thumb " +
+                       ref(thumb("Thumbsecret")) + " /Annots [" + ref(covered) + " " + ref(other) + " " +
+                       ref(combo) + " " + ref(kept) + " " + ref(link) + " " + ref(comment) + " " +
+                       ref(reply) + "] >>");
+    pdf.Set(second, "<< /Type /Page /Parent " + ref(pages) +
+                        " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                        " >> >> /Contents " +
+                        ref(pdf.AddStream("", "BT /F1 12 Tf 72 700 Td (Secondpage) Tj ET")) + " /Thumb " +
+                        ref(thumb("Thumbkept")) + " >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + ref(first) + " " + ref(second) + "] /Count 2 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) +
+                         " /MarkInfo << /Marked true >> /StructTreeRoot " + ref(tree) +
+                         " /AcroForm << /Fields [" + ref(name) + " " + ref(choice) + " " + ref(kept) +
+                         "] /DA (/Helv 0 Tf 0 g) /XFA " + ref(xfa) + " >> >>");
+    return pdf.Build(catalog);
+}
+
+TEST_F(RedactionTest, NothingElsewhereInTheFileKeepsWhatTheAreaCovered) {
+    const std::string plain = TracesPdf();
+    for (const char* word :
+         {"Parentvalue", "Choiceother", "Thumbsecret", "Secretalt", "Mcrsecret", "Linksecret"})
+        ASSERT_NE(plain.find(word), std::string::npos) << word;
+    const auto redact =
+        std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 560, 400, 730}}, 0xFF000000u);
+    std::vector<std::pair<const char*, std::string>> files{{"unprotected", plain}};
+    for (const Protection& protection : {kProtections[0], kProtections[2]})
+        files.emplace_back(protection.Name, Protect(dir_.Path(), plain, protection));
+    for (const auto& [kind, pdf] : files) {
+        SCOPED_TRACE(kind);
+        const bool locked = std::string(kind) != "unprotected";
+        const std::optional<std::string> password =
+            locked ? std::optional<std::string>("user") : std::nullopt;
+        const auto out = Compose(pdf, {redact}, password);
+        const RawPdfText raw(ReadFile(out), password);
+        for (const char* word :
+             {"Parentvalue", "Defaultvalue", "Richvalue", "Choicevalue", "Choicedefault", "Choiceother",
+              "Thumbsecret", "Secretword", "Secretactual", "Secretalt", "Secretexp", "Mcrword", "Mcrsecret",
+              "Linksecret", "Documentalt", "Commentsecret", "PDFVantleRedacted"})
+            EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+        for (const char* word :
+             {"Keptvalue", "Keptword", "Keptactual", "Thumbkept", "Replykept", "Secondpage"})
+            EXPECT_TRUE(raw.Holds(word)) << word;
+
+        // As qpdf reads the form: "name" keeps its other widget, without a value; "choice" is gone.
+        std::vector<std::string> arguments{"qpdf", "--json", "--json-key=acroform", out.string()};
+        if (locked) arguments.insert(arguments.begin() + 1, "--password=user");
+        const Json form = ParseJson(RunToolChecked(arguments)).at("acroform");
+        std::map<std::string, Json> fields;
+        for (const Json& field : form.at("fields")) fields[field.at("fullname")] = field.at("value");
+        ASSERT_EQ(fields.size(), 2u) << form.dump();
+        EXPECT_TRUE(fields.at("name").is_null()) << fields.at("name").dump();
+        EXPECT_EQ(fields.at("kept"), "u:Keptvalue");
+        RunToolChecked(locked ? std::vector<std::string>{"qpdf", "--password=user", "--check", out.string()}
+                              : std::vector<std::string>{"qpdf", "--check", out.string()});
     }
 }
 
