@@ -371,6 +371,94 @@ TEST_F(RedactionTest, NothingElsewhereInTheFileKeepsWhatTheAreaCovered) {
     }
 }
 
+// Scripts and files anywhere but the catalog and the page dictionaries: actions of links, of a button and of
+// outline items, automatic actions of a widget and of its field, a file attachment and the form's XFA. Jumps,
+// web links and named actions are kept.
+std::string ScriptsPdf() {
+    PdfBuilder pdf;
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int page = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = pdf.AddStream("", "BT /F1 12 Tf 72 700 Td (Visible text) Tj ET");
+    const auto link = [&](int y, const std::string& action) {
+        return pdf.Add("<< /Type /Annot /Subtype /Link /Rect [72 " + std::to_string(y) + " 200 " +
+                       std::to_string(y + 15) + "] /A " + action + " >>");
+    };
+    const int script = link(600, "<< /S /JavaScript /JS (app.alert\\('Linkscript'\\)) >>");
+    const int web = link(
+        580, "<< /S /URI /URI (https://example.com/kepturi) /Next << /S /JavaScript /JS (Nextscript) >> >>");
+    const int named = link(560, "<< /S /Named /N /NextPage >>");
+    const int launch = link(540, "<< /S /Launch /F (Launchsecret.exe) >>");
+    const int field = pdf.Reserve();
+    const int widget =
+        pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(field) +
+                " /Rect [72 400 200 420] /AA << /K << /S /JavaScript /JS (Keystrokescript) >> >> >>");
+    pdf.Set(field,
+            "<< /FT /Tx /T (amount) /V (Fieldvalue) /AA << /C << /S /JavaScript /JS (Calculatescript) >> >> "
+            "/Kids [" +
+                ref(widget) + "] >>");
+    const int button = pdf.Add(
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (press) /Rect [72 350 200 370] "
+        "/A << /S /JavaScript /JS (Buttonscript) >> >>");
+    const int attached = pdf.AddStream("/Type /EmbeddedFile", "Attachedsecret");
+    const int attachment = pdf.Add(
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [300 300 320 320] /FS << /Type "
+        "/Filespec /F (attached.txt) /EF << /F " +
+        ref(attached) + " >> >> >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + ref(pages) +
+                      " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                      " >> >> /Contents " + ref(content) + " /Annots [" + ref(script) + " " + ref(web) + " " +
+                      ref(named) + " " + ref(launch) + " " + ref(widget) + " " + ref(button) + " " +
+                      ref(attachment) + "] >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    const int outlines = pdf.Reserve();
+    const int chapter = pdf.Reserve();
+    const int second = pdf.Reserve();
+    const int third = pdf.Reserve();
+    pdf.Set(chapter, "<< /Title (Chapter) /Parent " + ref(outlines) + " /Next " + ref(second) +
+                         " /A << /S /JavaScript /JS (Outlinescript) >> >>");
+    pdf.Set(second, "<< /Title (Second) /Parent " + ref(outlines) + " /Prev " + ref(chapter) + " /Next " +
+                        ref(third) + " /Dest [" + ref(page) + " /Fit] >>");
+    pdf.Set(third, "<< /Title (Third) /Parent " + ref(outlines) + " /Prev " + ref(second) +
+                       " /A << /S /GoTo /D [" + ref(page) +
+                       " /Fit] /Next << /S /JavaScript /JS (Chainedscript) >> >> >>");
+    pdf.Set(outlines, "<< /Type /Outlines /First " + ref(chapter) + " /Last " + ref(third) + " /Count 3 >>");
+    const int xfa = pdf.AddStream("", "<xdp:xdp>Xfasecret</xdp:xdp>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " /Outlines " + ref(outlines) +
+                         " /AcroForm << /Fields [" + ref(field) + " " + ref(button) + "] /XFA " + ref(xfa) +
+                         " >> >>");
+    return pdf.Build(catalog);
+}
+
+TEST_F(RedactionTest, HiddenInformationLeavesAnnotationsFieldsOutlinesAndTheForm) {
+    const std::string plain = ScriptsPdf();
+    const std::vector<std::shared_ptr<const PdfPageEdit>> removeHidden{
+        std::make_shared<PdfRemoveHiddenEdit>()};
+    // Also with only a permissions password, which every reader opens without one.
+    for (const std::string& pdf : {plain, Protect(dir_.Path(), plain, kProtections[0], "")}) {
+        SCOPED_TRACE(pdf == plain ? "unprotected" : "protected");
+        const auto out = Compose(pdf, removeHidden);
+        RunToolChecked({"qpdf", "--check", out.string()});
+        const RawPdfText raw(ReadFile(out));
+        for (const char* word : {"Linkscript", "Nextscript", "Launchsecret", "Keystrokescript",
+                                 "Calculatescript", "Buttonscript", "attached.txt", "Attachedsecret",
+                                 "Outlinescript", "Chainedscript", "Xfasecret"})
+            EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+        for (const char* word : {"Visible text", "example.com/kepturi", "NextPage", "Fieldvalue", "Chapter"})
+            EXPECT_TRUE(raw.Holds(word)) << word;
+
+        auto document = PdfDocument::Open(out);
+        EXPECT_EQ(document->GetLinks(0).size(), 4u);  // the links stay, without their scripts
+        const auto outline = document->GetOutline();
+        ASSERT_EQ(outline.size(), 3u);
+        EXPECT_EQ(outline[1].PageIndex, 0);
+        EXPECT_EQ(outline[2].PageIndex, 0);
+        EXPECT_EQ(document->GetFormFields().size(), 2u);
+    }
+}
+
 TEST_F(RedactionTest, HiddenInformationLeavesFilesAnyReaderOpensAndIsRefusedForOthers) {
     const std::string info = "<< /Title (Secret title) /Author (Someone) >>";
     const std::string pdf = testing::MakeTextPdf({testing::TextPage{{"Visible text"}}}, info);

@@ -83,6 +83,8 @@ public:
         holder.Set(key, copy);
         return copy;
     }
+    // Takes a copy made elsewhere as the one to change further.
+    void Put(std::int32_t number, std::shared_ptr<PdfDictionary> copy) { copies_[number] = std::move(copy); }
     bool Empty() const { return copies_.empty(); }
     void WriteTo(PdfUpdate& update) const {
         for (const auto& [number, object] : copies_) update.Replace(number, object);
@@ -160,6 +162,113 @@ std::string FieldType(PdfFile& file, const FieldTree& tree, std::int32_t number)
     return {};
 }
 
+// Actions that only move the reader (a jump, a web link, a named viewer command) stay, without what they
+// chain behind them; every other action goes: scripts, starting programs, sending or fetching data.
+bool KeepsAction(PdfFile& file, const PdfDictionary& holder, std::string_view key) {
+    const auto action = file.Dict(holder.Get(key));
+    if (!action) return !holder.Has(key);
+    const auto type = action->NameOf("S");
+    return (type == "GoTo" || type == "URI" || type == "Named") && !action->Has("Next");
+}
+
+void KeepOnlyMoves(PdfFile& file, PdfDictionary& holder, std::string_view key) {
+    if (KeepsAction(file, holder, key)) return;
+    const auto action = file.Dict(holder.Get(key));
+    const auto type = action ? action->NameOf("S") : std::nullopt;
+    if (type != "GoTo" && type != "URI" && type != "Named") {
+        holder.Set(key, nullptr);
+        return;
+    }
+    auto move = action->Copy();
+    move->Set("Next", nullptr);
+    holder.Set(key, move);
+}
+
+// An annotation, field or outline item that would run something: automatic actions, or an action that does
+// more than move the reader.
+bool RunsAnything(PdfFile& file, const PdfDictionary& dictionary) {
+    return dictionary.Has("AA") || !KeepsAction(file, dictionary, "A");
+}
+
+void StopRunning(PdfFile& file, PdfDictionary& dictionary) {
+    dictionary.Set("AA", nullptr);
+    KeepOnlyMoves(file, dictionary, "A");
+}
+
+// The annotations of every page stop running anything, and file attachments leave the pages with the files
+// they carry.
+void CleanAnnotations(PdfFile& file, Changes& changes,
+                      const std::vector<std::shared_ptr<PdfReference>>& pages) {
+    for (const auto& reference : pages) {
+        const auto page = file.Dict(file.Get(reference->Number));
+        const auto annotations = page ? As<PdfArray>(file.Resolve(page->Get("Annots"))) : nullptr;
+        if (!annotations) continue;
+        std::vector<PdfObjectPtr> kept;
+        bool listChanged = false;
+        for (const auto& item : annotations->Items) {
+            const auto annotation = file.Dict(item);
+            if (annotation && annotation->NameOf("Subtype") == "FileAttachment") {
+                listChanged = true;
+                continue;
+            }
+            if (!annotation || !RunsAnything(file, *annotation)) {
+                kept.push_back(item);
+            } else if (const auto number = NumberOf(item)) {
+                if (const auto copy = changes.Dictionary(*number)) StopRunning(file, *copy);
+                kept.push_back(item);
+            } else {
+                auto copy = annotation->Copy();
+                StopRunning(file, *copy);
+                kept.push_back(copy);
+                listChanged = true;
+            }
+        }
+        if (!listChanged) continue;
+        const auto copy = changes.Dictionary(reference->Number);
+        if (const auto list = copy ? changes.ArrayIn(*copy, "Annots") : nullptr)
+            list->Items = std::move(kept);
+    }
+}
+
+// Every field of the form stops running anything; the form's XFA (scripts and a copy of the values) goes.
+void CleanForm(PdfFile& file, Changes& changes, std::int32_t catalogNumber) {
+    const auto catalog = changes.Current(catalogNumber);
+    const auto form = catalog ? file.Dict(catalog->Get("AcroForm")) : nullptr;
+    if (!form) return;
+    for (const std::int32_t number : ReadFieldTree(file, *form).Order) {
+        const auto field = As<PdfDictionary>(file.Get(number));
+        if (field && RunsAnything(file, *field)) StopRunning(file, *changes.Dictionary(number));
+    }
+    if (!form->Has("XFA")) return;
+    const auto holder = changes.Dictionary(catalogNumber);
+    if (const auto copy = holder ? changes.DictionaryIn(*holder, "AcroForm") : nullptr)
+        copy->Set("XFA", nullptr);
+}
+
+// Outline items keep their titles and jumps but run nothing.
+void CleanOutline(PdfFile& file, Changes& changes, std::int32_t catalogNumber) {
+    const auto catalog = changes.Current(catalogNumber);
+    const auto outlines = catalog ? file.Dict(catalog->Get("Outlines")) : nullptr;
+    if (!outlines) return;
+    struct Frame {
+        PdfObjectPtr Value;
+        int Depth;
+    };
+    std::vector<Frame> stack{{outlines->Get("First"), 0}};
+    std::unordered_set<std::int32_t> visited;
+    while (!stack.empty() && visited.size() < kMaxNodes) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        const auto number = NumberOf(frame.Value);
+        if (!number || frame.Depth > kMaxDepth || !visited.insert(*number).second) continue;
+        const auto item = As<PdfDictionary>(file.Get(*number));
+        if (!item) continue;
+        if (RunsAnything(file, *item)) StopRunning(file, *changes.Dictionary(*number));
+        stack.push_back({item->Get("Next"), frame.Depth});
+        stack.push_back({item->Get("First"), frame.Depth + 1});
+    }
+}
+
 // A form field whose widget a redaction removed: its values leave the widget and every field above it, the
 // widget leaves the tree (and so does a field left without kids), and the other widgets of the field stop
 // showing the value.
@@ -173,16 +282,18 @@ void RemoveRedactedWidgets(PdfFile& file, Changes& changes, std::int32_t catalog
         if (Redacted(file, file.Get(number))) widgets.push_back(number);
     if (widgets.empty()) return;
 
-    const auto changeableForm = [&] {
-        auto catalogCopy = changes.Dictionary(catalogNumber);
-        return changes.DictionaryIn(*catalogCopy, "AcroForm");
+    const auto changeableForm = [&]() -> std::shared_ptr<PdfDictionary> {
+        const auto catalogCopy = changes.Dictionary(catalogNumber);
+        return catalogCopy ? changes.DictionaryIn(*catalogCopy, "AcroForm") : nullptr;
     };
     // The form's XFA holds a copy of every field value.
-    if (form->Has("XFA")) changeableForm()->Set("XFA", nullptr);
+    if (form->Has("XFA"))
+        if (const auto copy = changeableForm()) copy->Set("XFA", nullptr);
     // Takes the node out of its parent's kids (or the form's fields); true when the parent has none left.
     const auto detach = [&](std::int32_t number, std::optional<std::int32_t> parent) {
         if (!parent) {
             const auto copy = changeableForm();
+            if (!copy) return false;
             if (const auto fields = changes.ArrayIn(*copy, "Fields")) RemoveReferences(*fields, number);
             if (const auto order = changes.ArrayIn(*copy, "CO")) RemoveReferences(*order, number);
             return false;
@@ -321,6 +432,7 @@ PdfBytes PdfSanitizer::RemoveHidden(const PdfBytes& bytes) {
     PdfFile file(bytes, std::nullopt);
     PdfUpdate update(file);
     update.SetDropInfo(true);
+    Changes changes(file);
 
     const auto root = file.Root();
     auto original = file.Dict(file.Get(root->Number));
@@ -334,18 +446,24 @@ PdfBytes PdfSanitizer::RemoveHidden(const PdfBytes& bytes) {
         kept->Set("EmbeddedFiles", nullptr);
         catalog->Set("Names", kept);
     }
-    update.Replace(root->Number, catalog);
+    // The catalog goes into the update even when nothing in it changed.
+    changes.Put(root->Number, catalog);
 
-    for (const auto& reference : file.PageReferences()) {
+    const auto pages = file.PageReferences();
+    for (const auto& reference : pages) {
         auto page = file.Dict(file.Get(reference->Number));
         if (!page) continue;
         bool hidden = false;
         for (auto key : PageKeys) hidden = hidden || page->Has(key);
         if (!hidden) continue;
-        auto copy = page->Copy();
+        auto copy = changes.Dictionary(reference->Number);
+        if (!copy) continue;
         for (auto key : PageKeys) copy->Set(key, nullptr);
-        update.Replace(reference->Number, copy);
     }
+    CleanAnnotations(file, changes, pages);
+    CleanForm(file, changes, root->Number);
+    CleanOutline(file, changes, root->Number);
+    changes.WriteTo(update);
     return update.Write();
 }
 
@@ -362,7 +480,7 @@ PdfBytes PdfSanitizer::RemoveTraces(const PdfBytes& bytes, const std::optional<s
         const std::int32_t number = references[static_cast<std::size_t>(index)]->Number;
         redacted.emplace(number, &content);
         // The page's thumbnail still shows what was removed.
-        if (const auto page = file.Dict(file.Get(number)); page && page->Has("Thumb"))
+        if (const auto page = As<PdfDictionary>(file.Get(number)); page && page->Has("Thumb"))
             changes.Dictionary(number)->Set("Thumb", nullptr);
     }
     RemoveRedactedWidgets(file, changes, catalog);
@@ -376,9 +494,10 @@ PdfBytes PdfSanitizer::RemoveTraces(const PdfBytes& bytes, const std::optional<s
             const auto number = NumberOf(item);
             const auto annotation = file.Dict(item);
             if (!number || !annotation || !Redacted(file, annotation->Get("IRT"))) continue;
-            const auto copy = changes.Dictionary(*number);
-            copy->Set("IRT", nullptr);
-            copy->Set("RT", nullptr);
+            if (const auto copy = changes.Dictionary(*number)) {
+                copy->Set("IRT", nullptr);
+                copy->Set("RT", nullptr);
+            }
         }
     }
     if (changes.Empty()) return bytes;
