@@ -554,8 +554,10 @@ TEST(PdfWorkerProcess, AProtectedDocumentComposedWithNewPagesStaysProtected) {
         arguments.push_back(locked.string());
         RunToolChecked(arguments);
         ids.push_back(worker.Open(locked, c.Password));
-        // A blank page and a repeated page make a new document.
-        worker.SendCompose({ids.back()}, {{0, 0}, PdfPagePlan::BlankPage(300, 300), {0, 0}}, {});
+        // A blank page and a repeated page make a new document; the repeated page is redacted.
+        worker.SendCompose(
+            {ids.back()}, {{0, 0}, PdfPagePlan::BlankPage(300, 300), {0, 0}},
+            {std::make_shared<PdfRedactEdit>(2, std::vector<PdfRect>{{60, 700, 300, 740}}, 0u)});
         worker.ExpectOk("compose");
         const auto [pages, bytes] = worker.ReadComposed();
         EXPECT_EQ(pages, 3);
@@ -570,7 +572,7 @@ TEST(PdfWorkerProcess, AProtectedDocumentComposedWithNewPagesStaysProtected) {
         }
         const std::string text =
             RunToolChecked({"pdftotext", "-upw", c.Password.value_or(""), (dir / "out.pdf").string(), "-"});
-        EXPECT_EQ(testing::Words(text), (std::vector<std::string>{"Locked", "words", "Locked", "words"}));
+        EXPECT_EQ(testing::Words(text), (std::vector<std::string>{"Locked", "words"}));
     }
     // Pages of two documents make a new one, without protection.
     worker.SendCompose({ids[0], ids[1]}, {{0, 0}, {1, 1}}, {});
