@@ -10,6 +10,7 @@
 
 #include "engine/pdf_document.h"
 #include "engine/worker/pdf_composer.h"
+#include "support/temp_dir.h"
 
 namespace vantle::pdfengine::testing {
 
@@ -154,6 +155,24 @@ WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::st
             }
         }
     return result;
+}
+
+const std::vector<QpdfProtection> kQpdfProtections{
+    {"AES-256", {"256"}, "R = 6"},
+    {"AES-128", {"128", "--use-aes=y"}, "R = 4"},
+    {"RC4-128", {"128", "--use-aes=n"}, "R = 3"},
+};
+
+std::string ProtectWithQpdf(const std::filesystem::path& folder, const std::string& pdf,
+                            const QpdfProtection& protection, const std::string& user) {
+    const auto plain = folder / "plain.pdf";
+    const auto locked = folder / "protected.pdf";
+    vantle::testing::WriteFile(plain, pdf);
+    std::vector<std::string> arguments{"qpdf", "--allow-weak-crypto", "--encrypt", user, "owner"};
+    arguments.insert(arguments.end(), protection.Arguments.begin(), protection.Arguments.end());
+    arguments.insert(arguments.end(), {"--", plain.string(), locked.string()});
+    vantle::testing::RunToolChecked(arguments);
+    return vantle::testing::ReadFile(locked);
 }
 
 std::string ComposeEdits(const std::filesystem::path& pdf, const std::optional<std::string>& password,

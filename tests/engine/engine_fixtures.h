@@ -84,6 +84,20 @@ WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::st
 int WorstChannelDifference(const std::filesystem::path& a, const std::filesystem::path& b,
                            const std::filesystem::path& folder);
 
+// The ways qpdf encrypts a file: its arguments after the two passwords, and the revision qpdf
+// --show-encryption reports for it ("R = 6").
+struct QpdfProtection {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Revision;
+};
+// AES-256, AES-128 and RC4-128.
+extern const std::vector<QpdfProtection> kQpdfProtections;
+// The PDF encrypted by qpdf with a user password (empty: only the owner password protects it) and the owner
+// password "owner"; the files go into the folder.
+std::string ProtectWithQpdf(const std::filesystem::path& folder, const std::string& pdf,
+                            const QpdfProtection& protection, const std::string& user = "user");
+
 // The file a compose request answers for every page of the document in order with these edits: the worker's
 // own sequence of steps (the edits, the save, form edits, the removal of hidden information and of unused
 // objects), run in this process on the file opened with the password.

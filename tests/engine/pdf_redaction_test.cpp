@@ -21,7 +21,10 @@ namespace {
 
 using native::Matrix;
 using testing::BboxWords;
+using testing::kQpdfProtections;
 using testing::PdfBuilder;
+using testing::ProtectWithQpdf;
+using testing::QpdfProtection;
 using testing::RawPdfText;
 using testing::ReadPpm;
 using vantle::testing::ReadFile;
@@ -192,36 +195,11 @@ TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
     EXPECT_EQ(json.dump().find("Classified"), std::string::npos);
 }
 
-// The ways qpdf protects a file: its arguments after the two passwords.
-struct Protection {
-    const char* Name;
-    std::vector<std::string> Arguments;
-    const char* Revision;  // as qpdf --show-encryption reports it
-};
-const Protection kProtections[] = {
-    {"AES-256", {"256"}, "R = 6"},
-    {"AES-128", {"128", "--use-aes=y"}, "R = 4"},
-    {"RC4-128", {"128", "--use-aes=n"}, "R = 3"},
-};
-
-// The file encrypted by qpdf with a user and an owner password.
-std::string Protect(const std::filesystem::path& dir, const std::string& pdf, const Protection& protection,
-                    const std::string& user = "user") {
-    WriteFile(dir / "plain.pdf", pdf);
-    std::vector<std::string> arguments{"qpdf", "--allow-weak-crypto", "--encrypt", user, "owner"};
-    arguments.insert(arguments.end(), protection.Arguments.begin(), protection.Arguments.end());
-    for (const char* tail : {"--", "plain.pdf", "protected.pdf"}) arguments.push_back(tail);
-    arguments[arguments.size() - 2] = (dir / "plain.pdf").string();
-    arguments.back() = (dir / "protected.pdf").string();
-    RunToolChecked(arguments);
-    return ReadFile(dir / "protected.pdf");
-}
-
 TEST_F(RedactionTest, ProtectedDocumentsLoseTheContentAndKeepTheirProtection) {
     const PdfRect a{60, 690, 300, 720}, b{118, 590, 300, 620}, c{250, 350, 300, 400};
-    for (const Protection& protection : kProtections) {
+    for (const QpdfProtection& protection : kQpdfProtections) {
         SCOPED_TRACE(protection.Name);
-        const std::string locked = Protect(dir_.Path(), SecretsPdf(), protection);
+        const std::string locked = ProtectWithQpdf(dir_.Path(), SecretsPdf(), protection);
         const auto out = Compose(
             locked, {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0xFF000000u)}, "user");
         const RawPdfText raw(ReadFile(out), "user");
@@ -339,8 +317,8 @@ TEST_F(RedactionTest, NothingElsewhereInTheFileKeepsWhatTheAreaCovered) {
     const auto redact =
         std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 560, 400, 730}}, 0xFF000000u);
     std::vector<std::pair<const char*, std::string>> files{{"unprotected", plain}};
-    for (const Protection& protection : {kProtections[0], kProtections[2]})
-        files.emplace_back(protection.Name, Protect(dir_.Path(), plain, protection));
+    for (const QpdfProtection& protection : {kQpdfProtections[0], kQpdfProtections[2]})
+        files.emplace_back(protection.Name, ProtectWithQpdf(dir_.Path(), plain, protection));
     for (const auto& [kind, pdf] : files) {
         SCOPED_TRACE(kind);
         const bool locked = std::string(kind) != "unprotected";
@@ -437,7 +415,7 @@ TEST_F(RedactionTest, HiddenInformationLeavesAnnotationsFieldsOutlinesAndTheForm
     const std::vector<std::shared_ptr<const PdfPageEdit>> removeHidden{
         std::make_shared<PdfRemoveHiddenEdit>()};
     // Also with only a permissions password, which every reader opens without one.
-    for (const std::string& pdf : {plain, Protect(dir_.Path(), plain, kProtections[0], "")}) {
+    for (const std::string& pdf : {plain, ProtectWithQpdf(dir_.Path(), plain, kQpdfProtections[0], "")}) {
         SCOPED_TRACE(pdf == plain ? "unprotected" : "protected");
         const auto out = Compose(pdf, removeHidden);
         RunToolChecked({"qpdf", "--check", out.string()});
@@ -465,7 +443,7 @@ TEST_F(RedactionTest, HiddenInformationLeavesFilesAnyReaderOpensAndIsRefusedForO
     const std::vector<std::shared_ptr<const PdfPageEdit>> removeHidden{
         std::make_shared<PdfRemoveHiddenEdit>()};
     // Only a permissions password: every reader opens it without asking, and so does this.
-    const auto out = Compose(Protect(dir_.Path(), pdf, kProtections[0], ""), removeHidden);
+    const auto out = Compose(ProtectWithQpdf(dir_.Path(), pdf, kQpdfProtections[0], ""), removeHidden);
     const RawPdfText raw(ReadFile(out));
     EXPECT_FALSE(raw.Holds("Secret title"));
     EXPECT_TRUE(raw.Holds("Visible text"));
@@ -473,7 +451,7 @@ TEST_F(RedactionTest, HiddenInformationLeavesFilesAnyReaderOpensAndIsRefusedForO
 
     // An open password: the sanitizer refuses before anything is written.
     try {
-        Compose(Protect(dir_.Path(), pdf, kProtections[0]), removeHidden, "user");
+        Compose(ProtectWithQpdf(dir_.Path(), pdf, kQpdfProtections[0]), removeHidden, "user");
         ADD_FAILURE() << "cleaned";
     } catch (const PdfException& e) {
         EXPECT_EQ(e.Error(), PdfError::PasswordRequired);
