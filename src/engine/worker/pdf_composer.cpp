@@ -13,7 +13,6 @@
 #include "engine/writing/pdf_form_editor.h"
 #include "engine/writing/pdf_sanitizer.h"
 #include "engine/writing/pdf_security.h"
-#include "engine/writing/qpdf_jobs.h"
 
 namespace vantle::pdfengine {
 
@@ -40,7 +39,7 @@ std::unique_ptr<PdfDocument> CarryFormsAndProtection(std::unique_ptr<PdfDocument
         if (entry.Source >= 0) used.insert(static_cast<std::size_t>(entry.Source));
     std::optional<std::size_t> protectLike;
     if (used.size() == 1 && sources[*used.begin()]->GetInfo().IsEncrypted) protectLike = *used.begin();
-    std::vector<QpdfJobs::Source> files;
+    std::vector<PdfPageSource> files;
     bool forms = false;
     for (std::size_t index = 0; index < sources.size(); ++index) {
         PdfDocument& source = *sources[index];
@@ -62,11 +61,10 @@ std::unique_ptr<PdfDocument> CarryFormsAndProtection(std::unique_ptr<PdfDocument
     };
     if (protectLike && !sources[*protectLike]->FilePath()) throw protectionLost();
     try {
-        const QpdfResult result = QpdfJobs::CarryForms(before, files, plan, protectLike, after);
-        PdfSecurity::ThrowOnFailure(result);
+        const bool warned = PdfSecurity::CarryForms(before, files, plan, protectLike, after);
         // A warning while copying the protection means the copy's encryption cannot be trusted (a key of the
         // wrong length encrypts the pages into noise that still counts as pages).
-        if (protectLike && result.ExitCode != Qpdf::Success) throw protectionLost();
+        if (protectLike && warned) throw protectionLost();
         PdfOutputCheck::Expect(after, password, static_cast<std::int32_t>(plan.size()));
     } catch (const PdfException&) {
         // A copy without the protection would drop it silently; one without the form still has its pages.

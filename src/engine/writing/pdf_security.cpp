@@ -222,10 +222,18 @@ std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
 }
 
 std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf,
-                                                     const std::optional<std::string>& password) {
+                                                    const std::optional<std::string>& password) {
     std::vector<std::uint8_t> output;
     ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output));
     return output;
+}
+
+bool PdfSecurity::CarryForms(const std::filesystem::path& composed, std::span<const PdfPageSource> sources,
+                             std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
+                             const std::filesystem::path& output) {
+    const QpdfResult result = QpdfJobs::CarryForms(composed, sources, plan, protectLike, output);
+    ThrowOnFailure(result);
+    return result.ExitCode != Qpdf::Success;
 }
 
 PdfStructureCheck PdfSecurity::ReadCheck(const QpdfResult& result, const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf_page_plan.h"
 #include "engine/writing/qpdf.h"
 
 namespace vantle::pdfengine {
@@ -41,6 +42,14 @@ struct PdfStructureCheck {
     PdfStructureStatus Status = PdfStructureStatus::Sound;
     std::vector<std::string> Problems;  // at most MaxProblems, in qpdf's order
     bool operator==(const PdfStructureCheck&) const = default;
+};
+
+// A document whose pages a composition took from.
+struct PdfPageSource {
+    std::filesystem::path Path;
+    std::optional<std::string> Password;
+    // Its interactive form goes with its pages.
+    bool CarryForm = false;
 };
 
 // The compression levels as the worker protocol carries them.
@@ -82,6 +91,15 @@ public:
     // Number of pictures merged away (0 when nothing changed); rewrites the file in place. On any failure of
     // qpdf, the file system or the dump the file stays as it was and the result is 0.
     static std::int32_t MergeDuplicatePictures(const std::filesystem::path& path);
+
+    // Rewrites a composed file (page i made from plan entry i) into output with the form fields of the pages
+    // it took from sources whose form is carried: their widgets become qpdf's form-aware copies, the fields
+    // join the new form (names that collide are renamed) with their sources' default appearance and
+    // resources. With protectLike, the output is encrypted as that source is (it opens with the same
+    // passwords). True when qpdf reported warnings, about the composed file or a source.
+    static bool CarryForms(const std::filesystem::path& composed, std::span<const PdfPageSource> sources,
+                           std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
+                           const std::filesystem::path& output);
 
     // Turns a finished job into success (exit code 0 or 3) or a PdfException with qpdf's message.
     static void ThrowOnFailure(const QpdfResult& result);

@@ -219,7 +219,7 @@ QpdfResult QpdfJobs::Compress(const std::filesystem::path& input, const std::opt
     });
 }
 
-QpdfResult QpdfJobs::CarryForms(const std::filesystem::path& composed, std::span<const Source> sources,
+QpdfResult QpdfJobs::CarryForms(const std::filesystem::path& composed, std::span<const PdfPageSource> sources,
                                 std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
                                 const std::filesystem::path& output) {
     return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/pdf_page_plan.h"
+#include "engine/writing/pdf_security.h"
 #include "engine/writing/qpdf.h"
 
 namespace vantle::pdfengine {
@@ -34,21 +35,10 @@ public:
     static QpdfResult Compress(const std::filesystem::path& input, const std::optional<std::string>& password,
                                const std::filesystem::path& output, const CompressOptions& options);
 
-    // A document whose pages a composition took from.
-    struct Source {
-        std::filesystem::path Path;
-        std::optional<std::string> Password;
-        // Its interactive form goes with its pages.
-        bool CarryForm = false;
-    };
-    // Rewrites a composed file (page i made from plan entry i) into output with the form fields of the pages
-    // it took from sources whose form is carried: their widgets become qpdf's form-aware copies, the fields
-    // join the new form (names that collide are renamed) with their sources' default appearance and
-    // resources. With protectLike, the output is encrypted as that source is (it opens with the same
-    // passwords).
-    static QpdfResult CarryForms(const std::filesystem::path& composed, std::span<const Source> sources,
-                                 std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
-                                 const std::filesystem::path& output);
+    // The job of PdfSecurity::CarryForms; warnings of the sources count as the job's.
+    static QpdfResult CarryForms(const std::filesystem::path& composed,
+                                 std::span<const PdfPageSource> sources, std::span<const PdfPagePlan> plan,
+                                 std::optional<std::size_t> protectLike, const std::filesystem::path& output);
 
     // Rewrites a file held in memory into output with only what its trailer leads to, without the page
     // resources no content stream names, and with object streams; an encrypted file keeps its encryption.
