@@ -375,18 +375,24 @@ void Unprotect(Context& c) {
 }
 
 void Compress(Context& c) {
-    auto [source, password, output, level, removeMetadata] = ReadRequest([&] {
-        std::string source = c.reader.ReadText();
-        std::string password = c.reader.ReadText();
-        std::string output = c.reader.ReadText();
-        const std::int32_t level = std::clamp(c.reader.ReadInt32(), 0, 3);
-        return std::tuple{std::move(source), std::move(password), std::move(output), level,
-                          c.reader.ReadBool()};
+    struct Request {
+        std::string source, password, output;
+        std::int32_t level = 0;
+        bool removeMetadata = false;
+    };
+    Request r = ReadRequest([&] {
+        Request q;
+        q.source = c.reader.ReadText();
+        q.password = c.reader.ReadText();
+        q.output = c.reader.ReadText();
+        q.level = std::clamp(c.reader.ReadInt32(), 0, 3);
+        q.removeMetadata = c.reader.ReadBool();
+        return q;
     });
-    const auto given = PasswordOrNone(std::move(password));
+    const auto given = PasswordOrNone(std::move(r.password));
     std::int64_t size = 0;
-    PdfOutputCheck::WriteChecked(source, given, output, given, [&](const std::filesystem::path& work) {
-        size = PdfSecurity::Compress(source, given, work, level, removeMetadata);
+    PdfOutputCheck::WriteChecked(r.source, given, r.output, given, [&](const std::filesystem::path& work) {
+        size = PdfSecurity::Compress(r.source, given, work, r.level, r.removeMetadata);
     });
     c.writer.WriteByte(PdfWorkerHost::StatusOk);
     c.writer.WriteInt64(size);
