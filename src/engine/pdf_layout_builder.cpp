@@ -33,13 +33,6 @@ std::string ToUtf8(std::u32string_view text) {
     return out;
 }
 
-std::u32string Trim(const std::u32string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && IsWhiteSpace(text[begin])) ++begin;
-    while (end > begin && IsWhiteSpace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
 struct Word {
     std::u32string Text;
     PdfRect Box;
@@ -102,7 +95,9 @@ Line MakeLine(const std::vector<PdfLayoutCharacter>& characters) {
     }
     endWord();
 
-    line.Text = Trim(text);
+    // White space never enters the text; a word break does, as one space, never first.
+    if (!text.empty() && text.back() == U' ') text.pop_back();
+    line.Text = std::move(text);
     for (std::size_t i = 0; i < line.Words.size(); ++i)
         line.Box = i == 0 ? line.Words[i].Box : Union(line.Box, line.Words[i].Box);
     return line;

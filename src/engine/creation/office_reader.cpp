@@ -258,30 +258,14 @@ std::string FileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (auto& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 std::string Extension(std::string_view fileName) {
     const auto dot = fileName.find_last_of('.');
-    return dot == std::string_view::npos ? std::string() : Upper(fileName.substr(dot));
-}
-
-bool IsAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return dot == std::string_view::npos ? std::string() : ToUpperAscii(fileName.substr(dot));
 }
 
 // An integer with white space around it and an optional sign; none when it does not fit 32 bits.
 std::optional<std::int32_t> ParseInt(std::string_view text) {
-    std::size_t start = 0;
-    std::size_t end = text.size();
-    while (start < end && IsAsciiSpace(text[start])) ++start;
-    while (end > start && IsAsciiSpace(text[end - 1])) --end;
-    text = text.substr(start, end - start);
+    text = TrimAsciiWhiteSpace(text);
     if (!text.empty() && text[0] == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text[0] == '-' || text[0] == '+')) return std::nullopt;
@@ -291,10 +275,6 @@ std::optional<std::int32_t> ParseInt(std::string_view text) {
     const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || rest != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
 }
 
 // Package relationships: id -> part name, targets resolved against folder ("xl/", "ppt/").
@@ -338,8 +318,8 @@ std::string WordText(pugi::xml_node paragraph) {
 std::optional<int> HeadingLevel(pugi::xml_node paragraph) {
     const auto properties = Child(paragraph, "w:pPr");
     const std::string style = Attribute(Child(properties, "w:pStyle"), "w:val");
-    if (Upper(style) == "TITLE") return 1;
-    if (StartsWithNoCase(style, "Heading")) {
+    if (ToUpperAscii(style) == "TITLE") return 1;
+    if (StartsWithIgnoringAsciiCase(style, "Heading")) {
         if (const auto level = ParseInt(std::string_view(style).substr(7))) return std::clamp(*level, 1, 6);
     }
     const auto outline = Child(properties, "w:outlineLvl");
@@ -359,7 +339,7 @@ void WordParagraph(std::string& out, pugi::xml_node paragraph) {
         return;
     }
     const auto properties = Child(paragraph, "w:pPr");
-    const std::string style = Upper(Attribute(Child(properties, "w:pStyle"), "w:val"));
+    const std::string style = ToUpperAscii(Attribute(Child(properties, "w:pStyle"), "w:val"));
     if (Child(properties, "w:numPr") || style.find("LIST") != std::string::npos) {
         out += "- " + OfficeReader::Md(text) + "\n";
         return;

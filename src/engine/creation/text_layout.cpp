@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/text.h"
 #include "common/utf.h"
 #include "engine/creation/text_pdf_writer.h"
-#include "engine/creation/text_support.h"
 #include "engine/creation/typeface.h"
 #include "engine/pdf_exception.h"
 
@@ -18,7 +18,7 @@ namespace vantle::pdfengine {
 namespace {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return text::ToLowerInvariant(a) == text::ToLowerInvariant(b);
+    return ToLowerInvariant(a) == ToLowerInvariant(b);
 }
 
 constexpr std::uint32_t QuoteColor = 0xFF4B5563;
@@ -59,7 +59,7 @@ TypefacePtr TextPdfWriter::Layout::Load(const FontMatch& match, int weight, bool
 }
 
 TypefacePtr TextPdfWriter::Layout::Face(std::string_view family, bool bold, bool italic) {
-    const auto key = std::make_tuple(text::ToLowerInvariant(family), bold, italic);
+    const auto key = std::make_tuple(ToLowerInvariant(family), bold, italic);
     if (auto found = faces_.find(key); found != faces_.end()) return found->second;
     const int weight = bold ? 700 : 400;
     std::vector<std::string> candidates{std::string(family)};
@@ -95,7 +95,7 @@ TypefacePtr TextPdfWriter::Layout::Face(std::string_view family, bool bold, bool
 }
 
 TypefacePtr TextPdfWriter::Layout::FaceFor(const TypefacePtr& face, char32_t codePoint) {
-    if (codePoint < 32 || text::IsWhiteSpace(codePoint) || u_isUWhiteSpace(static_cast<UChar32>(codePoint)) ||
+    if (codePoint < 32 || IsWhiteSpace(codePoint) || u_isUWhiteSpace(static_cast<UChar32>(codePoint)) ||
         face->HasGlyph(codePoint))
         return face;
     const auto key = std::make_tuple(face->Family(), face->Weight(), face->Italic(), codePoint);

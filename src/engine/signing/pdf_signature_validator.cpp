@@ -8,12 +8,12 @@
 #include "engine/pdf_exception.h"
 #include "engine/signing/openssl_support.h"
 #include "engine/signing/pdf_signer.h"
+#include "engine/writing/pdf_field_tree.h"
 
 namespace vantle::pdfengine {
 
 namespace {
 
-constexpr int kMaxFieldDepth = 32;
 constexpr int kMaxValidationDataDepth = 8;
 
 std::string TextOf(const PdfDictionary& dictionary, std::string_view key) {
@@ -45,40 +45,12 @@ std::vector<X509*> Handles(const std::vector<PdfCertificate>& a, const std::vect
 
 std::vector<PdfSignatureField> PdfSignatureValidator::Signatures(PdfFile& file) {
     std::vector<PdfSignatureField> out;
-    auto catalog = file.Dict(file.Root());
-    if (!catalog) return out;
-    auto form = As<PdfDictionary>(file.Resolve(catalog->Get("AcroForm")));
-    if (!form) return out;
-    auto fields = As<PdfArray>(file.Resolve(form->Get("Fields")));
-    if (!fields) return out;
-    std::unordered_set<std::int32_t> visited;
-    std::unordered_set<const PdfDictionary*> visitedNodes;
-    std::function<void(const PdfObjectPtr&, const std::string&, int)> walk = [&](const PdfObjectPtr& node,
-                                                                                 const std::string& prefix,
-                                                                                 int depth) {
-        if (depth > kMaxFieldDepth) return;
-        if (auto reference = As<PdfReference>(node); reference && !visited.insert(reference->Number).second)
-            return;
-        auto dictionary = As<PdfDictionary>(file.Resolve(node));
-        if (!dictionary || !visitedNodes.insert(dictionary.get()).second) return;
-        std::string name;
-        if (auto t = As<PdfString>(dictionary->Get("T"))) {
-            name = prefix + t->Decode();
-        } else {
-            name = prefix;
-            const auto first = name.find_first_not_of('.');
-            name = first == std::string::npos ? std::string() : name.substr(first);
-            while (!name.empty() && name.back() == '.') name.pop_back();
-        }
-        if (dictionary->NameOf("FT") == "Sig") {
-            if (auto value = As<PdfDictionary>(file.Resolve(dictionary->Get("V"))))
-                out.push_back({name, value, As<PdfReference>(dictionary->Get("P"))});
-        }
-        if (auto kids = As<PdfArray>(file.Resolve(dictionary->Get("Kids"))))
-            for (const auto& kid : kids->Items)
-                walk(kid, name.empty() ? std::string() : name + ".", depth + 1);
-    };
-    for (const auto& field : fields->Items) walk(field, "", 0);
+    for (const PdfFieldNode& node : PdfFieldTree::Nodes(file)) {
+        // The node's own FT: a kid does not become a signature field through its parent's type.
+        if (node.Dictionary->NameOf("FT") != "Sig") continue;
+        if (auto value = As<PdfDictionary>(file.Resolve(node.Dictionary->Get("V"))))
+            out.push_back({node.Name, value, As<PdfReference>(node.Dictionary->Get("P"))});
+    }
     return out;
 }
 

@@ -8,11 +8,11 @@
 
 #include "common/errors.h"
 #include "common/private_temp_folder.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_redaction.h"
 #include "engine/worker/pdf_output_check.h"
 #include "engine/writing/pdf_form_editor.h"
 #include "engine/writing/pdf_sanitizer.h"
-#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 

@@ -21,6 +21,7 @@
 #include "common/unique_fd.h"
 #include "engine/conversion/pdf_image_export.h"
 #include "engine/creation/pdf_creator.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_form_field.h"
 #include "engine/worker/pdf_composer.h"
@@ -28,7 +29,6 @@
 #include "engine/worker/pdf_output_check.h"
 #include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_tools.h"
-#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 

@@ -13,10 +13,17 @@
 #include <vector>
 
 #include "engine/pdf_page_plan.h"
-#include "engine/writing/pdf_security.h"
 #include "engine/writing/qpdf.h"
 
 namespace vantle::pdfengine {
+
+// A document whose pages a composition took from.
+struct PdfPageSource {
+    std::filesystem::path Path;
+    std::optional<std::string> Password;
+    // Its interactive form goes with its pages.
+    bool CarryForm = false;
+};
 
 class QpdfJobs {
 public:

@@ -1,5 +1,6 @@
 #include "ui/shell/vantle_context.h"
 
+#include <QQmlEngine>
 #include <QThread>
 #include <cstdlib>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "core/diagnostics/startup_timeline.h"
 #include "core/security/memory_secret_store.h"
 #include "core/security/secret_store_choice.h"
+#include "ui/pages/default_app_view_model.h"
 #include "ui/shell/null_dialog_service.h"
 
 namespace vantle {
@@ -205,6 +207,15 @@ void VantleContext::ApplySettings(const AppSettings& settings) {
     QMetaObject::invokeMethod(
         this, [localizer = localizer_, language = settings.Language] { localizer->SetCulture(language); },
         Qt::QueuedConnection);
+}
+
+DefaultAppViewModel& VantleContext::DefaultApp() {
+    if (!defaultApp_) {
+        defaultApp_ = std::make_unique<DefaultAppViewModel>(*this);
+        // Bindings reach it through the pages; the context keeps it.
+        QQmlEngine::setObjectOwnership(defaultApp_.get(), QQmlEngine::CppOwnership);
+    }
+    return *defaultApp_;
 }
 
 void VantleContext::SetDialogs(std::shared_ptr<IDialogService> dialogs) {

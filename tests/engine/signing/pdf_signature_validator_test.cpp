@@ -220,7 +220,9 @@ TEST(PdfSignatureValidatorTest, DamagedSignatureValuesGiveVerdicts) {
     }
 }
 
-TEST(PdfSignatureValidatorTest, TheFieldWalkNamesKidsAndStopsAtLoopsAndDepth) {
+// The field tree's own rules (names, kids, loops, depth) are the walker's and tested with it; here, which of
+// its nodes are signatures.
+TEST(PdfSignatureValidatorTest, SignatureFieldsAreNodesWithTheirOwnSigTypeAndAValue) {
     PdfBuilder pdf;
     const int root = pdf.Reserve();
     const int pages = pdf.Reserve();
@@ -231,17 +233,14 @@ TEST(PdfSignatureValidatorTest, TheFieldWalkNamesKidsAndStopsAtLoopsAndDepth) {
     const int widget = pdf.Reserve();
     const int parent = pdf.Add("<< /T (sig) /Kids [" + std::to_string(widget) + " 0 R] >>");
     pdf.Set(widget, "<< /FT /Sig /V " + value + " /P " + std::to_string(page) + " 0 R /Parent " +
-                        std::to_string(parent) + " 0 R /Kids [" + std::to_string(parent) + " 0 R] >>");
-    // A chain of 34 nested nodes whose innermost is a signature: deeper than 32, never reached.
-    int inner = pdf.Add("<< /FT /Sig /T (deep) /V " + value + " >>");
-    for (int i = 0; i < 33; ++i)
-        inner = pdf.Add("<< /T (n" + std::to_string(i) + ") /Kids [" + std::to_string(inner) + " 0 R] >>");
-    // A signature field inheriting FT from its parent is no signature field.
+                        std::to_string(parent) + " 0 R >>");
+    // A signature field inheriting FT from its parent is no signature field; one without a value neither.
     const int child = pdf.Add("<< /T (child) /V " + value + " >>");
     const int typed = pdf.Add("<< /FT /Sig /T (typed) /Kids [" + std::to_string(child) + " 0 R] >>");
+    const int empty = pdf.Add("<< /FT /Sig /T (empty) /V 1 >>");
     pdf.Set(root, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /AcroForm << /Fields [" +
-                      std::to_string(parent) + " 0 R " + std::to_string(inner) + " 0 R " +
-                      std::to_string(typed) + " 0 R " + std::to_string(parent) + " 0 R] >> >>");
+                      std::to_string(parent) + " 0 R " + std::to_string(typed) + " 0 R " +
+                      std::to_string(empty) + " 0 R] >> >>");
     PdfFile file(StringToBytes(pdf.Build(root)), std::nullopt);
     auto fields = PdfSignatureValidator::Signatures(file);
     ASSERT_EQ(fields.size(), 1u);

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/process.h"
 #include "engine/signing/pdf_certificate.h"
 #include "engine/writing/pdf_object.h"
 #include "support/temp_dir.h"
@@ -41,8 +43,9 @@ public:
 
     // Revokes a certificate issued by the intermediate (openssl ca -revoke).
     void Revoke(const Entity& entity);
-    // A fresh CRL of the intermediate or the root (openssl ca -gencrl), DER.
-    PdfBytes IntermediateCrl();
+    // A fresh CRL of the intermediate or the root (openssl ca -gencrl), DER. With fakeTime (a faketime text
+    // such as "-10d") the intermediate's is made at that time with its next update an hour later.
+    PdfBytes IntermediateCrl(const std::string& fakeTime = {});
     PdfBytes RootCrl();
     // An OCSP response of the intermediate's database for a DER request, signed by the responder entity
     // (the intermediate itself, or a delegated responder).
@@ -50,8 +53,6 @@ public:
     // The time-stamping authority's reply to a DER TimeStampReq; fakeTime, when not empty, runs the tool
     // under faketime with that time text (such as "-2d").
     PdfBytes TimestampReply(const PdfBytes& query, const Entity& authority, const std::string& fakeTime = {});
-    // The arguments that start "openssl ocsp" as a responder on the port, for the intermediate's database.
-    std::vector<std::string> OcspServerArguments(int port) const;
     // The configuration file and section that openssl ca needs for the intermediate.
     std::filesystem::path Config() const { return dir_ / "ca.cnf"; }
 
@@ -68,8 +69,32 @@ private:
     int counter_ = 0;
 };
 
-// Runs openssl with the arguments and fails the test unless it succeeds.
-std::string OpenSsl(const std::vector<std::string>& arguments);
+// "openssl ocsp" answering over HTTP on a loopback port for the intermediate's database (or another index
+// file), its answers signed by the responder entity (the intermediate when none), under faketime when a time
+// is given; listening once constructed, killed when destroyed.
+class OcspResponderProcess {
+public:
+    struct Options {
+        const TestPki::Entity* Responder = nullptr;
+        std::string FakeTime;
+        std::filesystem::path Index;
+        int Port = 0;  // 0: one the system picks
+    };
+    OcspResponderProcess(const TestPki& pki, const Options& options);
+    int Port() const { return port_; }
+    std::string Url() const;
+    // The responder's answer to a DER request, fetched by "openssl ocsp -url" as the client.
+    PdfBytes Ask(const PdfBytes& request) const;
+
+private:
+    std::optional<ChildProcess> process_;
+    std::shared_ptr<vantle::testing::TempDir> scratch_;
+    int port_ = 0;
+};
+
+// Runs openssl with the arguments (under faketime when a time is given) and fails the test unless it
+// succeeds.
+std::string OpenSsl(const std::vector<std::string>& arguments, const std::string& fakeTime = {});
 PdfBytes ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const PdfBytes& bytes);
 

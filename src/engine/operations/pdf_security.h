@@ -2,7 +2,8 @@
 // compression at four levels, removing unused resources, a structure check and a repair, and the merge of
 // pictures stored more than once. All but the removal of protection are qpdf jobs (engine/writing/qpdf.h);
 // removing protection and the picture pass of compression go through the PDFium document, which is closed
-// before any qpdf job starts, so no thread holds both locks.
+// before any qpdf job starts, so no thread holds both locks. Using both the file layer and the document, they
+// sit above the two (engine/operations).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "engine/pdf_page_plan.h"
 #include "engine/writing/qpdf.h"
+#include "engine/writing/qpdf_jobs.h"
 
 namespace vantle::pdfengine {
 
@@ -42,14 +44,6 @@ struct PdfStructureCheck {
     PdfStructureStatus Status = PdfStructureStatus::Sound;
     std::vector<std::string> Problems;  // at most MaxProblems, in qpdf's order
     bool operator==(const PdfStructureCheck&) const = default;
-};
-
-// A document whose pages a composition took from.
-struct PdfPageSource {
-    std::filesystem::path Path;
-    std::optional<std::string> Password;
-    // Its interactive form goes with its pages.
-    bool CarryForm = false;
 };
 
 // The compression levels as the worker protocol carries them.
