@@ -26,6 +26,21 @@ void QObjectListModel::Insert(int index, QObject* item) {
     emit countChanged();
 }
 
+void QObjectListModel::Replace(int index, QObject* item) {
+    if (items_.at(index) == item) return;
+    items_[index] = item;
+    const QModelIndex changed = createIndex(index, 0);
+    emit dataChanged(changed, changed, {ItemRole});
+}
+
+void QObjectListModel::Reset(QList<QObject*> items) {
+    const bool countChanges = items.size() != items_.size();
+    beginResetModel();
+    items_ = std::move(items);
+    endResetModel();
+    if (countChanges) emit countChanged();
+}
+
 void QObjectListModel::RemoveAt(int index) {
     beginRemoveRows({}, index, index);
     items_.removeAt(index);

@@ -37,6 +37,10 @@ public:
 
     void Append(QObject* item);
     void Insert(int index, QObject* item);
+    // Puts another object in a row: views see the row's data change, not a removal and an insertion.
+    void Replace(int index, QObject* item);
+    // Replaces the whole list at once (one reset, however many rows).
+    void Reset(QList<QObject*> items);
     void RemoveAt(int index);
     // False when the item is not in the list.
     bool Remove(QObject* item);
