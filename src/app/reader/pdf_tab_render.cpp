@@ -2,9 +2,10 @@
 // stale, which bitmaps to drop, how worker pixels become bitmaps, the page geometry fetched once, and the end
 // of a tab.
 //
-// A pump run renders one page at a time, always the queued page nearest the current page, page bitmaps before
-// thumbnails, and only pages that are on screen when their turn comes. Every await may outlive the tab, so each
-// continuation first checks that the tab still exists and is not disposed.
+// A pump run sends one request at a time, always for the queued page nearest the current page: page bitmaps
+// first, then the geometry of pages on screen, then thumbnails, and only for pages that are on screen when their
+// turn comes. Every await may outlive the tab, so each continuation first checks that the tab still exists and
+// is not disposed.
 #include <QPointer>
 #include <algorithm>
 #include <climits>
@@ -41,6 +42,14 @@ int PixelCount(double value) {
     if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
     return std::max(1, static_cast<int>(std::max(whole, 0.0)));
 }
+
+// Turns the worker's pixels into a bitmap on the pool thread that received them: a large page's copy must not
+// hold up the UI thread.
+struct BitmapOf {
+    int width;
+    int height;
+    QImage operator()(std::vector<std::uint8_t> pixels) const { return PdfTabViewModel::ToBitmap(pixels, width, height); }
+};
 
 // Cut toward zero, saturated, at least 1.
 int TruncatedPixels(double value) {
@@ -120,19 +129,20 @@ PdfPageViewModel* PdfTabViewModel::PageOrNull(QObject* item) const {
 
 void PdfTabViewModel::PageRealized(PdfPageViewModel* page) {
     if (page == nullptr || disposed_) return;
-    StartUiTask(EnsureGeometryAsync(page));
     page->SetIsRealized(true);
     page->SetLastUsed(++clock_);
-    if (NeedsRender(*page)) {
-        pending_.insert(page->Index());
-        StartPump();
-    }
+    if (NeedsRender(*page)) pending_.insert(page->Index());
+    // The geometry is fetched by the pump once the page renders are done, so that it never delays pixels and
+    // is not asked at all for a page that scrolls away first.
+    if (!page->Geometry()) pendingGeometry_.insert(page->Index());
+    StartPump();
 }
 
 void PdfTabViewModel::PageUnrealized(PdfPageViewModel* page) {
     if (page == nullptr) return;
     page->SetIsRealized(false);
     if (pending_.erase(page->Index()) > 0) ++counters_.Dropped;
+    pendingGeometry_.erase(page->Index());
 }
 
 void PdfTabViewModel::ThumbnailRealized(PdfPageViewModel* page) {
@@ -228,6 +238,13 @@ QCoro::Task<> PdfTabViewModel::PumpAsync() {
         // What is left was queued by pages that are no longer on screen.
         counters_.Dropped += static_cast<std::int64_t>(pending_.size());
         pending_.clear();
+        if (PdfPageViewModel* page = TakeNearest(pendingGeometry_, false)) {
+            auto fetching = EnsureGeometryAsync(page);
+            co_await std::move(fetching);
+            if (!self) co_return;
+            continue;
+        }
+        pendingGeometry_.clear();
         PdfPageViewModel* page = TakeNearest(pendingThumbs_, true);
         if (page == nullptr) {
             pendingThumbs_.clear();
@@ -280,10 +297,11 @@ QCoro::Task<QImage> PdfTabViewModel::RenderBitmapAsync(PdfPageViewModel* page, i
     const int number = page->Number();
     std::optional<std::string> failure;
     try {
-        auto rendering = RenderAsync(document_, page->Index(), width, height, turns, stop_.get_token());
-        const std::vector<std::uint8_t> pixels = co_await std::move(rendering);
+        auto rendering =
+            RenderAsync(document_, page->Index(), width, height, turns, stop_.get_token(), BitmapOf{width, height});
+        QImage bitmap = co_await std::move(rendering);
         if (!self || disposed_) co_return QImage();
-        co_return ToBitmap(pixels, width, height);
+        co_return bitmap;
     } catch (const PdfException& e) {
         failure = e.what();
     } catch (const PdfWorkerException& e) {
@@ -336,6 +354,7 @@ QCoro::Task<> PdfTabViewModel::EnsureGeometryAsync(PdfPageViewModel* page) {
     } catch (const PdfWorkerException&) {
     } catch (const ObjectDisposedException&) {
     } catch (const OperationCanceledException&) {
+        // Only disposal cancels the tab's requests.
         if (!self || self->disposed_) co_return;
         throw;
     }
@@ -357,9 +376,8 @@ QCoro::Task<QImage> PdfTabViewModel::RenderFittedAsync(int index, double boxWidt
     if (index < 0 || index >= PageCount()) throw ArgumentOutOfRangeException("No such page.", "index");
     const auto [width, height] = FittedPixels(Page(index)->Size(), boxWidth, boxHeight, quarterTurns);
     try {
-        auto rendering = RenderAsync(document_, index, width, height, quarterTurns);
-        const std::vector<std::uint8_t> pixels = co_await std::move(rendering);
-        co_return ToBitmap(pixels, width, height);
+        auto rendering = RenderAsync(document_, index, width, height, quarterTurns, {}, BitmapOf{width, height});
+        co_return co_await std::move(rendering);
     } catch (const PdfException&) {
     } catch (const PdfWorkerException&) {
     }
@@ -374,6 +392,7 @@ QCoro::Task<> PdfTabViewModel::DisposeAsync() {
     // Requests still waiting for the worker are given up: they would open the closed document again.
     stop_.request_stop();
     pending_.clear();
+    pendingGeometry_.clear();
     pendingThumbs_.clear();
     for (int i = 0; i < PageCount(); ++i) {
         Page(i)->ReleaseImage();

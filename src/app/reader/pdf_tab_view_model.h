@@ -202,6 +202,7 @@ public:
     bool NeedsRender(const PdfPageViewModel& page) const;
     void RequeueVisible();
     void TrimCache();
+    // Fetches the page's rotation and visible box once (plain ones when the worker cannot tell).
     QCoro::Task<> EnsureGeometryAsync(PdfPageViewModel* page);
 
     // A bitmap of BGRA pixels (rows top to bottom, no padding): 96 dpi, premultiplied ARGB32 (BGRA in memory).
@@ -279,8 +280,9 @@ private:
     QCoro::Task<> RenderPageAsync(PdfPageViewModel* page);
     QCoro::Task<> RenderThumbnailAsync(PdfPageViewModel* page);
     QCoro::Task<QImage> RenderBitmapAsync(PdfPageViewModel* page, int width, int height, int turns);
-    // The realized page in the queue nearest the current page, removed from it; none when no queued page is
-    // realized.
+
+    // The page in the queue nearest the current page whose item (or thumbnail item) is realized, removed from
+    // the queue; none when no queued page is realized.
     PdfPageViewModel* TakeNearest(std::set<int>& queue, bool thumbnails);
 
     std::shared_ptr<RemotePdfDocument> document_;
@@ -307,13 +309,15 @@ private:
     double renderScaling_ = 1.0;
     std::vector<double> offsets_;
 
-    // Page indexes waiting for a page render and for a thumbnail render.
+    // Page indexes waiting for a page render, for their geometry, and for a thumbnail render.
     std::set<int> pending_;
+    std::set<int> pendingGeometry_;
     std::set<int> pendingThumbs_;
     bool rendering_ = false;
     bool disposed_ = false;
     // Stops the tab's requests that still wait for the worker when the tab is disposed.
     std::stop_source stop_;
+
     std::uint64_t clock_ = 0;
     RenderCounters counters_;
 };

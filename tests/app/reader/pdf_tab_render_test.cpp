@@ -367,6 +367,23 @@ TEST_F(PdfTabRender, AWorkerKilledDuringARenderIsReportedOnceAndThePageRendersAg
     tab.Dispose();
 }
 
+TEST_F(PdfTabRender, APageWhoseGeometryTheWorkerCannotGiveIsMappedAsAPlainPage) {
+    WriteFile(dir_ / "mixed.pdf", testing::GeometryFixturePdf());
+    OpenTab tab = OpenTabFor(client_, dir_ / "mixed.pdf");
+    PdfPageViewModel& turned = *tab.Page(2);
+    ASSERT_EQ(::kill(workers_.Pid(0), SIGKILL), 0);
+    WaitFor(tab->EnsureGeometryAsync(&turned));
+    ASSERT_TRUE(turned.Geometry().has_value());
+    EXPECT_EQ(*turned.Geometry(), pdfengine::PdfPageGeometry::Plain(turned.Size().Width, turned.Size().Height));
+    // It is not asked again; the next page's comes from the new worker.
+    tab->PageRealized(&turned);
+    tab->PageRealized(tab.Page(1));
+    ASSERT_TRUE(WaitUntil([&] { return tab.Page(1)->Geometry().has_value() && Idle(*tab.tab); }));
+    EXPECT_EQ(turned.Geometry()->Turns, 0);
+    EXPECT_TRUE(tab.reports->empty());
+    tab.Dispose();
+}
+
 // Passes requests on, except that an armed one changes the width of the next render request: the worker then
 // answers pixels of another size, which the client refuses.
 class TamperedOutput final : public OutputStream {
@@ -448,13 +465,17 @@ TEST_F(PdfTabRender, ScrollingAThousandPagesKeepsTheCacheBounded) {
     }
     // As a virtualizing list does: items for the pages within half a viewport of the visible part.
     const double step = 1200;
+    int everRealized = 0;
     for (double offset = 0; offset < tab->ExtentHeight(); offset += step) {
         tab->OnScrolled(offset);
         const double top = offset - tab->ViewportHeight() / 2;
         const double bottom = offset + tab->ViewportHeight() * 1.5;
         for (int i = 0; i < 1000; ++i) {
             const bool near = tab->OffsetOf(i) + tab.Page(i)->Height() >= top && tab->OffsetOf(i) <= bottom;
-            if (near && !realized[i]) tab->PageRealized(tab.Page(i));
+            if (near && !realized[i]) {
+                tab->PageRealized(tab.Page(i));
+                ++everRealized;
+            }
             if (!near && realized[i]) tab->PageUnrealized(tab.Page(i));
             realized[i] = near;
         }
@@ -471,6 +492,16 @@ TEST_F(PdfTabRender, ScrollingAThousandPagesKeepsTheCacheBounded) {
     EXPECT_GT(deliveries, PdfTabViewModel::MaxCachedImages);
     EXPECT_EQ(most, PdfTabViewModel::MaxCachedImages);
     EXPECT_GT(tab->Counters().Dropped, 0);
+    // Geometry is asked only for pages still on screen once the renders are done; those get theirs.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < 1000; ++i)
+            if (realized[i] && !tab.Page(i)->Geometry()) return false;
+        return true;
+    }));
+    int withGeometry = 0;
+    for (int i = 0; i < 1000; ++i) withGeometry += tab.Page(i)->Geometry() ? 1 : 0;
+    EXPECT_GT(withGeometry, 0);
+    EXPECT_LT(withGeometry, everRealized);
     EXPECT_TRUE(tab.reports->empty());
     tab.Dispose();
 }
