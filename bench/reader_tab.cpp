@@ -4,8 +4,9 @@
 //   OpenToFirstPixels: an open request until the first page's pixels are in the tab's bitmap, against a raw
 //     `RemotePdfDocument` open and render of the same page at the same size ("of_raw" = raw ms / tab ms).
 //   SteadyScroll: a viewport moving through the document at twice the pages per second the worker renders,
-//     frame by frame as a virtualizing list realizes pages: the renders the tab delivers per second, against raw
-//     renders per second of the same pages and sizes back to back ("delivered_of_raw"); the queued renders given up
+//     frame by frame as a virtualizing list realizes pages, measured once the bitmap cache is full: the renders
+//     the tab delivers per second, against raw renders per second of the same pages and sizes back to back
+//     ("delivered_of_raw"); the queued renders given up
 //     because their page left the screen ("dropped"); the time from the scroll's stop until the visible pages
 //     have their pixels, against raw renders of just those pages ("settle_of_raw"); and the most bitmap bytes the
 //     tab held at once ("peak_bitmap_mb").
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,20 +195,30 @@ void SteadyScroll(benchmark::State& state) {
             return bytes;
         };
 
-        // Scroll through 300 pages' worth, one step per frame.
-        const double end = tab->OffsetOf(300);
+        // Scroll through 400 pages' worth, one step per frame. The first 100 fill the cache (each new bitmap's
+        // memory is touched for the first time there); the measure covers the 300 after them.
+        const double warm = tab->OffsetOf(100);
+        const double end = tab->OffsetOf(400);
         const auto start = Clock::now();
+        std::optional<Clock::time_point> measured;
+        std::size_t deliveredBefore = 0;
         double offset = 0;
         double peak = 0;
         while (offset < end) {
             offset = Milliseconds(Clock::now() - start) * speed;
+            if (!measured && offset >= warm) {
+                measured = Clock::now();
+                deliveredBefore = delivered.size();
+            }
             realize(std::min(offset, end));
             peak = std::max(peak, bitmapBytes());
+            if (offset >= end) break;  // the scroll stops on this frame's pages
             QEventLoop frame;
             QTimer::singleShot(FrameMs, &frame, &QEventLoop::quit);
             frame.exec();
         }
-        const auto scrolled = Clock::now() - start;
+        const auto scrolled = Clock::now() - *measured;
+        delivered.erase(delivered.begin(), delivered.begin() + static_cast<std::ptrdiff_t>(deliveredBefore));
         const std::size_t duringScroll = delivered.size();
         int geometries = 0;
         for (int i = 0; i < count; ++i) geometries += tab->Page(i)->Geometry() ? 1 : 0;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "app/reader/pdf_tab_view_model.h"
@@ -42,14 +41,6 @@ int PixelCount(double value) {
     if (whole >= static_cast<double>(INT_MAX)) return INT_MAX;
     return std::max(1, static_cast<int>(std::max(whole, 0.0)));
 }
-
-// Turns the worker's pixels into a bitmap on the pool thread that received them: a large page's copy must not
-// hold up the UI thread.
-struct BitmapOf {
-    int width;
-    int height;
-    QImage operator()(std::vector<std::uint8_t> pixels) const { return PdfTabViewModel::ToBitmap(pixels, width, height); }
-};
 
 // Cut toward zero, saturated, at least 1.
 int TruncatedPixels(double value) {
@@ -102,21 +93,26 @@ std::pair<int, int> PdfTabViewModel::FittedPixels(const pdfengine::PdfPageSize& 
     return CappedPixels(TruncatedPixels(std::floor(dw * scale)), TruncatedPixels(std::floor(dh * scale)));
 }
 
-QImage PdfTabViewModel::ToBitmap(const std::vector<std::uint8_t>& bgra, int width, int height) {
+QImage PdfTabViewModel::ToBitmap(std::vector<std::uint8_t> bgra, int width, int height) {
     if (width <= 0 || height <= 0 ||
         bgra.size() != static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4) {
         throw InvalidDataException("The page pixels do not match the bitmap size.");
     }
-    // Premultiplied ARGB32 is BGRA in memory on this little-endian platform.
-    QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (bitmap.isNull()) throw std::bad_alloc();
+    // The worker's rows are already what the bitmap holds: premultiplied ARGB32 is BGRA in memory on this
+    // little-endian platform, and a row of width × 4 bytes is a valid stride. The bitmap takes the buffer over;
+    // a copy would cost a fresh allocation of the same size per page, whose first writes cost more than the
+    // copying itself.
+    auto* pixels = new std::vector<std::uint8_t>(std::move(bgra));
+    QImage bitmap(
+        pixels->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32_Premultiplied,
+        [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
+    if (bitmap.isNull()) {
+        delete pixels;
+        throw std::bad_alloc();
+    }
     constexpr int DotsPerMeterAt96Dpi = 3780;  // 96 / 0.0254, rounded
     bitmap.setDotsPerMeterX(DotsPerMeterAt96Dpi);
     bitmap.setDotsPerMeterY(DotsPerMeterAt96Dpi);
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(bitmap.scanLine(y), bgra.data() + static_cast<std::size_t>(y) * row, row);
-    }
     return bitmap;
 }
 
@@ -297,11 +293,10 @@ QCoro::Task<QImage> PdfTabViewModel::RenderBitmapAsync(PdfPageViewModel* page, i
     const int number = page->Number();
     std::optional<std::string> failure;
     try {
-        auto rendering =
-            RenderAsync(document_, page->Index(), width, height, turns, stop_.get_token(), BitmapOf{width, height});
-        QImage bitmap = co_await std::move(rendering);
+        auto rendering = RenderAsync(document_, page->Index(), width, height, turns, stop_.get_token());
+        std::vector<std::uint8_t> pixels = co_await std::move(rendering);
         if (!self || disposed_) co_return QImage();
-        co_return bitmap;
+        co_return ToBitmap(std::move(pixels), width, height);
     } catch (const PdfException& e) {
         failure = e.what();
     } catch (const PdfWorkerException& e) {
@@ -376,8 +371,9 @@ QCoro::Task<QImage> PdfTabViewModel::RenderFittedAsync(int index, double boxWidt
     if (index < 0 || index >= PageCount()) throw ArgumentOutOfRangeException("No such page.", "index");
     const auto [width, height] = FittedPixels(Page(index)->Size(), boxWidth, boxHeight, quarterTurns);
     try {
-        auto rendering = RenderAsync(document_, index, width, height, quarterTurns, {}, BitmapOf{width, height});
-        co_return co_await std::move(rendering);
+        auto rendering = RenderAsync(document_, index, width, height, quarterTurns);
+        std::vector<std::uint8_t> pixels = co_await std::move(rendering);
+        co_return ToBitmap(std::move(pixels), width, height);
     } catch (const PdfException&) {
     } catch (const PdfWorkerException&) {
     }

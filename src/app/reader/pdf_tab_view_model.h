@@ -205,9 +205,10 @@ public:
     // Fetches the page's rotation and visible box once (plain ones when the worker cannot tell).
     QCoro::Task<> EnsureGeometryAsync(PdfPageViewModel* page);
 
-    // A bitmap of BGRA pixels (rows top to bottom, no padding): 96 dpi, premultiplied ARGB32 (BGRA in memory).
-    // InvalidDataException when the buffer does not hold exactly width × height × 4 bytes.
-    static QImage ToBitmap(const std::vector<std::uint8_t>& bgra, int width, int height);
+    // A bitmap of BGRA pixels (rows top to bottom, no padding): 96 dpi, premultiplied ARGB32 (BGRA in memory),
+    // holding the buffer itself. InvalidDataException when the buffer does not hold exactly width × height × 4
+    // bytes.
+    static QImage ToBitmap(std::vector<std::uint8_t> bgra, int width, int height);
     // A pixel size scaled down, keeping its aspect ratio, so that it holds at most MaxPixels pixels.
     static std::pair<int, int> CappedPixels(int width, int height);
     // The pixel size of a page fitted into a box of pixels.

@@ -36,23 +36,6 @@ QCoro::Task<std::invoke_result_t<F>> RunHeld(std::shared_ptr<PdfWorkerClient> cl
 }
 }  // namespace detail
 
-namespace detail {
-template <typename Convert>
-QCoro::Task<std::invoke_result_t<Convert, std::vector<std::uint8_t>>> RenderThen(
-    std::shared_ptr<RemotePdfDocument> document, std::int32_t page, std::int32_t width, std::int32_t height,
-    std::int32_t quarterTurns, Convert convert) {
-    return RunOnPool([document = std::move(document), page, width, height, quarterTurns,
-                      convert = std::move(convert)]() mutable {
-        std::vector<std::uint8_t> pixels;
-        {
-            PdfWorkerClient::HeldGate held(*document->Client());
-            pixels = document->Render(page, width, height, quarterTurns);
-        }
-        return convert(std::move(pixels));
-    });
-}
-}  // namespace detail
-
 // Runs work (a call of the client or of one of its documents) on the pool with the client's gate held.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> WithWorkerAsync(std::shared_ptr<PdfWorkerClient> client,
@@ -69,16 +52,6 @@ QCoro::Task<std::shared_ptr<RemotePdfDocument>> OpenAsync(std::shared_ptr<PdfWor
 QCoro::Task<std::vector<std::uint8_t>> RenderAsync(std::shared_ptr<RemotePdfDocument> document,
                                                    std::int32_t page, std::int32_t width, std::int32_t height,
                                                    std::int32_t quarterTurns, std::stop_token stop = {});
-// Renders, then hands the pixels to convert on the same pool thread once the gate is left: the conversion
-// holds up no other request and costs no further thread hop.
-template <typename Convert>
-QCoro::Task<std::invoke_result_t<Convert, std::vector<std::uint8_t>>> RenderAsync(
-    std::shared_ptr<RemotePdfDocument> document, std::int32_t page, std::int32_t width, std::int32_t height,
-    std::int32_t quarterTurns, std::stop_token stop, Convert convert) {
-    co_await EnterWorkerGateAsync(document->Client(), std::move(stop));
-    auto task = detail::RenderThen(std::move(document), page, width, height, quarterTurns, std::move(convert));
-    co_return co_await std::move(task);
-}
 QCoro::Task<std::string> GetTextAsync(std::shared_ptr<RemotePdfDocument> document, std::int32_t page,
                                       std::stop_token stop = {});
 QCoro::Task<pdfengine::PdfSearchResult> SearchAsync(std::shared_ptr<RemotePdfDocument> document,

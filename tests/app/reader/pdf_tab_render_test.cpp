@@ -146,6 +146,14 @@ TEST_F(PdfTabRender, BitmapsComeFromBgraBuffersOfTheExactSize) {
     EXPECT_EQ(bitmap.pixel(1, 0), qRgba(0xFF, 0xFF, 0xFF, 0xFF));
     EXPECT_EQ(bitmap.pixel(1, 1), qRgba(0x03, 0x02, 0x01, 0xFF));
     EXPECT_EQ(std::memcmp(bitmap.constScanLine(1), pixels.data() + 8, 8), 0);
+    // The bitmap holds the worker's buffer itself, and keeps it alive.
+    std::vector<std::uint8_t> handedOver = pixels;
+    const std::uint8_t* buffer = handedOver.data();
+    QImage adopted = PdfTabViewModel::ToBitmap(std::move(handedOver), 2, 2);
+    EXPECT_EQ(adopted.constBits(), buffer);
+    const QImage copy = adopted;
+    adopted = QImage();
+    EXPECT_EQ(copy.pixel(0, 0), qRgba(0x30, 0x20, 0x10, 0xFF));
     for (const auto& [size, width, height] :
          {std::tuple{15, 2, 2}, std::tuple{17, 2, 2}, std::tuple{0, 0, 0}, std::tuple{16, 4, 2}, std::tuple{16, -2, -2}}) {
         EXPECT_THROW(PdfTabViewModel::ToBitmap(std::vector<std::uint8_t>(static_cast<std::size_t>(size)), width,
