@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <new>
 
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/worker/pdf_worker_async.h"
@@ -108,7 +107,7 @@ QImage PdfTabViewModel::ToBitmap(std::vector<std::uint8_t> bgra, int width, int 
         [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
     if (bitmap.isNull()) {
         delete pixels;
-        throw std::bad_alloc();
+        throw InvalidDataException("The page pixels do not make a bitmap.");
     }
     constexpr int DotsPerMeterAt96Dpi = 3780;  // 96 / 0.0254, rounded
     bitmap.setDotsPerMeterX(DotsPerMeterAt96Dpi);
