@@ -1,19 +1,23 @@
 // links: folvary_engine
 // Compression at each level next to qpdf's own lossless rewrite (object streams, Flate recompressed) and
 // Ghostscript's /ebook preset, on the typeset manuals and on a picture-heavy document made from one of them
-// (its pages as 300 dpi JPEG photos put into a PDF by img2pdf). Each run reports the output size and its
-// ratio to the input ("ratio") and to the two references ("vs_qpdf", "vs_gs"); the wall time is the time.
+// (its pages as 300 dpi JPEG photos put into a PDF by img2pdf). Every iteration times the three on the same
+// input one right after another, so a busy machine slows them alike: the time is the compression's, and
+// "time_vs_qpdf" and "time_vs_gs" are its total time over each reference's. Sizes are reported as "ratio" to
+// the input and "vs_qpdf", "vs_gs" to the references' outputs. Every output must pass qpdf --check and keep
+// the input's page count, or the run is reported as an error.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/process.h"
-#include "engine/writing/pdf_security.h"
+#include "engine/operations/pdf_security.h"
 
 namespace {
 
@@ -67,73 +71,84 @@ fs::path Input(int index) {
     }
 }
 
-// The references' sizes, measured once per input.
-std::map<std::string, double>& ReferenceSizes() {
-    static std::map<std::string, double> sizes;
-    return sizes;
+std::vector<std::string> QpdfReference(const fs::path& input, const fs::path& out) {
+    return {"qpdf", input.string(), "--object-streams=generate", "--recompress-flate", "--", out.string()};
 }
 
-double QpdfSize(const fs::path& input) {
-    auto& sizes = ReferenceSizes();
-    const std::string key = "qpdf:" + input.string();
-    if (!sizes.contains(key)) {
-        const auto out = WorkFolder() / "qpdf-reference.pdf";
-        Run({"qpdf", input.string(), "--object-streams=generate", "--recompress-flate", "--", out.string()});
-        sizes[key] = static_cast<double>(fs::file_size(out));
-    }
-    return sizes[key];
+std::vector<std::string> GhostscriptReference(const fs::path& input, const fs::path& out) {
+    return {"gs",
+            "-q",
+            "-dBATCH",
+            "-dNOPAUSE",
+            "-dSAFER",
+            "-sDEVICE=pdfwrite",
+            "-dPDFSETTINGS=/ebook",
+            "-sOutputFile=" + out.string(),
+            input.string()};
 }
 
-double GhostscriptSize(const fs::path& input) {
-    auto& sizes = ReferenceSizes();
-    const std::string key = "gs:" + input.string();
-    if (!sizes.contains(key)) {
-        const auto out = WorkFolder() / "gs-reference.pdf";
-        Run({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
-             "-sOutputFile=" + out.string(), input.string()});
-        sizes[key] = static_cast<double>(fs::file_size(out));
-    }
-    return sizes[key];
+template <class Work>
+double Seconds(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Report(benchmark::State& state, const fs::path& input, double size) {
-    state.counters["bytes"] = size;
-    state.counters["ratio"] = size / static_cast<double>(fs::file_size(input));
-    state.counters["vs_qpdf"] = size / QpdfSize(input);
-    state.counters["vs_gs"] = size / GhostscriptSize(input);
+int PageCount(const fs::path& pdf) {
+    const auto result = vantle::RunProcess({.arguments = {"qpdf", "--show-npages", pdf.string()}});
+    return result.Succeeded() ? std::atoi(result.standardOutput.c_str()) : -1;
+}
+
+// Why an output is unusable: qpdf --check fails on it (warnings included) or its page count differs.
+std::string Problem(const fs::path& input, const fs::path& output, const std::string& who) {
+    const auto check = vantle::RunProcess({.arguments = {"qpdf", "--check", output.string()}});
+    if (!check.Succeeded()) return who + ": qpdf --check: " + check.standardOutput + check.standardError;
+    const int expected = PageCount(input), got = PageCount(output);
+    if (expected != got)
+        return who + ": " + std::to_string(got) + " pages instead of " + std::to_string(expected);
+    return {};
 }
 
 void BM_Compress(benchmark::State& state) {
     const auto input = Input(static_cast<int>(state.range(0)));
     const auto level = static_cast<std::int32_t>(state.range(1));
     const auto out = WorkFolder() / "compressed.pdf";
+    const auto qpdfOut = WorkFolder() / "qpdf.pdf";
+    const auto gsOut = WorkFolder() / "gs.pdf";
     std::int64_t size = 0;
-    for (auto _ : state) size = PdfSecurity::Compress(input, std::nullopt, out, level, false);
+    double ours = 0, qpdf = 0, gs = 0;
+    for (auto _ : state) {
+        const double seconds =
+            Seconds([&] { size = PdfSecurity::Compress(input, std::nullopt, out, level, false); });
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        qpdf += Seconds([&] { Run(QpdfReference(input, qpdfOut)); });
+        gs += Seconds([&] { Run(GhostscriptReference(input, gsOut)); });
+    }
     state.SetLabel(input.filename().string() + " level " + std::to_string(level));
-    Report(state, input, static_cast<double>(size));
+    for (const auto& [output, who] : {std::pair{out, std::string("compressed")},
+                                      {qpdfOut, std::string("qpdf")},
+                                      {gsOut, std::string("gs")}}) {
+        if (const std::string problem = Problem(input, output, who); !problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
+    const double bytes = static_cast<double>(size);
+    state.counters["bytes"] = bytes;
+    state.counters["ratio"] = bytes / static_cast<double>(fs::file_size(input));
+    state.counters["vs_qpdf"] = bytes / static_cast<double>(fs::file_size(qpdfOut));
+    state.counters["vs_gs"] = bytes / static_cast<double>(fs::file_size(gsOut));
+    state.counters["time_vs_qpdf"] = ours / qpdf;
+    state.counters["time_vs_gs"] = ours / gs;
+    state.counters["qpdf_ms"] = 1000 * qpdf / static_cast<double>(state.iterations());
+    state.counters["gs_ms"] = 1000 * gs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Compress)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_QpdfReference(benchmark::State& state) {
-    const auto input = Input(static_cast<int>(state.range(0)));
-    const auto out = WorkFolder() / "qpdf.pdf";
-    for (auto _ : state)
-        Run({"qpdf", input.string(), "--object-streams=generate", "--recompress-flate", "--", out.string()});
-    state.SetLabel(input.filename().string());
-    Report(state, input, static_cast<double>(fs::file_size(out)));
-}
-BENCHMARK(BM_QpdfReference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_GhostscriptEbook(benchmark::State& state) {
-    const auto input = Input(static_cast<int>(state.range(0)));
-    const auto out = WorkFolder() / "gs.pdf";
-    for (auto _ : state)
-        Run({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
-             "-sOutputFile=" + out.string(), input.string()});
-    state.SetLabel(input.filename().string());
-    Report(state, input, static_cast<double>(fs::file_size(out)));
-}
-BENCHMARK(BM_GhostscriptEbook)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Compress)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 }  // namespace
 

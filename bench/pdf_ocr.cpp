@@ -1,16 +1,21 @@
 // links: folvary_engine
 // Text recognition of four pages of a typeset manual (the Debian fontconfig user manual kept among the test
-// files) at 300 dpi: pages per second and the share of the pages' own words found, through the OCR runner
-// (pages in parallel, one Tesseract thread each) beside the installed tesseract run directly on the same
-// page images one after another. Needs tesseract and its English model (tools/packages.txt).
+// files) at 300 dpi: pages per second and the share of the pages' own words found. Three runs on the same
+// pages: the OCR runner (pages rendered by the engine, GateSlots pages at once, one OpenMP thread each, text,
+// word table and text-only PDF written); the installed tesseract on the same page images like for like (the
+// same thread limit, as many pages at once, the same outputs), which shows what the runner adds; and
+// tesseract as a user runs it (its default threads, one page after another, text only), which shows what the
+// runner's way of running it gains. Needs tesseract and its English model (tools/packages.txt).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "common/byte_stream.h"
 #include "common/private_temp_folder.h"
@@ -99,8 +104,8 @@ void BM_Runner(benchmark::State& state) {
     state.counters["words found"] = Found(setup.source, text);
 }
 
-void BM_TesseractDirect(benchmark::State& state) {
-    Setup setup;
+// The pages as the runner hands them to tesseract: grey PNGs at the run's resolution, made once.
+std::vector<fs::path> PageImages(Setup& setup) {
     std::vector<fs::path> images;
     for (int page = 0; page < Pages; ++page) {
         const PdfPageSize size = setup.document->GetPageSize(page);
@@ -113,14 +118,69 @@ void BM_TesseractDirect(benchmark::State& state) {
         output.Write(png.data(), png.size());
         output.Close();
     }
+    return images;
+}
+
+std::vector<std::string> TesseractArguments(const Setup& setup, const fs::path& image,
+                                            const fs::path& output) {
+    return {setup.executable.string(),
+            image.string(),
+            output.string(),
+            "--tessdata-dir",
+            setup.models.string(),
+            "-l",
+            "eng",
+            "--dpi",
+            std::to_string(Dpi),
+            "--psm",
+            "3"};
+}
+
+// Like for like: the runner's thread limit, as many pages at once as its gate lets through, and the same
+// outputs (text, word table, text-only PDF); only the engine's rendering is left out.
+void BM_TesseractLikeTheRunner(benchmark::State& state) {
+    Setup setup;
+    const auto images = PageImages(setup);
+    const auto slots = static_cast<std::size_t>(PdfOcrRunner::GateSlots(std::thread::hardware_concurrency()));
+    std::vector<std::string> texts(images.size());
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t page; (page = next++) < images.size();) {
+                const fs::path output = setup.work / ("like" + std::to_string(page));
+                auto arguments = TesseractArguments(setup, images[page], output);
+                arguments.insert(arguments.end(),
+                                 {"-c", "textonly_pdf=1", "-c", "tessedit_create_pdf=1", "-c",
+                                  "tessedit_create_txt=1", "-c", "tessedit_create_tsv=1"});
+                RunProcess(
+                    {.arguments = arguments,
+                     .environmentChanges = {{"OMP_THREAD_LIMIT", "1"}, {"TESSDATA_PREFIX", std::nullopt}}});
+                fs::path text = output;
+                text += ".txt";
+                texts[page] = ReadAllBytes(text);
+            }
+        };
+        std::vector<std::jthread> gate;
+        for (std::size_t slot = 1; slot < std::min(slots, images.size()); ++slot) gate.emplace_back(work);
+        work();
+    }
+    std::string text;
+    for (const auto& page : texts) text += page + "\n";
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(Pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["slots"] = static_cast<double>(slots);
+    state.counters["words found"] = Found(setup.source, text);
+}
+
+// As a user runs it: tesseract's own threads, one page after another, the text to standard output.
+void BM_TesseractAsAUserRunsIt(benchmark::State& state) {
+    Setup setup;
+    const auto images = PageImages(setup);
     std::string text;
     for (auto _ : state) {
         text.clear();
         for (const auto& image : images)
-            text += RunProcess({.arguments = {setup.executable.string(), image.string(), "stdout",
-                                              "--tessdata-dir", setup.models.string(), "-l", "eng", "--dpi",
-                                              std::to_string(Dpi), "--psm", "3"}})
-                        .standardOutput;
+            text += RunProcess({.arguments = TesseractArguments(setup, image, "stdout")}).standardOutput;
     }
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(Pages) * state.iterations(), benchmark::Counter::kIsRate);
@@ -128,7 +188,8 @@ void BM_TesseractDirect(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Runner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_TesseractDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TesseractLikeTheRunner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TesseractAsAUserRunsIt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

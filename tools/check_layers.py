@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Fails on an #include that crosses the layer table of docs/ARCHITECTURE.md.
+"""Fails on an #include that crosses the layer tables of docs/ARCHITECTURE.md.
 
 Every quoted include is resolved the way the compiler finds it (beside the including file, then below src/, then
 below tests/) and the file it names is given to the layer (unit) whose folder holds it. Angle-bracket includes of
 Qt (and QCoro) count as the unit "Qt". A new layer is one line in LAYERS; its tests follow from it.
+
+Inside the engine the same is done between its inner layers (ENGINE_LAYERS): a folder below src/engine is one,
+and the files directly in src/engine are two, the document (pdf_document.h and the .cpp files, over PDFium) and
+the records (every other header: plain values and failures that every inner layer may use). Seen from outside
+the engine, all of them are the engine.
 
 Usage: check_layers.py [--root DIR]    check the repository (default: the one this script lives in)
        check_layers.py --self-test     check that the checker itself finds what it must
@@ -27,6 +32,25 @@ LAYERS = {
     "ui": (("common", "engine", "core", "storage", "jobs", "localization"), True),
     "app": (("common", "engine", "core", "storage", "jobs", "localization", "ui"), True),
 }
+
+# inner layer of the engine: the inner layers it may include (common it may always). Keep in step with
+# docs/ARCHITECTURE.md. The document and its own helpers (internal) use each other; nothing else may loop.
+ENGINE_LAYERS = {
+    "records": (),
+    "native": (),
+    "pictures": ("records",),
+    "writing": ("records",),
+    "creation": ("records", "native", "pictures"),
+    "document": ("records", "native", "internal", "pictures", "writing", "creation"),
+    "internal": ("records", "native", "document"),
+    "conversion": ("records", "pictures", "document"),
+    "ocr": ("records", "pictures"),
+    "signing": ("records", "writing"),
+    "operations": ("records", "pictures", "writing", "document"),
+    "worker": ("records", "pictures", "writing", "creation", "document", "conversion", "ocr", "operations"),
+}
+ENGINE = "src/engine"
+ENGINE_DOCUMENT_HEADER = "pdf_document.h"
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -61,6 +85,31 @@ def unit_of(relative, rules):
         if candidate in rules:
             return candidate
     return None
+
+
+def engine_layer_of(relative):
+    """The engine's inner layer of a file below src/engine, or None for a file elsewhere."""
+    parts = relative.split("/")
+    if "/".join(parts[:2]) != ENGINE or len(parts) < 3:
+        return None
+    if len(parts) > 3:
+        return parts[2]
+    name = parts[2]
+    return "document" if name == ENGINE_DOCUMENT_HEADER or not name.endswith((".h", ".hpp")) else "records"
+
+
+def engine_crossing(relative, target):
+    """A text naming the crossing when an engine file includes an inner layer it may not use, else None."""
+    source_layer, target_layer = engine_layer_of(relative), engine_layer_of(target)
+    if source_layer is None or target_layer is None or source_layer == target_layer:
+        return None
+    if source_layer not in ENGINE_LAYERS:
+        return f"engine/{source_layer} is no inner layer of the engine"
+    if target_layer not in ENGINE_LAYERS:
+        return f"engine/{target_layer} is no inner layer of the engine"
+    if target_layer in ENGINE_LAYERS[source_layer]:
+        return None
+    return f"engine/{source_layer} may not include engine/{target_layer}"
 
 
 def resolve(root, including, name):
@@ -104,6 +153,8 @@ def check(root):
                         target_unit = unit_of(target, rules) if target else None
                         if target_unit is not None and target_unit not in allowed:
                             violations.append(f'{where} may not include "{included}" ({target_unit})')
+                        elif target and (crossing := engine_crossing(relative, target)):
+                            violations.append(f'{relative}:{number}: {crossing} ("{included}")')
     return files, violations
 
 
@@ -117,8 +168,22 @@ def self_test():
         "src/jobs/e.h": "",
         "src/localization/f.h": '#include "g.h"\n',
         "src/localization/g.h": "",
-        "tests/engine/t.cpp": '#include "engine/c.h"\n#include "support/s.h"\n#include "core/b.h"\n',
+        "tests/engine/t.cpp": '#include "engine/c.h"\n#include "support/s.h"\n#include "core/b.h"\n'
+        '#include "engine/writing/w.h"\n',
         "tests/support/s.h": '#include "common/a.h"\n',
+        # The engine's inner layers: the file layer sees the records but not the document; the document sees
+        # the file layer; outside the engine every inner layer is the engine.
+        "src/engine/pdf_document.h": '#include "engine/c.h"\n#include "engine/writing/w.h"\n',
+        "src/engine/pdf_document.cpp": '#include "engine/pdf_document.h"\n#include "engine/internal/i.h"\n',
+        "src/engine/internal/i.h": '#include "engine/pdf_document.h"\n',
+        "src/engine/writing/w.h": '#include "engine/c.h"\n#include "common/a.h"\n',
+        "src/engine/writing/w.cpp": '#include "engine/pdf_document.h"\n#include "w.h"\n#include "../native/n.h"\n',
+        "src/engine/native/n.h": "",
+        "src/engine/signing/s.cpp": '#include "engine/writing/w.h"\n#include "engine/operations/o.h"\n',
+        "src/engine/operations/o.h": '#include "engine/pdf_document.h"\n#include "engine/writing/w.h"\n',
+        "src/engine/stray/x.h": '#include "engine/c.h"\n',
+        "src/ui/u.cpp": '#include "engine/writing/w.h"\n#include "engine/internal/i.h"\n',
+        "src/ui/qt.h": "",
     }
     expected = [
         'src/common/a.h:1: src/common may not include "core/b.h" (src/core)',
@@ -127,6 +192,10 @@ def self_test():
         "src/engine/c.h:2: src/engine may not include Qt <QtCore/QString>",
         'src/storage/d.cpp:2: src/storage may not include "localization/f.h" (src/localization)',
         'tests/engine/t.cpp:3: tests/engine may not include "core/b.h" (src/core)',
+        'src/engine/writing/w.cpp:1: engine/writing may not include engine/document ("engine/pdf_document.h")',
+        'src/engine/writing/w.cpp:3: engine/writing may not include engine/native ("../native/n.h")',
+        'src/engine/signing/s.cpp:2: engine/signing may not include engine/operations ("engine/operations/o.h")',
+        'src/engine/stray/x.h:1: engine/stray is no inner layer of the engine ("engine/c.h")',
     ]
     with tempfile.TemporaryDirectory() as root:
         for relative, content in tree.items():

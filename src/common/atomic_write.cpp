@@ -31,11 +31,18 @@ void RemoveQuietly(const fs::path& path) noexcept {
 
 fs::path AtomicWorkPathFor(const fs::path& target) {
     std::string name(1, '.');
-    name += target.filename().string();
-    name += '.';
     name += Guid::NewGuid().ToStringN();
     name += ".partial";
     return target.parent_path() / name;
+}
+
+int RenameWithoutReplacing(const fs::path& from, const fs::path& to) noexcept {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) return error;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
 }
 
 void WriteFileAtomically(const fs::path& target, const AtomicContentWriter& writeContent, bool replace) {
@@ -59,8 +66,7 @@ void WriteFileAtomically(const fs::path& target, const AtomicContentWriter& writ
         if (replace) {
             if (::rename(work.c_str(), target.c_str()) != 0)
                 ThrowSystemError(errno, "Could not move the file into place at '" + target.string() + "'");
-        } else if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            const int error = errno;
+        } else if (const int error = RenameWithoutReplacing(work, target); error != 0) {
             if (error == EEXIST) throw IOException("The file already exists: " + target.string());
             ThrowSystemError(error, "Could not move the file into place at '" + target.string() + "'");
         }

@@ -17,8 +17,7 @@ PrivateTempFolder::PrivateTempFolder(std::string_view prefix) {
     if (error) root = "/tmp";
     std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
     // mkdtemp creates the folder with mode 0700 and fails rather than reuse an existing one.
-    if (::mkdtemp(pattern.data()) == nullptr)
-        ThrowSystemError(errno, "The work folder could not be created.");
+    if (::mkdtemp(pattern.data()) == nullptr) ThrowSystemError(errno, "Could not create the work folder");
     path_ = pattern;
 }
 

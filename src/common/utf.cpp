@@ -105,4 +105,19 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::size_t CodePointLength(std::string_view text, std::size_t at) {
+    std::size_t next = at;
+    NextCodePoint(text, next);
+    return next - at;
+}
+
+char32_t CodePointBefore(std::string_view text, std::size_t at) {
+    if (at == 0) return 0;
+    std::size_t start = at - 1;
+    while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t next = start;
+    const char32_t c = NextCodePoint(text, next);
+    return next == at ? c : U'\xFFFD';
+}
+
 }  // namespace vantle

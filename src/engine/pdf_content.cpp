@@ -7,6 +7,7 @@
 
 #include "common/base64.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "engine/internal/content_edits.h"
 
 namespace vantle::pdfengine {
@@ -172,12 +173,6 @@ std::string Escape(std::string_view text, std::string_view alsoAllowed) {
     return out;
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // host [":" port], the host a registered name or a bracketed IP literal; none when it is neither.
 std::optional<std::string> NormalizeHostPort(std::string_view text) {
     std::string_view host = text;
@@ -211,7 +206,7 @@ std::optional<std::string> NormalizeHostPort(std::string_view text) {
     for (const char c : port) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
     }
-    std::string out = host.front() == '[' ? Lower(host) : Escape(Lower(host), "");
+    std::string out = host.front() == '[' ? ToLowerAscii(host) : Escape(ToLowerAscii(host), "");
     if (!port.empty()) out += ":" + std::string(port);
     return out;
 }
@@ -232,7 +227,7 @@ std::optional<std::string> NormalizeLinkAddress(std::string_view address) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) return std::nullopt;
     }
-    const std::string lowerScheme = Lower(scheme);
+    const std::string lowerScheme = ToLowerAscii(scheme);
     std::string_view rest = address.substr(colon + 1);
     if (lowerScheme == "mailto") {
         if (rest.empty()) return std::nullopt;

@@ -10,12 +10,12 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/atomic_write.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "common/text_pattern.h"
 #include "common/utf.h"
-#include "engine/conversion/pdf_image_export.h"
 #include "engine/internal/page_objects.h"
 #include "engine/internal/pdf_document_state.h"
 #include "engine/native/pdfium.h"
@@ -492,8 +492,7 @@ std::vector<fs::path> PdfDocument::ExtractAttachments(const fs::path& folder) {
         const fs::path path =
             UniquePath(folder, SafeName(attachment->Name.empty() ? "attachment" : attachment->Name));
         const auto& data = *attachment->Data;
-        PdfImageExport::WriteAtomic(path,
-                                    [&](OutputStream& stream) { stream.Write(data.data(), data.size()); });
+        WriteFileAtomically(path, [&](OutputStream& stream) { stream.Write(data.data(), data.size()); });
         written.push_back(path);
     }
     return written;
@@ -566,8 +565,8 @@ std::vector<fs::path> PdfDocument::ExtractImages(const fs::path& folder, const s
                 if (png.empty()) continue;
                 const fs::path path = UniquePath(
                     folder, stem + "-p" + std::to_string(p + 1) + "-" + std::to_string(k) + ".png");
-                PdfImageExport::WriteAtomic(
-                    path, [&](OutputStream& stream) { stream.Write(png.data(), png.size()); });
+                WriteFileAtomically(path,
+                                    [&](OutputStream& stream) { stream.Write(png.data(), png.size()); });
                 written.push_back(path);
             }
         }

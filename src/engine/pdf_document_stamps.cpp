@@ -301,16 +301,14 @@ void StampShaped(DocumentHandle document, PageHandle page, const PdfTextStampEdi
 }
 
 void AddText(DocumentHandle document, PageHandle page, const PdfAddTextEdit& edit) {
-    std::string text;
-    text.reserve(edit.Text.size());
-    for (std::size_t i = 0; i < edit.Text.size(); ++i) {
-        if (edit.Text[i] == '\r' && i + 1 < edit.Text.size() && edit.Text[i + 1] == '\n') continue;
-        text += edit.Text[i];
+    std::vector<std::string_view> lines = SplitLines(edit.Text);
+    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();  // line feeds at the end add no line
+    std::string flat;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) flat += ' ';
+        flat += lines[i];
     }
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (IsBlank(text)) return;
-    std::string flat = text;
-    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    if (IsBlank(flat)) return;
     if (!IsStampable(flat))
         throw PdfException(PdfError::Unknown, "Added text supports Latin text only for now.");
     if (!(edit.FontSize > 0) || edit.FontSize > 500)
@@ -318,12 +316,8 @@ void AddText(DocumentHandle document, PageHandle page, const PdfAddTextEdit& edi
 
     const Shown shown = ShownPage(page);
     const std::string font(edit.FontName());
-    std::size_t start = 0;
-    for (int line = 0; start <= text.size(); ++line) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view content(text.data() + start, end - start);
-        start = end + 1;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const std::string_view content = lines[line];
         if (content.empty()) continue;  // keeps its place
         ScopedPageObject object(
             Pdfium::FPDFPageObj_NewTextObj(document, font.c_str(), static_cast<float>(edit.FontSize)));
@@ -334,7 +328,8 @@ void AddText(DocumentHandle document, PageHandle page, const PdfAddTextEdit& edi
                                          255);
         const double baseline =
             shown.Height -
-            (edit.Y + (line * PdfAddTextEdit::LineHeight + PdfAddTextEdit::Ascent) * edit.FontSize);
+            (edit.Y + (static_cast<double>(line) * PdfAddTextEdit::LineHeight + PdfAddTextEdit::Ascent) *
+                          edit.FontSize);
         Pdfium::FPDFPageObj_Transform(object.Get(), 1, 0, 0, 1, edit.X, baseline);
         Transform(object.Get(), shown.ToPage);
         Pdfium::FPDFPage_InsertObject(page, object.Get());

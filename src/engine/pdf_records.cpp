@@ -32,15 +32,8 @@ const std::vector<PdfPaperSize>& PdfPaperSize::Standard() {
 
 std::optional<PdfPaperSize> PdfPaperSize::Find(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    const auto lower = [](unsigned char c) { return std::tolower(c); };
-    for (const PdfPaperSize& size : Standard()) {
-        if (size.Name.size() == name.size() &&
-            std::equal(name.begin(), name.end(), size.Name.begin(), [&](char a, char b) {
-                return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned char>(b));
-            })) {
-            return size;
-        }
-    }
+    for (const PdfPaperSize& size : Standard())
+        if (EqualsIgnoringAsciiCase(name, size.Name)) return size;
     return std::nullopt;
 }
 

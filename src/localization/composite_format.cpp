@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/utf.h"
 
 namespace vantle {
@@ -49,7 +50,7 @@ NumberFormat ParseNumberFormat(std::string_view format) {
     const bool digitsOnly = digits.size() <= 3 && std::all_of(digits.begin(), digits.end(),
                                                               [](char c) { return c >= '0' && c <= '9'; });
     if (isLetter && digitsOnly) {
-        spec.kind = static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter);
+        spec.kind = ToUpperAscii(letter);
         if (!digits.empty()) spec.precision = std::atoi(std::string(digits).c_str());
         return spec;
     }

@@ -12,17 +12,6 @@ namespace vantle {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return Lower(a) == Lower(b);
-}
-
 std::string MissingKey(std::string_view key) {
     return "\u27E6" + std::string(key) + "\u27E7";
 }
@@ -74,7 +63,7 @@ std::shared_ptr<const Localizer::CultureState> Localizer::State() const {
 }
 
 void Localizer::MergeLocked(const StringTable& table) {
-    const std::string key = Lower(table.Culture);
+    const std::string key = ToLowerAscii(table.Culture);
     if (!table.IsReviewed) unreviewed_.insert(key);  // a culture never leaves this set
     auto [it, inserted] = tables_.try_emplace(key);
     if (inserted) it->second.name = table.Culture;
@@ -114,7 +103,7 @@ std::string Localizer::SystemUiCultureName() {
 
 std::string Localizer::Resolve(std::string_view name) const {
     const std::string trimmed = TrimWhiteSpace(name);
-    if (EqualsIgnoringCase(trimmed, PseudoCulture)) return std::string(PseudoCulture);
+    if (EqualsIgnoringAsciiCase(trimmed, PseudoCulture)) return std::string(PseudoCulture);
     std::string source = trimmed.empty() ? SystemUiCultureName() : trimmed;
     std::replace(source.begin(), source.end(), '_', '-');
     if (source.empty()) return std::string(FallbackCulture);
@@ -144,7 +133,7 @@ std::string Localizer::Resolve(std::string_view name) const {
 
     std::shared_lock lock(tablesMutex_);
     for (const auto& candidate : chain) {
-        if (auto it = tables_.find(Lower(candidate)); it != tables_.end()) return it->second.name;
+        if (auto it = tables_.find(ToLowerAscii(candidate)); it != tables_.end()) return it->second.name;
     }
     return std::string(FallbackCulture);
 }
@@ -186,21 +175,21 @@ std::vector<std::string> Localizer::AvailableCultures() const {
 
 bool Localizer::IsReviewed(std::string_view culture) const {
     std::shared_lock lock(tablesMutex_);
-    return !unreviewed_.contains(Lower(culture));
+    return !unreviewed_.contains(ToLowerAscii(culture));
 }
 
 const LocalizedEntry* Localizer::FindLocked(const CultureState& state, std::string_view key) const {
     const std::string lookup = state.pseudo ? std::string(FallbackCulture) : state.name;
     const std::string keyText(key);
     auto findIn = [&](std::string_view culture) -> const LocalizedEntry* {
-        auto table = tables_.find(Lower(culture));
+        auto table = tables_.find(ToLowerAscii(culture));
         if (table == tables_.end()) return nullptr;
         auto entry = table->second.entries.find(keyText);
         return entry == table->second.entries.end() ? nullptr : &entry->second;
     };
     if (const auto* entry = findIn(lookup)) return entry;
     const std::string_view language = std::string_view(lookup).substr(0, lookup.find('-'));
-    if (!EqualsIgnoringCase(language, lookup)) {
+    if (!EqualsIgnoringAsciiCase(language, lookup)) {
         if (const auto* entry = findIn(language)) return entry;
     }
     return findIn(FallbackCulture);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/text.h"
+
 namespace vantle {
 
 namespace {
@@ -11,10 +13,7 @@ constexpr std::array<std::string_view, 6> names = {"Zero", "One", "Two", "Few", 
 
 std::string LanguageOf(std::string_view cultureName) {
     const auto end = cultureName.find_first_of("-_");
-    std::string language(cultureName.substr(0, end));
-    for (char& c : language)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return language;
+    return ToLowerAscii(cultureName.substr(0, end));
 }
 
 bool In(std::uint64_t value, std::uint64_t low, std::uint64_t high) {
@@ -30,15 +29,7 @@ std::string_view PluralCategoryName(PluralCategory category) {
 
 std::optional<PluralCategory> ParsePluralCategory(std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view candidate = names[i];
-        if (candidate.size() == name.size() &&
-            std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-                auto lower = [](char c) {
-                    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                };
-                return lower(a) == lower(b);
-            }))
-            return static_cast<PluralCategory>(i);
+        if (EqualsIgnoringAsciiCase(names[i], name)) return static_cast<PluralCategory>(i);
     }
     return std::nullopt;
 }

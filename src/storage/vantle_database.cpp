@@ -160,10 +160,7 @@ bool VantleDatabase::IsHealthy() const {
         sqlite3_busy_timeout(connection.Handle(), BusyTimeoutMilliseconds);
         auto statement = connection.Prepare("PRAGMA integrity_check;");
         if (!statement.Step() || statement.ColumnType(0) != SqliteType::Text) return false;
-        std::string value = statement.ColumnText(0);
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        return value == "ok";
+        return EqualsIgnoringAsciiCase(statement.ColumnText(0), "ok");
     } catch (const SqliteException& e) {
         Log(StorageLogLevel::Warning, "Database integrity check failed", e.what());
         return false;

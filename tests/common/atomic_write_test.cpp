@@ -27,9 +27,29 @@ TEST(AtomicWrite, WorkFileIsHiddenUniqueAndBesideTheTarget) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.parent_path(), target.parent_path());
     const std::string name = a.filename().string();
-    EXPECT_TRUE(name.starts_with(".out.png."));
+    EXPECT_TRUE(name.starts_with("."));
     EXPECT_TRUE(name.ends_with(".partial"));
-    EXPECT_EQ(name.size(), std::string(".out.png.").size() + 32 + std::string(".partial").size());
+    // Its length does not follow the target's, so any name the folder takes has room for its work file.
+    EXPECT_EQ(AtomicWorkPathFor("/some/folder/" + std::string(255, 'x')).filename().string().size(),
+              name.size());
+}
+
+// Names up to the file system's limit of 255 bytes: plain ones, and 85 CJK characters (three bytes each).
+TEST(AtomicWrite, TargetsWithTheLongestNamesAreWritten) {
+    testing::TempDir dir;
+    std::string cjk;
+    for (int i = 0; i < 85; ++i) cjk += "\u6587";
+    for (const std::string& name : {std::string(214, 'a'), std::string(255, 'b'), cjk}) {
+        const fs::path target = dir / name;
+        WriteFileAtomically(target, [](OutputStream& stream) { stream.Write("long"); });
+        EXPECT_EQ(testing::ReadFile(target), "long") << name.size();
+        // The non-replacing move refuses the name that is now taken, and only for that reason.
+        EXPECT_THROW(WriteFileAtomically(
+                         target, [](OutputStream& stream) { stream.Write("other"); }, false),
+                     IOException);
+        EXPECT_EQ(testing::ReadFile(target), "long");
+    }
+    EXPECT_EQ(Listing(dir.Path()).size(), 3u);  // no work file left behind
 }
 
 // A file the user named like the old fixed work file is neither truncated nor consumed, and the target is

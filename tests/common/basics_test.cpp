@@ -79,11 +79,64 @@ TEST(Text, TrimsAndTestsUnicodeWhiteSpace) {
         // a zero-width space is not white space; invalid bytes stay
         {"\u200Bx", "\u200Bx"},
         {" \xFF ", "\xFF"},
+        // white space after broken or cut sequences goes, the broken bytes stay
+        {"x\xE2\x80\x80", "x"},
+        {"x\xC2\x85\xE3\x80\x80", "x"},
+        {"a\x80 ", "a\x80"},
+        {"a\xE2\x80", "a\xE2\x80"},
+        {"\xE2\xE2\x80\x80", "\xE2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TrimWhiteSpace(c.input), c.trimmed) << c.input;
         EXPECT_EQ(IsBlank(c.input), c.trimmed.empty()) << c.input;
     }
+}
+
+TEST(Text, TrimsAViewAtBothEndsOrTheEndAndTheAsciiSetApart) {
+    EXPECT_EQ(Trim("\u3000 a b\u00A0\n"), "a b");
+    EXPECT_EQ(TrimEnd(" a b \u2028"), " a b");
+    EXPECT_EQ(TrimEnd("\xFF "), "\xFF");
+    // Number text trims only the ASCII set: a no-break space stays.
+    EXPECT_EQ(TrimAsciiWhiteSpace("\t\v\f 12\r\n"), "12");
+    EXPECT_EQ(TrimAsciiWhiteSpace("\u00A012 "), "\u00A012");
+    EXPECT_EQ(TrimAsciiWhiteSpace(" \t"), "");
+}
+
+TEST(Text, SplitsKeepingEmptyPiecesAndLinesWithoutTheirCarriageReturn) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(Split("", ':'), Pieces{""});
+    EXPECT_EQ(Split("a::b:", ':'), (Pieces{"a", "", "b", ""}));
+    EXPECT_EQ(SplitLines("a\r\nb\n\r\n"), (Pieces{"a", "b", "", ""}));
+    // Only a carriage return right before a line feed goes.
+    EXPECT_EQ(SplitLines("a\rb\r\r\nc\r"), (Pieces{"a\rb\r", "c\r"}));
+}
+
+TEST(Text, FoldsAsciiCaseOnlyAndUnicodeCaseByName) {
+    EXPECT_EQ(ToLowerAscii("MiXed-\xC3\x89"), "mixed-\xC3\x89");
+    EXPECT_EQ(ToUpperAscii("heading1 \xC3\xA9"), "HEADING1 \xC3\xA9");
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("Localhost", "LOCALHOST"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("ab", "abc"));
+    EXPECT_TRUE(StartsWithIgnoringAsciiCase("HTTP://x", "http://"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("htt", "http"));
+    EXPECT_TRUE(EndsWithIgnoringAsciiCase("eng.TrainedData", ".traineddata"));
+    EXPECT_TRUE(ContainsIgnoringAsciiCase("qpdf: Invalid Password", "invalid password"));
+    EXPECT_EQ(ToLowerInvariant("\xC3\x89T\xC3\x89 \xCE\xA3"), "\xC3\xA9t\xC3\xA9 \xCF\x83");
+    EXPECT_TRUE(IsLetterOrDigit(U'\u00E9'));
+    EXPECT_TRUE(IsLetterOrDigit(U'\u0663'));   // Arabic-Indic three
+    EXPECT_FALSE(IsLetterOrDigit(U'\u00BD'));  // a fraction is a number, not a decimal digit
+    EXPECT_FALSE(IsLetterOrDigit(U'-'));
+}
+
+TEST(Utf, CodePointsAroundAPosition) {
+    const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80";
+    EXPECT_EQ(CodePointLength(text, 1), 2u);
+    EXPECT_EQ(CodePointLength(text, 3), 4u);
+    EXPECT_EQ(CodePointLength("\xFF", 0), 1u);
+    EXPECT_EQ(CodePointBefore(text, 0), U'\0');
+    EXPECT_EQ(CodePointBefore(text, 3), U'\u00E9');
+    EXPECT_EQ(CodePointBefore(text, 7), U'\U0001F600');
+    EXPECT_EQ(CodePointBefore(text, 2), U'\uFFFD');  // inside a sequence
 }
 
 bool IsOpen(int fd) {

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "storage/sqlite_cli.h"
+#include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
 namespace vantle {

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "core/async.h"
-#include "storage/sqlite_cli.h"
+#include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
 namespace vantle {

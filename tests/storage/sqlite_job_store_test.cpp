@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "jobs/job_queue.h"
-#include "storage/sqlite_cli.h"
+#include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
 namespace vantle {

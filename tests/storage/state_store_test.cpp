@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/sqlite_cli.h"
+#include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 
 namespace vantle {

@@ -1,5 +1,6 @@
 #include "app/signing/timestamp_client.h"
 
+#include "common/text.h"
 #include "core/updates/web_address.h"
 #include "engine/pdf_exception.h"
 
@@ -11,12 +12,6 @@ using pdfengine::PdfError;
 using pdfengine::PdfException;
 
 constexpr std::size_t kReadSize = 81920;
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
 
 }  // namespace
 
@@ -39,7 +34,7 @@ std::vector<std::uint8_t> TimestampClient::Request(const std::string& server,
 
 std::vector<std::uint8_t> TimestampClient::Request(const HttpClient& http, const std::string& server,
                                                    const std::vector<std::uint8_t>& query) {
-    const auto address = ParseAbsoluteAddress(Trim(server));
+    const auto address = ParseAbsoluteAddress(TrimWhiteSpace(server));
     if (!address || (address->Scheme != "http" && address->Scheme != "https") || address->Host.empty())
         throw PdfException(PdfError::Unknown,
                            "Enter the time-stamping server's address (http:// or https://).");

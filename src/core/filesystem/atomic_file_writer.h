@@ -38,7 +38,7 @@ public:
     // Deletes the file if it exists; failures are ignored.
     static void TryDelete(const std::filesystem::path& path) noexcept;
 
-    // The hidden work file for a target: "." + name + "." + 32 hex digits + ".partial".
+    // The hidden work file for a target: "." + 32 hex digits + ".partial" in its folder.
     static std::filesystem::path PartialPathFor(const std::filesystem::path& absoluteTarget);
 };
 

@@ -1,15 +1,13 @@
 #include "core/filesystem/file_history_store.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <set>
 
+#include "common/atomic_write.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "common/json.h"
@@ -149,15 +147,8 @@ std::string Gunzip(std::string_view compressed, const fs::path& path) {
 
 // Renames without replacing a file that is there already.
 void RenameNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without the flag: a hard link fails just as well when the name is taken.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return;
-        }
-    }
-    ThrowSystemError(errno, "Could not rename " + from.string() + " to " + to.filename().string());
+    if (const int error = RenameWithoutReplacing(from, to); error != 0)
+        ThrowSystemError(error, "Could not rename " + from.string() + " to " + to.filename().string());
 }
 
 std::int64_t SizeOnDisk(const fs::path& path) {
@@ -213,7 +204,7 @@ std::string FileHistoryStore::ReasonSlug(std::string_view reason) {
     std::string slug;
     for (char c : reason) {
         // Invariant lower-casing; every character outside a-z, 0-9 and "-" is then dropped anyway.
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = ToLowerAscii(c);
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') slug += c;
     }
     return slug;

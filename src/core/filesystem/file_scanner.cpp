@@ -5,15 +5,15 @@
 #include <unordered_set>
 
 #include "common/errors.h"
+#include "common/text.h"
 
 namespace fs = std::filesystem;
 
 namespace vantle {
 
 bool ExtensionLess::operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return ToLowerAscii(x) < ToLowerAscii(y); });
 }
 
 bool FileScanner::Matches(const fs::path& file, const ScanOptions& options) {

@@ -152,12 +152,6 @@ std::string FormatDate(const Clock& c, std::string_view format) {
     return out;
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 std::string OutputPathResolver::SanitizeFileName(std::string_view fileName) {
@@ -201,7 +195,7 @@ std::string OutputPathResolver::ExpandTemplate(std::string_view naming, const fs
         std::string_view tokenName = token.substr(0, colon);
         std::optional<std::string_view> format;
         if (colon != std::string_view::npos) format = token.substr(colon + 1);
-        std::string upper = Upper(tokenName);
+        std::string upper = ToUpperAscii(tokenName);
         if (upper == "NAME")
             out += name;
         else if (upper == "EXT")

@@ -95,8 +95,7 @@ AppSettings AppSettings::Normalize() const {
     copy.MaxConcurrentJobs = std::clamp(copy.MaxConcurrentJobs, 0, MaxConcurrentJobsLimit);
     copy.RecentItemsLimit = std::clamp(copy.RecentItemsLimit, 0, 200);
     if (IsHexColor(copy.AccentColor)) {
-        std::transform(copy.AccentColor.begin(), copy.AccentColor.end(), copy.AccentColor.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        copy.AccentColor = ToUpperAscii(copy.AccentColor);
     } else {
         copy.AccentColor.clear();
     }

@@ -9,9 +9,9 @@
 
 #include "common/errors.h"
 #include "common/hex.h"
+#include "common/text.h"
 #include "common/unique_fd.h"
 #include "core/updates/update_exception.h"
-#include "core/updates/update_text.h"
 
 namespace vantle {
 

@@ -14,7 +14,6 @@
 #include "common/unique_fd.h"
 #include "core/async.h"
 #include "core/updates/package_check.h"
-#include "core/updates/update_text.h"
 
 namespace vantle {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <memory>
 
-#include "core/updates/update_text.h"
+#include "common/text.h"
 
 namespace vantle {
 
@@ -23,10 +23,6 @@ std::string Part(CURLU* url, CURLUPart part) {
     std::string text(value);
     curl_free(value);
     return text;
-}
-
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 // scheme ":" with the scheme's own grammar: a letter, then letters, digits, "+", "-" or ".".
@@ -74,7 +70,7 @@ std::optional<WebAddress> ParseAbsoluteAddress(std::string_view text) {
         address.Text = owned;
         address.Scheme = owned.substr(0, owned.find(':'));
     }
-    std::transform(address.Scheme.begin(), address.Scheme.end(), address.Scheme.begin(), Lower);
+    address.Scheme = ToLowerAscii(address.Scheme);
     return address;
 }
 

@@ -2,21 +2,30 @@
 
 #include <zip.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <system_error>
 
 #include "common/errors.h"
+#include "common/private_temp_folder.h"
 #include "engine/pdf_exception.h"
 
 namespace vantle::pdfengine {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+PrivateTempFolder PackageFolder() {
+    try {
+        return PrivateTempFolder("folvary-package");
+    } catch (const VantleException& e) {
+        throw PdfException(PdfError::WriteFailed, std::string(e.what()) + ".");
+    }
+}
+
+}  // namespace
+
 struct OoxmlPackage::State {
-    fs::path Folder;
+    PrivateTempFolder Folder = PackageFolder();
     fs::path Archive;
     zip_t* Zip = nullptr;
     std::vector<std::unique_ptr<std::string>> Texts;
@@ -39,25 +48,16 @@ struct OoxmlPackage::State {
 };
 
 OoxmlPackage::OoxmlPackage() : state_(std::make_unique<State>()) {
-    std::string pattern = (fs::temp_directory_path() / "folvary-package-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw PdfException(PdfError::WriteFailed, "A temporary folder could not be created (" +
-                                                      std::string(std::strerror(errno)) + ").");
-    state_->Folder = pattern;
     state_->Archive = state_->Folder / "package.zip";
     int error = 0;
     state_->Zip = zip_open(state_->Archive.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (state_->Zip == nullptr) {
-        std::error_code ignored;
-        fs::remove_all(state_->Folder, ignored);
+    if (state_->Zip == nullptr)
         throw PdfException(PdfError::WriteFailed, "The package could not be created.");
-    }
 }
 
 OoxmlPackage::~OoxmlPackage() {
+    // The archive goes before its folder.
     if (state_->Zip != nullptr) zip_discard(state_->Zip);
-    std::error_code ignored;
-    fs::remove_all(state_->Folder, ignored);
 }
 
 void OoxmlPackage::AddXml(const std::string& name, std::string_view text) {

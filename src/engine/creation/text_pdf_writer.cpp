@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/utf.h"
 #include "engine/pdf_exception.h"
 
@@ -53,20 +54,10 @@ TextPdfWriter::Box TextPdfWriter::RenderBox(std::string_view input, std::string_
     const Format format{.Bold = bold, .Italic = italic, .Underline = underline, .Color = color};
     const std::string fontFamily = ValidText(family);
 
-    std::string text;
     const std::string valid = ValidText(input);
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        if (valid[i] == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n') continue;
-        text += valid[i];
-    }
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    std::vector<std::string> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    std::vector<std::string_view> views = SplitLines(valid);
+    while (views.size() > 1 && views.back().empty()) views.pop_back();  // line feeds at the end add no line
+    const std::vector<std::string> lines(views.begin(), views.end());
     auto spansOf = [&](const std::string& line) {
         return std::vector<Span>{Span{line.empty() ? " " : line, format}};
     };

@@ -6,17 +6,14 @@
 #include <mutex>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/text_pattern.h"
 #include "common/utf.h"
 #include "engine/creation/text_pdf_writer.h"
-#include "engine/creation/text_support.h"
 
 namespace vantle::pdfengine {
 
 namespace {
-
-using text::Trim;
-using text::TrimEnd;
 
 const TextPattern& HeadingPattern() {
     static const TextPattern pattern(R"(^(#{1,6})\s+(.*)$)");
@@ -77,9 +74,8 @@ TextPdfWriter::Align AlignOf(std::string_view cell) {
 }  // namespace
 
 std::vector<TextPdfWriter::Block> TextPdfWriter::ParsePlain(std::string_view input) {
-    std::string storage;
     std::vector<Block> blocks;
-    for (std::string_view line : text::SplitLines(input, storage)) {
+    for (std::string_view line : SplitLines(input)) {
         if (Trim(line).empty())
             blocks.push_back(Block{.Kind = Kind::Space});
         else
@@ -89,8 +85,7 @@ std::vector<TextPdfWriter::Block> TextPdfWriter::ParsePlain(std::string_view inp
 }
 
 std::vector<TextPdfWriter::Block> TextPdfWriter::ParseMarkdown(std::string_view input) {
-    std::string storage;
-    const std::vector<std::string_view> lines = text::SplitLines(input, storage);
+    const std::vector<std::string_view> lines = SplitLines(input);
     std::vector<Block> blocks;
     std::string buffer;
     auto flush = [&] {
@@ -245,7 +240,7 @@ std::vector<TextPdfWriter::Span> TextPdfWriter::ParseInline(std::string_view inp
         if (c == '\\' && i + 1 < input.size()) {
             std::size_t next = i + 1;
             const char32_t escaped = NextCodePoint(input, next);
-            if (!text::IsLetterOrDigit(escaped)) {
+            if (!IsLetterOrDigit(escaped)) {
                 pending.append(input.substr(i + 1, next - i - 1));
                 i = next;
                 continue;
@@ -284,7 +279,7 @@ std::vector<TextPdfWriter::Span> TextPdfWriter::ParseInline(std::string_view inp
         }
         if (c == '<' && TagAt().Matches(input, i, &groups)) {
             const bool closing = !groups[1].In(input).empty();
-            const std::string name = text::ToLowerInvariant(groups[2].In(input));
+            const std::string name = ToLowerInvariant(groups[2].In(input));
             const std::size_t end = groups[0].End;
             if (name == "br") {
                 emit();
@@ -338,13 +333,12 @@ std::vector<TextPdfWriter::Span> TextPdfWriter::ParseInline(std::string_view inp
             if (opens && d == "_") {
                 std::size_t next = after;
                 const char32_t following = NextCodePoint(input, next);
-                const char32_t preceding = text::CodePointBefore(input, i);
-                if (i > 0 && text::IsLetterOrDigit(preceding) && text::IsLetterOrDigit(following))
-                    opens = false;
+                const char32_t preceding = CodePointBefore(input, i);
+                if (i > 0 && IsLetterOrDigit(preceding) && IsLetterOrDigit(following)) opens = false;
             }
             if (opens) {
                 std::size_t next = after;
-                if (text::IsWhiteSpace(NextCodePoint(input, next))) opens = false;
+                if (IsWhiteSpace(NextCodePoint(input, next))) opens = false;
                 if (last[mark] == std::string_view::npos || last[mark] < next) opens = false;
             }
             if (opens) {
@@ -361,7 +355,7 @@ std::vector<TextPdfWriter::Span> TextPdfWriter::ParseInline(std::string_view inp
             ++i;
             continue;
         }
-        const std::size_t length = text::CodePointLength(input, i);
+        const std::size_t length = CodePointLength(input, i);
         pending.append(input.substr(i, length));
         i += length;
     }
@@ -398,7 +392,7 @@ std::pair<bool, TextPdfWriter::Format> TextPdfWriter::TagFormat(std::string_view
             start = end + 1;
             const std::size_t colon = declaration.find(':');
             if (colon == std::string_view::npos) continue;
-            const std::string property = text::ToLowerInvariant(Trim(declaration.substr(0, colon)));
+            const std::string property = ToLowerInvariant(Trim(declaration.substr(0, colon)));
             const std::string_view value = Trim(declaration.substr(colon + 1));
             if (property == "color") {
                 if (auto color = ParseColor(value)) f.Color = color;
@@ -434,7 +428,7 @@ std::optional<std::string> TextPdfWriter::AttributeValue(std::string_view attrib
 std::optional<std::uint32_t> TextPdfWriter::ParseColor(std::string_view input) {
     std::string_view trimmed = Trim(input);
     while (!trimmed.empty() && trimmed.back() == ';') trimmed.remove_suffix(1);
-    const std::string t = text::ToLowerInvariant(Trim(trimmed));
+    const std::string t = ToLowerInvariant(Trim(trimmed));
     if (StartsWith(t, "#")) {
         const std::string_view digits = std::string_view(t).substr(1);
         std::string hex;

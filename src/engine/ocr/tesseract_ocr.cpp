@@ -34,13 +34,6 @@ const TextPattern& LanguageCode() {
     return pattern;
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::optional<std::string> Environment(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
@@ -61,17 +54,6 @@ bool IsFile(const fs::path& path) {
 bool IsFolder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error);
-}
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(separator, start);
-        pieces.emplace_back(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-        if (end == std::string_view::npos) return pieces;
-        start = end + 1;
-    }
 }
 
 // Copies a file through the atomic writer: concurrent copies of one model each write a work file of their
@@ -131,14 +113,16 @@ void TesseractOcr::Candidates(const std::optional<std::string>& configured,
     if (configured && visit(*configured)) return;
     if (auto variable = Environment("VANTLE_TESSERACT"); variable && visit(*variable)) return;
     if (fs::path own = OwnFolder(); !own.empty() && visit((own / ExeName).string())) return;
-    for (std::string entry : Split(Environment("PATH").value_or(""), ':')) {
+    const std::string searchPath = Environment("PATH").value_or("");
+    for (std::string_view entry : Split(searchPath, ':')) {
         if (entry.empty()) continue;
         if (entry.front() == '"' || entry.back() == '"') {
-            auto first = entry.find_first_not_of('"');
-            entry = first == std::string::npos ? std::string()
-                                               : entry.substr(first, entry.find_last_not_of('"') - first + 1);
+            const auto first = entry.find_first_not_of('"');
+            entry = first == std::string_view::npos
+                        ? std::string_view()
+                        : entry.substr(first, entry.find_last_not_of('"') - first + 1);
         }
-        if (visit(entry)) return;
+        if (visit(std::string(entry))) return;
     }
 }
 
@@ -149,7 +133,7 @@ std::optional<fs::path> TesseractOcr::Locate(const std::optional<std::string>& c
         fs::path path(candidate);
         if (IsFolder(path)) path /= ExeName;
         if (!IsFile(path)) return false;
-        if (AsciiLower(path.filename().string()) != ExeName) return false;
+        if (ToLowerAscii(path.filename().string()) != ExeName) return false;
         std::error_code error;
         fs::path full = fs::absolute(path, error);
         found = (error ? path : full).lexically_normal();
@@ -175,7 +159,7 @@ std::vector<fs::path> TesseractOcr::InstalledModelFolders(const fs::path& execut
         std::error_code error;
         fs::path full = fs::absolute(candidate, error).lexically_normal();
         if (error) continue;
-        std::string folded = AsciiLower(full.string());
+        std::string folded = ToLowerAscii(full.string());
         if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
         seen.push_back(std::move(folded));
         folders.push_back(std::move(full));
@@ -209,7 +193,7 @@ std::vector<std::string> TesseractOcr::AvailableLanguages(const std::optional<fs
 
 std::string TesseractOcr::AddLanguageFile(const fs::path& source, const fs::path& modelFolder) {
     const std::string code = source.stem().string();
-    if (!AsciiLower(source.string()).ends_with(".traineddata") || !IsLanguageCode(code))
+    if (!ToLowerAscii(source.string()).ends_with(".traineddata") || !IsLanguageCode(code))
         throw PdfException(PdfError::InvalidFormat,
                            "Choose a Tesseract language file (for example deu.traineddata).");
     fs::create_directories(modelFolder);
@@ -319,9 +303,12 @@ OcrPageResult TesseractOcr::Recognize(const fs::path& executable, const fs::path
     fs::path tsv = output;
     tsv += ".tsv";
     if (IsFile(tsv)) {
-        std::vector<std::string> lines = Split(ReadAllBytes(tsv), '\n');
-        for (auto& line : lines)
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string content = ReadAllBytes(tsv);
+        std::vector<std::string> lines;
+        for (std::string_view line : Split(content, '\n')) {
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            lines.emplace_back(line);
+        }
         if (!lines.empty() && lines.back().empty()) lines.pop_back();
         std::tie(pageResult.Words, pageResult.Confidence) = Confidence(lines);
     }

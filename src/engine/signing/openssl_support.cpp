@@ -7,21 +7,16 @@
 #include <chrono>
 #include <ctime>
 
+#include "common/text.h"
+
 namespace vantle::pdfengine::ossl {
 
 namespace {
 
-std::string Trim(std::string text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 int RecordProblem(int ok, X509_STORE_CTX* context) {
     if (!ok) {
         auto* problems = static_cast<std::vector<std::string>*>(X509_STORE_CTX_get_app_data(context));
-        std::string text = Trim(X509_verify_cert_error_string(X509_STORE_CTX_get_error(context)));
+        std::string text = TrimWhiteSpace(X509_verify_cert_error_string(X509_STORE_CTX_get_error(context)));
         if (problems && !text.empty() &&
             std::find(problems->begin(), problems->end(), text) == problems->end())
             problems->push_back(std::move(text));
@@ -134,7 +129,8 @@ PathResult BuildPath(X509* leaf, const std::vector<X509*>& extra, std::optional<
     const int verified = X509_verify_cert(context.get());
     if (verified < 0) Throw("The certificate path could not be built.");
     if (verified == 0 && result.Problems.empty()) {
-        std::string text = Trim(X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get())));
+        std::string text =
+            TrimWhiteSpace(X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get())));
         if (!text.empty()) result.Problems.push_back(text);
     }
     ERR_clear_error();

@@ -1,219 +1,225 @@
 #include "engine/signing/pdf_revocation.h"
 
+#include <openssl/ocsp.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <climits>
 
-#include "engine/signing/der_reader.h"
+#include "common/text.h"
 #include "engine/signing/openssl_support.h"
 
 namespace vantle::pdfengine {
 
 namespace {
 
-using der::Bytes;
-using der::Element;
-using der::Reader;
-using der::TagClass;
-namespace tag = der::tag;
+using OcspResponse = std::unique_ptr<OCSP_RESPONSE, ossl::Deleter<OCSP_RESPONSE_free>>;
+using OcspBasic = std::unique_ptr<OCSP_BASICRESP, ossl::Deleter<OCSP_BASICRESP_free>>;
+using OcspCertId = std::unique_ptr<OCSP_CERTID, ossl::Deleter<OCSP_CERTID_free>>;
+using OcspRequestPtr = std::unique_ptr<OCSP_REQUEST, ossl::Deleter<OCSP_REQUEST_free>>;
+using Crl = std::unique_ptr<X509_CRL, ossl::Deleter<X509_CRL_free>>;
 
-constexpr int kMaxUriDepth = 15;
-
-bool Same(Bytes a, Bytes b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
-// The parts of a certificate the checks compare, as views into its DER (held by Der).
-struct CertificateParts {
-    PdfBytes Der;
-    Bytes Tbs, SignatureAlgorithm, Signature;
-    Bytes Serial;   // the serialNumber INTEGER's content octets
-    Bytes Issuer;   // Name, whole encoding
-    Bytes Subject;  // Name, whole encoding
-    Bytes Key;      // the subjectPublicKey bits without the unused-bits octet
+// The signature algorithms revocation data is judged with: RSA with PKCS #1 v1.5 padding or ECDSA, each with
+// SHA-1 or SHA-2. Anything else (RSA-PSS among them) verifies nothing.
+struct Algorithm {
+    std::string_view Oid;
+    int KeyType;
+    const EVP_MD* (*Md)();
 };
+constexpr std::array<Algorithm, 8> kAlgorithms{{
+    {"1.2.840.113549.1.1.5", EVP_PKEY_RSA, EVP_sha1},
+    {"1.2.840.113549.1.1.11", EVP_PKEY_RSA, EVP_sha256},
+    {"1.2.840.113549.1.1.12", EVP_PKEY_RSA, EVP_sha384},
+    {"1.2.840.113549.1.1.13", EVP_PKEY_RSA, EVP_sha512},
+    {"1.2.840.10045.4.1", EVP_PKEY_EC, EVP_sha1},
+    {"1.2.840.10045.4.3.2", EVP_PKEY_EC, EVP_sha256},
+    {"1.2.840.10045.4.3.3", EVP_PKEY_EC, EVP_sha384},
+    {"1.2.840.10045.4.3.4", EVP_PKEY_EC, EVP_sha512},
+}};
 
-CertificateParts Parts(const PdfCertificate& certificate) {
-    CertificateParts parts;
-    parts.Der = certificate.Der();
-    Reader outer(parts.Der);
-    Reader certificateReader(outer.ReadUniversal(tag::Sequence).Content);
-    Element tbs = certificateReader.ReadUniversal(tag::Sequence);
-    parts.Tbs = tbs.Whole;
-    parts.SignatureAlgorithm =
-        Reader(certificateReader.ReadUniversal(tag::Sequence).Content).ReadUniversal(tag::Oid).Content;
-    parts.Signature = der::BitStringBits(certificateReader.ReadUniversal(tag::BitString));
-    Reader fields(tbs.Content);
-    if (auto next = fields.Peek(); next && next->IsContext(0)) fields.Read();
-    parts.Serial = fields.ReadUniversal(tag::Integer).Content;
-    fields.ReadUniversal(tag::Sequence);  // signature algorithm
-    parts.Issuer = fields.ReadUniversal(tag::Sequence).Whole;
-    fields.ReadUniversal(tag::Sequence);  // validity
-    parts.Subject = fields.ReadUniversal(tag::Sequence).Whole;
-    Reader key(fields.ReadUniversal(tag::Sequence).Content);
-    key.ReadUniversal(tag::Sequence);
-    parts.Key = der::BitStringBits(key.ReadUniversal(tag::BitString));
-    return parts;
+std::string OidText(const ASN1_OBJECT* object) {
+    if (!object) return {};
+    char buffer[128];
+    const int length = OBJ_obj2txt(buffer, sizeof buffer, object, 1);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof buffer ? std::string(buffer, length)
+                                                                          : std::string();
 }
 
-// The values of every extension of the certificate with the NID, in order.
-std::vector<PdfBytes> ExtensionValues(const PdfCertificate& certificate, int nid) {
-    std::vector<PdfBytes> values;
+std::string AlgorithmOf(const X509_ALGOR* algorithm) {
+    if (!algorithm) return {};
+    const ASN1_OBJECT* object = nullptr;
+    X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+    return OidText(object);
+}
+
+const Algorithm* Find(std::string_view oid) {
+    const auto found = std::find_if(kAlgorithms.begin(), kAlgorithms.end(),
+                                    [&](const Algorithm& algorithm) { return algorithm.Oid == oid; });
+    return found == kAlgorithms.end() ? nullptr : &*found;
+}
+
+// The key of the signer when the algorithm is one of the table and the key is of its type.
+EVP_PKEY* KeyFor(X509* signer, std::string_view oid) {
+    const Algorithm* algorithm = Find(oid);
+    EVP_PKEY* key = signer ? X509_get0_pubkey(signer) : nullptr;
+    ERR_clear_error();
+    return algorithm && key && EVP_PKEY_get_base_id(key) == algorithm->KeyType ? key : nullptr;
+}
+
+bool SameDer(const X509_NAME* a, const X509_NAME* b) {
+    const unsigned char* aDer = nullptr;
+    const unsigned char* bDer = nullptr;
+    std::size_t aLength = 0, bLength = 0;
+    if (!a || !b || X509_NAME_get0_der(a, &aDer, &aLength) != 1 ||
+        X509_NAME_get0_der(b, &bDer, &bLength) != 1)
+        return false;
+    return std::equal(aDer, aDer + aLength, bDer, bDer + bLength);
+}
+
+std::optional<PdfTime> TimeOf(const ASN1_TIME* time) {
+    const auto utc = ossl::ToUtc(time);
+    if (!utc) return std::nullopt;
+    return PdfTime::FromUtc(*utc);
+}
+
+// Calls take(value) for every extension of the certificate with the NID that decodes, in order; one that
+// cannot be decoded gives nothing.
+template <class T, auto Free, class Take>
+void EachExtension(const PdfCertificate& certificate, int nid, Take take) {
     X509* handle = certificate.Handle();
-    for (int i = 0; i < X509_get_ext_count(handle); ++i) {
+    for (int i = 0; handle && i < X509_get_ext_count(handle); ++i) {
         X509_EXTENSION* extension = X509_get_ext(handle, i);
         if (OBJ_obj2nid(X509_EXTENSION_get_object(extension)) != nid) continue;
-        const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(extension);
-        values.emplace_back(ASN1_STRING_get0_data(data),
-                            ASN1_STRING_get0_data(data) + ASN1_STRING_length(data));
-    }
-    return values;
-}
-
-void TakeUri(Bytes content, std::vector<std::string>& out) {
-    std::string text(content.begin(), content.end());
-    if (PdfRevocation::IsWebAddress(text)) out.push_back(std::move(text));
-}
-
-void CollectUris(Bytes data, int depth, std::vector<std::string>& out) {
-    if (depth > kMaxUriDepth) return;
-    Reader reader(data);
-    while (!reader.AtEnd()) {
-        Element element = reader.Read();
-        if (element.Class == TagClass::Context && !element.Constructed && element.Number == 6)
-            TakeUri(element.Content, out);
-        else if (element.Constructed)
-            CollectUris(element.Content, depth + 1, out);
+        std::unique_ptr<T, ossl::Deleter<Free>> value(static_cast<T*>(X509V3_EXT_d2i(extension)));
+        ERR_clear_error();
+        if (value) take(value.get());
     }
 }
 
-PdfBytes HashFor(std::string_view oid, Bytes data) {
-    const EVP_MD* md = oid == PdfRevocation::Sha1        ? EVP_sha1()
-                       : oid == PdfRevocation::Sha256    ? EVP_sha256()
-                       : oid == "2.16.840.1.101.3.4.2.2" ? EVP_sha384()
-                       : oid == "2.16.840.1.101.3.4.2.3" ? EVP_sha512()
-                                                         : nullptr;
-    return md ? ossl::Digest(md, data) : PdfBytes{};
+void TakeUri(const GENERAL_NAME* name, std::vector<std::string>& out) {
+    if (!name || name->type != GEN_URI) return;
+    const ASN1_IA5STRING* text = name->d.uniformResourceIdentifier;
+    std::string uri(reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
+                    static_cast<std::size_t>(ASN1_STRING_length(text)));
+    if (PdfRevocation::IsWebAddress(uri)) out.push_back(std::move(uri));
 }
 
-std::string AlgorithmOid(const Element& algorithmIdentifier) {
-    return der::OidText(Reader(algorithmIdentifier.Content).ReadUniversal(tag::Oid).Content);
+void TakeUris(const GENERAL_NAMES* names, std::vector<std::string>& out) {
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i)
+        TakeUri(sk_GENERAL_NAME_value(names, i), out);
 }
 
-std::optional<RevocationAnswer> CheckOcspOrThrow(Bytes response, const PdfCertificate& certificate,
-                                                 const PdfCertificate& issuer) {
-    Reader top(response);
-    Reader ocspResponse(top.ReadUniversal(tag::Sequence).Content);
-    Element status = ocspResponse.ReadUniversal(tag::Enumerated);
-    if (status.Content.size() != 1 || status.Content[0] != 0 || ocspResponse.AtEnd()) return std::nullopt;
-    Reader responseBytes(
-        Reader(ocspResponse.Read(TagClass::Context, 0).Content).ReadUniversal(tag::Sequence).Content);
-    if (der::OidText(responseBytes.ReadUniversal(tag::Oid).Content) != PdfRevocation::OcspBasic)
-        return std::nullopt;
-    Bytes basicBytes = responseBytes.ReadUniversal(tag::OctetString).Content;
+// The hash a CertID names: SHA-1 or SHA-2; none for anything else, which then matches nothing.
+const EVP_MD* CertIdHash(const OCSP_CERTID* id) {
+    ASN1_OBJECT* algorithm = nullptr;
+    if (OCSP_id_get0_info(nullptr, &algorithm, nullptr, nullptr, const_cast<OCSP_CERTID*>(id)) != 1)
+        return nullptr;
+    const std::string oid = OidText(algorithm);
+    return oid == PdfRevocation::Sha1        ? EVP_sha1()
+           : oid == PdfRevocation::Sha256    ? EVP_sha256()
+           : oid == "2.16.840.1.101.3.4.2.2" ? EVP_sha384()
+           : oid == "2.16.840.1.101.3.4.2.3" ? EVP_sha512()
+                                             : nullptr;
+}
 
-    Reader basic(Reader(basicBytes).ReadUniversal(tag::Sequence).Content);
-    Element tbs = basic.ReadUniversal(tag::Sequence);
-    const std::string algorithm = AlgorithmOid(basic.ReadUniversal(tag::Sequence));
-    Bytes signature = der::BitStringBits(basic.ReadUniversal(tag::BitString));
-
-    std::vector<PdfCertificate> candidates{issuer};
-    if (!basic.AtEnd()) {
-        Reader certs(Reader(basic.Read(TagClass::Context, 0).Content).ReadUniversal(tag::Sequence).Content);
-        const auto issuerParts = Parts(issuer);
-        while (!certs.AtEnd()) {
-            Element item = certs.ReadUniversal(tag::Sequence);
-            auto responder = PdfCertificate::FromDer(PdfBytes(item.Whole.begin(), item.Whole.end()));
-            if (Same(Parts(responder).Issuer, issuerParts.Subject) &&
-                PdfRevocation::IsOcspSigner(responder) && PdfRevocation::IssuedBy(responder, issuer))
-                candidates.push_back(std::move(responder));
+// Whether the answer's signature is the issuer's, or a delegated responder's that the issuer issued with the
+// OCSP-signing usage (taken from the certificates the answer carries). Only the signature is checked: neither
+// the responder's validity nor the answer's freshness, since stored answers are judged years later.
+bool SignedByIssuerOrDelegate(OCSP_BASICRESP* basic, const PdfCertificate& issuer) {
+    const std::string algorithm = AlgorithmOf(OCSP_resp_get0_tbs_sigalg(basic));
+    std::vector<X509*> candidates{issuer.Handle()};
+    const STACK_OF(X509)* carried = OCSP_resp_get0_certs(basic);
+    for (int i = 0; carried && i < sk_X509_num(carried); ++i) {
+        X509* responder = sk_X509_value(carried, i);
+        PdfCertificate held(responder, nullptr);
+        if (SameDer(X509_get_issuer_name(responder), X509_get_subject_name(issuer.Handle())) &&
+            PdfRevocation::IsOcspSigner(held) && PdfRevocation::IssuedBy(held, issuer))
+            candidates.push_back(responder);
+    }
+    for (X509* candidate : candidates) {
+        if (!KeyFor(candidate, algorithm)) continue;
+        ossl::X509Stack only(sk_X509_new_null());
+        ossl::Store store(X509_STORE_new());
+        if (!only || !store || !X509_up_ref(candidate)) continue;
+        if (!sk_X509_push(only.get(), candidate)) {
+            X509_free(candidate);
+            continue;
         }
+        // The signer is looked up among the given certificate alone (by the answer's responder id), and
+        // with OCSP_NOVERIFY no path is built and no time is judged.
+        const bool verified =
+            OCSP_basic_verify(basic, only.get(), store.get(), OCSP_NOINTERN | OCSP_NOVERIFY) == 1;
+        ERR_clear_error();
+        if (verified) return true;
     }
-    if (std::none_of(candidates.begin(), candidates.end(), [&](const PdfCertificate& candidate) {
-            return PdfRevocation::Verify(candidate, algorithm, tbs.Whole, signature);
-        }))
-        return std::nullopt;
+    return false;
+}
 
-    const auto certificateParts = Parts(certificate);
-    const auto issuerParts = Parts(issuer);
-    Reader data(tbs.Content);
-    if (auto first = data.Peek(); first && first->IsContext(0)) data.Read();
-    data.Read();                               // responderID
-    data.ReadUniversal(tag::GeneralizedTime);  // producedAt
-    Reader responses(data.ReadUniversal(tag::Sequence).Content);
-    while (!responses.AtEnd()) {
-        Reader single(responses.ReadUniversal(tag::Sequence).Content);
-        Reader certId(single.ReadUniversal(tag::Sequence).Content);
-        const std::string hash = AlgorithmOid(certId.ReadUniversal(tag::Sequence));
-        Bytes nameHash = certId.ReadUniversal(tag::OctetString).Content;
-        Bytes keyHash = certId.ReadUniversal(tag::OctetString).Content;
-        Bytes serial = certId.ReadUniversal(tag::Integer).Content;
-        Element certStatus = single.Read();
-        std::optional<UtcTime> revokedAt;
-        if (certStatus.IsContext(1)) {
-            Reader revoked(certStatus.Content);
-            revokedAt = der::ReadTime(revoked.ReadUniversal(tag::GeneralizedTime));
-        }
-        const UtcTime thisUpdate = der::ReadTime(single.ReadUniversal(tag::GeneralizedTime));
-        const PdfBytes expectedName = HashFor(hash, issuerParts.Subject);
-        const PdfBytes expectedKey = HashFor(hash, issuerParts.Key);
-        const bool matches = Same(serial, certificateParts.Serial) && !expectedName.empty() &&
-                             Same(nameHash, expectedName) && Same(keyHash, expectedKey);
-        if (!matches) continue;
-        if (certStatus.Class == TagClass::Context && certStatus.Number == 2) return std::nullopt;
+std::optional<RevocationAnswer> JudgeOcsp(std::span<const std::uint8_t> response,
+                                          const PdfCertificate& certificate, const PdfCertificate& issuer) {
+    if (response.empty() || response.size() > static_cast<std::size_t>(LONG_MAX)) return std::nullopt;
+    const unsigned char* cursor = response.data();
+    OcspResponse parsed(d2i_OCSP_RESPONSE(nullptr, &cursor, static_cast<long>(response.size())));
+    if (!parsed || OCSP_response_status(parsed.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL) return std::nullopt;
+    // Null without responseBytes or for a response type other than id-pkix-ocsp-basic.
+    OcspBasic basic(OCSP_response_get1_basic(parsed.get()));
+    if (!basic || !SignedByIssuerOrDelegate(basic.get(), issuer)) return std::nullopt;
+
+    // The first single response about the certificate decides; its CertID is matched with hashes made with
+    // its own hash algorithm.
+    for (int i = 0; i < OCSP_resp_count(basic.get()); ++i) {
+        OCSP_SINGLERESP* single = OCSP_resp_get0(basic.get(), i);
+        const OCSP_CERTID* id = OCSP_SINGLERESP_get0_id(single);
+        const EVP_MD* hash = CertIdHash(id);
+        if (!hash) continue;
+        OcspCertId expected(OCSP_cert_to_id(hash, certificate.Handle(), issuer.Handle()));
+        if (!expected || OCSP_id_cmp(expected.get(), id) != 0) continue;
+        int status = -1;
+        ASN1_GENERALIZEDTIME* revokedAt = nullptr;
+        ASN1_GENERALIZEDTIME* thisUpdate = nullptr;
+        if (OCSP_resp_find_status(basic.get(), expected.get(), &status, nullptr, &revokedAt, &thisUpdate,
+                                  nullptr) != 1 ||
+            status == V_OCSP_CERTSTATUS_UNKNOWN)
+            return std::nullopt;
         RevocationAnswer answer;
-        answer.Revoked = certStatus.IsContext(1);
-        answer.IssuedAt = PdfTime::FromUtc(thisUpdate);
-        if (answer.Revoked) answer.RevokedAt = PdfTime::FromUtc(*revokedAt);
+        answer.Revoked = status == V_OCSP_CERTSTATUS_REVOKED;
+        const auto issuedAt = TimeOf(thisUpdate);
+        if (!issuedAt) return std::nullopt;
+        answer.IssuedAt = *issuedAt;
+        if (answer.Revoked) {
+            answer.RevokedAt = TimeOf(revokedAt);
+            if (!answer.RevokedAt) return std::nullopt;
+        }
         answer.FromOcsp = true;
         return answer;
     }
     return std::nullopt;
 }
 
-UtcTime ReadTimeFrom(Reader& reader) {
-    auto next = reader.Peek();
-    if (!next) throw der::DerException("A time was expected.");
-    Element element = reader.Read();
-    if (!element.IsUniversal(tag::UtcTime) && !element.IsUniversal(tag::GeneralizedTime))
-        throw der::DerException("A time was expected.");
-    return der::ReadTime(element);
-}
-
-std::optional<RevocationAnswer> CheckCrlOrThrow(Bytes crl, const PdfCertificate& certificate,
-                                                const PdfCertificate& issuer) {
-    Reader top(crl);
-    Reader list(top.ReadUniversal(tag::Sequence).Content);
-    Element tbs = list.ReadUniversal(tag::Sequence);
-    const std::string algorithm = AlgorithmOid(list.ReadUniversal(tag::Sequence));
-    Bytes signature = der::BitStringBits(list.ReadUniversal(tag::BitString));
-
-    Reader fields(tbs.Content);
-    if (auto first = fields.Peek(); first && first->IsUniversal(tag::Integer)) fields.Read();
-    fields.ReadUniversal(tag::Sequence);
-    Bytes issuerName = fields.ReadUniversal(tag::Sequence).Whole;
-    if (!Same(issuerName, Parts(issuer).Subject) ||
-        !PdfRevocation::Verify(issuer, algorithm, tbs.Whole, signature))
+std::optional<RevocationAnswer> JudgeCrl(std::span<const std::uint8_t> bytes,
+                                         const PdfCertificate& certificate, const PdfCertificate& issuer) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(LONG_MAX)) return std::nullopt;
+    const unsigned char* cursor = bytes.data();
+    Crl crl(d2i_X509_CRL(nullptr, &cursor, static_cast<long>(bytes.size())));
+    if (!crl || !SameDer(X509_CRL_get_issuer(crl.get()), X509_get_subject_name(issuer.Handle())))
         return std::nullopt;
+    const X509_ALGOR* algorithm = nullptr;
+    X509_CRL_get0_signature(crl.get(), nullptr, &algorithm);
+    EVP_PKEY* key = KeyFor(issuer.Handle(), AlgorithmOf(algorithm));
+    if (!key || X509_CRL_verify(crl.get(), key) != 1) return std::nullopt;
+
     RevocationAnswer answer;
-    answer.IssuedAt = PdfTime::FromUtc(ReadTimeFrom(fields));
-    if (auto next = fields.Peek();
-        next && (next->IsUniversal(tag::UtcTime) || next->IsUniversal(tag::GeneralizedTime)))
-        fields.Read();
-    if (auto next = fields.Peek(); next && next->IsUniversal(tag::Sequence)) {
-        const auto parts = Parts(certificate);
-        Reader entries(fields.Read().Content);
-        while (!entries.AtEnd()) {
-            Reader entry(entries.ReadUniversal(tag::Sequence).Content);
-            Bytes user = entry.ReadUniversal(tag::Integer).Content;
-            const UtcTime date = ReadTimeFrom(entry);
-            if (Same(user, parts.Serial)) {
-                answer.Revoked = true;
-                answer.RevokedAt = PdfTime::FromUtc(date);
-                break;
-            }
-        }
+    const auto issuedAt = TimeOf(X509_CRL_get0_lastUpdate(crl.get()));
+    if (!issuedAt) return std::nullopt;
+    answer.IssuedAt = *issuedAt;
+    // Any entry for the serial revokes, whatever its reason code.
+    X509_REVOKED* entry = nullptr;
+    if (X509_CRL_get0_by_serial(crl.get(), &entry, X509_get0_serialNumber(certificate.Handle())) > 0 &&
+        entry) {
+        answer.Revoked = true;
+        answer.RevokedAt = TimeOf(X509_REVOKED_get0_revocationDate(entry));
+        if (!answer.RevokedAt) return std::nullopt;
     }
     answer.FromOcsp = false;
     return answer;
@@ -222,13 +228,9 @@ std::optional<RevocationAnswer> CheckCrlOrThrow(Bytes crl, const PdfCertificate&
 }  // namespace
 
 bool PdfRevocation::IsWebAddress(std::string_view text) {
-    auto startsWith = [&](std::string_view prefix) {
-        if (text.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-        return true;
-    };
-    std::size_t rest = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+    const std::size_t rest = StartsWithIgnoringAsciiCase(text, "http://")    ? 7
+                             : StartsWithIgnoringAsciiCase(text, "https://") ? 8
+                                                                             : 0;
     if (rest == 0) return false;
     if (std::any_of(text.begin(), text.end(), [](char ch) { return ch <= 0x20 || ch >= 0x7F; })) return false;
     std::string_view authority = text.substr(rest, text.find_first_of("/?#", rest) - rest);
@@ -238,124 +240,92 @@ bool PdfRevocation::IsWebAddress(std::string_view text) {
 
 std::vector<std::string> PdfRevocation::OcspUris(const PdfCertificate& certificate) {
     std::vector<std::string> uris;
-    for (const auto& value : ExtensionValues(certificate, NID_info_access)) {
-        try {
-            Reader outer(value);
-            Reader descriptions(outer.ReadUniversal(tag::Sequence).Content);
-            while (!descriptions.AtEnd()) {
-                Reader description(descriptions.ReadUniversal(tag::Sequence).Content);
-                const std::string method = der::OidText(description.ReadUniversal(tag::Oid).Content);
-                Element location = description.Read();
-                if (method == "1.3.6.1.5.5.7.48.1" && location.Class == TagClass::Context &&
-                    !location.Constructed && location.Number == 6)
-                    TakeUri(location.Content, uris);
+    EachExtension<AUTHORITY_INFO_ACCESS, AUTHORITY_INFO_ACCESS_free>(
+        certificate, NID_info_access, [&](AUTHORITY_INFO_ACCESS* access) {
+            for (int i = 0; i < sk_ACCESS_DESCRIPTION_num(access); ++i) {
+                const ACCESS_DESCRIPTION* description = sk_ACCESS_DESCRIPTION_value(access, i);
+                if (OBJ_obj2nid(description->method) == NID_ad_OCSP) TakeUri(description->location, uris);
             }
-        } catch (const der::DerException&) {
-        }
-    }
+        });
     return uris;
 }
 
 std::vector<std::string> PdfRevocation::CrlUris(const PdfCertificate& certificate) {
     std::vector<std::string> uris;
-    for (const auto& value : ExtensionValues(certificate, NID_crl_distribution_points)) {
-        try {
-            CollectUris(value, 0, uris);
-        } catch (const der::DerException&) {
-        }
-    }
+    EachExtension<CRL_DIST_POINTS, CRL_DIST_POINTS_free>(
+        certificate, NID_crl_distribution_points, [&](CRL_DIST_POINTS* points) {
+            for (int i = 0; i < sk_DIST_POINT_num(points); ++i) {
+                const DIST_POINT* point = sk_DIST_POINT_value(points, i);
+                if (point->distpoint && point->distpoint->type == 0)
+                    TakeUris(point->distpoint->name.fullname, uris);
+                TakeUris(point->CRLissuer, uris);
+            }
+        });
     return uris;
 }
 
 PdfBytes PdfRevocation::OcspRequest(const PdfCertificate& certificate, const PdfCertificate& issuer) {
-    const auto certificateParts = Parts(certificate);
-    const auto issuerParts = Parts(issuer);
-    static const std::uint8_t kSha1Algorithm[] = {0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
-                                                  0x03, 0x02, 0x1A, 0x05, 0x00};
-    const PdfBytes nameHash = ossl::Digest(EVP_sha1(), issuerParts.Subject);
-    const PdfBytes keyHash = ossl::Digest(EVP_sha1(), issuerParts.Key);
-    auto certId = der::Encode(
-        0x30, der::Concat({kSha1Algorithm, der::Encode(0x04, nameHash), der::Encode(0x04, keyHash),
-                           der::Encode(0x02, certificateParts.Serial)}));
-    auto request = der::Encode(0x30, certId);
-    auto requestList = der::Encode(0x30, request);
-    auto tbsRequest = der::Encode(0x30, requestList);
-    return der::Encode(0x30, tbsRequest);
+    OcspRequestPtr request(OCSP_REQUEST_new());
+    OCSP_CERTID* id = OCSP_cert_to_id(EVP_sha1(), certificate.Handle(), issuer.Handle());
+    if (!request || !id) {
+        OCSP_CERTID_free(id);
+        ossl::Throw("The OCSP request could not be made.");
+    }
+    if (!OCSP_request_add0_id(request.get(), id)) {
+        OCSP_CERTID_free(id);
+        ossl::Throw("The OCSP request could not be made.");
+    }
+    return ossl::ToDer(request.get(), i2d_OCSP_REQUEST);
 }
 
 std::optional<RevocationAnswer> PdfRevocation::CheckOcsp(std::span<const std::uint8_t> response,
                                                          const PdfCertificate& certificate,
                                                          const PdfCertificate& issuer) {
-    try {
-        return CheckOcspOrThrow(response, certificate, issuer);
-    } catch (const InvalidDataException&) {
-        return std::nullopt;
-    } catch (const ossl::CryptographicException&) {
-        return std::nullopt;
-    }
+    if (certificate.IsEmpty() || issuer.IsEmpty()) return std::nullopt;
+    auto answer = JudgeOcsp(response, certificate, issuer);
+    ERR_clear_error();
+    return answer;
 }
 
 std::optional<RevocationAnswer> PdfRevocation::CheckCrl(std::span<const std::uint8_t> crl,
                                                         const PdfCertificate& certificate,
                                                         const PdfCertificate& issuer) {
-    try {
-        return CheckCrlOrThrow(crl, certificate, issuer);
-    } catch (const InvalidDataException&) {
-        return std::nullopt;
-    } catch (const ossl::CryptographicException&) {
-        return std::nullopt;
-    }
+    if (certificate.IsEmpty() || issuer.IsEmpty()) return std::nullopt;
+    auto answer = JudgeCrl(crl, certificate, issuer);
+    ERR_clear_error();
+    return answer;
 }
 
 bool PdfRevocation::Verify(const PdfCertificate& signer, std::string_view algorithm,
                            std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) {
-    struct Choice {
-        std::string_view Oid;
-        bool Rsa;
-        const EVP_MD* (*Md)();
-    };
-    static const Choice kChoices[] = {
-        {"1.2.840.113549.1.1.5", true, EVP_sha1},    {"1.2.840.113549.1.1.11", true, EVP_sha256},
-        {"1.2.840.113549.1.1.12", true, EVP_sha384}, {"1.2.840.113549.1.1.13", true, EVP_sha512},
-        {"1.2.840.10045.4.1", false, EVP_sha1},      {"1.2.840.10045.4.3.2", false, EVP_sha256},
-        {"1.2.840.10045.4.3.3", false, EVP_sha384},  {"1.2.840.10045.4.3.4", false, EVP_sha512},
-    };
-    const auto choice = std::find_if(std::begin(kChoices), std::end(kChoices),
-                                     [&](const Choice& item) { return item.Oid == algorithm; });
-    if (choice == std::end(kChoices) || signer.IsEmpty()) return false;
-    EVP_PKEY* key = X509_get0_pubkey(signer.Handle());
-    if (!key || EVP_PKEY_get_base_id(key) != (choice->Rsa ? EVP_PKEY_RSA : EVP_PKEY_EC)) {
-        ERR_clear_error();
-        return false;
-    }
+    EVP_PKEY* key = KeyFor(signer.Handle(), algorithm);
+    if (!key) return false;
     ossl::MdCtx context(EVP_MD_CTX_new());
     const bool valid =
-        context && EVP_DigestVerifyInit(context.get(), nullptr, choice->Md(), nullptr, key) == 1 &&
+        context && EVP_DigestVerifyInit(context.get(), nullptr, Find(algorithm)->Md(), nullptr, key) == 1 &&
         EVP_DigestVerify(context.get(), signature.data(), signature.size(), data.data(), data.size()) == 1;
     ERR_clear_error();
     return valid;
 }
 
 bool PdfRevocation::IsOcspSigner(const PdfCertificate& certificate) {
-    for (const auto& value : ExtensionValues(certificate, NID_ext_key_usage)) {
-        try {
-            Reader outer(value);
-            Reader usages(outer.ReadUniversal(tag::Sequence).Content);
-            while (!usages.AtEnd())
-                if (der::OidText(usages.ReadUniversal(tag::Oid).Content) == OcspSigning) return true;
-        } catch (const der::DerException&) {
-        }
-    }
-    return false;
+    bool found = false;
+    EachExtension<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free>(
+        certificate, NID_ext_key_usage, [&](EXTENDED_KEY_USAGE* usages) {
+            for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i)
+                if (OBJ_obj2nid(sk_ASN1_OBJECT_value(usages, i)) == NID_OCSP_sign) found = true;
+        });
+    return found;
 }
 
 bool PdfRevocation::IssuedBy(const PdfCertificate& certificate, const PdfCertificate& issuer) {
-    try {
-        const auto parts = Parts(certificate);
-        return Verify(issuer, der::OidText(parts.SignatureAlgorithm), parts.Tbs, parts.Signature);
-    } catch (const InvalidDataException&) {
-        return false;
-    }
+    if (certificate.IsEmpty()) return false;
+    const X509_ALGOR* algorithm = nullptr;
+    X509_get0_signature(nullptr, &algorithm, certificate.Handle());
+    EVP_PKEY* key = KeyFor(issuer.Handle(), AlgorithmOf(algorithm));
+    const bool issued = key && X509_verify(certificate.Handle(), key) == 1;
+    ERR_clear_error();
+    return issued;
 }
 
 }  // namespace vantle::pdfengine

@@ -1,8 +1,10 @@
 #include "engine/signing/pdf_signer.h"
 
+#include <openssl/asn1.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -10,7 +12,6 @@
 
 #include "common/time_text.h"
 #include "engine/pdf_exception.h"
-#include "engine/signing/der_reader.h"
 #include "engine/signing/openssl_support.h"
 #include "engine/writing/pdf_file.h"
 #include "engine/writing/pdf_update.h"
@@ -22,6 +23,25 @@ namespace {
 constexpr std::size_t kPlaceholderDigits = 2 * PdfSigner::ContentsCapacity;  // hexadecimal digits
 constexpr std::size_t kPlaceholderBytes = kPlaceholderDigits + 2;            // with "<" and ">"
 constexpr std::string_view kTimestampUnusable = "The time-stamping server's reply could not be used: ";
+
+// The length of the BER element that starts data: definite lengths read, indefinite ones measured through
+// their elements up to the end-of-contents octets; none when it is malformed or runs past the end.
+std::optional<std::size_t> ElementLength(const unsigned char* data, long size, int depth) {
+    if (depth > 64) return std::nullopt;  // nested indefinite lengths deeper than this are hostile
+    const unsigned char* cursor = data;
+    long length = 0;
+    int tag = 0, tagClass = 0;
+    const int info = ASN1_get_object(&cursor, &length, &tag, &tagClass, size);
+    if (info & 0x80) return std::nullopt;
+    const long header = cursor - data;
+    if (info != (V_ASN1_CONSTRUCTED | 1)) return static_cast<std::size_t>(header + length);
+    for (long at = header;;) {
+        if (size - at >= 2 && data[at] == 0 && data[at + 1] == 0) return static_cast<std::size_t>(at + 2);
+        const auto inner = ElementLength(data + at, size - at, depth + 1);
+        if (!inner) return std::nullopt;
+        at += static_cast<long>(*inner);
+    }
+}
 
 std::shared_ptr<PdfName> Name(std::string value) {
     return std::make_shared<PdfName>(std::move(value));
@@ -139,12 +159,12 @@ std::string PdfSigner::PdfDate(const PdfTime& time) {
 }
 
 PdfBytes PdfSigner::TrimDer(std::span<const std::uint8_t> data) {
-    try {
-        auto element = der::ReadOne(data);
-        return PdfBytes(element.Whole.begin(), element.Whole.end());
-    } catch (const der::DerException&) {
-        return PdfBytes(data.begin(), data.end());
-    }
+    const auto length = data.size() <= static_cast<std::size_t>(LONG_MAX)
+                            ? ElementLength(data.data(), static_cast<long>(data.size()), 0)
+                            : std::nullopt;
+    ERR_clear_error();
+    if (!length) return PdfBytes(data.begin(), data.end());
+    return PdfBytes(data.begin(), data.begin() + *length);
 }
 
 PdfBytes PdfSigner::Sign(const PdfBytes& pdf, const PdfSignRequest& request,

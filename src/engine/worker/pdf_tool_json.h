@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/json.h"
+#include "engine/operations/pdf_quality_preview.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_content.h"
 #include "engine/pdf_inspection.h"
 #include "engine/pdf_page_layout.h"
 #include "engine/pdf_rect.h"
-#include "engine/writing/pdf_quality_preview.h"
-#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 

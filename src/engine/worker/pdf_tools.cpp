@@ -7,9 +7,9 @@
 #include "common/errors.h"
 #include "engine/conversion/pdf_compare.h"
 #include "engine/conversion/pdf_export.h"
+#include "engine/operations/pdf_quality_preview.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_content.h"
-#include "engine/writing/pdf_quality_preview.h"
-#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 

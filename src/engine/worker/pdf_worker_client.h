@@ -27,10 +27,10 @@
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "engine/creation/pdf_create_request.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_worker_wire.h"
-#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 

@@ -22,6 +22,7 @@
 #include "common/unique_fd.h"
 #include "engine/conversion/pdf_image_export.h"
 #include "engine/creation/pdf_creator.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_form_field.h"
 #include "engine/pdf_redaction.h"
@@ -30,7 +31,6 @@
 #include "engine/worker/pdf_tools.h"
 #include "engine/writing/pdf_form_editor.h"
 #include "engine/writing/pdf_sanitizer.h"
-#include "engine/writing/pdf_security.h"
 
 namespace vantle::pdfengine {
 

@@ -1,24 +1,19 @@
 #include "engine/writing/pdf_form_editor.h"
 
 #include <cmath>
-#include <functional>
 #include <optional>
-#include <unordered_set>
 
 #include "common/errors.h"
 #include "common/text.h"
 #include "common/utf.h"
-#include "engine/creation/text_support.h"
 #include "engine/pdf_exception.h"
+#include "engine/writing/pdf_field_tree.h"
 #include "engine/writing/pdf_file.h"
 #include "engine/writing/pdf_update.h"
 
 namespace vantle::pdfengine {
 
 namespace {
-
-// Field trees deeper than this below the form's top level are not walked.
-constexpr int kMaxFieldDepth = 32;
 
 [[noreturn]] void Refuse(const std::string& message) {
     throw PdfException(PdfError::Unknown, message);
@@ -77,19 +72,9 @@ std::shared_ptr<PdfArray> Without(const PdfArray& array, std::int32_t number) {
     return kept;
 }
 
-// The value of an inheritable field entry: the node's own, else the nearest ancestor's.
-PdfObjectPtr Inherited(PdfFile& file, std::shared_ptr<PdfDictionary> node, std::string_view key) {
-    std::unordered_set<const PdfDictionary*> seen;
-    for (int level = 0; node && level <= kMaxFieldDepth && seen.insert(node.get()).second; ++level) {
-        if (auto value = node->Get(key)) return file.Resolve(value);
-        node = As<PdfDictionary>(file.Resolve(node->Get("Parent")));
-    }
-    return nullptr;
-}
-
 bool IsRadioGroup(PdfFile& file, const std::shared_ptr<PdfDictionary>& field) {
-    auto type = As<PdfName>(Inherited(file, field, "FT"));
-    auto flags = As<PdfNumber>(Inherited(file, field, "Ff"));
+    auto type = As<PdfName>(PdfFieldTree::Inherited(file, field, "FT"));
+    auto flags = As<PdfNumber>(PdfFieldTree::Inherited(file, field, "Ff"));
     return type && type->Value == "Btn" && flags && (flags->Integer() & PdfFormEditor::FlagRadio) != 0;
 }
 
@@ -145,36 +130,9 @@ std::shared_ptr<PdfReference> PdfFormEditor::WidgetAt(PdfFile& file, const PdfRe
 }
 
 std::shared_ptr<PdfReference> PdfFormEditor::FindField(PdfFile& file, const std::string& name) {
-    auto catalog = file.Dict(file.Root());
-    if (!catalog) return nullptr;
-    auto form = file.Dict(catalog->Get("AcroForm"));
-    if (!form) return nullptr;
-    auto fields = As<PdfArray>(file.Resolve(form->Get("Fields")));
-    if (!fields) return nullptr;
-    // Each node once: a shared subtree or a cycle among the kids must not multiply or loop the walk.
-    std::unordered_set<std::int32_t> visited;
-    std::function<std::shared_ptr<PdfReference>(const PdfObjectPtr&, const std::string&, int)> visit =
-        [&](const PdfObjectPtr& node, const std::string& prefix, int depth) -> std::shared_ptr<PdfReference> {
-        auto reference = As<PdfReference>(node);
-        if (!reference || depth > kMaxFieldDepth || !visited.insert(reference->Number).second) return nullptr;
-        auto dictionary = file.Dict(file.Get(reference->Number));
-        if (!dictionary) return nullptr;
-        std::string fullName;
-        if (auto t = As<PdfString>(dictionary->Get("T"))) {
-            fullName = prefix + t->Decode();
-        } else {
-            fullName = prefix;
-            while (!fullName.empty() && fullName.back() == '.') fullName.pop_back();
-        }
-        if (fullName == name) return reference;
-        if (auto kids = As<PdfArray>(file.Resolve(dictionary->Get("Kids"))))
-            for (const auto& kid : kids->Items)
-                if (auto found = visit(kid, fullName.empty() ? std::string() : fullName + ".", depth + 1))
-                    return found;
-        return nullptr;
-    };
-    for (const auto& field : fields->Items)
-        if (auto found = visit(field, "", 0)) return found;
+    // Only a field stored as an object of its own can be joined (its reference goes into the new kid).
+    for (const PdfFieldNode& node : PdfFieldTree::Nodes(file))
+        if (node.Reference && node.Name == name) return node.Reference;
     return nullptr;
 }
 
@@ -190,7 +148,7 @@ std::string PdfFormEditor::ExportName(std::string_view value) {
     std::string name;
     for (std::size_t at = 0; at < trimmed.size();) {
         const char32_t c = NextCodePoint(trimmed, at);
-        if (c == '-' || c == '_' || text::IsLetterOrDigit(c)) AppendUtf8(name, c);
+        if (c == '-' || c == '_' || IsLetterOrDigit(c)) AppendUtf8(name, c);
     }
     return name.empty() || name == "Off" ? "Yes" : name;
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <unordered_set>
 
 #include "common/errors.h"
+#include "engine/writing/pdf_field_tree.h"
 
 namespace vantle::pdfengine {
 
@@ -265,37 +265,8 @@ void PdfUpdate::AddFields(const std::vector<PdfObjectPtr>& fields,
 
 std::set<std::string> PdfUpdate::FieldNames() {
     std::set<std::string> names;
-    auto catalog = _file.Dict(_file.Root());
-    if (!catalog) return names;
-    auto form = _file.Dict(catalog->Get("AcroForm"));
-    if (!form) return names;
-    auto fields = As<PdfArray>(_file.Resolve(form->Get("Fields")));
-    if (!fields) return names;
-    // Each node once (by number and by the object read): a field tree that lists a node many times must not
-    // multiply the walk.
-    std::unordered_set<std::int32_t> visited;
-    std::unordered_set<const PdfDictionary*> visitedNodes;
-    std::function<void(const PdfObjectPtr&, const std::string&, int)> visit = [&](const PdfObjectPtr& node,
-                                                                                  const std::string& prefix,
-                                                                                  int depth) {
-        if (depth > 32) return;
-        if (auto reference = As<PdfReference>(node); reference && !visited.insert(reference->Number).second)
-            return;
-        auto dictionary = _file.Dict(node);
-        if (!dictionary || !visitedNodes.insert(dictionary.get()).second) return;
-        std::string name;
-        if (auto t = As<PdfString>(dictionary->Get("T"))) {
-            name = prefix + t->Decode();
-        } else {
-            name = prefix;
-            while (!name.empty() && name.back() == '.') name.pop_back();
-        }
-        if (!name.empty()) names.insert(name);
-        if (auto kids = As<PdfArray>(_file.Resolve(dictionary->Get("Kids"))))
-            for (const auto& kid : kids->Items)
-                visit(kid, name.empty() ? std::string() : name + ".", depth + 1);
-    };
-    for (const auto& field : fields->Items) visit(field, "", 0);
+    for (const PdfFieldNode& node : PdfFieldTree::Nodes(_file))
+        if (!node.Name.empty()) names.insert(node.Name);
     return names;
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace vantle {
 
@@ -74,5 +75,11 @@ private:
     CanExecuteFunction check_;
     bool running_ = false;
 };
+
+// A command owned elsewhere (a view model that outlives the holder), shared without taking ownership: for
+// the places that keep commands as shared pointers, such as notification actions.
+inline std::shared_ptr<Command> Borrow(Command* command) {
+    return std::shared_ptr<Command>(std::shared_ptr<void>(), command);
+}
 
 }  // namespace vantle

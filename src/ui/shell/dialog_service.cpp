@@ -236,6 +236,13 @@ QCoro::Task<> DialogService::OpenFolderInSystemAsync(QString path) {
     launcher_(FolderUrl(path));
 }
 
+QCoro::Task<> DialogService::OpenWebAddressAsync(QUrl address) {
+    // Only web pages: a launcher handed any other scheme could start a program or open a local file.
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != u"https" && scheme != u"http") || address.host().isEmpty()) co_return;
+    launcher_(address);
+}
+
 QCoro::Task<> DialogService::CopyTextAsync(QString text, bool secret) {
     QClipboard* clipboard = Clipboard();
     if (!clipboard) co_return;

@@ -23,7 +23,8 @@ class DialogService final : public QObject, public IDialogService {
     Q_OBJECT
 
 public:
-    // Opens a local file URL in the desktop's file manager; false when nothing could open it.
+    // Opens a local file URL in the desktop's file manager (or a web address in its browser); false when nothing
+    // could open it.
     using Launcher = std::function<bool(const QUrl& url)>;
 
     static constexpr int MaximumWidth = 560;
@@ -62,6 +63,7 @@ public:
     QCoro::Task<std::optional<QString>> GetClipboardTextAsync() override;
     QCoro::Task<> ClearClipboardAsync() override;
     QCoro::Task<> OpenFolderInSystemAsync(QString path) override;
+    QCoro::Task<> OpenWebAddressAsync(QUrl address) override;
     QCoro::Task<> ShowDialogAsync(QWindow* dialog) override;
 
     // The MIME type and value that ask clipboard histories and managers to skip a secret.

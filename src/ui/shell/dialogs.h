@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 class QWindow;
@@ -61,6 +62,10 @@ public:
 
     // Creates the folder (with missing parents) when needed and opens it in the file manager.
     virtual QCoro::Task<> OpenFolderInSystemAsync(QString path) = 0;
+
+    // Opens a web address (http or https) in the desktop's browser through the main window's launcher. Nothing
+    // without a main window; whether anything opened is not reported.
+    virtual QCoro::Task<> OpenWebAddressAsync(QUrl /*address*/) { co_return; }
 
     // Shows the window modally over the current owner; completes when it closes. A null window is an
     // ArgumentNullException naming "dialog".

@@ -140,7 +140,7 @@ void ShellWindow::Show() {
 void ShellWindow::OnActivated() {
     if (!vm_) return;
     VantleContext& context = vm_->Context();
-    if (DefaultAppViewModel* defaultApp = context.DefaultApp()) defaultApp->Refresh();
+    context.DefaultApp().Refresh();
     if (auto* dialogs = dynamic_cast<DialogService*>(&context.Dialogs())) dialogs->UseOwner(nullptr);
     vm_->SetActiveToasts(nullptr);
 }

@@ -1,6 +1,8 @@
 #include "ui/shell/vantle_context.h"
 
+#include <QQmlEngine>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdlib>
 #include <ostream>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "core/diagnostics/startup_timeline.h"
 #include "core/security/memory_secret_store.h"
 #include "core/security/secret_store_choice.h"
+#include "ui/pages/default_app_view_model.h"
 #include "ui/shell/null_dialog_service.h"
 
 namespace vantle {
@@ -78,6 +81,11 @@ VantleContext::VantleContext(std::shared_ptr<IProductModule> module, AppPaths pa
 
 VantleContext::~VantleContext() {
     QObject::disconnect(settingsConnection_);
+    // Reads and writes handed to the pool (a job's log, a settings backup) hold plain references to the
+    // services below; let them end before the services go. A task that hangs is not waited for beyond the
+    // limit, and a context released on a pool thread cannot wait for itself.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool->contains(QThread::currentThread())) pool->waitForDone(PoolDrainLimitMs);
 }
 
 std::unique_ptr<VantleContext> VantleContext::Create(std::shared_ptr<IProductModule> module) {
@@ -205,6 +213,15 @@ void VantleContext::ApplySettings(const AppSettings& settings) {
     QMetaObject::invokeMethod(
         this, [localizer = localizer_, language = settings.Language] { localizer->SetCulture(language); },
         Qt::QueuedConnection);
+}
+
+DefaultAppViewModel& VantleContext::DefaultApp() {
+    if (!defaultApp_) {
+        defaultApp_ = std::make_unique<DefaultAppViewModel>(*this);
+        // Bindings reach it through the pages; the context keeps it.
+        QQmlEngine::setObjectOwnership(defaultApp_.get(), QQmlEngine::CppOwnership);
+    }
+    return *defaultApp_;
 }
 
 void VantleContext::SetDialogs(std::shared_ptr<IDialogService> dialogs) {

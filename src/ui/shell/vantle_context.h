@@ -77,6 +77,8 @@ public:
     static constexpr std::chrono::hours TempMaxAge{48};
     static constexpr std::chrono::seconds JobShutdownLimit{5};
     static constexpr int WipeAttempts = 10;
+    // How long the context, when it goes, waits for pool work that may still use its services.
+    static constexpr int PoolDrainLimitMs = 5000;
     static constexpr std::chrono::milliseconds WipePause{200};
 
     // Builds every service in start-up order over the data root (dataRootOverride: the value of
@@ -118,9 +120,8 @@ public:
     void SetUpdates(UpdateService* updates) { updates_ = updates; }
     IFileAssociations& FileAssociations() const { return *fileAssociations_; }
     void SetFileAssociations(IFileAssociations& associations) { fileAssociations_ = &associations; }
-    // Null until the platform pages provide the default-application prompt.
-    DefaultAppViewModel* DefaultApp() const { return defaultApp_; }
-    void SetDefaultApp(DefaultAppViewModel* model) { defaultApp_ = model; }
+    // The default-application prompt, made on the first read and kept for the life of the context.
+    DefaultAppViewModel& DefaultApp();
 
     bool DataWipeRequested() const { return dataWipeRequested_; }
     void SetDataWipeRequested(bool value) { dataWipeRequested_ = value; }
@@ -182,7 +183,7 @@ private:
     ShellViewModel* shell_ = nullptr;
     UpdateService* updates_ = nullptr;
     IFileAssociations* fileAssociations_ = nullptr;
-    DefaultAppViewModel* defaultApp_ = nullptr;
+    std::unique_ptr<DefaultAppViewModel> defaultApp_;
     bool dataWipeRequested_ = false;
     Logger logger_;
 

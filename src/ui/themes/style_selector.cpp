@@ -30,6 +30,8 @@ constexpr KindInfo kKinds[] = {
     {"drop-down button", "button"},
     {"toggle button", "button"},
     {"radio button", "toggle button"},
+    {"toggle switch", "control", "Switch"},
+    {"check box", "control", "CheckBox"},
     {"repeat button", "button"},
     {"split button", "control"},
     {"button spinner", "control"},

@@ -4,7 +4,9 @@
 // journal (FOLVARY_TEST_JOURNAL) of what the host hands to the product: the files to open and every notice,
 // in the order they appear.
 //
-// FOLVARY_TEST_JOB=1 queues a waiting job once started; FOLVARY_TEST_TOAST=1 shows a toast once started.
+// FOLVARY_TEST_JOB=1 queues a waiting job once started; FOLVARY_TEST_TOAST=1 shows a toast once started;
+// FOLVARY_TEST_JOBS=1 opens the jobs page with a running, a paused, a failed and a completed job of the stepping
+// kind "test.step" (for the review screenshots).
 // Once started the journal says whether the host made the update service ("updates on" or "updates off");
 // FOLVARY_TEST_PENDING names a file the service then treats as a prepared update to complete at exit.
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "core/app_paths.h"
 #include "core/diagnostics/startup_timeline.h"
@@ -71,6 +74,37 @@ public:
     }
 };
 
+// Kind "test.step", payload "<steps>,<then>": takes that many steps of 150 ms, each after the pause point, with a
+// log line and a progress report, then completes ("done"), fails ("fail") or holds at its pause point until it is
+// cancelled ("hold"). It supports pausing.
+class StepHandler final : public IJobHandler {
+public:
+    std::string Kind() const override { return "test.step"; }
+    bool SupportsPause() const override { return true; }
+    void Execute(JobContext& context) override {
+        const std::string payload = context.PayloadJson();
+        const auto comma = payload.find(',');
+        const int steps = std::stoi(payload.substr(0, comma));
+        const std::string then = comma == std::string::npos ? "done" : payload.substr(comma + 1);
+        const int total = then == "hold" ? steps * 2 + 1 : steps;
+        for (int step = 1; step <= steps; ++step) {
+            context.WaitIfPaused();
+            context.ThrowIfCancellationRequested();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            context.Log("Processed file-" + std::to_string(step) + ".pdf");
+            context.ReportProgress(static_cast<double>(step) / total,
+                                   "File " + std::to_string(step) + " of " + std::to_string(total));
+        }
+        if (then == "fail") throw std::runtime_error("The file is damaged and cannot be read: file-" +
+                                                     std::to_string(steps + 1) + ".pdf");
+        while (then == "hold") {
+            context.WaitIfPaused();
+            context.ThrowIfCancellationRequested();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+};
+
 class Page final : public PageViewModel {
 public:
     Page(const char* id, const char* icon, const char* group)
@@ -93,7 +127,7 @@ public:
     std::string StringsAssembly() const override { return ":/shelltest/strings"; }
     std::vector<Migration> Migrations() const override { return {}; }
     std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override {
-        return {std::make_shared<WaitHandler>()};
+        return {std::make_shared<WaitHandler>(), std::make_shared<StepHandler>()};
     }
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override {
         context.SubscribeOpenFilesRequested([](VantleContext&, const std::vector<std::string>& files) {
@@ -154,6 +188,32 @@ void JournalNotice(QObject* item) {
         Journal("notice " + notice->Title().toStdString());
 }
 
+// A job of each state on the jobs page: one completes, one fails (and is selected, so its log shows), one is
+// paused once it is under way and one keeps running.
+void ShowJobStates(VantleApplication& app) {
+    JobQueue& jobs = app.Context()->Jobs();
+    jobs.SetMaxConcurrency(4);
+    jobs.Enqueue(JobDefinition("test.step", "Rotate 3 pages", "3,done"));
+    const Guid failing = jobs.Enqueue(JobDefinition("test.step", "Export page images", "2,fail"));
+    const Guid paused = jobs.Enqueue(JobDefinition("test.step", "Protect 6 files", "3,hold"));
+    jobs.Enqueue(JobDefinition("test.step", "Compress 12 files", "5,hold"));
+    ShellViewModel* shell = app.Shell();
+    shell->Navigate(QStringLiteral("jobs"));
+    auto pausedOnce = std::make_shared<bool>(false);
+    QObject::connect(&jobs, &JobQueue::JobUpdated, shell, [shell, &jobs, failing, paused, pausedOnce](
+                                                              const JobSnapshot& snapshot) {
+        if (snapshot.Id == paused && !*pausedOnce && snapshot.Progress >= 3.0 / 7.0 - 1e-9) {
+            *pausedOnce = true;
+            jobs.Pause(paused);
+        }
+        if (snapshot.Id == failing && snapshot.State == JobState::Failed) {
+            JobsPageViewModel* page = shell->JobsPage();
+            for (int i = 0; i < page->Jobs()->Count(); ++i)
+                if (page->JobAt(i)->Id() == failing) page->SetSelectedJob(page->JobAt(i));
+        }
+    }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +248,7 @@ int main(int argc, char** argv) {
             app.Context()->Jobs().Enqueue(JobDefinition("test.wait", "Waiting job", "{}"));
             Journal("job queued");
         }
+        if (qEnvironmentVariableIntValue("FOLVARY_TEST_JOBS") == 1) ShowJobStates(app);
         if (qEnvironmentVariableIntValue("FOLVARY_TEST_TOAST") == 1)
             app.Shell()->Notify(NotificationSeverity::Success, QStringLiteral("Report exported"),
                                 QStringLiteral("The report was saved to your documents folder."));

@@ -1,12 +1,9 @@
 #include "app/signing/revocation_client.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "app/signing/http_test_server.h"
 #include "app/signing/timestamp_client.h"
-#include "common/process.h"
 #include "engine/signing/pdf_long_term_validation.h"
 #include "engine/signing/pdf_signature_validator.h"
 #include "engine/signing/pdf_signer.h"
@@ -84,27 +81,11 @@ TEST(RevocationClientTest, RepliesOverTheCapGiveNoneAndExactlyTheCapPasses) {
 class LongTermValidationOverHttpTest : public ::testing::Test {
 protected:
     void StartResponder(TestPki& pki, int port) {
-        ProcessOptions options;
-        options.arguments = pki.OcspServerArguments(port);
-        responder_.emplace(ChildProcess::Start(options, ChildProcess::Pipes{false, false, true}));
-        // The responder says so once it listens.
-        std::string said;
-        char buffer[512];
-        while (said.find("waiting for OCSP client connections") == std::string::npos &&
-               said.find("ACCEPT") == std::string::npos) {
-            pollfd waiting{responder_->ErrorDescriptor(), POLLIN, 0};
-            ASSERT_GT(::poll(&waiting, 1, 30000), 0) << said;
-            ssize_t n = ::read(responder_->ErrorDescriptor(), buffer, sizeof buffer);
-            ASSERT_GT(n, 0) << said;
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
+        responder_.emplace(pki, OcspResponderProcess::Options{.Port = port});
     }
-    void StopResponder() {
-        if (responder_) responder_->Kill();
-        responder_.reset();
-    }
+    void StopResponder() { responder_.reset(); }
     void TearDown() override { StopResponder(); }
-    std::optional<ChildProcess> responder_;
+    std::optional<OcspResponderProcess> responder_;
 };
 
 TEST_F(LongTermValidationOverHttpTest, AddsValidationDataFetchedFromOpenSslAndSeesARevocation) {
@@ -179,7 +160,7 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
                                            static_cast<std::size_t>(RevocationClient::MaxReply), address,
                                            body);
         };
-        auto result = PdfLongTermValidation::Add(signedPdf, fetch);
+        auto result = PdfLongTermValidation::Add(signedPdf, fetch, std::nullopt, "Signature1");
         EXPECT_EQ(result.RevocationAnswers, 1);
         PdfFile file(result.Pdf, std::nullopt);
         auto dss = As<PdfDictionary>(file.Resolve(file.Dict(file.Root())->Get("DSS")));
@@ -210,7 +191,7 @@ TEST_F(LongTermValidationOverHttpTest, AddressesOfAnUntrustedOlderSignatureSeeNo
     const PdfFetchFunction fetch = [](const std::string& address, const std::optional<PdfBytes>& body) {
         return RevocationClient::Fetch(address, body);
     };
-    auto result = PdfLongTermValidation::Add(newest, fetch);
+    auto result = PdfLongTermValidation::Add(newest, fetch, std::nullopt, "Signature2");
     EXPECT_TRUE(listener.Requests().empty());
     EXPECT_FALSE(ownServer.Requests().empty());
     EXPECT_EQ(result.RevocationAnswers, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "engine/signing/signing_test_support.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -44,59 +45,96 @@ TEST(PdfRevocationTest, TheOcspRequestEqualsOpenSslsByteForByte) {
     }
 }
 
-TEST(PdfRevocationTest, JudgesOpenSslOcspResponses) {
+TEST(PdfRevocationTest, JudgesTheAnswersOfAnOpenSslResponderOnLoopback) {
+    TempDir dir;
+    // A PKI of its own, so that revoking does not touch the other tests.
+    TestPki own(dir / "pki", kOcspUrl, kCrlBase);
+    own.Revoke(own.RsaSigner);
+    // A database that does not list the EC signer: the responder calls it "unknown".
+    std::string index = vantle::testing::ReadFile(own.Dir() / "inter" / "index.txt"), kept;
+    for (const std::string_view line : Split(index, '\n'))
+        if (!line.empty() && line.find("Ellen EC Signer") == std::string_view::npos)
+            kept += std::string(line) + "\n";
+    vantle::testing::WriteFile(dir / "unknown.txt", kept);
+
+    enum class Expect { None, Good, Revoked };
+    struct Case {
+        const char* what;
+        OcspResponderProcess::Options options;
+        const TestPki::Entity& certificate;
+        Expect expect;
+        int daysBack = 0;
+    };
+    const Case cases[] = {
+        {"good, signed by the issuer", {}, own.EcSigner, Expect::Good},
+        {"revoked, signed by the issuer", {}, own.RsaSigner, Expect::Revoked},
+        {"good, signed by a delegated responder with the OCSP-signing usage",
+         {.Responder = &own.OcspResponder},
+         own.EcSigner,
+         Expect::Good},
+        {"revoked, signed by that responder",
+         {.Responder = &own.OcspResponder},
+         own.RsaSigner,
+         Expect::Revoked},
+        {"a delegated responder without the usage signs nothing",
+         {.Responder = &own.OcspNoEku},
+         own.EcSigner,
+         Expect::None},
+        {"unknown", {.Index = dir / "unknown.txt"}, own.EcSigner, Expect::None},
+        // Made ten days ago and good for one: judged years later, an answer is taken as it stood.
+        {"a next update nine days past", {.FakeTime = "-10d"}, own.EcSigner, Expect::Good, 10},
+        {"revoked, a next update nine days past",
+         {.Responder = &own.OcspResponder, .FakeTime = "-10d"},
+         own.RsaSigner,
+         Expect::Revoked,
+         10},
+    };
+    const auto issuer = own.Load(own.Intermediate, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto certificate = own.Load(c.certificate, false);
+        OcspResponderProcess responder(own, c.options);
+        const PdfBytes reply = responder.Ask(PdfRevocation::OcspRequest(certificate, issuer));
+        ASSERT_FALSE(reply.empty());
+        const auto answer = PdfRevocation::CheckOcsp(reply, certificate, issuer);
+        if (c.expect == Expect::None) {
+            EXPECT_FALSE(answer);
+            continue;
+        }
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->FromOcsp);
+        EXPECT_LT(std::chrono::abs(answer->IssuedAt.Utc - (UtcNow() - std::chrono::days(c.daysBack))),
+                  std::chrono::minutes(5));
+        EXPECT_EQ(answer->Revoked, c.expect == Expect::Revoked);
+        EXPECT_EQ(answer->RevokedAt.has_value(), answer->Revoked);
+        // Revoked today, whenever the answer was made.
+        if (answer->RevokedAt) {
+            EXPECT_LT(std::chrono::abs(answer->RevokedAt->Utc - UtcNow()), std::chrono::minutes(5));
+        }
+        // An answer about one certificate says nothing about another, nor under another issuer.
+        const auto other = own.Load(&c.certificate == &own.EcSigner ? own.RsaSigner : own.EcSigner, false);
+        EXPECT_FALSE(PdfRevocation::CheckOcsp(reply, other, issuer));
+        EXPECT_FALSE(PdfRevocation::CheckOcsp(reply, certificate, own.Load(own.Root, false)));
+    }
+}
+
+TEST(PdfRevocationTest, JudgesOpenSslOcspResponsesByTheirCertIdsHash) {
     auto& pki = EnginePki();
     const auto issuer = pki.Load(pki.Intermediate, false);
     const auto signer = pki.Load(pki.EcSigner, false);
-    const auto request = PdfRevocation::OcspRequest(signer, issuer);
-
-    // Signed by the issuer itself, and by a delegated responder that carries the OCSP-signing usage.
-    for (const auto* responder : {&pki.Intermediate, &pki.OcspResponder}) {
-        auto answer = PdfRevocation::CheckOcsp(pki.OcspResponse(request, *responder), signer, issuer);
-        ASSERT_TRUE(answer);
-        EXPECT_FALSE(answer->Revoked);
-        EXPECT_FALSE(answer->RevokedAt);
-        EXPECT_TRUE(answer->FromOcsp);
-        EXPECT_LT(std::chrono::abs(answer->IssuedAt.Utc - UtcNow()), std::chrono::minutes(5));
-    }
     // A CertID made with SHA-256 hashes is matched with SHA-256 hashes.
-    {
-        TempDir hashes;
-        OpenSsl({"ocsp", "-sha256", "-issuer", pki.Intermediate.Certificate.string(), "-cert",
-                 pki.EcSigner.Certificate.string(), "-no_nonce", "-reqout", (hashes / "req.der").string()});
-        auto answer = PdfRevocation::CheckOcsp(
-            pki.OcspResponse(ReadBytes(hashes / "req.der"), pki.Intermediate), signer, issuer);
-        ASSERT_TRUE(answer);
-        EXPECT_FALSE(answer->Revoked);
-    }
-    // A delegated responder without that usage is no signer of answers.
-    EXPECT_FALSE(PdfRevocation::CheckOcsp(pki.OcspResponse(request, pki.OcspNoEku), signer, issuer));
-    // An answer about another certificate, or judged against the wrong issuer, gives nothing.
-    const auto other = pki.Load(pki.RsaSigner, false);
-    EXPECT_FALSE(PdfRevocation::CheckOcsp(pki.OcspResponse(request, pki.Intermediate), other, issuer));
-    EXPECT_FALSE(PdfRevocation::CheckOcsp(pki.OcspResponse(request, pki.Intermediate), signer,
-                                          pki.Load(pki.Root, false)));
-
-    // A certificate that the responder's database does not list is "unknown": no answer.
-    TempDir dir;
-    std::string index = vantle::testing::ReadFile(pki.Dir() / "inter" / "index.txt"), kept;
-    for (std::size_t at = 0; at < index.size();) {
-        auto end = index.find('\n', at);
-        std::string line = index.substr(at, end - at);
-        if (line.find("Ellen EC Signer") == std::string::npos) kept += line + "\n";
-        at = end == std::string::npos ? index.size() : end + 1;
-    }
-    vantle::testing::WriteFile(dir / "index.txt", kept);
-    WriteBytes(dir / "req.der", request);
-    OpenSsl({"ocsp", "-index", (dir / "index.txt").string(), "-CA", pki.Intermediate.Certificate.string(),
-             "-rsigner", pki.Intermediate.Certificate.string(), "-rkey", pki.Intermediate.Key.string(),
-             "-reqin", (dir / "req.der").string(), "-respout", (dir / "resp.der").string()});
-    const auto unknownReply = ReadBytes(dir / "resp.der");
-    ASSERT_FALSE(unknownReply.empty());
-    EXPECT_FALSE(PdfRevocation::CheckOcsp(unknownReply, signer, issuer));
+    TempDir hashes;
+    OpenSsl({"ocsp", "-sha256", "-issuer", pki.Intermediate.Certificate.string(), "-cert",
+             pki.EcSigner.Certificate.string(), "-no_nonce", "-reqout", (hashes / "req.der").string()});
+    auto answer = PdfRevocation::CheckOcsp(pki.OcspResponse(ReadBytes(hashes / "req.der"), pki.Intermediate),
+                                           signer, issuer);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->Revoked);
 
     // Damaged and foreign bytes give no answer either, never a failure.
+    const auto request = PdfRevocation::OcspRequest(signer, issuer);
     auto good = pki.OcspResponse(request, pki.Intermediate);
+    ASSERT_TRUE(PdfRevocation::CheckOcsp(good, signer, issuer));
     // A changed producedAt time breaks the responder's signature.
     PdfBytes flipped = good;
     const PdfBytes generalizedTime{0x18, 0x0F};
@@ -133,11 +171,14 @@ TEST(PdfRevocationTest, JudgesCrlsOfOpenSslCa) {
     EXPECT_LE(answer->RevokedAt->Utc, answer->IssuedAt.Utc + std::chrono::seconds(1));
     // Another certificate of the same CRL is not revoked.
     EXPECT_FALSE(PdfRevocation::CheckCrl(after, own.Load(own.EcSigner, false), issuer)->Revoked);
-    // The OCSP responder agrees.
-    auto ocsp = PdfRevocation::CheckOcsp(
-        own.OcspResponse(PdfRevocation::OcspRequest(signer, issuer), own.Intermediate), signer, issuer);
-    ASSERT_TRUE(ocsp);
-    EXPECT_TRUE(ocsp->Revoked);
+    // A CRL made ten days ago whose next update was due an hour later is still read as it stood.
+    const auto stale = own.IntermediateCrl("-10d");
+    answer = PdfRevocation::CheckCrl(stale, signer, issuer);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->Revoked);
+    EXPECT_LT(std::chrono::abs(answer->IssuedAt.Utc - (UtcNow() - std::chrono::days(10))),
+              std::chrono::minutes(5));
+    EXPECT_FALSE(PdfRevocation::CheckCrl(stale, own.Load(own.EcSigner, false), issuer)->Revoked);
 
     // A CRL of another issuer, one judged against a foreign PKI, or one damaged: no answer.
     EXPECT_FALSE(PdfRevocation::CheckCrl(own.RootCrl(), signer, issuer));

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -74,6 +77,14 @@ crlDistributionPoints = URI:@CRL@inter.crl
 [ v3_plain ]
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature,nonRepudiation
+[ v3_tls ]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth
+[ v3_docsign ]
+basicConstraints = CA:false
+keyUsage = critical,nonRepudiation
+extendedKeyUsage = 1.3.6.1.5.5.7.3.36
 [ v3_tsa ]
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature,nonRepudiation
@@ -128,8 +139,10 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-std::string OpenSsl(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{"openssl"};
+std::string OpenSsl(const std::vector<std::string>& arguments, const std::string& fakeTime) {
+    std::vector<std::string> all;
+    if (!fakeTime.empty()) all = {"faketime", "-f", fakeTime};
+    all.push_back("openssl");
     all.insert(all.end(), arguments.begin(), arguments.end());
     auto result = RunTool(all);
     EXPECT_EQ(result.exitCode, 0) << arguments[0] << ": " << result.output;
@@ -192,6 +205,8 @@ void TestPki::IssueAll() {
     Issue(OcspNoEku, "Folvary OCSP Without Usage", "inter_ca", "v3_ocsp_noeku", true);
     Issue(RogueRoot, "Self-made Root", "rogue_ca", "v3_root", true);
     Issue(RogueTsa, "Self-made TSA", "rogue_ca", "v3_tsa", true);
+    Issue(TlsServer, "Tess TLS Server", "inter_ca", "v3_tls", true);
+    Issue(DocumentSigner, "Dora Document Signer", "inter_ca", "v3_docsign", true);
 }
 
 void TestPki::Issue(Entity& entity, const std::string& subject, const std::string& ca,
@@ -251,13 +266,24 @@ void TestPki::Revoke(const Entity& entity) {
              entity.Certificate.string()});
 }
 
-PdfBytes TestPki::IntermediateCrl() {
+PdfBytes TestPki::IntermediateCrl(const std::string& fakeTime) {
     DirLock lock(dir_);
     const auto out = Scratch("crl.der");
     const auto pem = Scratch("crl.pem");
-    OpenSsl({"ca", "-config", Config().string(), "-name", "inter_ca", "-cert",
-             Intermediate.Certificate.string(), "-keyfile", Intermediate.Key.string(), "-gencrl", "-out",
-             pem.string()});
+    std::vector<std::string> arguments{"ca",
+                                       "-config",
+                                       Config().string(),
+                                       "-name",
+                                       "inter_ca",
+                                       "-cert",
+                                       Intermediate.Certificate.string(),
+                                       "-keyfile",
+                                       Intermediate.Key.string(),
+                                       "-gencrl",
+                                       "-out",
+                                       pem.string()};
+    if (!fakeTime.empty()) arguments.insert(arguments.end(), {"-crlhours", "1"});
+    OpenSsl(arguments, fakeTime);
     OpenSsl({"crl", "-in", pem.string(), "-outform", "DER", "-out", out.string()});
     return ReadBytes(out);
 }
@@ -290,25 +316,56 @@ PdfBytes TestPki::TimestampReply(const PdfBytes& query, const Entity& authority,
     const auto out = Scratch("tsr.der");
     WriteBytes(in, query);
     const Entity& chain = &authority == &RogueTsa ? RogueRoot : Intermediate;
-    std::vector<std::string> arguments;
-    if (!fakeTime.empty()) arguments = {"faketime", "-f", fakeTime};
-    arguments.insert(arguments.end(),
-                     {"openssl", "ts", "-reply", "-config", Config().string(), "-section", "tsa_config",
-                      "-queryfile", in.string(), "-signer", authority.Certificate.string(), "-inkey",
-                      authority.Key.string(), "-chain", chain.Certificate.string(), "-out", out.string()});
-    auto result = RunTool(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    OpenSsl({"ts", "-reply", "-config", Config().string(), "-section", "tsa_config", "-queryfile",
+             in.string(), "-signer", authority.Certificate.string(), "-inkey", authority.Key.string(),
+             "-chain", chain.Certificate.string(), "-out", out.string()},
+            fakeTime);
     return ReadBytes(out);
 }
 
-std::vector<std::string> TestPki::OcspServerArguments(int port) const {
-    return {"openssl",  "ocsp",
-            "-index",   (dir_ / "inter" / "index.txt").string(),
-            "-CA",      Intermediate.Certificate.string(),
-            "-rsigner", Intermediate.Certificate.string(),
-            "-rkey",    Intermediate.Key.string(),
-            "-port",    std::to_string(port),
-            "-ndays",   "1"};
+OcspResponderProcess::OcspResponderProcess(const TestPki& pki, const Options& options)
+    : scratch_(std::make_shared<vantle::testing::TempDir>()) {
+    const TestPki::Entity& responder = options.Responder ? *options.Responder : pki.Intermediate;
+    ProcessOptions start;
+    if (!options.FakeTime.empty()) start.arguments = {"faketime", "-f", options.FakeTime};
+    const fs::path index = options.Index.empty() ? pki.Dir() / "inter" / "index.txt" : options.Index;
+    start.arguments.insert(
+        start.arguments.end(),
+        {"openssl", "ocsp", "-index", index.string(), "-CA", pki.Intermediate.Certificate.string(),
+         "-rsigner", responder.Certificate.string(), "-rkey", responder.Key.string(), "-port",
+         std::to_string(options.Port), "-ndays", "1"});
+    process_.emplace(ChildProcess::Start(start, ChildProcess::Pipes{false, true, true}));
+    // It says where it listens ("ACCEPT [::]:<port> PID=<pid>", on its output) once it does.
+    std::string said;
+    char buffer[512];
+    std::size_t accept = std::string::npos;
+    while ((accept = said.find("ACCEPT ")) == std::string::npos ||
+           said.find('\n', accept) == std::string::npos) {
+        pollfd waiting{process_->OutputDescriptor(), POLLIN, 0};
+        if (::poll(&waiting, 1, 30000) <= 0) break;
+        const ssize_t got = ::read(process_->OutputDescriptor(), buffer, sizeof buffer);
+        if (got <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::size_t colon = accept == std::string::npos ? accept : said.find(" PID=", accept);
+    const std::size_t portAt = colon == std::string::npos ? colon : said.rfind(':', colon);
+    if (portAt != std::string::npos) port_ = std::atoi(said.c_str() + portAt + 1);
+    EXPECT_GT(port_, 0) << "the responder did not start: " << said;
+}
+
+std::string OcspResponderProcess::Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+PdfBytes OcspResponderProcess::Ask(const PdfBytes& request) const {
+    const fs::path in = scratch_->Path() / "request.der";
+    const fs::path out = scratch_->Path() / "response.der";
+    WriteBytes(in, request);
+    std::error_code ignored;
+    fs::remove(out, ignored);
+    // The client only fetches: the answer is judged by the code under test.
+    OpenSsl({"ocsp", "-reqin", in.string(), "-url", Url(), "-respout", out.string(), "-noverify"});
+    return fs::exists(out) ? ReadBytes(out) : PdfBytes{};
 }
 
 }  // namespace vantle::pdfengine::testing

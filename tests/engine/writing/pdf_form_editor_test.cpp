@@ -542,36 +542,38 @@ TEST_F(PdfFormEditorTest, EncryptedFilesAreRefusedWithoutWriting) {
     }
 }
 
-// Damaged files fail with the reader's message; field trees that loop or share subtrees end the walk.
+// Damaged files fail with the reader's message; a field tree that shares subtrees is walked once, one that
+// loops or nests past the walk's limit is refused and the file is not changed.
 TEST_F(PdfFormEditorTest, DamagedFilesAndHostileFieldTrees) {
     std::string whole = FormlessDocument();
     EXPECT_THROW(Apply(whole.substr(0, whole.size() - 40), {Create(Field("a", PdfFieldType::Text))}),
                  InvalidDataException);
 
-    HandMadePdf pdf;
-    pdf.objects = {
+    HandMadePdf shared;
+    shared.objects = {
         "<</Type /Catalog/Pages 2 0 R/AcroForm <</Fields [4 0 R 5 0 R 4 0 R]>>>>",
         "<</Type /Pages/Kids [3 0 R]/Count 1>>",
         "<</Type /Page/Parent 2 0 R/MediaBox [0 0 300 300]>>",
-        "<</T (loop)/Kids [5 0 R 4 0 R 6 0 R]>>",
-        "<</T (shared)/Kids [4 0 R 6 0 R 6 0 R]>>",
-        "<</T (leaf)/Kids [4 0 R 5 0 R]>>",
+        "<</T (top)/Kids [6 0 R 6 0 R]>>",
+        "<</T (shared)/Kids [6 0 R]>>",
+        "<</T (leaf)>>",
     };
-    std::string deep = pdf.Build();
-    PdfBytes bytes = Apply(deep, {Create(Field("radio", PdfFieldType::RadioButton)),
-                                  Create(Field("radio", PdfFieldType::RadioButton, {80, 200, 100, 220}))});
+    PdfBytes bytes =
+        Apply(shared.Build(), {Create(Field("radio", PdfFieldType::RadioButton)),
+                               Create(Field("radio", PdfFieldType::RadioButton, {80, 200, 100, 220}))});
     Output out(bytes);
     EXPECT_EQ(out.Fields(), "[4 0 R 5 0 R 4 0 R 7 0 R]");
     EXPECT_EQ(out.Dict(7)->Get("Kids")->ToString(), "[10 0 R 13 0 R]");
     try {
-        Apply(deep, {Create(Field("loop", PdfFieldType::Text))});
+        Apply(shared.Build(), {Create(Field("top", PdfFieldType::Text))});
         ADD_FAILURE() << "accepted";
     } catch (const PdfException& e) {
-        EXPECT_EQ(std::string(e.what()), "There is already a field named \u201Cloop\u201D.");
+        EXPECT_EQ(std::string(e.what()), "There is already a field named \u201Ctop\u201D.");
     }
-    EXPECT_THROW(Apply(deep, {Create(Field("loop.leaf", PdfFieldType::Text))}), PdfException);
 
-    // Five thousand levels of nesting: the walks stop 32 levels down.
+    HandMadePdf loop = shared;
+    loop.objects[5] = "<</T (leaf)/Kids [4 0 R]>>";
+    // Five thousand levels of nesting.
     PdfBuilder chain;
     chain.Add("<</Type /Catalog/Pages 2 0 R/AcroForm <</Fields [4 0 R]>>>>");
     chain.Add("<</Type /Pages/Kids [3 0 R]/Count 1>>");
@@ -579,8 +581,10 @@ TEST_F(PdfFormEditorTest, DamagedFilesAndHostileFieldTrees) {
     for (int level = 4; level < 5004; ++level)
         chain.Add("<</T (n)/Kids [" + std::to_string(level + 1) + " 0 R]>>");
     chain.Add("<</T (n)>>");
-    Output nested(Apply(chain.Build(1), {Create(Field("radio", PdfFieldType::RadioButton))}));
-    EXPECT_EQ(nested.Fields(), "[4 0 R 5005 0 R]");
+    for (const std::string& hostile : {loop.Build(), chain.Build(1)}) {
+        for (PdfFieldType type : {PdfFieldType::Text, PdfFieldType::RadioButton})
+            EXPECT_THROW(Apply(hostile, {Create(Field("new", type))}), InvalidDataException);
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "common/errors.h"
 #include "engine/engine_fixtures.h"
-#include "engine/writing/pdf_security.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/writing/picture_pdfs.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,5 @@
 #include "ui/shell/dialog_service.h"
+#include "ui/shell/null_dialog_service.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -286,6 +287,17 @@ TEST_F(DialogServiceTest, FoldersReachTheLauncherOnlyAsFileUrls) {
     WaitFor(service_->RevealFileInSystemAsync(QString::fromStdString((odd / "file.pdf").string())));
     WaitFor(service_->RevealFileInSystemAsync("file.pdf"));
     EXPECT_EQ(launched_.size(), 2);
+}
+
+TEST_F(DialogServiceTest, OnlyWebPagesReachTheLauncherAsWebAddresses) {
+    WaitFor(service_->OpenWebAddressAsync(QUrl("https://folvary.app")));
+    WaitFor(service_->OpenWebAddressAsync(QUrl("HTTP://example.com/docs")));
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@example.com", "https://",
+                                "ftp://example.com/x", "not a url"})
+        WaitFor(service_->OpenWebAddressAsync(QUrl(refused)));
+    EXPECT_EQ(launched_, (QList<QUrl>{QUrl("https://folvary.app"), QUrl("HTTP://example.com/docs")}));
+    // The inert service of a context without a window opens nothing and does not fail.
+    WaitFor(NullDialogService::Instance()->OpenWebAddressAsync(QUrl("https://folvary.app")));
 }
 
 TEST_F(DialogServiceTest, ASecretOnTheClipboardCarriesTheHistoryHint) {

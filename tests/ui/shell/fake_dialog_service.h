@@ -1,4 +1,5 @@
-// A dialog service whose clipboard is a field, for tests of what callers do with the clipboard.
+// A dialog service without windows for tests of what callers ask of it: the pickers and confirmations answer
+// what the test scripted, and the clipboard, the folders opened and the web addresses are kept in fields.
 #pragma once
 
 #include "ui/shell/dialogs.h"
@@ -7,19 +8,47 @@ namespace vantle::testing {
 
 class FakeDialogService : public IDialogService {
 public:
+    // Scripted answers.
+    QStringList filesToOpen;
+    std::optional<QString> folderToChoose;
+    std::optional<QString> fileToSave;
+    bool confirms = false;
+
+    // What was asked.
+    QString lastTitle;
+    QString lastMessage;
+    QString lastSuggestedName;
+    std::optional<QList<FileFilter>> lastFilters;
+    int confirmations = 0;
+    QStringList openedFolders;
+    QList<QUrl> webAddresses;
+
     std::optional<QString> clipboard;
     bool lastCopyWasSecret = false;
     bool clipboardAvailable = true;
 
-    QCoro::Task<QStringList> OpenFilesAsync(QString, bool, std::optional<QList<FileFilter>>) override {
-        co_return QStringList();
+    QCoro::Task<QStringList> OpenFilesAsync(QString title, bool, std::optional<QList<FileFilter>> filters) override {
+        lastTitle = title;
+        lastFilters = filters;
+        co_return QStringList(filesToOpen);
     }
-    QCoro::Task<std::optional<QString>> OpenFolderAsync(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> SaveFileAsync(QString, QString,
-                                                      std::optional<QList<FileFilter>>) override {
-        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> OpenFolderAsync(QString title) override {
+        lastTitle = title;
+        co_return std::optional<QString>(folderToChoose);
     }
-    QCoro::Task<bool> ConfirmAsync(QString, QString, QString, QString) override { co_return false; }
+    QCoro::Task<std::optional<QString>> SaveFileAsync(QString title, QString suggestedName,
+                                                      std::optional<QList<FileFilter>> filters) override {
+        lastTitle = title;
+        lastSuggestedName = suggestedName;
+        lastFilters = filters;
+        co_return std::optional<QString>(fileToSave);
+    }
+    QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString, QString) override {
+        lastTitle = title;
+        lastMessage = message;
+        ++confirmations;
+        co_return confirms;
+    }
     QCoro::Task<DialogChoice> ChooseAsync(QString, QString, QString, QString, QString) override {
         co_return DialogChoice::Cancel;
     }
@@ -39,7 +68,14 @@ public:
         if (clipboardAvailable) clipboard.reset();
         co_return;
     }
-    QCoro::Task<> OpenFolderInSystemAsync(QString) override { co_return; }
+    QCoro::Task<> OpenFolderInSystemAsync(QString path) override {
+        openedFolders.append(path);
+        co_return;
+    }
+    QCoro::Task<> OpenWebAddressAsync(QUrl address) override {
+        webAddresses.append(address);
+        co_return;
+    }
     QCoro::Task<> ShowDialogAsync(QWindow*) override { co_return; }
 };
 

@@ -1,5 +1,4 @@
-// The sensitive clipboard against a real X server and another clipboard program (xclip). The test starts an X
-// server of its own (xvfb-run) and runs itself there again on the xcb platform.
+// The sensitive clipboard against a real X server and another clipboard program (xclip).
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -14,37 +13,18 @@
 #include "ui/shell/dialog_service.h"
 #include "ui/shell/sensitive_clipboard.h"
 #include "ui/shell/shell_test_support.h"
+#include "ui/support/xvfb.h"
 
 namespace vantle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::OnX11;
 using testing::PumpUntil;
+using testing::RunInsideXvfb;
 using testing::RunTool;
 using testing::ToolResult;
-
-bool OnX11() {
-    return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-// Runs the current test again inside a fresh X server; the outcome is that run's.
-void RunInsideXvfb() {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-                               "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const ToolResult run =
-        RunTool({"xvfb-run", "-a", "-s", "-nolisten tcp", self, filter}, {{"QT_QPA_PLATFORM", "xcb"}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-}
-
-// xclip runs on a pool thread while the event loop goes on serving our side of the selection.
-ToolResult Xclip(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"xclip", "-selection", "clipboard"});
-    auto reading = RunOnPool([arguments] { return RunTool(arguments); });
-    return WaitFor(std::move(reading));
-}
+using testing::Xclip;
 
 class SensitiveClipboardOnX11Test : public ::testing::Test {
 protected:

@@ -53,6 +53,7 @@ void ShellFixture::SetUp() {
 
 void ShellFixture::TearDown() {
     module_->progress->ReleaseAll();
+    module_->step->AllowAll();
     shell_.reset();
     if (context_) context_->Dispose();
     context_.reset();

@@ -84,6 +84,45 @@ private:
     bool released_ = false;
 };
 
+// Kind "test.step": works through as many steps as its payload says ("3"), one step each time the test allows
+// one; before every step it stops at the pause point, and after it logs "step <n>" and reports the progress
+// with "Step <n> of <count>". It supports pausing and ends when cancelled.
+class StepHandler : public IJobHandler {
+public:
+    std::string Kind() const override { return "test.step"; }
+    bool SupportsPause() const override { return true; }
+    void Execute(JobContext& context) override {
+        const int count = std::stoi(context.PayloadJson());
+        for (int step = 1; step <= count; ++step) {
+            context.WaitIfPaused();
+            context.ThrowIfCancellationRequested();
+            {
+                std::unique_lock lock(mutex_);
+                if (!cv_.wait(lock, context.CancellationToken(), [this] { return permits_ > 0; }))
+                    context.ThrowIfCancellationRequested();
+                --permits_;
+            }
+            context.Log("step " + std::to_string(step));
+            context.ReportProgress(static_cast<double>(step) / count,
+                                   "Step " + std::to_string(step) + " of " + std::to_string(count));
+        }
+    }
+    // Lets the running jobs take that many more steps between them.
+    void Allow(int steps = 1) {
+        {
+            std::lock_guard lock(mutex_);
+            permits_ += steps;
+        }
+        cv_.notify_all();
+    }
+    void AllowAll() { Allow(1 << 28); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any cv_;
+    int permits_ = 0;
+};
+
 class ShellTestModule : public TestModule {
 public:
     std::function<std::vector<std::unique_ptr<PageViewModel>>()> pages;
@@ -91,17 +130,24 @@ public:
     std::shared_ptr<ProgressHandler> progress = std::make_shared<ProgressHandler>("test.progress");
     std::shared_ptr<ProgressHandler> failing = std::make_shared<ProgressHandler>("test.fail");
     std::shared_ptr<ProgressHandler> done = std::make_shared<ProgressHandler>("test.done");
+    std::shared_ptr<StepHandler> step = std::make_shared<StepHandler>();
     std::string iconKey;
     std::string taglineKey;
+    std::string defaultFileType;
+    std::optional<std::string> website;
+    ProductVersion version{1, 2, 3};
 
     const ProductInfo& Product() const override {
         product_ = TestModule::Product();
         product_.IconResourceKey = iconKey;
         product_.TaglineKey = taglineKey;
+        product_.DefaultFileType = defaultFileType;
+        product_.Website = website;
+        product_.Version = version;
         return product_;
     }
     std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override {
-        return {progress, failing, done};
+        return {progress, failing, done, step};
     }
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext&) override {
         return pages ? pages() : std::vector<std::unique_ptr<PageViewModel>>{};

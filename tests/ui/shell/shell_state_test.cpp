@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "storage/json_options.h"
-#include "support/run_tool.h"
+#include "support/sqlite_cli.h"
 #include "ui/pages/default_app_view_model.h"
 #include "ui/shell/shell_model_support.h"
 
 namespace vantle {
 namespace {
-
-std::string Sqlite(const std::filesystem::path& database, const std::string& sql) {
-    std::string output = testing::RunToolChecked({"sqlite3", "-batch", database.string(), sql});
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
-}
 
 class ShellStateTest : public testing::ShellFixture {
 protected:
@@ -24,7 +18,7 @@ protected:
         context_->State().Set(section, ShellState{}, ShellJsonContext::ShellState());
         std::string quoted;
         for (char c : json) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        Sqlite(Database(),
+        testing::Sqlite3(Database(),
                "UPDATE settings SET json = '" + quoted + "' WHERE section = 'state." + section + "';");
     }
     std::optional<ShellState> ReadShell() const {
@@ -42,7 +36,7 @@ TEST_F(ShellStateTest, ACapturedStateIsWrittenIndentedInMemberOrder) {
     state.SidebarWidth = 260;
     state.CollapsedGroups = std::vector<std::string>{"nav.workspace", "a\"b"};
     context_->State().Set("shell", state, ShellJsonContext::ShellState());
-    EXPECT_EQ(Sqlite(Database(), "SELECT json FROM settings WHERE section = 'state.shell';"),
+    EXPECT_EQ(testing::Sqlite3(Database(), "SELECT json FROM settings WHERE section = 'state.shell';"),
               R"({
   "selectedPageId": "reader",
   "sidebarCollapsed": false,
@@ -61,17 +55,17 @@ TEST_F(ShellStateTest, ACapturedStateIsWrittenIndentedInMemberOrder) {
 
     // Nulls are written as null.
     context_->State().Set("shell", ShellState{}, ShellJsonContext::ShellState());
-    const std::string empty = Sqlite(Database(), "SELECT json FROM settings WHERE section = 'state.shell';");
+    const std::string empty = testing::Sqlite3(Database(), "SELECT json FROM settings WHERE section = 'state.shell';");
     EXPECT_NE(empty.find("\"selectedPageId\": null"), std::string::npos) << empty;
     EXPECT_NE(empty.find("\"collapsedGroups\": null"), std::string::npos) << empty;
 
     context_->State().Set(ShellJsonContext::DefaultAppStateName, DefaultAppState{true},
                           ShellJsonContext::DefaultAppState());
-    EXPECT_EQ(Sqlite(Database(), "SELECT json FROM settings WHERE section = 'state.state.defaultApp';"),
+    EXPECT_EQ(testing::Sqlite3(Database(), "SELECT json FROM settings WHERE section = 'state.state.defaultApp';"),
               "{\n  \"promptDismissed\": true\n}");
     context_->State().Set(ShellJsonContext::ToolCatalogStateName, ToolCatalogState{{"a"}, {}},
                           ShellJsonContext::ToolCatalogState());
-    EXPECT_EQ(Sqlite(Database(), "SELECT json FROM settings WHERE section = 'state.tool-catalog';"),
+    EXPECT_EQ(testing::Sqlite3(Database(), "SELECT json FROM settings WHERE section = 'state.tool-catalog';"),
               "{\n  \"favorites\": [\n    \"a\"\n  ],\n  \"recent\": []\n}");
 }
 

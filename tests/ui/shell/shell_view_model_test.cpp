@@ -157,14 +157,14 @@ TEST_F(ShellViewModelTest, JobUpdatesSummariseTheUnfinishedJobs) {
     EXPECT_DOUBLE_EQ(shell.OverallJobProgress(), 40.0);
     EXPECT_TRUE(shell.HasActiveJobs());
     EXPECT_EQ(shell.JobsSummaryText(), "2 jobs running");
-    EXPECT_EQ(shell.JobsPage()->RowCount(), 2);
-    EXPECT_EQ(shell.JobsPage()->Rows().front().Definition.DisplayName, "Second") << "new rows go on top";
+    EXPECT_EQ(shell.JobsPage()->Jobs()->Count(), 2);
+    EXPECT_EQ(shell.JobsPage()->JobAt(0)->Title(), "Second") << "new cards go on top";
 
     module_->progress->ReleaseAll();
     ASSERT_TRUE(PumpUntil([&] { return shell.ActiveJobCount() == 0; }));
     EXPECT_EQ(shell.OverallJobProgress(), 0.0);
     EXPECT_EQ(shell.JobsSummaryText(), QString::fromStdString(Localizer::Current()->Get("jobs.none")));
-    EXPECT_EQ(shell.JobsPage()->RowCount(), 2) << "rows are updated in place";
+    EXPECT_EQ(shell.JobsPage()->Jobs()->Count(), 2) << "cards are updated in place";
     // Each completion is a success toast of 6 seconds.
     ASSERT_TRUE(PumpUntil([&] { return shell.Notifications()->Count() == 2; }));
     auto* completed = shell.Notifications()->At<NotificationItem>(0);

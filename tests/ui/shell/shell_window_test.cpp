@@ -159,15 +159,8 @@ protected:
         return *window_;
     }
 
-    // Items made by repeaters are not the window's QObject children, so the visual tree is walked.
-    static void Collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-        if (item->objectName() == name) found << item;
-        for (QQuickItem* child : item->childItems()) Collect(child, name, found);
-    }
     QList<QQuickItem*> Items(const char* name) const {
-        QList<QQuickItem*> found;
-        Collect(window_->Window()->contentItem(), QString::fromLatin1(name), found);
-        return found;
+        return FindItems(window_->Window()->contentItem(), QString::fromLatin1(name));
     }
     QQuickItem* Item(const char* name) const {
         const auto found = Items(name);

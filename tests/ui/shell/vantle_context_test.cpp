@@ -10,7 +10,7 @@
 #include "core/async.h"
 #include "core/diagnostics/startup_timeline.h"
 #include "support/qt/thread_sanitizer.h"
-#include "support/run_tool.h"
+#include "support/sqlite_cli.h"
 #include "support/temp_dir.h"
 #include "ui/shell/null_dialog_service.h"
 #include "ui/shell/shell_test_support.h"
@@ -22,16 +22,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::PumpUntil;
 using testing::ReadText;
-using testing::RunToolChecked;
 using testing::TempDir;
 using testing::TestModule;
 using testing::WriteFile;
-
-std::string Sqlite(const fs::path& database, const std::string& sql) {
-    std::string output = RunToolChecked({"sqlite3", "-batch", database.string(), sql});
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    return output;
-}
 
 class VantleContextTest : public ::testing::Test {
 protected:
@@ -66,15 +59,15 @@ TEST_F(VantleContextTest, CreateBuildsTheServicesOverTheDataRoot) {
         EXPECT_TRUE(fs::is_directory(Root() / folder)) << folder;
     EXPECT_EQ(context.Paths().Root(), Root());
     EXPECT_EQ(context.DatabaseOutcome(), DatabaseOpenOutcome::Created);
-    EXPECT_EQ(Sqlite(Root() / "data" / "vantle.db", "PRAGMA journal_mode;"), "wal");
+    EXPECT_EQ(testing::Sqlite3(Root() / "data" / "vantle.db", "PRAGMA journal_mode;"), "wal");
     EXPECT_FALSE(fs::exists(Root() / "temp" / "old.tmp"));
     EXPECT_TRUE(fs::exists(Root() / "temp" / "nested" / "young.tmp"));
     EXPECT_TRUE(fs::exists(Root() / "session.marker"));
 
-    // The pieces later issues fill in start empty; dialogs answer inertly until the shell window exists.
+    // The shell and the update service come later; dialogs answer inertly until the shell window exists.
     EXPECT_EQ(context.Shell(), nullptr);
     EXPECT_EQ(context.Updates(), nullptr);
-    EXPECT_EQ(context.DefaultApp(), nullptr);
+    EXPECT_EQ(&context.DefaultApp(), &context.DefaultApp()) << "made on the first read, then kept";
     EXPECT_EQ(&context.Dialogs(), NullDialogService::Instance().get());
     EXPECT_FALSE(context.FileAssociations().IsSupported());
     EXPECT_EQ(&context.Localizer(), Localizer::Current().get());
@@ -109,7 +102,7 @@ TEST_F(VantleContextTest, ADamagedSettingsRowGivesTheDefaults) {
         first.Dispose();
         context_.reset();
     }
-    Sqlite(Root() / "data" / "vantle.db",
+    testing::Sqlite3(Root() / "data" / "vantle.db",
            "UPDATE settings SET json = '{\"maxConcurrentJobs\": \"three\"' WHERE section = 'app';");
     VantleContext& context = Create();
     EXPECT_EQ(context.Settings().Current(), AppSettings{});
@@ -198,7 +191,7 @@ TEST_F(VantleContextTest, DisposeStopsARunningJobWithoutTheUiThread) {
     disposer.join();
 
     const fs::path database = Root() / "data" / "vantle.db";
-    EXPECT_EQ(Sqlite(database, "SELECT state FROM jobs WHERE id = '" + id.ToStringD() + "';"),
+    EXPECT_EQ(testing::Sqlite3(database, "SELECT state FROM jobs WHERE id = '" + id.ToStringD() + "';"),
               std::to_string(static_cast<int>(JobState::Interrupted)));
     EXPECT_FALSE(fs::exists(Root() / "session.marker"));
     EXPECT_NE(ReadText(LogFile()).find("Last words before exit"), std::string::npos);
@@ -246,7 +239,7 @@ TEST_F(VantleContextTest, AnUnusableDataRootOrDatabaseIsATypedFailure) {
         {"database from a newer version",
          [&] {
              fs::create_directories(dir_ / "r3" / "folvary-test" / "data");
-             Sqlite(dir_ / "r3" / "folvary-test" / "data" / "vantle.db", "PRAGMA user_version = 999;");
+             testing::Sqlite3(dir_ / "r3" / "folvary-test" / "data" / "vantle.db", "PRAGMA user_version = 999;");
              return (dir_ / "r3").string();
          },
          StartupException::Stage::Database, "cannot be opened", true},

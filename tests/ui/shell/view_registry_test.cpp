@@ -17,6 +17,7 @@ namespace {
 class ViewRegistryTest : public testing::QmlTest {
 protected:
     void SetUp() override {
+        UseProgramStyle();
         QmlTest::SetUp();
         if (IsSkipped()) return;
         context_ = VantleContext::Create(std::make_shared<testing::TestModule>(), dir_.Path().string());
@@ -92,7 +93,7 @@ TEST_F(ViewRegistryTest, TheLoaderShowsTheMostDerivedRegisteredView) {
     EXPECT_EQ(Item(host), nullptr);
 }
 
-TEST_F(ViewRegistryTest, ThePlatformPagesHaveTheirPlaceholderViews) {
+TEST_F(ViewRegistryTest, ThePlatformPagesHaveTheirViews) {
     ViewRegistry registry;
     RegisterPlatformViews(registry);
     JobsPageViewModel jobs(*context_);
@@ -104,10 +105,14 @@ TEST_F(ViewRegistryTest, ThePlatformPagesHaveTheirPlaceholderViews) {
         host->setProperty("viewModel", QVariant::fromValue<QObject*>(page));
         QQuickItem* view = Item(host);
         ASSERT_NE(view, nullptr) << page->Id().toStdString();
-        auto* title = view->findChild<QObject*>("pageTitle");
+        // The jobs and settings pages show their title; the about page the product's name.
+        auto* title = view->findChild<QObject*>(page == &about ? "productName" : "pageTitle");
         ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->property("text").toString(), page->Title());
+        EXPECT_EQ(title->property("text").toString(),
+                  page == &about ? QString("Folvary Test") : page->Title());
     }
+    // The pages go before the host.
+    host->setProperty("viewModel", QVariant::fromValue<QObject*>(nullptr));
 }
 
 }  // namespace

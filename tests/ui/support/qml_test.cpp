@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlError>
+#include <QQuickStyle>
 #include <QtPlugin>
 #include <atomic>
 
 #include "support/qt/thread_sanitizer.h"
+#include "ui/themes/icon_tones.h"
 #include "ui/themes/qml_engine.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
@@ -24,6 +26,11 @@ bool IsQmlMessage(const QMessageLogContext& context, const QString& message) {
            message.contains(QStringLiteral(".qml")) || message.contains(QStringLiteral("QML "));
 }
 }  // namespace
+
+void QmlTest::UseProgramStyle() {
+    if (QQuickStyle::name() != QStringLiteral("Vantle.Style")) QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
+    IconTones::Install();
+}
 
 void QmlTest::SetUp() {
     // A QML engine starts Qt's own loader thread and hands objects to it.
@@ -69,6 +76,14 @@ void QmlTest::Watch(QQmlEngine& engine) {
     QObject::connect(&engine, &QQmlEngine::warnings, &engine, [this](const QList<QQmlError>& errors) {
         for (const QQmlError& error : errors) warnings_.append(error.toString());
     });
+}
+
+QList<QQuickItem*> QmlTest::FindItems(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    if (!root) return found;
+    if (root->objectName() == name) found << root;
+    for (QQuickItem* child : root->childItems()) found << FindItems(child, name);
+    return found;
 }
 
 QObject* QmlTest::Load(const QUrl& url) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ namespace vantle::testing {
 
 class QmlTest : public ::testing::Test {
 protected:
+    // Chooses the program's controls style (Vantle.Style) and icon tones, as the application does before its
+    // first engine; call it before SetUp. A process keeps the first style it loaded.
+    static void UseProgramStyle();
+
     void SetUp() override;
     void TearDown() override;
 
@@ -31,6 +36,10 @@ protected:
     QObject* LoadText(const QByteArray& qml);
     // A window root object shown and rendered once, for sampling colours.
     QImage Grab(QObject* windowRoot);
+
+    // The items of that object name under the root, in visual-tree order (items made by repeaters and views
+    // are not their window's QObject children, so the visual tree is walked).
+    static QList<QQuickItem*> FindItems(QQuickItem* root, const QString& name);
 
     // Creates one more engine, prepared like the first (for tests of several engines); owned by the fixture.
     QQmlEngine& AddEngine();

@@ -13,7 +13,6 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -22,8 +21,8 @@
 
 #include "core/settings/app_settings.h"
 #include "localization/localizer.h"
+#include "ui/shell/shell_test_support.h"
 #include "ui/support/qml_test.h"
-#include "ui/themes/icon_tones.h"
 #include "ui/themes/theme_catalog.h"
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
@@ -51,8 +50,7 @@ protected:
         localizer_->AddTables(tables);
         localizer_->SetCulture("en");
         Localizer::SetCurrent(localizer_);
-        QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
-        IconTones::Install();
+        UseProgramStyle();
         QmlTest::SetUp();
         if (IsSkipped()) return;
         ThemeCatalog::Register(&ThemeResources::Application());
@@ -106,6 +104,19 @@ ApplicationWindow {
         QMetaObject::invokeMethod(window, "token", Q_RETURN_ARG(QVariant, value),
                                   Q_ARG(QVariant, QString::fromLatin1(key)));
         return value.value<QColor>();
+    }
+
+    // What the styles resolve for an element: sizes are compared with it, not with copies of the sheet's
+    // numbers, so a style added or moved in the sheet changes nothing here.
+    static double Resolved(QObject* element, const char* property) {
+        const QVariant value = VStyle::Of(element)->Value(property);
+        EXPECT_TRUE(value.isValid()) << property;
+        return value.toDouble();
+    }
+    static BoxSides ResolvedSides(QObject* element, const char* property) {
+        BoxSides sides{};
+        EXPECT_TRUE(ReadBoxSides(VStyle::Of(element)->Value(property), sides)) << property;
+        return sides;
     }
 
     static VBox* Face(QQuickItem* button) {
@@ -301,13 +312,13 @@ TEST_F(ControlViewTest, RibbonAndSpotSizes) {
     auto* icon = Find(window, "icon");
     auto* spot = Find(window, "spot");
     ASSERT_TRUE(large && icon && spot);
-    EXPECT_EQ(large->height(), 66);
-    EXPECT_GE(large->width(), 54);
-    EXPECT_EQ(icon->width(), 32);
-    EXPECT_EQ(icon->height(), 32);
+    EXPECT_EQ(large->height(), Resolved(large, "height"));
+    EXPECT_GE(large->width(), Resolved(large, "minWidth"));
+    EXPECT_EQ(icon->width(), Resolved(icon, "width"));
+    EXPECT_EQ(icon->height(), Resolved(icon, "height"));
     auto* mark = Find<VBox>(window, "PART_Mark");
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->height(), 8);
+    EXPECT_EQ(mark->height(), 8);  // the spot template's own bar, which no style sizes
     EXPECT_EQ(mark->Background(), Token(window, "Vantle.BorderStrongBrush"));
     QTest::mouseClick(window, Qt::LeftButton, {}, Centre(spot));
     Settle();
@@ -524,8 +535,8 @@ TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     auto* insert = Find(window, "insert");
     auto* plainTab = Find(window, "plainTab");
     ASSERT_TRUE(home && insert && plainTab);
-    EXPECT_GE(home->height(), 36);
-    EXPECT_EQ(home->property("leftPadding").toDouble(), 14);
+    EXPECT_GE(home->height(), Resolved(home, "minHeight"));
+    EXPECT_EQ(home->property("leftPadding").toDouble(), ResolvedSides(home, "padding")[0]);
     EXPECT_EQ(VStyle::Of(home)->Value("foreground").value<QColor>(),
               Token(window, "Vantle.TextSecondaryBrush"));
     EXPECT_EQ(VStyle::Of(insert)->Value("foreground").value<QColor>(),
@@ -533,7 +544,8 @@ TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     EXPECT_EQ(VStyle::Of(insert)->Font().weight(), QFont::DemiBold);
     EXPECT_EQ(VStyle::Of(home)->Font().weight(), QFont::Normal);
     // Outside a ribbon the tab keeps its own padding.
-    EXPECT_EQ(plainTab->property("leftPadding").toDouble(), 12);
+    EXPECT_FALSE(VStyle::Of(plainTab)->Value("padding").isValid());
+    EXPECT_NE(plainTab->property("leftPadding").toDouble(), home->property("leftPadding").toDouble());
 }
 
 // The first text item under `item` that shows `text`: the label inside a control's content.
@@ -678,20 +690,25 @@ TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside)
     QQuickItem* compactText = text("compact", "Cut");
     ASSERT_TRUE(largeIcon && smallIcon && compactIcon && largeText && smallText && compactText);
 
-    // Large commands: a 24 px icon over text centred and wrapped within 76 px.
-    EXPECT_EQ(largeIcon->implicitWidth(), 24);
-    EXPECT_EQ(largeText->property("font").value<QFont>().pixelSize(), 12);
-    EXPECT_LE(largeText->width(), 76);
+    // Large commands: an icon of their own size over text of their own size, centred and wrapped within
+    // their own width.
+    EXPECT_EQ(largeIcon->implicitWidth(), Resolved(largeIcon, "width"));
+    EXPECT_EQ(largeText->property("font").value<QFont>().pixelSize(), Resolved(largeText, "fontSize"));
+    EXPECT_LE(largeText->width(), Resolved(largeText, "maxWidth"));
     EXPECT_EQ(largeText->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
-    // Small commands: a 14 px icon beside their text; in a compact group the text goes and the gap closes.
-    EXPECT_EQ(smallIcon->implicitWidth(), 14);
+    // Small commands: an icon of their own size beside their text; in a compact group the text goes and the
+    // gap closes.
+    EXPECT_EQ(smallIcon->implicitWidth(), Resolved(smallIcon, "width"));
     EXPECT_TRUE(smallText->isVisible());
     // Text without a size of its own keeps the button's.
-    EXPECT_EQ(text("chip", "Chip")->property("font").value<QFont>().pixelSize(), 12);
-    EXPECT_EQ(compactIcon->implicitWidth(), 14);
+    EXPECT_EQ(text("chip", "Chip")->property("font").value<QFont>().pixelSize(),
+              Resolved(Find(window, "chip"), "fontSize"));
+    EXPECT_EQ(compactIcon->implicitWidth(), Resolved(compactIcon, "width"));
     EXPECT_FALSE(compactText->isVisible());
     // An icon alone: its padding either side and nothing more.
-    EXPECT_EQ(Find(window, "compact")->implicitWidth(), 14 + 5 + 5);
+    const BoxSides compactPadding = ResolvedSides(Find(window, "compact"), "padding");
+    EXPECT_EQ(Find(window, "compact")->implicitWidth(),
+              compactIcon->implicitWidth() + compactPadding[0] + compactPadding[2]);
     EXPECT_EQ(compactText->parentItem()->property("spacing").toDouble(), 0);
 
     // A compact toolbar hides its labels; the same label elsewhere shows.
@@ -762,9 +779,16 @@ TEST_F(ControlViewTest, AWideFlyoutGrowsWithItsContentUpToItsLimitOnTheMenuSurfa
         QObject* popup = Find<QObject>(window, name);
         return popup ? popup->property("implicitWidth").toDouble() : -1;
     };
-    EXPECT_EQ(implicitWidth("wide"), 900);
-    EXPECT_EQ(implicitWidth("narrowContent"), 300 + 2 * 12);
-    EXPECT_EQ(implicitWidth("plain"), 1000 + 2 * 12);
+    // The content's width and the popup's own padding, up to the width the styles allow.
+    const auto padded = [this, window](const char* name, double content) {
+        QObject* popup = Find<QObject>(window, name);
+        return content + popup->property("leftPadding").toDouble() +
+               popup->property("rightPadding").toDouble();
+    };
+    EXPECT_EQ(implicitWidth("wide"), Resolved(Find<QObject>(window, "wide"), "maxWidth"));
+    EXPECT_LT(implicitWidth("wide"), padded("wide", 1100));
+    EXPECT_EQ(implicitWidth("narrowContent"), padded("narrowContent", 300));
+    EXPECT_EQ(implicitWidth("plain"), padded("plain", 1000));
 
     QObject* wide = Find<QObject>(window, "wide");
     ASSERT_NE(wide, nullptr);
@@ -1057,6 +1081,76 @@ TEST_F(ControlViewTest, NumberBoxSpinnerButtonsAreRoomyAndLeaveTheTextItsOwnSpac
         EXPECT_EQ(glyph->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
     }
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// Switches and check boxes draw from the tokens: the control face while off, the accent while on (with the
+// colour of text on the accent for the thumb and the tick); the keyboard shows the focus ring; a disabled one
+// fades and does not toggle.
+TEST_F(ControlViewTest, SwitchAndCheckBoxTakeTheAccentWhenOnTheFocusRingAndFadeWhenDisabled) {
+    QQuickWindow* window = Show(R"(
+    Column {
+        x: 20; y: 20
+        spacing: 12
+        Switch { objectName: "switch"; focusPolicy: Qt.StrongFocus }
+        Switch { objectName: "labelled"; text: "Pop-up notifications" }
+        CheckBox { objectName: "check"; text: "Keep a copy"; focusPolicy: Qt.StrongFocus }
+        Switch { objectName: "off"; enabled: false; checked: true }
+    })");
+    ASSERT_NE(window, nullptr);
+    auto* toggle = Find(window, "switch");
+    auto* check = Find(window, "check");
+    auto* disabled = Find(window, "off");
+    ASSERT_TRUE(toggle && check && disabled);
+    auto* track = toggle->property("indicator").value<QQuickItem*>();
+    auto* box = check->property("indicator").value<QQuickItem*>();
+    ASSERT_TRUE(track && box);
+    auto* thumb = Find(track, "thumb");
+    const QColor face = Token(window, "Vantle.ControlBrush");
+    const QColor accent = Token(window, "Vantle.AccentColor");
+    const QColor onAccent = Token(window, "Vantle.OnAccentBrush");
+    EXPECT_EQ(track->property("color").value<QColor>(), face);
+    EXPECT_EQ(track->property("border").value<QObject*>()->property("width").toInt(), 1);
+    const qreal offX = thumb->x();
+
+    // The thumb moves to the trailing end and the track takes the accent; the animations settle first.
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(toggle));
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    QTest::mouseMove(window, QPoint(300, 230));
+    ASSERT_TRUE(testing::PumpUntil([&] { return track->property("color").value<QColor>() == accent; }));
+    ASSERT_TRUE(testing::PumpUntil([&] { return thumb->x() > offX + 10; }));
+    EXPECT_EQ(thumb->property("color").value<QColor>(), onAccent);
+    EXPECT_EQ(toggle->width(), 48) << "a switch without text is its track with padding";
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(check));
+    EXPECT_EQ(check->property("checkState").toInt(), Qt::Checked);
+    QTest::mouseMove(window, QPoint(300, 230));
+    ASSERT_TRUE(testing::PumpUntil([&] { return box->property("color").value<QColor>() == accent; }));
+    EXPECT_TRUE(Find(box, "tick")->isVisible());
+    check->setProperty("checkState", Qt::PartiallyChecked);
+    EXPECT_FALSE(Find(box, "tick")->isVisible());
+    EXPECT_TRUE(Find(box, "dash")->isVisible());
+
+    // The keyboard brings the focus ring; Space toggles.
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    Settle();
+    auto* ring = Find<VBox>(window, "focusRing");
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    EXPECT_LT(disabled->opacity(), 0.5);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Centre(disabled));
+    EXPECT_TRUE(disabled->property("checked").toBool());
+
+    // Right to left, on sits at the left end.
+    auto* labelled = Find(window, "labelled");
+    auto* labelledTrack = labelled->property("indicator").value<QQuickItem*>();
+    auto* labelledThumb = Find(labelledTrack, "thumb");
+    labelled->setProperty("checked", true);
+    ASSERT_TRUE(testing::PumpUntil([&] { return labelledThumb->x() > labelledTrack->width() / 2; }));
+    QQmlProperty(labelled, "LayoutMirroring.enabled", qmlContext(labelled)).write(true);
+    ASSERT_TRUE(testing::PumpUntil([&] { return labelledThumb->x() < labelledTrack->width() / 2; }));
+    EXPECT_GT(labelledTrack->x(), labelled->width() / 2) << "the track goes to the right, the text to its left";
 }
 
 }  // namespace

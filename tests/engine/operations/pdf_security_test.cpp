@@ -1,4 +1,4 @@
-#include "engine/writing/pdf_security.h"
+#include "engine/operations/pdf_security.h"
 
 #include <gtest/gtest.h>
 

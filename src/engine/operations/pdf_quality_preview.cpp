@@ -1,4 +1,4 @@
-#include "engine/writing/pdf_quality_preview.h"
+#include "engine/operations/pdf_quality_preview.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,8 @@
 // compression at four levels, removing unused resources, a structure check and a repair, and the merge of
 // pictures stored more than once. All but the removal of protection are qpdf jobs (engine/writing/qpdf.h);
 // removing protection and the picture pass of compression go through the PDFium document, which is closed
-// before any qpdf job starts, so no thread holds both locks.
+// before any qpdf job starts, so no thread holds both locks. Using both the file layer and the document, they
+// sit above the two (engine/operations).
 #pragma once
 
 #include <cstdint>

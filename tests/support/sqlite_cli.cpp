@@ -1,4 +1,4 @@
-#include "storage/sqlite_cli.h"
+#include "support/sqlite_cli.h"
 
 #include <gtest/gtest.h>
 

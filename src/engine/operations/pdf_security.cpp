@@ -1,4 +1,4 @@
-#include "engine/writing/pdf_security.h"
+#include "engine/operations/pdf_security.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include "common/atomic_write.h"
 #include "common/errors.h"
-#include "common/guid.h"
 #include "common/private_temp_folder.h"
 #include "common/text.h"
 #include "engine/pdf_document.h"
@@ -21,24 +21,10 @@ namespace vantle::pdfengine {
 
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    return LowerAscii(text).find(LowerAscii(part)) != std::string::npos;
-}
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && LowerAscii(text.substr(0, prefix.size())) == LowerAscii(prefix);
-}
-
 std::string ReplaceIgnoringCase(const std::string& text, const std::string& what, const std::string& with) {
     if (what.empty()) return text;
-    const std::string lowerText = LowerAscii(text);
-    const std::string lowerWhat = LowerAscii(what);
+    const std::string lowerText = ToLowerAscii(text);
+    const std::string lowerWhat = ToLowerAscii(what);
     std::string result;
     std::size_t from = 0;
     for (std::size_t at = lowerText.find(lowerWhat); at != std::string::npos;
@@ -67,26 +53,12 @@ std::string PrintName(PdfPrintPermission print) {
     return "full";
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
-// A hidden file beside the output for an intermediate copy; deleted when the guard goes.
+// A hidden work file beside the output for an intermediate copy, named like the atomic writer's; deleted
+// when the guard goes.
 class PartialFile {
 public:
-    explicit PartialFile(const std::filesystem::path& besides) {
-        std::filesystem::path folder = std::filesystem::absolute(besides).parent_path();
-        if (folder.empty()) folder = std::filesystem::temp_directory_path();
-        path_ = folder / ("." + Guid::NewGuid().ToStringN() + ".partial");
-    }
+    explicit PartialFile(const std::filesystem::path& besides)
+        : path_(AtomicWorkPathFor(std::filesystem::absolute(besides))) {}
     ~PartialFile() {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
@@ -116,12 +88,12 @@ std::int32_t PdfSecurity::JpegQuality(std::int32_t level) {
 
 void PdfSecurity::ThrowOnFailure(const QpdfResult& result) {
     if (result.ExitCode == Qpdf::Success || result.ExitCode == Qpdf::Warnings) return;
-    std::string message = ContainsIgnoringCase(result.Log, "invalid password")
+    std::string message = ContainsIgnoringAsciiCase(result.Log, "invalid password")
                               ? "The password is not correct."
                           : !result.Log.empty() ? result.Log
                                                 : "The document could not be written.";
     const PdfError code =
-        ContainsIgnoringCase(message, "password") ? PdfError::PasswordRequired : PdfError::Unknown;
+        ContainsIgnoringAsciiCase(message, "password") ? PdfError::PasswordRequired : PdfError::Unknown;
     throw PdfException(code, message);
 }
 
@@ -245,18 +217,19 @@ std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t
 PdfStructureCheck PdfSecurity::ReadCheck(const QpdfResult& result, const std::filesystem::path& path) {
     // A missing or wrong password says nothing about the file's structure.
     if (result.ExitCode != Qpdf::Success && result.ExitCode != Qpdf::Warnings &&
-        ContainsIgnoringCase(result.Log, "invalid password"))
+        ContainsIgnoringAsciiCase(result.Log, "invalid password"))
         throw PdfException(PdfError::PasswordRequired, "The password is not correct.");
     PdfStructureCheck check;
     std::set<std::string> seen;
     const std::string fullPath = path.string();
     const std::string fileName = path.filename().string();
-    for (const std::string& raw : SplitLines(result.Log)) {
+    for (const std::string_view raw : Split(result.Log, '\n')) {
         std::string line = TrimWhiteSpace(raw);
         if (line.empty()) continue;
-        if (!ContainsIgnoringCase(line, "warning") && !ContainsIgnoringCase(line, "error")) continue;
-        if (StartsIgnoringCase(line, "No syntax or stream encoding errors") ||
-            StartsIgnoringCase(line, "errors that qpdf cannot detect"))
+        if (!ContainsIgnoringAsciiCase(line, "warning") && !ContainsIgnoringAsciiCase(line, "error"))
+            continue;
+        if (StartsWithIgnoringAsciiCase(line, "No syntax or stream encoding errors") ||
+            StartsWithIgnoringAsciiCase(line, "errors that qpdf cannot detect"))
             continue;
         line = ReplaceIgnoringCase(line, fullPath, fileName);
         if (!seen.insert(line).second) continue;
