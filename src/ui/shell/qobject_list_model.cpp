@@ -30,6 +30,13 @@ void QObjectListModel::Insert(int index, QObject* item) {
     emit countChanged();
 }
 
+void QObjectListModel::Replace(int index, QObject* item) {
+    if (items_.at(index) == item) return;
+    items_[index] = item;
+    const QModelIndex changed = createIndex(index, 0);
+    emit dataChanged(changed, changed, {ItemRole});
+}
+
 void QObjectListModel::InsertRange(int index, const QList<QObject*>& items) {
     if (index < 0 || index > Count())
         throw ArgumentOutOfRangeException("The index is outside the list.", "index");

@@ -43,6 +43,8 @@ public:
     void AppendRange(const QList<QObject*>& items) { InsertRange(Count(), items); }
     // Replaces the whole list, announced as one reset (nothing when the list stays the same).
     void Reset(const QList<QObject*>& items);
+    // Puts another object in a row: views see the row's data change, not a removal and an insertion.
+    void Replace(int index, QObject* item);
     void RemoveAt(int index);
     // False when the item is not in the list.
     bool Remove(QObject* item);

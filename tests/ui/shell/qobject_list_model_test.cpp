@@ -1,5 +1,5 @@
-// The list model's range insertion and whole reset: one model signal for many rows, checked by Qt's own model
-// tester as well.
+// The list model's range insertion, whole reset and in-place replacement: one model signal for many rows,
+// checked by Qt's own model tester as well.
 #include "ui/shell/qobject_list_model.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +71,21 @@ TEST_F(QObjectListModelTest, AResetReplacesTheWholeListWithOneSignal) {
     EXPECT_EQ(model_.Count(), 0);
     EXPECT_EQ(reset.count(), 2);
     EXPECT_EQ(counted.count(), 1);
+    EXPECT_EQ(rows.count(), 0);
+}
+
+TEST_F(QObjectListModelTest, ReplaceChangesOneRowInPlace) {
+    model_.AppendRange({Object(0), Object(1), Object(2)});
+    QSignalSpy changes(&model_, &QAbstractItemModel::dataChanged);
+    QSignalSpy rows(&model_, &QAbstractItemModel::rowsInserted);
+
+    model_.Replace(1, Object(5));
+    EXPECT_EQ(Names(), "052");
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model_.data(model_.index(1), QObjectListModel::ItemRole).value<QObject*>(), Object(5));
+    model_.Replace(1, Object(5));  // the same object: nothing changes
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(rows.count(), 0);
 }
 
