@@ -11,11 +11,12 @@ build: setup
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-# Installs what is missing, builds the program (only it) and starts it; extra arguments through ARGS.
+# Installs what is missing, builds the program (only it) in the optimised release preset and starts it; extra
+# arguments through ARGS. The tests keep the developer build.
 run: setup
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target folvary
-	./build/default/bin/folvary $(ARGS)
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target folvary
+	./build/release/bin/folvary $(ARGS)
 
 # Builds and runs every test: the developer build's test suite, then a short run of each fuzzer.
 test: build

@@ -3,8 +3,11 @@
 // server (the program starts itself inside xvfb-run when there is no display), with Qt Quick's default scene
 // graph and with the software one. Each start's "Startup timeline" log line gives the time of every mark
 // since the process started; the report is the median of each mark and the machine's load while measuring.
+// Beside it, in the same run and alternating with it, a bare Qt Quick window of the same size
+// (bare_quick_window) is started as often and timed the same way: from its process's start to its first
+// frame.
 //
-//   bench_startup [runs]     (the program "folvary" is taken from this benchmark's folder)
+//   bench_startup [runs]     (the programs are taken from this benchmark's folder)
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +86,19 @@ std::vector<std::pair<std::string, double>> StartOnce(const fs::path& program, c
     return marks;
 }
 
+// One start of the bare window: the time it prints, or a negative number when it printed none.
+double StartBareOnce(const fs::path& program, const std::string& backend) {
+    vantle::ProcessOptions options;
+    options.arguments = {program.string()};
+    options.environmentChanges = {{"QT_QPA_PLATFORM", "xcb"}};
+    if (!backend.empty()) options.environmentChanges.emplace_back("QT_QUICK_BACKEND", backend);
+    options.timeout = std::chrono::seconds(60);
+    const auto result = vantle::RunProcess(options);
+    const auto at = result.standardOutput.find("first frame ");
+    if (at == std::string::npos) return -1;
+    return std::stod(result.standardOutput.substr(at + 12));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,11 +112,13 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const fs::path program = self.parent_path() / "folvary";
+    const fs::path bare = self.parent_path() / "bare_quick_window";
     std::printf("Cold start to first frame, %d starts each, fresh data root per start; load before: %s\n",
                 runs, LoadAverage().c_str());
     for (const char* backend : {"", "software"}) {
         std::vector<std::string> order;
         std::map<std::string, std::vector<double>> times;
+        std::vector<double> bareTimes;
         int failed = 0;
         for (int i = 0; i < runs; ++i) {
             const auto marks = StartOnce(program, backend);
@@ -109,6 +127,7 @@ int main(int argc, char** argv) {
                 if (!times.count(name)) order.push_back(name);
                 times[name].push_back(ms);
             }
+            if (const double ms = StartBareOnce(bare, backend); ms >= 0) bareTimes.push_back(ms);
         }
         std::printf("\nscene graph: %s%s\n", *backend == 0 ? "default" : backend,
                     failed ? (" (" + std::to_string(failed) + " starts without a timeline)").c_str() : "");
@@ -123,6 +142,13 @@ int main(int argc, char** argv) {
             const double median = Median(frame->second);
             std::printf("  first frame median %.3f s (goal under 0.5 s: %s)\n", median / 1000,
                         median < 500 ? "met" : "missed");
+            if (!bareTimes.empty()) {
+                const double bareMedian = Median(bareTimes);
+                std::printf(
+                    "  bare Qt Quick window: first frame median %.1f ms (%zu starts); the program takes "
+                    "%.2fx\n",
+                    bareMedian, bareTimes.size(), median / bareMedian);
+            }
         }
     }
     std::printf("\nload after: %s\n", LoadAverage().c_str());

@@ -42,7 +42,7 @@ ENGINE_LAYERS = {
     "writing": ("records",),
     "creation": ("records", "native", "pictures"),
     "document": ("records", "native", "internal", "pictures", "writing", "creation"),
-    "internal": ("records", "native", "document"),
+    "internal": ("records", "native", "writing", "document"),
     "conversion": ("records", "pictures", "document"),
     "ocr": ("records", "pictures"),
     "signing": ("records", "writing"),

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Fails when a text key that the UI code looks up is missing from the platform's reference string table.
+"""Fails when a text key that the UI or product code looks up is missing from its reference string table, or when
+the product's string tables do not all hold the same keys.
 
 A key no table holds shows on screen as "⟦key⟧", and nothing else notices it. This check reads every C++ and QML
-file under src/ui, finds the string literals passed where a text key goes (the lookups of ui_text.h and of the
-Localizer, qsTrId in QML, and the constructors and registrations that take a title key, listed in KEY_ARGUMENTS)
-and reports each one that src/localization/strings/Strings.en.json lacks. Keys built at run time cannot be seen
-here; the localizer's own tests cover those paths.
+file under src/ui and src/app, finds the string literals passed where a text key goes (the lookups of ui_text.h
+and of the Localizer, qsTrId in QML, and the constructors and registrations that take a title key, listed in
+KEY_ARGUMENTS) and reports each one that the tables its code can reach lack: the platform's reference table
+src/localization/strings/Strings.en.json for src/ui, that one and the product's src/app/strings/Strings.en.json
+for src/app. Each of the product's tables must hold exactly the keys of its English table, so that no language
+falls back for a text the others have. Keys built at run time cannot be seen here; the localizer's own tests
+cover those paths.
 
 Usage: check_string_keys.py [--root DIR] [--list]   check the repository (default: the one this script lives in);
                                                      --list prints every key found with where it is used
@@ -34,6 +38,13 @@ SOURCE_SUFFIXES = (".cpp", ".h", ".qml", ".js")
 STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 KEY_SHAPE = re.compile(r"^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z0-9_]+)+$")
 REFERENCE_TABLE = os.path.join("src", "localization", "strings", "Strings.en.json")
+PRODUCT_TABLES = os.path.join("src", "app", "strings")
+PRODUCT_TABLE = os.path.join(PRODUCT_TABLES, "Strings.en.json")
+# (the folder whose code is read, the reference tables its lookups may reach)
+SCOPES = [
+    (os.path.join("src", "ui"), [REFERENCE_TABLE]),
+    (os.path.join("src", "app"), [REFERENCE_TABLE, PRODUCT_TABLE]),
+]
 
 
 def strip_comments(text):
@@ -91,11 +102,10 @@ def argument(text, open_paren, index):
     return None
 
 
-def used_keys(root):
-    """{key: [where, ...]} for every literal key the code under src/ui passes to a lookup."""
+def used_keys(root, scope=os.path.join("src", "ui")):
+    """{key: [where, ...]} for every literal key the code under the scope folder passes to a lookup."""
     found = {}
-    ui = os.path.join(root, "src", "ui")
-    for folder, _, files in os.walk(ui):
+    for folder, _, files in os.walk(os.path.join(root, scope)):
         for name in sorted(files):
             if not name.endswith(SOURCE_SUFFIXES):
                 continue
@@ -112,29 +122,73 @@ def used_keys(root):
                         if KEY_SHAPE.match(key):
                             line = text.count("\n", 0, match.start()) + 1
                             where = "%s:%d" % (os.path.relpath(path, root), line)
-                            found.setdefault(key, []).append(where)
+                            places = found.setdefault(key, [])
+                            # "->Format(" is both the Localizer's lookup and ui_text.h's helper.
+                            if where not in places:
+                                places.append(where)
     return found
 
 
-def reference_keys(root):
-    with open(os.path.join(root, REFERENCE_TABLE), encoding="utf-8") as handle:
+def table_keys(root, table):
+    """The keys of a string table (without the "$" entries); empty when the table does not exist."""
+    path = os.path.join(root, table)
+    if not os.path.isfile(path):
+        return set()
+    with open(path, encoding="utf-8") as handle:
         return {key for key in json.load(handle) if not key.startswith("$")}
 
 
+def all_used_keys(root):
+    """{key: [where, ...]} over every scope."""
+    found = {}
+    for scope, _ in SCOPES:
+        for key, where in used_keys(root, scope).items():
+            found.setdefault(key, []).extend(where)
+    return found
+
+
 def missing_keys(root):
-    """[(key, [where, ...])] of the used keys that the reference table lacks, sorted by key."""
-    known = reference_keys(root)
-    return sorted((key, where) for key, where in used_keys(root).items() if key not in known)
+    """[(key, [where, ...], table)] of the used keys that the tables their code reaches lack, sorted by key; table
+    is the last table of the scope (where the key belongs)."""
+    missing = []
+    for scope, tables in SCOPES:
+        known = set().union(*(table_keys(root, table) for table in tables))
+        for key, where in used_keys(root, scope).items():
+            if key not in known:
+                missing.append((key, where, tables[-1]))
+    return sorted(missing)
+
+
+def table_mismatches(root):
+    """[text] for each product table whose keys differ from the product's English table."""
+    folder = os.path.join(root, PRODUCT_TABLES)
+    if not os.path.isdir(folder):
+        return []
+    reference = table_keys(root, PRODUCT_TABLE)
+    problems = []
+    for name in sorted(os.listdir(folder)):
+        if not (name.startswith("Strings.") and name.endswith(".json")):
+            continue
+        table = os.path.join(PRODUCT_TABLES, name)
+        keys = table_keys(root, table)
+        for key in sorted(reference - keys):
+            problems.append('%s: text key "%s" of %s is missing' % (table, key, PRODUCT_TABLE))
+        for key in sorted(keys - reference):
+            problems.append('%s: text key "%s" is not in %s' % (table, key, PRODUCT_TABLE))
+    return problems
 
 
 def check(root, show):
     if show:
-        for key, where in sorted(used_keys(root).items()):
+        for key, where in sorted(all_used_keys(root).items()):
             print("%s\t%s" % (key, ", ".join(where)))
     missing = missing_keys(root)
-    for key, where in missing:
-        print('%s: text key "%s" is missing from %s' % (where[0], key, REFERENCE_TABLE))
-    return 1 if missing else 0
+    for key, where, table in missing:
+        print('%s: text key "%s" is missing from %s' % (where[0], key, table))
+    mismatches = table_mismatches(root)
+    for problem in mismatches:
+        print(problem)
+    return 1 if missing or mismatches else 0
 
 
 SELF_TEST_FILES = {
@@ -167,13 +221,28 @@ SELF_TEST_FILES = {
         Label { text: qsTrId("qml.title") }
         Label { text: qsTrId("jobs.active", count) }
         """,
-    "src/app/outside.cpp": 'auto x = Text("outside.ui");',
+    "src/app/reader/tab.cpp": """
+        auto a = Text("product.known");
+        auto b = Localizer::Current()->Format("product.missing", 1);
+        auto c = Text("status.ready");
+        """,
+    "src/engine/outside.cpp": 'auto x = Text("outside.scopes");',
     REFERENCE_TABLE: json.dumps({"$comment": "", "status.ready": "Ready", "jobs.active": {"other": "{0}"},
                                  "cmd.palette": "Palette", "qml.title": "Title"}),
+    PRODUCT_TABLE: json.dumps({"product.known": "Known", "product.everywhere": "All"}),
+    os.path.join(PRODUCT_TABLES, "Strings.de.json"): json.dumps({"$reviewed": False, "product.known": "Bekannt",
+                                                                "product.everywhere": "Alle"}),
+    os.path.join(PRODUCT_TABLES, "Strings.fr.json"): json.dumps({"product.known": "Connu", "product.extra": "x"}),
 }
 SELF_TEST_USED = {"status.ready", "drop.title", "drop.message", "jobs.active", "section.collapse",
                   "section.expand", "shell.workspace", "direct.get", "cmd.palette", "cmd.exit", "page.jobs",
                   "theme.nord", "qml.title"}
+SELF_TEST_PRODUCT_USED = {"product.known", "product.missing", "status.ready"}
+SELF_TEST_MISMATCHES = [
+    '%s: text key "product.everywhere" of %s is missing' % (os.path.join(PRODUCT_TABLES, "Strings.fr.json"),
+                                                           PRODUCT_TABLE),
+    '%s: text key "product.extra" is not in %s' % (os.path.join(PRODUCT_TABLES, "Strings.fr.json"), PRODUCT_TABLE),
+]
 
 
 def self_test():
@@ -188,13 +257,23 @@ def self_test():
         if used != SELF_TEST_USED:
             failures.append("keys found: extra %s, not found %s"
                             % (sorted(used - SELF_TEST_USED), sorted(SELF_TEST_USED - used)))
-        missing = [key for key, _ in missing_keys(root)]
-        expected = sorted(SELF_TEST_USED - {"status.ready", "jobs.active", "cmd.palette", "qml.title"})
+        product_used = set(used_keys(root, os.path.join("src", "app")))
+        if product_used != SELF_TEST_PRODUCT_USED:
+            failures.append("product keys found: %s, expected %s"
+                            % (sorted(product_used), sorted(SELF_TEST_PRODUCT_USED)))
+        missing = [key for key, _, _ in missing_keys(root)]
+        expected = sorted(SELF_TEST_USED - {"status.ready", "jobs.active", "cmd.palette", "qml.title"}
+                          | {"product.missing"})
         if missing != expected:
             failures.append("missing keys reported: %s, expected %s" % (missing, expected))
-        where = dict(missing_keys(root)).get("cmd.exit", [])
-        if where != [os.path.join("src", "ui", "shell", "a.cpp") + ":10"]:
-            failures.append("cmd.exit reported at %s" % where)
+        where = {key: (where, table) for key, where, table in missing_keys(root)}
+        if where.get("cmd.exit") != ([os.path.join("src", "ui", "shell", "a.cpp") + ":10"], REFERENCE_TABLE):
+            failures.append("cmd.exit reported at %s" % (where.get("cmd.exit"),))
+        if where.get("product.missing") != ([os.path.join("src", "app", "reader", "tab.cpp") + ":3"], PRODUCT_TABLE):
+            failures.append("product.missing reported at %s" % (where.get("product.missing"),))
+        mismatches = table_mismatches(root)
+        if mismatches != SELF_TEST_MISMATCHES:
+            failures.append("table mismatches reported: %s, expected %s" % (mismatches, SELF_TEST_MISMATCHES))
         with contextlib.redirect_stdout(io.StringIO()):
             status = check(root, False)
         if status != 1:

@@ -29,11 +29,20 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::string_view TrimEnd(std::string_view text) {
-    // Scan forwards, remembering where the last character that is not white space ended: a UTF-8 text cannot
-    // be decoded backwards with certainty.
-    std::size_t end = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!IsWhiteSpace(NextCodePoint(text, at))) end = at;
+    // Step back over white space from the end, so that a long text costs only its ends. Every white-space
+    // character is a valid sequence of at most three bytes starting with a lead byte, and forward decoding
+    // starts afresh at every lead byte, so a sequence found this way is one the forward reading sees too.
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t from = end;
+        for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
+            std::size_t at = end - length;
+            if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+            if (IsWhiteSpace(NextCodePoint(text, at)) && at == end) from = end - length;
+            break;
+        }
+        if (from == end) break;
+        end = from;
     }
     return text.substr(0, end);
 }

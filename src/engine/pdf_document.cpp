@@ -181,6 +181,14 @@ std::unique_ptr<PdfDocument> PdfDocument::Reopen() const {
     return Open(*state_->Path, state_->Password);
 }
 
+const std::optional<std::filesystem::path>& PdfDocument::FilePath() const {
+    return state_->Path;
+}
+
+const std::optional<std::string>& PdfDocument::Password() const {
+    return state_->Password;
+}
+
 std::int32_t PdfDocument::PageCount() {
     const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());

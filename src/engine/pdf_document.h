@@ -59,6 +59,10 @@ public:
     static std::unique_ptr<PdfDocument> CreateNew();
     // Opens the same file again with the same password; none for a created document.
     std::unique_ptr<PdfDocument> Reopen() const;
+    // The file and the password it was opened with; none for a created document (and none when no password
+    // was given).
+    const std::optional<std::filesystem::path>& FilePath() const;
+    const std::optional<std::string>& Password() const;
 
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;

@@ -73,16 +73,18 @@ void RunMarkPlace(PdfDocument::State& state, const PdfPageEdit& edit) {
 void RunRedact(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& redact = As<PdfRedactEdit>(edit);
     const DocumentHandle document = state.Handle();
-    ForPages(state, *redact.Pages(), [&](PageHandle page, std::int32_t) {
-        Redact(document, state.Form(), page, redact.Areas, redact.Fill);
+    ForPages(state, *redact.Pages(), [&](PageHandle page, std::int32_t index) {
+        std::set<std::int32_t> removed;
+        if (Redact(document, page, redact.Areas, redact.Fill, removed)) state.Redacted[index].merge(removed);
     });
 }
 
 void RunApplyRedactions(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& apply = As<PdfApplyRedactionsEdit>(edit);
     const DocumentHandle document = state.Handle();
-    ForPages(state, *apply.Pages(), [&](PageHandle page, std::int32_t) {
-        ApplyRedactionMarks(document, state.Form(), page, apply.Fill);
+    ForPages(state, *apply.Pages(), [&](PageHandle page, std::int32_t index) {
+        std::set<std::int32_t> removed;
+        if (ApplyRedactionMarks(document, page, apply.Fill, removed)) state.Redacted[index].merge(removed);
     });
 }
 

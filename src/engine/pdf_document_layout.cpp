@@ -16,11 +16,13 @@ PdfPageLayout PdfDocument::GetPageLayout(std::int32_t pageIndex) {
     state_->Handle();
     std::vector<PdfLayoutCharacter> characters;
     double width = 0, height = 0;
+    int rotation = 0;
     {
         SyncLock lock(Pdfium::Sync());
         ScopedPage page(state_->LoadPage(pageIndex));
         width = Pdfium::FPDF_GetPageWidthF(page.Get());
         height = Pdfium::FPDF_GetPageHeightF(page.Get());
+        rotation = Pdfium::FPDFPage_GetRotation(page.Get());
         ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page.Get()));
         const int count = textPage ? Pdfium::FPDFText_CountChars(textPage.Get()) : 0;
         characters.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -47,7 +49,7 @@ PdfPageLayout PdfDocument::GetPageLayout(std::int32_t pageIndex) {
             characters.push_back(character);
         }
     }
-    return PdfLayoutBuilder::Build(pageIndex, characters, width, height);
+    return PdfLayoutBuilder::Build(pageIndex, characters, width, height, rotation);
 }
 
 }  // namespace vantle::pdfengine

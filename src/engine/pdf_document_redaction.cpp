@@ -13,6 +13,7 @@
 #include "engine/internal/redaction.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
+#include "engine/writing/pdf_sanitizer.h"
 
 namespace vantle::pdfengine {
 
@@ -69,21 +70,16 @@ bool HitsAny(const PdfRect& rect, std::span<const PdfRect> areas) {
     return std::any_of(areas.begin(), areas.end(), [&](const PdfRect& a) { return Intersects(a, rect); });
 }
 
-// The value a form field shows lives in the field, which the form's field list keeps after its widget leaves
-// the page: the value and the widget's drawing are emptied first so that neither stays in the saved file.
-// Through the form environment a text field's value is emptied wherever the field keeps it (a parent field
-// too); the widget's own value entry and appearance are then cleared directly.
-void ClearField(FormHandle form, PageHandle page, AnnotationHandle widget) {
-    if (form != nullptr && Pdfium::FPDFAnnot_GetFormFieldType(form, widget) == FieldText &&
-        (Pdfium::FPDFAnnot_GetFormFieldFlags(form, widget) & FieldFlagReadOnly) == 0) {
-        Pdfium::FORM_OnAfterLoadPage(page, form);
-        TypeText(form, page, widget, "");
-        Pdfium::FORM_ForceToKillFocus(form);
-        Pdfium::FORM_OnBeforeClosePage(page, form);
-    }
-    static const char16_t empty[] = u"";
-    if (Pdfium::FPDFAnnot_HasKey(widget, "V")) Pdfium::FPDFAnnot_SetStringValue(widget, "V", empty);
-    Pdfium::FPDFAnnot_SetAP(widget, AppearanceNormal, nullptr);
+// What still refers to an annotation once it has left its page (the form's field list, a reply, the structure
+// tree) would keep it, and its text, in the saved file: the mark lets the save find those references.
+void MarkRemoved(AnnotationHandle annotation) {
+    static const char16_t yes[] = u"yes";
+    Pdfium::FPDFAnnot_SetStringValue(annotation, PdfSanitizer::RedactedKey.data(), yes);
+}
+
+void AddMarkedContent(PageObjectHandle object, std::set<std::int32_t>& markedContent) {
+    const int id = Pdfium::FPDFPageObj_GetMarkedContentID(object);
+    if (id >= 0) markedContent.insert(id);
 }
 
 }  // namespace
@@ -211,7 +207,7 @@ bool TryPaintImage(PageObjectHandle image, std::span<const PdfRect> areas, std::
     return painted && Pdfium::FPDFImageObj_SetBitmap(nullptr, 0, image, painted.Get());
 }
 
-void RemoveAnnotationsOver(FormHandle form, PageHandle page, std::span<const PdfRect> areas) {
+void RemoveAnnotationsOver(PageHandle page, std::span<const PdfRect> areas) {
     for (int i = Pdfium::FPDFPage_GetAnnotCount(page) - 1; i >= 0; --i) {
         // Removing an annotation takes its popup along, which may have stood at a higher index.
         if (i >= Pdfium::FPDFPage_GetAnnotCount(page)) continue;
@@ -222,24 +218,23 @@ void RemoveAnnotationsOver(FormHandle form, PageHandle page, std::span<const Pdf
             RectF rect{};
             if (!Pdfium::FPDFAnnot_GetRect(annotation.Get(), &rect)) continue;
             hit = HitsAny(Normalised(rect), areas);
-            if (hit && Pdfium::FPDFAnnot_GetSubtype(annotation.Get()) == AnnotWidget)
-                ClearField(form, page, annotation.Get());
+            if (hit) MarkRemoved(annotation.Get());
         }
         if (hit) RemoveAnnot(page, i);
     }
 }
 
-void Redact(DocumentHandle document, FormHandle form, PageHandle page, std::span<const PdfRect> areas,
-            std::uint32_t fill) {
+bool Redact(DocumentHandle document, PageHandle page, std::span<const PdfRect> areas, std::uint32_t fill,
+            std::set<std::int32_t>& markedContent) {
     const PdfRect box = VisibleBox(page);
     std::vector<PdfRect> clipped;
     for (const PdfRect& area : areas) {
         const PdfRect c = Clip(area, box);
         if (c.Width() > MinAreaSide && c.Height() > MinAreaSide) clipped.push_back(c);
     }
-    if (clipped.empty()) return;
+    if (clipped.empty()) return false;
 
-    RemoveAnnotationsOver(form, page, clipped);
+    RemoveAnnotationsOver(page, clipped);
     const int turns = ((Pdfium::FPDFPage_GetRotation(page) % 4) + 4) % 4;
     const Matrix toPage = DisplayToPage(turns, box);
     const Matrix toDisplay = Invert(toPage);
@@ -275,6 +270,7 @@ void Redact(DocumentHandle document, FormHandle form, PageHandle page, std::span
         const PdfRect bounds{left, bottom, right, top};
         const int type = Pdfium::FPDFPageObj_GetType(object);
         if (!HitsAny(bounds, clipped) && type != ObjShading) continue;
+        AddMarkedContent(object, markedContent);
         if (type == ObjImage && TryPaintImage(object, clipped, fill)) continue;
         if (!Pdfium::FPDFPage_RemoveObject(page, object)) NotApplied();
         Pdfium::FPDFPageObj_Destroy(object);
@@ -302,9 +298,11 @@ void Redact(DocumentHandle document, FormHandle form, PageHandle page, std::span
         Pdfium::FPDFPage_InsertObject(page, rect.Release());
     }
     if (!Pdfium::FPDFPage_GenerateContent(page)) NotApplied();
+    return true;
 }
 
-void ApplyRedactionMarks(DocumentHandle document, FormHandle form, PageHandle page, std::uint32_t fill) {
+bool ApplyRedactionMarks(DocumentHandle document, PageHandle page, std::uint32_t fill,
+                         std::set<std::int32_t>& markedContent) {
     std::vector<PdfRect> areas;
     std::vector<int> indexes;
     const int count = Pdfium::FPDFPage_GetAnnotCount(page);
@@ -332,7 +330,7 @@ void ApplyRedactionMarks(DocumentHandle document, FormHandle form, PageHandle pa
         indexes.push_back(i);
     }
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RemoveAnnot(page, *it);
-    if (!areas.empty()) Redact(document, form, page, areas, fill);
+    return !areas.empty() && Redact(document, page, areas, fill, markedContent);
 }
 
 }  // namespace vantle::pdfengine

@@ -16,6 +16,7 @@
 #include "engine/native/pdfium.h"
 #include "engine/writing/appended_section_repair.h"
 #include "engine/writing/pdf_file.h"
+#include "engine/writing/pdf_sanitizer.h"
 #include "engine/writing/pdf_update.h"
 
 namespace vantle::pdfengine {
@@ -179,26 +180,46 @@ void RestoreDroppedObjects(std::string& written, int originalFile, std::uint64_t
     if (missing.empty()) return;
     PdfBytes originalBytes(static_cast<std::size_t>(originalLength));
     ReadOriginal(originalFile, 0, reinterpret_cast<char*>(originalBytes.data()), originalBytes.size());
-    PdfFile original(std::move(originalBytes), password);
-    PdfUpdate update(*copy);
-    std::set<std::int32_t> seen;
-    bool restored = false;
-    while (!missing.empty()) {
-        const std::int32_t number = *missing.begin();
-        missing.erase(missing.begin());
-        if (!seen.insert(number).second || !Holds(original, number)) continue;
-        const PdfObjectPtr object = original.Get(number);
-        update.Replace(number, object);
-        restored = true;
-        std::set<std::int32_t> further;
-        CollectMissing(*copy, object, further);
-        for (const auto other : further) {
-            if (!seen.contains(other)) missing.insert(other);
+    PdfBytes repaired;
+    try {
+        PdfFile original(std::move(originalBytes), password);
+        PdfUpdate update(*copy);
+        std::set<std::int32_t> seen;
+        bool restored = false;
+        while (!missing.empty()) {
+            const std::int32_t number = *missing.begin();
+            missing.erase(missing.begin());
+            if (!seen.insert(number).second || !Holds(original, number)) continue;
+            const PdfObjectPtr object = original.Get(number);
+            update.Replace(number, object);
+            restored = true;
+            std::set<std::int32_t> further;
+            CollectMissing(*copy, object, further);
+            for (const auto other : further) {
+                if (!seen.contains(other)) missing.insert(other);
+            }
         }
+        if (!restored) return;
+        repaired = update.Write();
+    } catch (const VantleException&) {
+        // An original the strict reader cannot read is one the library repaired when it opened it: there is
+        // nothing to restore from, and its copy, which opened and was checked, stays as it is.
+        return;
     }
-    if (!restored) return;
-    const PdfBytes repaired = update.Write();
     written.assign(repaired.begin(), repaired.end());
+}
+
+// A redaction took content off pages; the form, the structure tree, thumbnails and replies may still hold it.
+// A copy that cannot be cleaned is not written: it would be success with the content left in the file.
+void RemoveRedactionTraces(std::string& written, const std::optional<std::string>& password,
+                           const PdfRedactedPages& pages) {
+    PdfBytes cleaned;
+    try {
+        cleaned = PdfSanitizer::RemoveTraces(PdfBytes(written.begin(), written.end()), password, pages);
+    } catch (const VantleException&) {
+        throw PdfException(PdfError::Unknown, "The redaction could not be applied.");
+    }
+    written.assign(cleaned.begin(), cleaned.end());
 }
 
 }  // namespace
@@ -226,11 +247,20 @@ void PdfDocument::Save(std::ostream& output, bool removeSecurity, bool increment
     if (!state.Error && saved) {
         try {
             if (state.OriginalFile >= 0) {
-                CopyOriginal(state.OriginalFile, state.OriginalLength, output);
                 RepairAppendedSection(state.Held, state.OriginalLength);
+                if (!state_->Redacted.empty()) {
+                    // What follows the original refers to it; the whole file is read to clean it.
+                    std::string whole(static_cast<std::size_t>(state.OriginalLength), '\0');
+                    ReadOriginal(state.OriginalFile, 0, whole.data(), whole.size());
+                    state.Held.insert(0, whole);
+                } else {
+                    CopyOriginal(state.OriginalFile, state.OriginalLength, output);
+                }
             } else if (state_->File) {
                 RestoreDroppedObjects(state.Held, state_->File.Get(), state_->FileLength, state_->Password);
             }
+            if (!state_->Redacted.empty())
+                RemoveRedactionTraces(state.Held, state_->Password, state_->Redacted);
             WriteToStream(output, state.Held.data(), state.Held.size());
         } catch (const std::exception& failure) {
             state.Error = failure.what();

@@ -1,6 +1,10 @@
 // Lines, then the body size, then tables, then blocks. Texts are built as code points so that the character
 // counts and the hyphen rule see characters, and become UTF-8 in the records. The lines keep the library's
 // content order: nothing is sorted.
+//
+// The grouping sees the page as it is shown: on a turned page the character boxes are turned with it first,
+// so that text set to read across the turned page forms lines, and every box handed out is turned back into
+// page space. A line runs across, or down for a run of vertical writing (East Asian text set in columns).
 #include "engine/pdf_layout_builder.h"
 
 #include <unicode/uchar.h>
@@ -12,6 +16,7 @@
 
 #include "common/text.h"
 #include "common/utf.h"
+#include "engine/internal/page_space.h"
 
 namespace vantle::pdfengine {
 
@@ -45,6 +50,9 @@ struct Line {
     std::vector<Word> Words;
 };
 
+// Which way the characters of a line follow one another; a line of one character has no direction yet.
+enum class Flow { Unknown, Across, Down };
+
 bool SameLine(const PdfLayoutCharacter& previous, const PdfLayoutCharacter& current) {
     const double previousHeight = previous.Box.Height(), currentHeight = current.Box.Height();
     const double overlap =
@@ -53,7 +61,32 @@ bool SameLine(const PdfLayoutCharacter& previous, const PdfLayoutCharacter& curr
            current.Box.Left > previous.Box.Left - 3 * previousHeight;
 }
 
-Line MakeLine(const std::vector<PdfLayoutCharacter>& characters) {
+// SameLine turned a quarter: the characters overlap across, and the second does not jump back up by more
+// than three character widths.
+bool SameColumn(const PdfLayoutCharacter& previous, const PdfLayoutCharacter& current) {
+    const double previousWidth = previous.Box.Width(), currentWidth = current.Box.Width();
+    const double overlap =
+        std::min(previous.Box.Right, current.Box.Right) - std::max(previous.Box.Left, current.Box.Left);
+    return overlap > 0.4 * std::min(previousWidth, currentWidth) &&
+           current.Box.Top < previous.Box.Top + 3 * previousWidth;
+}
+
+bool IsWide(char32_t c) {
+    const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+}
+
+// The start of vertical writing: an East Asian character with the next one right below it, neither apart
+// nor overlapping by half a character.
+bool StartsColumn(const PdfLayoutCharacter& previous, const PdfLayoutCharacter& current) {
+    const double gap = previous.Box.Bottom - current.Box.Top;
+    const double height = std::max(previous.Box.Height(), current.Box.Height());
+    return (IsWide(previous.Code) || IsWide(current.Code)) && SameColumn(previous, current) &&
+           current.Box.Top < previous.Box.Top && std::abs(gap) < 0.5 * height;
+}
+
+Line MakeLine(const std::vector<PdfLayoutCharacter>& characters, Flow flow) {
+    const bool down = flow == Flow::Down;
     Line line;
     std::vector<double> sizes;
     for (const auto& character : characters)
@@ -64,6 +97,7 @@ Line MakeLine(const std::vector<PdfLayoutCharacter>& characters) {
     std::u32string text;
     Word word;
     bool wordHasBox = false;
+    // The far edge of the last boxed character along the line: its right edge, or its bottom in a column.
     bool haveLastRight = false;
     double lastRight = 0;
     const auto endWord = [&] {
@@ -77,9 +111,8 @@ Line MakeLine(const std::vector<PdfLayoutCharacter>& characters) {
     };
     for (const auto& character : characters) {
         const bool boxed = HasBox(character);
-        if (boxed && haveLastRight && character.Box.Left - lastRight > 0.35 * line.FontSize &&
-            !word.Text.empty())
-            breakWord();
+        const double gap = down ? lastRight - character.Box.Top : character.Box.Left - lastRight;
+        if (boxed && haveLastRight && gap > 0.35 * line.FontSize && !word.Text.empty()) breakWord();
         if (IsWhiteSpace(character.Code)) {
             breakWord();
             continue;
@@ -89,7 +122,7 @@ Line MakeLine(const std::vector<PdfLayoutCharacter>& characters) {
         if (boxed) {
             word.Box = wordHasBox ? Union(word.Box, character.Box) : character.Box;
             wordHasBox = true;
-            lastRight = character.Box.Right;
+            lastRight = down ? character.Box.Bottom : character.Box.Right;
             haveLastRight = true;
         }
     }
@@ -107,12 +140,26 @@ std::vector<Line> Lines(std::span<const PdfLayoutCharacter> characters) {
     std::vector<Line> lines;
     std::vector<PdfLayoutCharacter> current;
     const PdfLayoutCharacter* previous = nullptr;  // the last boxed character of the current line
+    Flow flow = Flow::Unknown;
     const auto close = [&] {
         const bool blank = std::all_of(current.begin(), current.end(),
                                        [](const PdfLayoutCharacter& c) { return IsWhiteSpace(c.Code); });
-        if (!blank) lines.push_back(MakeLine(current));
+        if (!blank) lines.push_back(MakeLine(current, flow));
         current.clear();
         previous = nullptr;
+        flow = Flow::Unknown;
+    };
+    const auto follows = [&](const PdfLayoutCharacter& character) {
+        if (flow == Flow::Across) return SameLine(*previous, character);
+        if (flow == Flow::Down) return SameColumn(*previous, character);
+        if (SameLine(*previous, character)) {
+            flow = Flow::Across;
+        } else if (StartsColumn(*previous, character)) {
+            flow = Flow::Down;
+        } else {
+            return false;
+        }
+        return true;
     };
     for (const auto& character : characters) {
         if (character.Code == U'\n' || character.Code == U'\r') {
@@ -120,7 +167,7 @@ std::vector<Line> Lines(std::span<const PdfLayoutCharacter> characters) {
             continue;
         }
         const bool boxed = HasBox(character);
-        if (boxed && previous != nullptr && !SameLine(*previous, character)) close();
+        if (boxed && previous != nullptr && !follows(character)) close();
         current.push_back(character);
         if (boxed) previous = &character;
     }
@@ -292,11 +339,21 @@ std::vector<PdfTextBlock> Blocks(const std::vector<Line>& lines, const std::vect
 }  // namespace
 
 PdfPageLayout PdfLayoutBuilder::Build(std::int32_t pageIndex, std::span<const PdfLayoutCharacter> characters,
-                                      double width, double height) {
+                                      double width, double height, std::int32_t rotation) {
     PdfPageLayout layout;
     layout.Page = pageIndex;
     layout.Width = width;
     layout.Height = height;
+    // Turning about the origin is enough: every threshold is relative, and the boxes are turned back.
+    const std::int32_t turns = ((rotation % 4) + 4) % 4;
+    std::vector<PdfLayoutCharacter> shown;
+    if (turns != 0) {
+        const auto toDisplay = DisplayToPage((4 - turns) % 4, PdfRect{});
+        shown.assign(characters.begin(), characters.end());
+        for (auto& character : shown)
+            if (HasBox(character)) character.Box = MapRect(character.Box, toDisplay);
+        characters = shown;
+    }
     const std::vector<Line> lines = Lines(characters);
     layout.BodySize = BodySize(lines);
     std::vector<std::int32_t> tableOf;
@@ -308,6 +365,18 @@ PdfPageLayout PdfLayoutBuilder::Build(std::int32_t pageIndex, std::span<const Pd
         record.Words.reserve(line.Words.size());
         for (const auto& word : line.Words) record.Words.push_back({ToUtf8(word.Text), word.Box});
         layout.Lines.push_back(std::move(record));
+    }
+    if (turns != 0) {
+        const auto toPage = DisplayToPage(turns, PdfRect{});
+        const auto back = [&](PdfRect& box) {
+            if (box != PdfRect{}) box = MapRect(box, toPage);  // a line without words keeps its zero box
+        };
+        for (auto& line : layout.Lines) {
+            back(line.Box);
+            for (auto& word : line.Words) back(word.Box);
+        }
+        for (auto& block : layout.Blocks) back(block.Box);
+        for (auto& table : layout.Tables) back(table.Box);
     }
     return layout;
 }

@@ -19,8 +19,10 @@ struct PdfLayoutCharacter {
 
 class PdfLayoutBuilder {
 public:
+    // rotation: the page's clockwise quarter turns; the characters are grouped as the turned page shows them,
+    // and the boxes handed out are in page space.
     static PdfPageLayout Build(std::int32_t pageIndex, std::span<const PdfLayoutCharacter> characters,
-                               double width, double height);
+                               double width, double height, std::int32_t rotation = 0);
 };
 
 }  // namespace vantle::pdfengine

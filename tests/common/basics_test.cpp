@@ -79,6 +79,12 @@ TEST(Text, TrimsAndTestsUnicodeWhiteSpace) {
         // a zero-width space is not white space; invalid bytes stay
         {"\u200Bx", "\u200Bx"},
         {" \xFF ", "\xFF"},
+        // white space after broken or cut sequences goes, the broken bytes stay
+        {"x\xE2\x80\x80", "x"},
+        {"x\xC2\x85\xE3\x80\x80", "x"},
+        {"a\x80 ", "a\x80"},
+        {"a\xE2\x80", "a\xE2\x80"},
+        {"\xE2\xE2\x80\x80", "\xE2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TrimWhiteSpace(c.input), c.trimmed) << c.input;

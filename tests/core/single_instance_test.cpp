@@ -1,5 +1,6 @@
 #include "core/platform/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -343,13 +344,14 @@ TEST_F(SingleInstanceTest, HandOffEndsAtOnceOnAnyAnswerButOk) {
                 ::send(client.Get(), answer.data(), answer.size(), MSG_NOSIGNAL);
             }
         });
-        const auto began = std::chrono::steady_clock::now();
         EXPECT_FALSE(SingleInstance::HandOff(product_, root_, {"/a.pdf"}, 10s)) << answer;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << "no retries after an answer: " << answer;
-        std::this_thread::sleep_for(200ms);  // room for a retry that must not come
         done = true;
         stand_in.join();
-        EXPECT_EQ(connections, 1) << answer;
+        // The hand-off runs on this thread and has returned: a retry would have connected before that, and a
+        // connection the stand-in did not take yet still waits in the listen queue.
+        ASSERT_EQ(::fcntl(server.Get(), F_SETFL, ::fcntl(server.Get(), F_GETFL) | O_NONBLOCK), 0);
+        while (const UniqueFd late{::accept(server.Get(), nullptr, nullptr)}) ++connections;
+        EXPECT_EQ(connections, 1) << "no retries after an answer: " << answer;
     }
 }
 

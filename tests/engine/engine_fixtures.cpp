@@ -8,6 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/pdf_document.h"
+#include "engine/worker/pdf_composer.h"
+#include "support/temp_dir.h"
+
 namespace vantle::pdfengine::testing {
 
 int PdfBuilder::Add(std::string body) {
@@ -151,6 +155,33 @@ WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::st
             }
         }
     return result;
+}
+
+const std::vector<QpdfProtection> kQpdfProtections{
+    {"AES-256", {"256"}, "R = 6"},
+    {"AES-128", {"128", "--use-aes=y"}, "R = 4"},
+    {"RC4-128", {"128", "--use-aes=n"}, "R = 3"},
+};
+
+std::string ProtectWithQpdf(const std::filesystem::path& folder, const std::string& pdf,
+                            const QpdfProtection& protection, const std::string& user) {
+    const auto plain = folder / "plain.pdf";
+    const auto locked = folder / "protected.pdf";
+    vantle::testing::WriteFile(plain, pdf);
+    std::vector<std::string> arguments{"qpdf", "--allow-weak-crypto", "--encrypt", user, "owner"};
+    arguments.insert(arguments.end(), protection.Arguments.begin(), protection.Arguments.end());
+    arguments.insert(arguments.end(), {"--", plain.string(), locked.string()});
+    vantle::testing::RunToolChecked(arguments);
+    return vantle::testing::ReadFile(locked);
+}
+
+std::string ComposeEdits(const std::filesystem::path& pdf, const std::optional<std::string>& password,
+                         const std::vector<std::shared_ptr<const PdfPageEdit>>& edits) {
+    auto document = PdfDocument::Open(pdf, password);
+    std::vector<PdfPagePlan> plan;
+    for (std::int32_t page = 0; page < document->PageCount(); ++page) plan.push_back({0, page});
+    PdfDocument* const sources[] = {document.get()};
+    return PdfComposer::Compose(sources, plan, edits).Bytes;
 }
 
 int WorstChannelDifference(const std::filesystem::path& a, const std::filesystem::path& b,

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/pdf_page_edit.h"
 #include "support/run_tool.h"
 
 namespace vantle::pdfengine::testing {
@@ -79,5 +83,51 @@ WordsFound FindWords(const std::filesystem::path& pdf, const std::vector<std::st
 // at 50 dpi into the folder; -1 when the renders differ in size.
 int WorstChannelDifference(const std::filesystem::path& a, const std::filesystem::path& b,
                            const std::filesystem::path& folder);
+
+// The ways qpdf encrypts a file: its arguments after the two passwords, and the revision qpdf
+// --show-encryption reports for it ("R = 6").
+struct QpdfProtection {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Revision;
+};
+// AES-256, AES-128 and RC4-128.
+extern const std::vector<QpdfProtection> kQpdfProtections;
+// The PDF encrypted by qpdf with a user password (empty: only the owner password protects it) and the owner
+// password "owner"; the files go into the folder.
+std::string ProtectWithQpdf(const std::filesystem::path& folder, const std::string& pdf,
+                            const QpdfProtection& protection, const std::string& user = "user");
+
+// The file a compose request answers for every page of the document in order with these edits: the worker's
+// own sequence of steps (the edits, the save, form edits, the removal of hidden information and of unused
+// objects), run in this process on the file opened with the password.
+std::string ComposeEdits(const std::filesystem::path& pdf, const std::optional<std::string>& password,
+                         const std::vector<std::shared_ptr<const PdfPageEdit>>& edits);
+
+// What a file's bytes hold, read without following a single reference, so that content a change took out of
+// the pages cannot hide where tools that walk from the trailer (qpdf --qdf, pdftotext) never look: every
+// object found by its "n g obj" header (referenced or not, older revisions and objects no cross-reference
+// section lists included), every stream decoded (Flate with PNG predictors, ASCIIHex, ASCII85, RunLength),
+// object streams searched like any stream, and every string also read decoded (escapes, hexadecimal, UTF-16,
+// the strings of one array joined as a TJ array shows them). An encrypted file is decrypted object by object
+// with the password (none: the empty user password). A test that checks for absence should also find a word
+// that stayed, so that a file this cannot read does not pass unseen.
+class RawPdfText {
+public:
+    explicit RawPdfText(std::string bytes, const std::optional<std::string>& password = std::nullopt);
+    // Where the text occurs ("object 12 0, stream", "object 7 0, string", ...); empty when nowhere.
+    std::vector<std::string> Where(std::string_view text) const;
+    bool Holds(std::string_view text) const { return !Where(text).empty(); }
+    // The objects found by their headers (members of object streams not counted).
+    int Objects() const { return objects_; }
+
+private:
+    struct Piece {
+        std::string Label;
+        std::string Text;
+    };
+    std::vector<Piece> pieces_;
+    int objects_ = 0;
+};
 
 }  // namespace vantle::pdfengine::testing

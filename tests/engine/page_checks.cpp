@@ -67,10 +67,12 @@ std::string PageText(const std::filesystem::path& path, int pageNumber) {
     return collapsed;
 }
 
-std::vector<BboxWord> BboxWords(const std::filesystem::path& path, int pageNumber) {
+std::vector<BboxWord> BboxWords(const std::filesystem::path& path, int pageNumber, bool cropBox) {
     const std::string page = std::to_string(pageNumber);
-    const std::string html =
-        vantle::testing::RunToolChecked({"pdftotext", "-bbox", "-f", page, "-l", page, path.string(), "-"});
+    std::vector<std::string> arguments{"pdftotext", "-bbox", "-f", page, "-l", page};
+    if (cropBox) arguments.push_back("-cropbox");
+    arguments.insert(arguments.end(), {path.string(), "-"});
+    const std::string html = vantle::testing::RunToolChecked(arguments);
     // Lines of the form <word xMin="72.000000" yMin="..." xMax="..." yMax="...">text</word>
     const auto attribute = [](const std::string& line, const std::string& name) {
         const std::size_t at = line.find(name + "=\"");

@@ -42,7 +42,8 @@ struct BboxWord {
     std::string Text;
     double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
 };
-std::vector<BboxWord> BboxWords(const std::filesystem::path& path, int pageNumber);
+// Measured in the media box, or in the crop box when cropBox is set.
+std::vector<BboxWord> BboxWords(const std::filesystem::path& path, int pageNumber, bool cropBox = false);
 // The first word with that text; fails the test when there is none.
 BboxWord FindWord(const std::vector<BboxWord>& words, const std::string& text);
 

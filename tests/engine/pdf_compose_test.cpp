@@ -5,10 +5,12 @@
 #include <cmath>
 #include <set>
 
+#include "common/json.h"
 #include "engine/engine_fixtures.h"
 #include "engine/native/pdfium.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
+#include "engine/worker/pdf_composer.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -18,6 +20,7 @@ using testing::PageText;
 using testing::QpdfView;
 using testing::SaveTo;
 using vantle::testing::RunTool;
+using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
 
@@ -335,6 +338,148 @@ TEST(PdfImportPages, InsertsARangeOrEverythingAndNamesARangeItCannotImport) {
     }
     EXPECT_THROW(sources.Second->ImportPages(nullptr), ArgumentNullException);
     EXPECT_EQ(sources.First->PageCount(), 3);
+}
+
+// Two pages whose cross-reference table is damaged where a number should stand (the reader of our own
+// refuses it, the library rebuilds the table) and whose first page refers to an object that is not there, so
+// that a full save finds something to restore and nothing to restore it from.
+std::string DamagedPdf() {
+    std::string pdf = MakeNamedPdf(
+        {{"Alpha1", "/MediaBox [0 0 612 792] /PieceInfo 40 0 R"}, {"Alpha2", "/MediaBox [0 0 612 792]"}});
+    const std::size_t entry = pdf.find(" 00000 n", pdf.find("\nxref\n"));
+    pdf.replace(entry - 10, 10, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD?");
+    return pdf;
+}
+
+TEST(PdfComposer, FilesTheLibraryRepairedSaveAfterEveryEdit) {
+    TempDir dir;
+    WriteFile(dir / "damaged.pdf", DamagedPdf());
+    auto source = PdfDocument::Open(dir / "damaged.pdf");
+    ASSERT_EQ(source->PageCount(), 2);
+    auto mark = std::make_shared<PdfMark>();
+    mark->Id = "m1";
+    mark->Kind = PdfMarkKind::Note;
+    mark->Left = 72, mark->Bottom = 600, mark->Right = 90, mark->Top = 618;
+    const std::shared_ptr<const PdfPageEdit> redact =
+        std::make_shared<PdfRedactEdit>(1, std::vector<PdfRect>{{60, 290, 300, 330}}, 0u);
+    struct Case {
+        const char* Name;
+        std::vector<PdfPagePlan> Plan;
+        std::vector<std::shared_ptr<const PdfPageEdit>> Edits;
+        std::vector<std::string> Pages;  // the text of each page of the result
+    } cases[] = {
+        {"turn", {{0, 0, 1}, {0, 1}}, {}, {"Alpha1", "Alpha2"}},
+        {"delete", {{0, 1}}, {}, {"Alpha2"}},
+        {"reorder", {{0, 1}, {0, 0}}, {}, {"Alpha2", "Alpha1"}},
+        {"mark", {{0, 0}, {0, 1}}, {std::make_shared<PdfMarkEdit>(mark)}, {"Alpha1", "Alpha2"}},
+        {"redact", {{0, 0}, {0, 1}}, {redact}, {"Alpha1", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PdfDocument* const sources[] = {source.get()};
+        PdfComposed composed;
+        try {
+            composed = PdfComposer::Compose(sources, c.Plan, c.Edits);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        WriteFile(dir / "out.pdf", composed.Bytes);
+        EXPECT_EQ(composed.Pages, static_cast<int>(c.Pages.size()));
+        EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 0);
+        for (std::size_t page = 0; page < c.Pages.size(); ++page)
+            EXPECT_EQ(PageText(dir / "out.pdf", static_cast<int>(page) + 1), c.Pages[page]);
+    }
+}
+
+// A form: the text field "name", its value held by the parent field, with a widget on each page; a combo box
+// on page 1; default appearance and resources in the form.
+std::string FormPdf(const std::string& value) {
+    testing::PdfBuilder pdf;
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    const int catalog = pdf.Reserve();
+    const int tree = pdf.Reserve();
+    const int first = pdf.Reserve();
+    const int second = pdf.Reserve();
+    const int helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int name = pdf.Reserve();
+    const int onFirst = pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(name) +
+                                " /Rect [72 600 272 620] /P " + ref(first) + " >>");
+    const int onSecond = pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(name) +
+                                 " /Rect [72 600 272 620] /P " + ref(second) + " >>");
+    pdf.Set(name,
+            "<< /FT /Tx /T (name) /V (" + value + ") /Kids [" + ref(onFirst) + " " + ref(onSecond) + "] >>");
+    const int combo = pdf.Add(
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (choice) /V (Two) "
+        "/Opt [(One) (Two)] /Rect [72 500 272 520] /P " +
+        ref(first) + " >>");
+    const int link = pdf.Add(
+        "<< /Type /Annot /Subtype /Link /Rect [72 400 200 420] /A << /S /URI /URI "
+        "(https://example.com/) >> >>");
+    const auto page = [&](int number, const std::string& text, const std::string& annotations) {
+        pdf.Set(number, "<< /Type /Page /Parent " + ref(tree) +
+                            " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(helv) +
+                            " >> >> /Contents " +
+                            ref(pdf.AddStream("", "BT /F1 12 Tf 72 700 Td (" + text + ") Tj ET")) +
+                            " /Annots [" + annotations + "] >>");
+    };
+    page(first, "Form1", ref(onFirst) + " " + ref(combo) + " " + ref(link));
+    page(second, "Form2", ref(onSecond));
+    pdf.Set(tree, "<< /Type /Pages /Kids [" + ref(first) + " " + ref(second) + "] /Count 2 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /AcroForm << /Fields [" + ref(name) + " " +
+                         ref(combo) + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + ref(helv) +
+                         " >> >> /NeedAppearances true >> >>");
+    return pdf.Build(catalog);
+}
+
+// The form as qpdf reads it: each field's full name with its value and the page of its widget.
+std::multiset<std::string> QpdfFields(const std::filesystem::path& path) {
+    const Json form =
+        ParseJson(RunToolChecked({"qpdf", "--json", "--json-key=acroform", path.string()})).at("acroform");
+    std::multiset<std::string> fields;
+    for (const Json& field : form.at("fields"))
+        fields.insert(field.at("fullname").get<std::string>() + "=" + field.at("value").dump() + "@" +
+                      field.at("pageposfrom1").dump());
+    return fields;
+}
+
+TEST(PdfComposer, FormsGoWithThePagesOfNewDocuments) {
+    TempDir dir;
+    WriteFile(dir / "form.pdf", FormPdf("Filled"));
+    WriteFile(dir / "other.pdf", FormPdf("Other"));
+    auto form = PdfDocument::Open(dir / "form.pdf");
+    auto other = PdfDocument::Open(dir / "other.pdf");
+    struct Case {
+        const char* Name;
+        std::vector<PdfPagePlan> Plan;
+        std::multiset<std::string> Fields;
+    } cases[] = {
+        {"a blank page after page 1",
+         {{0, 0}, PdfPagePlan::BlankPage(300, 300)},
+         {R"(name="u:Filled"@1)", R"(choice="u:Two"@1)"}},
+        {"both pages and a blank one",
+         {{0, 0}, PdfPagePlan::BlankPage(300, 300), {0, 1}},
+         {R"(name="u:Filled"@1)", R"(name="u:Filled"@3)", R"(choice="u:Two"@1)"}},
+        {"page 2 twice", {{0, 1}, {0, 1}}, {R"(name="u:Filled"@1)", R"(name+1="u:Filled"@2)"}},
+        {"a second document", {{0, 1}, {1, 1}}, {R"(name="u:Filled"@1)", R"(name+1="u:Other"@2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PdfDocument* const sources[] = {form.get(), other.get()};
+        const PdfComposed composed =
+            PdfComposer::Compose(std::span(sources, c.Plan.back().Source == 1 ? 2 : 1), c.Plan, {});
+        WriteFile(dir / "out.pdf", composed.Bytes);
+        EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 0);
+        EXPECT_EQ(QpdfFields(dir / "out.pdf"), c.Fields);
+        const QpdfView view(dir / "out.pdf");
+        const Json acroForm = view.Resolve(view.Catalog().at("/AcroForm"));
+        EXPECT_EQ(acroForm.at("/NeedAppearances"), true);
+        // The fields' default appearance names a font the form's resources hold.
+        auto result = PdfDocument::Open(dir / "out.pdf");
+        EXPECT_EQ(result->GetFormFields().size(), c.Fields.size());
+        EXPECT_TRUE(result->HasForm());
+        EXPECT_EQ(result->GetLinks(0).size(), c.Plan.front().Page == 0 ? 1u : 0u);  // the link as before
+    }
 }
 
 }  // namespace

@@ -248,6 +248,58 @@ TEST(PdfLayoutBuilder, GroupsCharactersByTheirThresholds) {
     }
 }
 
+// Characters stacked along a column of the unturned page, each `advance` high and `size` wide.
+double Stack(Characters& into, std::u32string_view text, double left, double top, double size, double advance,
+             bool upwards) {
+    double y = top;
+    for (const char32_t c : text) {
+        PdfLayoutCharacter character{c, {}, size};
+        if (c != U' ')
+            character.Box = upwards ? PdfRect{left, y, left + size, y + advance}
+                                    : PdfRect{left, y - advance, left + size, y};
+        into.push_back(character);
+        y += upwards ? advance : -advance;
+    }
+    return y;
+}
+
+// Lines follow the page as it is shown: text set to read across a turned page forms lines, East Asian
+// characters set one below the other form columns, and the boxes stay in page space.
+TEST(PdfLayoutBuilder, GroupsAsTheTurnedPageShowsAndFollowsColumns) {
+    // Turned a quarter clockwise, text that reads across the shown page runs up the page.
+    Characters turned;
+    Stack(turned, U"ab cd", 100, 72, 10, 5, true);
+    turned.push_back({U'\n', {}, 0});
+    Stack(turned, U"ef", 112, 72, 10, 5, true);
+    const auto shown = PdfLayoutBuilder::Build(0, turned, 792, 612, 1);
+    EXPECT_EQ(LineTexts(shown), (Strings{"ab cd", "ef"}));
+    ASSERT_EQ(shown.Lines[0].Words.size(), 2u);
+    EXPECT_EQ(shown.Lines[0].Words[1].Box, (PdfRect{100, 87, 110, 97}));
+    EXPECT_EQ(shown.Lines[0].Box, (PdfRect{100, 72, 110, 97}));
+    EXPECT_EQ(BlockTexts(shown), (Strings{"ab cd ef"}));
+    // Unturned, the same characters stand one above the other, each a line of its own.
+    EXPECT_EQ(PdfLayoutBuilder::Build(0, turned, 612, 792, 0).Lines.size(), 6u);
+    // Three turns read the other way round.
+    Characters back;
+    Stack(back, U"gh", 300, 500, 10, 5, false);
+    EXPECT_EQ(LineTexts(PdfLayoutBuilder::Build(0, back, 792, 612, 3)), (Strings{"gh"}));
+
+    // Vertical writing: columns from right to left, a gap of half a character between words.
+    Characters columns;
+    const double bottom = Stack(columns, U"縦書き", 500, 700, 10, 10, false);
+    Stack(columns, U"の文", 500, bottom - 5, 10, 10, false);
+    Stack(columns, U"二行目", 480, 700, 10, 10, false);
+    const auto vertical = PdfLayoutBuilder::Build(0, columns, 612, 792, 0);
+    EXPECT_EQ(LineTexts(vertical), (Strings{"縦書き の文", "二行目"}));
+    ASSERT_EQ(vertical.Lines[0].Words.size(), 2u);
+    EXPECT_EQ(vertical.Lines[0].Words[0].Box, (PdfRect{500, 670, 510, 700}));
+
+    // Latin letters one below the other, with no gap, are lines of one letter each.
+    Characters letters;
+    Stack(letters, U"ab", 72, 700, 10, 10, false);
+    EXPECT_EQ(LineTexts(PdfLayoutBuilder::Build(0, letters, 612, 792, 0)), (Strings{"a", "b"}));
+}
+
 TEST(PdfPageLayout, MarkdownDocumentGivesHeadingsAndParagraphsInOrder) {
     TextPdfRequest request;
     request.Markdown = true;

@@ -1,5 +1,7 @@
-// Redaction checked from outside: pdftotext of each area, the decompressed file (qpdf --qdf) searched for the
-// words, pdfimages for pictures, pdftoppm for the fill, qpdf's JSON for annotations and form fields.
+// Redaction checked from outside: pdftotext of each area, the saved file's own bytes searched for the words
+// (every object, referenced or not, every stream decoded), pdfimages for pictures, pdftoppm for the fill,
+// qpdf's JSON for annotations and form fields. Files go through the worker's whole compose sequence, whose
+// last step drops what nothing refers to any more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "engine/internal/redaction.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
+#include "engine/writing/pdf_sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -18,10 +21,14 @@ namespace {
 
 using native::Matrix;
 using testing::BboxWords;
+using testing::kQpdfProtections;
 using testing::PdfBuilder;
+using testing::ProtectWithQpdf;
+using testing::QpdfProtection;
+using testing::RawPdfText;
 using testing::ReadPpm;
-using testing::SaveTo;
 using vantle::testing::ReadFile;
+using vantle::testing::RunTool;
 using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
@@ -37,10 +44,6 @@ std::string TextIn(const std::filesystem::path& path, int page, const PdfRect& r
                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\f'; }),
         text.end());
     return text;
-}
-
-std::string Decompressed(const std::filesystem::path& path) {
-    return RunToolChecked({"qpdf", "--qdf", "--object-streams=disable", path.string(), "-"});
 }
 
 // A page with text (in plain strings), a picture, a shading, a link, a comment and a filled text field.
@@ -106,8 +109,12 @@ protected:
         const std::shared_ptr<const PdfPageEdit> edits[] = {std::move(edit)};
         document.Apply(edits);
     }
-    std::filesystem::path Save(PdfDocument& document) {
-        SaveTo(document, dir_ / "out.pdf");
+    // The worker's answer to a compose request of the file's pages with the edits, written to out.pdf.
+    std::filesystem::path Compose(const std::string& pdf,
+                                  const std::vector<std::shared_ptr<const PdfPageEdit>>& edits,
+                                  const std::optional<std::string>& password = std::nullopt) {
+        WriteFile(dir_ / "in.pdf", pdf);
+        WriteFile(dir_ / "out.pdf", testing::ComposeEdits(dir_ / "in.pdf", password, edits));
         return dir_ / "out.pdf";
     }
     TempDir dir_;
@@ -116,19 +123,19 @@ protected:
 TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
     const std::string pdf = SecretsPdf();
     for (const char* word : {"Secret", "Hidden", "Classified"}) ASSERT_NE(pdf.find(word), std::string::npos);
-    auto document = OpenBytes(pdf);
     const PdfRect a{60, 690, 300, 720}, b{118, 590, 300, 620}, c{250, 350, 300, 400};
     // Alpha 0 in the fill still paints opaque.
-    Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0x00CC0000u));
-    const auto out = Save(*document);
+    const auto out =
+        Compose(pdf, {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0x00CC0000u)});
     RunToolChecked({"qpdf", "--check", out.string()});
 
     for (const PdfRect& area : {a, b, c}) EXPECT_EQ(TextIn(out, 1, area), "") << area.ToString();
-    const std::string raw = Decompressed(out);
+    const RawPdfText raw(ReadFile(out));
     for (const char* word : {"Secret", "alpha", "Hidden", "Classified", "example.com/secret"})
-        EXPECT_EQ(raw.find(word), std::string::npos) << word;
-    EXPECT_NE(raw.find("example.com/public"), std::string::npos);
-    EXPECT_EQ(raw.find(" sh"), std::string::npos);  // the shading was replaced by a picture
+        EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+    EXPECT_TRUE(raw.Holds("example.com/public"));
+    EXPECT_FALSE(raw.Holds(" sh\n"));  // the shading was replaced by a picture
+    EXPECT_FALSE(raw.Holds("/Sh0 sh"));
     const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
     EXPECT_NE(text.find("Public words here"), std::string::npos);
     EXPECT_EQ(text.find("Halfway"), std::string::npos);  // half covered: it came back as a picture
@@ -188,6 +195,270 @@ TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
     EXPECT_EQ(json.dump().find("Classified"), std::string::npos);
 }
 
+TEST_F(RedactionTest, ProtectedDocumentsLoseTheContentAndKeepTheirProtection) {
+    const PdfRect a{60, 690, 300, 720}, b{118, 590, 300, 620}, c{250, 350, 300, 400};
+    for (const QpdfProtection& protection : kQpdfProtections) {
+        SCOPED_TRACE(protection.Name);
+        const std::string locked = ProtectWithQpdf(dir_.Path(), SecretsPdf(), protection);
+        const auto out = Compose(
+            locked, {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{a, b, c}, 0xFF000000u)}, "user");
+        const RawPdfText raw(ReadFile(out), "user");
+        for (const char* word : {"Secret", "alpha", "Hidden", "Classified", "example.com/secret"})
+            EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+        EXPECT_TRUE(raw.Holds("example.com/public"));
+        const std::string shown =
+            RunToolChecked({"qpdf", "--password=user", "--show-encryption", out.string()});
+        EXPECT_NE(shown.find(protection.Revision), std::string::npos) << shown;
+        EXPECT_NE(RunTool({"qpdf", "--check", out.string()}).exitCode, 0);  // no password, no reading
+        const std::string text = RunToolChecked({"pdftotext", "-upw", "user", out.string(), "-"});
+        EXPECT_NE(text.find("Public words here"), std::string::npos);
+        EXPECT_EQ(text.find("Secret"), std::string::npos);
+    }
+}
+
+// What a page's content points at from elsewhere in the file. Page 1, inside the area (60, 560) to (400,
+// 730): a widget of the read-only text field "name", whose parent holds its values (V, DV, RV); a widget of
+// the combo box "choice", whose parent holds V, DV and Opt; a link and a comment; tagged text (marked content
+// 0 and 2, the second reached through a marked-content reference) whose structure elements carry ActualText,
+// Alt and E, and the link's element pointing at it. Outside the area: the other widget of "name" (drawn with
+// the value), a field "kept", a reply to the comment, and tagged text that stays. The form has an XFA copy of
+// the values; both pages have thumbnails.
+std::string TracesPdf() {
+    PdfBuilder pdf;
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int first = pdf.Reserve();
+    const int second = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const auto thumb = [&](const std::string& word) {
+        return pdf.AddStream("/Width 4 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8", word + "0");
+    };
+    const int content =
+        pdf.AddStream("",
+                      "/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td (Secretword here) Tj ET EMC\n"
+                      "/P << /MCID 1 >> BDC BT /F1 12 Tf 72 300 Td (Keptword there) Tj ET EMC\n"
+                      "/Span << /MCID 2 >> BDC BT /F1 12 Tf 72 660 Td (Mcrword) Tj ET EMC\n");
+    // The fields.
+    const int name = pdf.Reserve();
+    const int drawn = pdf.AddStream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 128 20] /Resources << /Font << /F1 " + ref(font) + " >> >>",
+        "/Tx BMC BT /F1 10 Tf 2 5 Td (Parentvalue) Tj ET EMC");
+    const int covered = pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(name) +
+                                " /Rect [72 600 200 620] /P " + ref(first) + " >>");
+    const int other =
+        pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(name) + " /Rect [72 400 200 420] /P " +
+                ref(first) + " /AP << /N " + ref(drawn) + " >> >>");
+    pdf.Set(name,
+            "<< /FT /Tx /T (name) /Ff 1 /V (Parentvalue) /DV (Defaultvalue) /RV (<p>Richvalue</p>) /Kids [" +
+                ref(covered) + " " + ref(other) + "] >>");
+    const int choice = pdf.Reserve();
+    const int combo = pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(choice) +
+                              " /Rect [220 600 350 620] /P " + ref(first) + " >>");
+    pdf.Set(choice,
+            "<< /FT /Ch /Ff 131072 /T (choice) /V (Choicevalue) /DV (Choicedefault) "
+            "/Opt [(Choicevalue) (Choiceother)] /Kids [" +
+                ref(combo) + "] >>");
+    const int kept = pdf.Add(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kept) /V (Keptvalue) /Rect [220 400 350 420] /P " +
+        ref(first) + " >>");
+    // Annotations and the structure tree.
+    const int link = pdf.Add(
+        "<< /Type /Annot /Subtype /Link /Rect [72 640 200 655] /StructParent 1 /A << /S /URI "
+        "/URI (https://example.com/linksecret) >> >>");
+    const int comment =
+        pdf.Add("<< /Type /Annot /Subtype /Text /Rect [300 680 320 700] /Contents (Commentsecret) >>");
+    const int reply =
+        pdf.Add("<< /Type /Annot /Subtype /Text /Rect [300 200 320 220] /Contents (Replykept) /IRT " +
+                ref(comment) + " >>");
+    const int tree = pdf.Reserve();
+    const int document = pdf.Reserve();
+    const auto element = [&](const std::string& entries) {
+        return pdf.Add("<< /Type /StructElem /P " + ref(document) + " /Pg " + ref(first) + " " + entries +
+                       " >>");
+    };
+    const int secret = element("/S /P /K 0 /ActualText (Secretactual) /Alt (Secretalt) /E (Secretexp)");
+    const int stays = element("/S /P /K 1 /ActualText (Keptactual)");
+    const int reached =
+        element("/S /Span /K << /Type /MCR /Pg " + ref(first) + " /MCID 2 >> /ActualText (Mcrsecret)");
+    const int linked = element("/S /Link /Alt (Linksecret) /K << /Type /OBJR /Obj " + ref(link) + " >>");
+    pdf.Set(document, "<< /Type /StructElem /S /Document /P " + ref(tree) + " /Alt (Documentalt) /K [" +
+                          ref(secret) + " " + ref(stays) + " " + ref(reached) + " " + ref(linked) + "] >>");
+    pdf.Set(tree, "<< /Type /StructTreeRoot /K [" + ref(document) + "] /ParentTree << /Nums [0 [" +
+                      ref(secret) + " " + ref(stays) + " " + ref(reached) + "] 1 " + ref(linked) +
+                      "] >> /ParentTreeNextKey 2 >>");
+    const int xfa =
+        pdf.AddStream("", "<xdp:xdp><xfa:datasets><name>Parentvalue</name></xfa:datasets></xdp:xdp>");
+
+    pdf.Set(first, "<< /Type /Page /Parent " + ref(pages) +
+                       " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                       " >> >> /Contents " + ref(content) + " /StructParents 0 /Thumb " +
+                       ref(thumb("Thumbsecret")) + " /Annots [" + ref(covered) + " " + ref(other) + " " +
+                       ref(combo) + " " + ref(kept) + " " + ref(link) + " " + ref(comment) + " " +
+                       ref(reply) + "] >>");
+    pdf.Set(second, "<< /Type /Page /Parent " + ref(pages) +
+                        " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                        " >> >> /Contents " +
+                        ref(pdf.AddStream("", "BT /F1 12 Tf 72 700 Td (Secondpage) Tj ET")) + " /Thumb " +
+                        ref(thumb("Thumbkept")) + " >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + ref(first) + " " + ref(second) + "] /Count 2 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) +
+                         " /MarkInfo << /Marked true >> /StructTreeRoot " + ref(tree) +
+                         " /AcroForm << /Fields [" + ref(name) + " " + ref(choice) + " " + ref(kept) +
+                         "] /DA (/Helv 0 Tf 0 g) /XFA " + ref(xfa) + " >> >>");
+    return pdf.Build(catalog);
+}
+
+TEST_F(RedactionTest, NothingElsewhereInTheFileKeepsWhatTheAreaCovered) {
+    const std::string plain = TracesPdf();
+    for (const char* word :
+         {"Parentvalue", "Choiceother", "Thumbsecret", "Secretalt", "Mcrsecret", "Linksecret"})
+        ASSERT_NE(plain.find(word), std::string::npos) << word;
+    const auto redact =
+        std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 560, 400, 730}}, 0xFF000000u);
+    std::vector<std::pair<const char*, std::string>> files{{"unprotected", plain}};
+    for (const QpdfProtection& protection : {kQpdfProtections[0], kQpdfProtections[2]})
+        files.emplace_back(protection.Name, ProtectWithQpdf(dir_.Path(), plain, protection));
+    for (const auto& [kind, pdf] : files) {
+        SCOPED_TRACE(kind);
+        const bool locked = std::string(kind) != "unprotected";
+        const std::optional<std::string> password =
+            locked ? std::optional<std::string>("user") : std::nullopt;
+        const auto out = Compose(pdf, {redact}, password);
+        const RawPdfText raw(ReadFile(out), password);
+        for (const char* word :
+             {"Parentvalue", "Defaultvalue", "Richvalue", "Choicevalue", "Choicedefault", "Choiceother",
+              "Thumbsecret", "Secretword", "Secretactual", "Secretalt", "Secretexp", "Mcrword", "Mcrsecret",
+              "Linksecret", "Documentalt", "Commentsecret", "PDFVantleRedacted"})
+            EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+        for (const char* word :
+             {"Keptvalue", "Keptword", "Keptactual", "Thumbkept", "Replykept", "Secondpage"})
+            EXPECT_TRUE(raw.Holds(word)) << word;
+
+        // As qpdf reads the form: "name" keeps its other widget, without a value; "choice" is gone.
+        std::vector<std::string> arguments{"qpdf", "--json", "--json-key=acroform", out.string()};
+        if (locked) arguments.insert(arguments.begin() + 1, "--password=user");
+        const Json form = ParseJson(RunToolChecked(arguments)).at("acroform");
+        std::map<std::string, Json> fields;
+        for (const Json& field : form.at("fields")) fields[field.at("fullname")] = field.at("value");
+        ASSERT_EQ(fields.size(), 2u) << form.dump();
+        EXPECT_TRUE(fields.at("name").is_null()) << fields.at("name").dump();
+        EXPECT_EQ(fields.at("kept"), "u:Keptvalue");
+        RunToolChecked(locked ? std::vector<std::string>{"qpdf", "--password=user", "--check", out.string()}
+                              : std::vector<std::string>{"qpdf", "--check", out.string()});
+    }
+}
+
+// Scripts and files anywhere but the catalog and the page dictionaries: actions of links, of a button and of
+// outline items, automatic actions of a widget and of its field, a file attachment and the form's XFA. Jumps,
+// web links and named actions are kept.
+std::string ScriptsPdf() {
+    PdfBuilder pdf;
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int page = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = pdf.AddStream("", "BT /F1 12 Tf 72 700 Td (Visible text) Tj ET");
+    const auto link = [&](int y, const std::string& action) {
+        return pdf.Add("<< /Type /Annot /Subtype /Link /Rect [72 " + std::to_string(y) + " 200 " +
+                       std::to_string(y + 15) + "] /A " + action + " >>");
+    };
+    const int script = link(600, "<< /S /JavaScript /JS (app.alert\\('Linkscript'\\)) >>");
+    const int web = link(
+        580, "<< /S /URI /URI (https://example.com/kepturi) /Next << /S /JavaScript /JS (Nextscript) >> >>");
+    const int named = link(560, "<< /S /Named /N /NextPage >>");
+    const int launch = link(540, "<< /S /Launch /F (Launchsecret.exe) >>");
+    const int field = pdf.Reserve();
+    const int widget =
+        pdf.Add("<< /Type /Annot /Subtype /Widget /Parent " + ref(field) +
+                " /Rect [72 400 200 420] /AA << /K << /S /JavaScript /JS (Keystrokescript) >> >> >>");
+    pdf.Set(field,
+            "<< /FT /Tx /T (amount) /V (Fieldvalue) /AA << /C << /S /JavaScript /JS (Calculatescript) >> >> "
+            "/Kids [" +
+                ref(widget) + "] >>");
+    const int button = pdf.Add(
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (press) /Rect [72 350 200 370] "
+        "/A << /S /JavaScript /JS (Buttonscript) >> >>");
+    const int attached = pdf.AddStream("/Type /EmbeddedFile", "Attachedsecret");
+    const int attachment = pdf.Add(
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [300 300 320 320] /FS << /Type "
+        "/Filespec /F (attached.txt) /EF << /F " +
+        ref(attached) + " >> >> >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + ref(pages) +
+                      " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                      " >> >> /Contents " + ref(content) + " /Annots [" + ref(script) + " " + ref(web) + " " +
+                      ref(named) + " " + ref(launch) + " " + ref(widget) + " " + ref(button) + " " +
+                      ref(attachment) + "] >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    const int outlines = pdf.Reserve();
+    const int chapter = pdf.Reserve();
+    const int second = pdf.Reserve();
+    const int third = pdf.Reserve();
+    pdf.Set(chapter, "<< /Title (Chapter) /Parent " + ref(outlines) + " /Next " + ref(second) +
+                         " /A << /S /JavaScript /JS (Outlinescript) >> >>");
+    pdf.Set(second, "<< /Title (Second) /Parent " + ref(outlines) + " /Prev " + ref(chapter) + " /Next " +
+                        ref(third) + " /Dest [" + ref(page) + " /Fit] >>");
+    pdf.Set(third, "<< /Title (Third) /Parent " + ref(outlines) + " /Prev " + ref(second) +
+                       " /A << /S /GoTo /D [" + ref(page) +
+                       " /Fit] /Next << /S /JavaScript /JS (Chainedscript) >> >> >>");
+    pdf.Set(outlines, "<< /Type /Outlines /First " + ref(chapter) + " /Last " + ref(third) + " /Count 3 >>");
+    const int xfa = pdf.AddStream("", "<xdp:xdp>Xfasecret</xdp:xdp>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " /Outlines " + ref(outlines) +
+                         " /AcroForm << /Fields [" + ref(field) + " " + ref(button) + "] /XFA " + ref(xfa) +
+                         " >> >>");
+    return pdf.Build(catalog);
+}
+
+TEST_F(RedactionTest, HiddenInformationLeavesAnnotationsFieldsOutlinesAndTheForm) {
+    const std::string plain = ScriptsPdf();
+    const std::vector<std::shared_ptr<const PdfPageEdit>> removeHidden{
+        std::make_shared<PdfRemoveHiddenEdit>()};
+    // Also with only a permissions password, which every reader opens without one.
+    for (const std::string& pdf : {plain, ProtectWithQpdf(dir_.Path(), plain, kQpdfProtections[0], "")}) {
+        SCOPED_TRACE(pdf == plain ? "unprotected" : "protected");
+        const auto out = Compose(pdf, removeHidden);
+        RunToolChecked({"qpdf", "--check", out.string()});
+        const RawPdfText raw(ReadFile(out));
+        for (const char* word : {"Linkscript", "Nextscript", "Launchsecret", "Keystrokescript",
+                                 "Calculatescript", "Buttonscript", "attached.txt", "Attachedsecret",
+                                 "Outlinescript", "Chainedscript", "Xfasecret"})
+            EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+        for (const char* word : {"Visible text", "example.com/kepturi", "NextPage", "Fieldvalue", "Chapter"})
+            EXPECT_TRUE(raw.Holds(word)) << word;
+
+        auto document = PdfDocument::Open(out);
+        EXPECT_EQ(document->GetLinks(0).size(), 4u);  // the links stay, without their scripts
+        const auto outline = document->GetOutline();
+        ASSERT_EQ(outline.size(), 3u);
+        EXPECT_EQ(outline[1].PageIndex, 0);
+        EXPECT_EQ(outline[2].PageIndex, 0);
+        EXPECT_EQ(document->GetFormFields().size(), 2u);
+    }
+}
+
+TEST_F(RedactionTest, HiddenInformationLeavesFilesAnyReaderOpensAndIsRefusedForOthers) {
+    const std::string info = "<< /Title (Secret title) /Author (Someone) >>";
+    const std::string pdf = testing::MakeTextPdf({testing::TextPage{{"Visible text"}}}, info);
+    const std::vector<std::shared_ptr<const PdfPageEdit>> removeHidden{
+        std::make_shared<PdfRemoveHiddenEdit>()};
+    // Only a permissions password: every reader opens it without asking, and so does this.
+    const auto out = Compose(ProtectWithQpdf(dir_.Path(), pdf, kQpdfProtections[0], ""), removeHidden);
+    const RawPdfText raw(ReadFile(out));
+    EXPECT_FALSE(raw.Holds("Secret title"));
+    EXPECT_TRUE(raw.Holds("Visible text"));
+    EXPECT_NE(RunToolChecked({"qpdf", "--show-encryption", out.string()}).find("R = 6"), std::string::npos);
+
+    // An open password: the sanitizer refuses before anything is written.
+    try {
+        Compose(ProtectWithQpdf(dir_.Path(), pdf, kQpdfProtections[0]), removeHidden, "user");
+        ADD_FAILURE() << "cleaned";
+    } catch (const PdfException& e) {
+        EXPECT_EQ(e.Error(), PdfError::PasswordRequired);
+        EXPECT_STREQ(e.what(), "This document is protected: its password is needed to change it.");
+    }
+}
+
 TEST_F(RedactionTest, MarksAreCarriedOutEvenWhenTheirRectangleCannotBeRead) {
     PdfBuilder pdf;
     const int catalog = pdf.Reserve();
@@ -214,18 +485,18 @@ TEST_F(RedactionTest, MarksAreCarriedOutEvenWhenTheirRectangleCannotBeRead) {
     mark->Id = "m2";
     mark->Kind = PdfMarkKind::Redact;
     mark->Left = 60, mark->Bottom = 440, mark->Right = 300, mark->Top = 470;
+    const auto apply = std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u);
+    EXPECT_TRUE(PdfDocument::IsRedaction(apply.get()));
+    const RawPdfText raw(ReadFile(Compose(pdf.Build(catalog), {std::make_shared<PdfMarkEdit>(mark), apply})));
+    EXPECT_FALSE(raw.Holds("Markedword"));
+    EXPECT_FALSE(raw.Holds("Othermarked"));
+    EXPECT_FALSE(raw.Holds("Redact"));  // the marks themselves
+    EXPECT_TRUE(raw.Holds("Unmarked"));
+
     Apply(*document, std::make_shared<PdfMarkEdit>(mark));
     ASSERT_EQ(document->GetMarks(0).size(), 2u);
-    EXPECT_TRUE(PdfDocument::IsRedaction(
-        std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u).get()));
-    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
+    Apply(*document, apply);
     EXPECT_TRUE(document->GetMarks(0).empty());
-
-    const auto out = Save(*document);
-    const std::string raw = Decompressed(out);
-    EXPECT_EQ(raw.find("Markedword"), std::string::npos);
-    EXPECT_EQ(raw.find("Othermarked"), std::string::npos);
-    EXPECT_NE(raw.find("Unmarked"), std::string::npos);
 
     // A page without redaction marks is left as it was.
     const auto before = document->GetContentObjects(0).size();
@@ -249,20 +520,19 @@ TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
     const auto& marked = unique[unique.size() / 2];
     const auto& kept = unique.back();
 
-    WriteFile(dir_ / "in.pdf", ReadFile(source));
-    auto document = PdfDocument::Open(dir_ / "in.pdf");
-    const double height = document->GetPageSize(0).Height;
+    const double height = PdfDocument::Open(source)->GetPageSize(0).Height;
     const PdfRect area{target.XMin - 0.5, height - target.YMax - 0.5, target.XMax + 0.5,
                        height - target.YMin + 0.5};
-    Apply(*document, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{area}, 0xFF000000u));
     auto mark = std::make_shared<PdfMark>();
     mark->Id = "r1";
     mark->Kind = PdfMarkKind::Redact;
     mark->Left = marked.XMin - 0.5, mark->Right = marked.XMax + 0.5;
     mark->Bottom = height - marked.YMax - 0.5, mark->Top = height - marked.YMin + 0.5;
-    Apply(*document, std::make_shared<PdfMarkEdit>(mark));
-    Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
-    const auto out = Save(*document);
+    const auto out =
+        Compose(ReadFile(source),
+                {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{area}, 0xFF000000u),
+                 std::make_shared<PdfMarkEdit>(mark),
+                 std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u)});
     EXPECT_EQ(TextIn(out, 1, area, height), "");
     EXPECT_EQ(TextIn(out, 1, {mark->Left, mark->Bottom, mark->Right, mark->Top}, height), "");
     const std::string page = RunToolChecked({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"});
@@ -270,6 +540,50 @@ TEST_F(RedactionTest, FileFromAnotherProducerLosesTheWordsUnderTheArea) {
     EXPECT_EQ(page.find(marked.Text), std::string::npos) << marked.Text;
     EXPECT_NE(page.find(kept.Text), std::string::npos) << kept.Text;
     RunToolChecked({"qpdf", "--check", out.string()});
+}
+
+TEST_F(RedactionTest, ResourcesNoContentUsesLeaveTheFile) {
+    // Page 1: a form drawing a word and a font used only by another word, both wholly under the area, so that
+    // the page's resources still name them after the content is gone. Page 2, not redacted: a form its
+    // content never draws.
+    PdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int secretFont = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Fontsecret (yes) >>");
+    const auto form = [&](const std::string& word) {
+        return pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F1 " +
+                                 std::to_string(font) + " 0 R >> >>",
+                             "BT /F1 12 Tf 0 5 Td (" + word + ") Tj ET");
+    };
+    const int drawn = form("Formsecret");
+    const int unused = form("Unusedsecret");
+    const auto page = [&](const std::string& resources, const std::string& content) {
+        return pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                       " 0 R /MediaBox [0 0 612 792] /Resources << " + resources + " >> /Contents " +
+                       std::to_string(pdf.AddStream("", content)) + " 0 R >>");
+    };
+    const int first = page("/Font << /F1 " + std::to_string(font) + " 0 R /F2 " + std::to_string(secretFont) +
+                               " 0 R >> /XObject << /Fm0 " + std::to_string(drawn) + " 0 R >>",
+                           "q 1 0 0 1 72 700 cm /Fm0 Do Q\n"
+                           "BT /F2 12 Tf 72 650 Td (Courierword) Tj ET\n"
+                           "BT /F1 12 Tf 72 500 Td (Keptline) Tj ET\n");
+    const int second = page("/Font << /F1 " + std::to_string(font) + " 0 R >> /XObject << /Fm1 " +
+                                std::to_string(unused) + " 0 R >>",
+                            "BT /F1 12 Tf 72 500 Td (Secondpage) Tj ET\n");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(first) + " 0 R " + std::to_string(second) +
+                       " 0 R] /Count 2 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+
+    const auto out =
+        Compose(pdf.Build(catalog),
+                {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 640, 400, 730}}, 0u)});
+    RunToolChecked({"qpdf", "--check", out.string()});
+    const RawPdfText raw(ReadFile(out));
+    for (const char* word : {"Formsecret", "Fontsecret", "Unusedsecret"})
+        EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+    EXPECT_TRUE(raw.Holds("Keptline"));
+    EXPECT_TRUE(raw.Holds("Secondpage"));
 }
 
 TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
@@ -290,12 +604,14 @@ TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
 
 TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
     // On a page turned a quarter, the area is still in page space and the fill lands on it.
-    auto turned = OpenBytes(testing::MakePagesPdf({testing::RawPage{
-        "/MediaBox [0 0 612 792] /Rotate 90",
-        "BT /F1 12 Tf 72 700 Td (Turnedsecret) Tj ET\nBT /F1 12 Tf 72 600 Td (Turnedkept) Tj ET\n"}}));
-    Apply(*turned,
-          std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 690, 300, 720}}, 0xFF0000FFu));
-    const auto out = Save(*turned);
+    const auto out = Compose(
+        testing::MakePagesPdf({testing::RawPage{
+            "/MediaBox [0 0 612 792] /Rotate 90",
+            "BT /F1 12 Tf 72 700 Td (Turnedsecret) Tj ET\nBT /F1 12 Tf 72 600 Td (Turnedkept) Tj ET\n"}}),
+        {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 690, 300, 720}}, 0xFF0000FFu)});
+    const RawPdfText raw(ReadFile(out));
+    EXPECT_FALSE(raw.Holds("Turnedsecret"));
+    EXPECT_TRUE(raw.Holds("Turnedkept"));
     const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
     EXPECT_EQ(text.find("Turnedsecret"), std::string::npos);
     EXPECT_NE(text.find("Turnedkept"), std::string::npos);

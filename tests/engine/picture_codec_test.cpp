@@ -3,10 +3,13 @@
 #include "engine/pictures/picture_codec.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "engine/engine_fixtures.h"
@@ -207,6 +210,173 @@ TEST(PictureCodec, ReadsOwnBmpAndRefusesDamagedFiles) {
           std::string("\xFF\xD8\xFF\xE0", 4), std::string("RIFF\0\0\0\0WEBP", 12)}) {
         EXPECT_FALSE(PictureCodec::ReadSize(Bytes(bad)));
         EXPECT_THROW(PictureCodec::Decode(Bytes(bad), 100), PdfException);
+    }
+}
+
+// A BMP with a four-colour palette whose pixel data is the run-length stream given (8 or 4 bits a pixel).
+std::string RunLengthBmp(int bits, int width, int height, const std::string& stream) {
+    std::string bmp = "BM";
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        bmp += static_cast<char>(v & 0xFF), bmp += static_cast<char>(v >> 8);
+    };
+    const std::uint32_t offset = 14 + 40 + 4 * 4;
+    u32(offset + static_cast<std::uint32_t>(stream.size())), u32(0), u32(offset);
+    u32(40), u32(static_cast<std::uint32_t>(width)), u32(static_cast<std::uint32_t>(height)), u16(1),
+        u16(static_cast<std::uint16_t>(bits)), u32(bits == 8 ? 1 : 2),
+        u32(static_cast<std::uint32_t>(stream.size())), u32(2835), u32(2835), u32(4), u32(0);
+    u32(0x00000000), u32(0x00FF0000), u32(0x0000FF00), u32(0x000000FF);  // black, red, green, blue
+    return bmp + stream;
+}
+
+TEST(PictureCodec, ReadsRunLengthBmpToItsKnownPixels) {
+    // Rows from the top; the stream runs from the bottom row up. 0 black, 1 red, 2 green, 3 blue. Pillow
+    // reads runs, row ends and even literal runs as we do (its reader of this Debian release trips over moves
+    // and odd literal runs of 4 bits), so it checks the first picture from outside.
+    struct Case {
+        const char* Name;
+        std::string File;
+        std::vector<std::vector<int>> Rows;
+        bool Pillow;
+    };
+    const std::vector<Case> cases = {
+        {"RLE8",
+         RunLengthBmp(8, 4, 3,
+                      std::string("\x00\x04\x01\x02\x02\x01"  // the bottom row as it is
+                                  "\x00\x00"
+                                  "\x04\x03"  // four blue
+                                  "\x00\x00"
+                                  "\x00\x03\x00\x01\x02\x00"  // three as they are, padded
+                                  "\x01\x03"
+                                  "\x00\x01",
+                                  22)),
+         {{0, 1, 2, 3}, {3, 3, 3, 3}, {1, 2, 2, 1}},
+         true},
+        {"RLE8 with a move",
+         RunLengthBmp(8, 4, 2,
+                      std::string("\x04\x01"
+                                  "\x00\x00"
+                                  "\x02\x03"          // two blue, then a move two to the right
+                                  "\x00\x02\x02\x00"  // (the skipped pixels keep colour 0)
+                                  "\x00\x01",
+                                  12)),
+         {{3, 3, 0, 0}, {1, 1, 1, 1}},
+         false},
+        {"RLE4",
+         RunLengthBmp(4, 5, 2,
+                      std::string("\x05\x12"  // 1 2 1 2 1
+                                  "\x00\x00"
+                                  "\x00\x03\x33\x20"  // 3 3 2 as they are
+                                  "\x02\x01"          // 0 1
+                                  "\x00\x01",
+                                  12)),
+         {{3, 3, 2, 0, 1}, {1, 2, 1, 2, 1}},
+         false},
+    };
+    const Pixel palette[] = {{0, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto size = PictureCodec::ReadSize(Bytes(c.File));
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->Format, PictureFormat::Bmp);
+        const Picture picture = PictureCodec::Decode(Bytes(c.File), 100);
+        for (std::size_t y = 0; y < c.Rows.size(); ++y)
+            for (std::size_t x = 0; x < c.Rows[y].size(); ++x)
+                ExpectPixel(picture, static_cast<int>(x), static_cast<int>(y), palette[c.Rows[y][x]]);
+        // A stream cut before its end marker is refused.
+        EXPECT_THROW(PictureCodec::Decode(Bytes(c.File.substr(0, c.File.size() - 4)), 100), PdfException);
+        if (!c.Pillow) continue;
+        vantle::testing::WriteFile(dir / "rle.bmp", c.File);
+        const std::string python =
+            std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        const std::string pillow = RunToolChecked(
+            {python, "-c",
+             "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+             "print(' '.join('%d,%d,%d' % im.getpixel((x, y)) for y in range(im.height) for x in "
+             "range(im.width)))",
+             (dir / "rle.bmp").string()});
+        std::string ours;
+        for (int y = 0; y < picture.Height; ++y)
+            for (int x = 0; x < picture.Width; ++x) {
+                const Pixel p = At(picture, x, y);
+                ours += (ours.empty() ? "" : " ") + std::to_string(p.R) + "," + std::to_string(p.G) + "," +
+                        std::to_string(p.B);
+            }
+        EXPECT_EQ(ours + "\n", pillow);
+    }
+}
+
+// A PNG of 16 bits a sample written by libpng, interlaced or not; the samples are given per pixel and
+// channel, rows from the top.
+std::string Png16(int width, int height, int channels,
+                  const std::function<std::uint16_t(int, int, int)>& sample, bool interlaced,
+                  std::optional<double> gamma) {
+    std::string file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, std::size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                 channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (gamma) png_set_gAMA(png, info, *gamma);
+    png_write_info(png, info);
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(height));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const std::uint16_t v = sample(x, y, c);
+                rows[static_cast<std::size_t>(y)].push_back(static_cast<png_byte>(v >> 8));
+                rows[static_cast<std::size_t>(y)].push_back(static_cast<png_byte>(v & 0xFF));
+            }
+        pointers.push_back(rows[static_cast<std::size_t>(y)].data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+// Interlaced 16-bit files decode to the pixels their samples give, as the same picture stored without
+// interlacing does; every row and column carries other values, so a row or pass out of place shows.
+TEST(PictureCodec, InterlacedSixteenBitPngGivesItsKnownPixels) {
+    const int width = 13, height = 11;
+    const auto sample = [](int x, int y, int c) {
+        return static_cast<std::uint16_t>((x * 4999 + y * 5903 + c * 21011 + 257) % 65536);
+    };
+    struct Case {
+        const char* Name;
+        int Channels;
+        std::optional<double> Gamma;
+    };
+    for (const Case& c : {Case{"grey, no gamma", 1, std::nullopt}, Case{"colour, sRGB gamma", 3, 1 / 2.2}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string interlaced = Png16(width, height, c.Channels, sample, true, c.Gamma);
+        const std::string plain = Png16(width, height, c.Channels, sample, false, c.Gamma);
+        const Picture got = PictureCodec::Decode(Bytes(interlaced), 1000);
+        const Picture twin = PictureCodec::Decode(Bytes(plain), 1000);
+        ASSERT_EQ(got.Width, width);
+        ASSERT_EQ(got.Height, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = At(twin, x, y);
+                ExpectPixel(got, x, y, p);
+                if (c.Gamma) {  // stored as sRGB already: the samples scaled to 8 bits
+                    const auto scaled = [&](int channel) {
+                        return static_cast<int>(std::lround(sample(x, y, channel) * 255.0 / 65535.0));
+                    };
+                    ExpectPixel(got, x, y, {scaled(2), scaled(1), scaled(0), 255}, 1);
+                }
+            }
     }
 }
 

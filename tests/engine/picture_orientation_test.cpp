@@ -72,6 +72,25 @@ TEST(PictureOrientationTest, JpegExifVariants) {
     EXPECT_EQ(PictureCodec::Orientation(View(cut)), 1);
 }
 
+// An APP1 segment too short to hold the EXIF header, followed by bytes that complete it: nothing after the
+// segment's own end counts, also when it would point far out of the file.
+TEST(PictureOrientationTest, ShortApp1SegmentsReadNothingBeyondThemselves) {
+    const std::string exif("Exif\0\0", 6);
+    std::string farAway = Tiff(true, 6);
+    farAway.replace(4, 4, std::string("\x00\x00\x00\x40", 4));  // the directory a gigabyte on
+    for (const std::string& tiff : {Tiff(true, 6), farAway}) {
+        for (std::size_t length = 2; length <= 7; ++length) {
+            SCOPED_TRACE(length);
+            std::string jpeg = JpegWith("");  // an empty APP1 segment, then the bytes below
+            const std::string segment = (exif + tiff).substr(0, length - 2);
+            jpeg.replace(2, 4,
+                         std::string("\xFF\xE1", 2) + '\0' + static_cast<char>(length) + segment +
+                             (exif + tiff).substr(length - 2));
+            EXPECT_EQ(PictureCodec::Orientation(View(jpeg)), 1);
+        }
+    }
+}
+
 TEST(PictureOrientationTest, WebPExifChunkAndAnimation) {
     TempDir dir;
     const std::string tiff = Tiff(true, 5);

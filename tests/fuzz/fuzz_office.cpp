@@ -1,12 +1,15 @@
-// Arbitrary bytes as a Word, Excel or PowerPoint file: reading must end in Markdown or a PdfException, never
-// in a crash, a hang or unbounded memory. The first byte picks the kind and whether the rest is the whole
-// archive or the XML of the part that carries the content (the document, the worksheet or the slide), packed
-// here into an archive with the parts that lead to it, so that the XML walks are reached without a valid
-// checksum.
+// Arbitrary bytes as a Word, Excel or PowerPoint file: reading must end in Markdown of at most the reader's
+// cap or a PdfException, never in a crash, a hang or unbounded memory. The first byte picks the kind and
+// whether the rest is the whole archive or the XML of the part that carries the content (the document, the
+// worksheet or the slide), packed here into an archive with the parts that lead to it, so that the XML walks
+// are reached without a valid checksum. A packed workbook names its worksheet from eight sheets and comes
+// with shared strings whose first one is a mebibyte long: a few cells that name it reach the cap.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <utility>
@@ -59,6 +62,13 @@ constexpr const char* Rels =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Target=\"part.xml\"/></Relationships>";
 
+const std::string& SharedStrings() {
+    static const std::string xml =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
+        std::string(std::size_t{1} << 20, 'x') + "</t></si><si><t>short</t></si></sst>";
+    return xml;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,11 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (kind == 0) {
         archive = Zip({{"word/document.xml", rest}});
     } else if (kind == 1) {
+        std::string sheets;
+        for (int i = 0; i < 8; ++i) sheets += "<sheet name=\"S\" r:id=\"rId1\"/>";
         archive = Zip({{"xl/workbook.xml",
                         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                        "<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"},
+                        "<sheets>" +
+                            sheets + "</sheets></workbook>"},
                        {"xl/_rels/workbook.xml.rels", Rels},
+                       {"xl/sharedStrings.xml", SharedStrings()},
                        {"xl/part.xml", rest}});
     } else {
         archive = Zip({{"ppt/presentation.xml",
@@ -87,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        {"ppt/part.xml", rest}});
     }
     try {
-        vantle::pdfengine::OfficeReader::ToMarkdown(
+        const std::string text = vantle::pdfengine::OfficeReader::ToMarkdown(
             std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()), names[kind]);
+        if (text.size() > vantle::pdfengine::OfficeReader::MaxTextBytes) {
+            std::fprintf(stderr, "The reader gave %zu bytes of text, more than its cap.\n", text.size());
+            std::abort();
+        }
     } catch (const vantle::pdfengine::PdfException&) {
     }
     return 0;

@@ -288,7 +288,10 @@ void OcrViewModel::Refresh() {
         UErrorCode status = U_ZERO_ERROR;
         return collator->compare(ToIcu(a->Name()), ToIcu(b->Name()), status) == UCOL_LESS;
     });
-    for (OcrLanguageOption* option : options) languages_.Append(option);
+    QList<QObject*> items;
+    items.reserve(static_cast<qsizetype>(options.size()));
+    for (OcrLanguageOption* option : options) items.append(option);
+    languages_.Reset(items);
 
     Filter();
     RaiseProblem();
@@ -311,13 +314,14 @@ void OcrViewModel::Filter() {
     const QString filter = languageFilter_.trimmed();
     const icu::Locale locale = CultureLocale({});
     const icu::UnicodeString word = ToIcu(filter);
-    visibleLanguages_.Clear();
+    QList<QObject*> visible;
     for (QObject* item : languages_.Items()) {
         const auto* option = static_cast<const OcrLanguageOption*>(item);
         if (option->IsSelected() || filter.isEmpty() || Contains(ToIcu(option->Name()), word, locale) ||
             option->Code().contains(filter, Qt::CaseInsensitive))
-            visibleLanguages_.Append(item);
+            visible.append(item);
     }
+    visibleLanguages_.Reset(visible);
     emit hasManyLanguagesChanged();
 }
 

@@ -116,6 +116,12 @@ QCoro::Task<std::vector<pdfengine::PdfOutlineItem>> GetOutlineAsync(
     co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
 }
 
+QCoro::Task<pdfengine::PdfPageGeometry> GetPageGeometryAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                             std::int32_t page, std::stop_token stop) {
+    auto work = [document, page] { return document->GetPageGeometry(page); };
+    co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
 QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document) {
     // Giving up on a running request waits out the grace, which must not happen on the caller's thread.
     return RunOnPool([document = std::move(document)] { document->Dispose(); });

@@ -61,6 +61,8 @@ QCoro::Task<pdfengine::PdfPageText> GetPageCharactersAsync(std::shared_ptr<Remot
                                                            std::int32_t page, std::stop_token stop = {});
 QCoro::Task<std::vector<pdfengine::PdfOutlineItem>> GetOutlineAsync(
     std::shared_ptr<RemotePdfDocument> document, std::stop_token stop = {});
+QCoro::Task<pdfengine::PdfPageGeometry> GetPageGeometryAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                             std::int32_t page, std::stop_token stop = {});
 // Closes the document in its worker; a request of it still running is given up for good.
 QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document);
 // Ends the client's worker; a request still running after the grace has its worker killed.

@@ -333,6 +333,8 @@ std::string PdfExport::HtmlEncode(std::string_view text) {
                 out += "&#39;";
                 break;
             default:
+                // Control characters of the page text are no text in HTML: the file would not be valid.
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
                 if ((c >= 0xA0 && c <= 0xFF) || (c > 0xFFFF && c <= 0x10FFFF)) {
                     out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
                 } else {

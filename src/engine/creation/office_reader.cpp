@@ -20,7 +20,8 @@ namespace {
 
 // The namespaces the reader knows, each under the one prefix the queries below use. After Normalize every
 // element and attribute of a known namespace carries that prefix, any other namespace the prefix "?", so that
-// a name like "w:p" matches exactly the WordprocessingML paragraph whatever the file called it.
+// a name like "w:p" matches exactly the WordprocessingML paragraph whatever the file called it. The Strict
+// form of the formats (ISO/IEC 29500) names the same elements in namespaces of its own.
 struct KnownNamespace {
     std::string_view Uri;
     std::string_view Prefix;
@@ -32,6 +33,11 @@ constexpr KnownNamespace Known[] = {
     {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
     {"http://schemas.openxmlformats.org/presentationml/2006/main", "p"},
     {"http://schemas.openxmlformats.org/package/2006/relationships", "rel"},
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+    {"http://purl.oclc.org/ooxml/drawingml/main", "a"},
+    {"http://purl.oclc.org/ooxml/spreadsheetml/main", "s"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships", "r"},
+    {"http://purl.oclc.org/ooxml/presentationml/main", "p"},
 };
 
 std::string_view CanonicalPrefix(std::string_view uri) {
@@ -48,6 +54,30 @@ std::string_view CanonicalPrefix(std::string_view uri) {
 
 [[noreturn]] void TooLarge() {
     throw PdfException(PdfError::TooLarge, "The file is too large to convert.");
+}
+
+[[noreturn]] void TooMuchText() {
+    throw PdfException(PdfError::TooLarge, "The file holds too much text to convert.");
+}
+
+// Text counted against the cap as it is made: a small file can name one long shared string from every cell,
+// or one part from many sheets or slides, and so multiply itself far beyond its own size. One budget counts
+// the Markdown of the whole file; a table's cells are counted by a budget of their own while they are held.
+class TextBudget {
+public:
+    void Spend(std::size_t bytes) {
+        if (bytes > OfficeReader::MaxTextBytes - used_) TooMuchText();
+        used_ += bytes;
+    }
+
+private:
+    std::uint64_t used_ = 0;
+};
+
+// Appends text to the Markdown, counting it.
+void Append(std::string& out, std::string_view text, TextBudget& budget) {
+    budget.Spend(text.size());
+    out += text;
 }
 
 // Visits node and its descendants in document order without recursion. visit returns false to skip the
@@ -331,20 +361,22 @@ std::optional<int> HeadingLevel(pugi::xml_node paragraph) {
     return std::nullopt;
 }
 
-void WordParagraph(std::string& out, pugi::xml_node paragraph) {
+void WordParagraph(std::string& out, pugi::xml_node paragraph, TextBudget& budget) {
     const std::string text = WordText(paragraph);
     if (text.empty()) return;
     if (const auto level = HeadingLevel(paragraph)) {
-        out += std::string(static_cast<std::size_t>(*level), '#') + " " + OfficeReader::Md(text) + "\n\n";
+        Append(out,
+               std::string(static_cast<std::size_t>(*level), '#') + " " + OfficeReader::Md(text) + "\n\n",
+               budget);
         return;
     }
     const auto properties = Child(paragraph, "w:pPr");
     const std::string style = ToUpperAscii(Attribute(Child(properties, "w:pStyle"), "w:val"));
     if (Child(properties, "w:numPr") || style.find("LIST") != std::string::npos) {
-        out += "- " + OfficeReader::Md(text) + "\n";
+        Append(out, "- " + OfficeReader::Md(text) + "\n", budget);
         return;
     }
-    out += OfficeReader::Md(text) + "\n\n";
+    Append(out, OfficeReader::Md(text) + "\n\n", budget);
 }
 
 std::string JoinedParagraphs(pugi::xml_node node, std::string_view paragraphName,
@@ -359,18 +391,28 @@ std::string JoinedParagraphs(pugi::xml_node node, std::string_view paragraphName
     return joined;
 }
 
-void WordTable(std::string& out, pugi::xml_node table) {
+// A table's Markdown, counted: the cells are counted as they are read, the table's own marks once it is made.
+void CountedTable(std::string& out, const std::vector<std::vector<std::string>>& rows, TextBudget& budget) {
+    std::string table;
+    OfficeReader::Table(table, rows);
+    Append(out, table, budget);
+}
+
+void WordTable(std::string& out, pugi::xml_node table, TextBudget& budget) {
     std::vector<std::vector<std::string>> rows;
+    TextBudget held;
     for (const auto& row : Children(table, "w:tr")) {
         if (rows.size() >= static_cast<std::size_t>(OfficeReader::MaxRows)) break;
         auto& cells = rows.emplace_back();
-        for (const auto& cell : Children(row, "w:tc"))
+        for (const auto& cell : Children(row, "w:tc")) {
             cells.push_back(JoinedParagraphs(cell, "w:p", WordText));
+            held.Spend(cells.back().size());
+        }
     }
-    OfficeReader::Table(out, rows);
+    CountedTable(out, rows, budget);
 }
 
-std::string Word(zip_t* archive) {
+std::string Word(zip_t* archive, TextBudget& budget) {
     const auto xml = Load(archive, "word/document.xml");
     if (!xml) throw PdfException(PdfError::InvalidFormat, "The Word file has no document.");
     pugi::xml_node container = xml->Root();
@@ -381,8 +423,8 @@ std::string Word(zip_t* archive) {
     for (auto child = container.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         const std::string_view name = child.name();
-        if (name == "w:p") WordParagraph(out, child);
-        if (name == "w:tbl") WordTable(out, child);
+        if (name == "w:p") WordParagraph(out, child, budget);
+        if (name == "w:tbl") WordTable(out, child, budget);
     }
     return out;
 }
@@ -402,16 +444,30 @@ struct SheetTable {
     bool Cut = false;
 };
 
+// Rows and cells may leave out their "r" attribute: a row then follows the one before it and a cell the cell
+// before it in its row. A reference that is present but does not parse still drops its cell.
 SheetTable SheetRows(const XmlPart& sheet, const std::vector<std::string>& shared) {
     SheetTable result;
+    TextBudget held;
     std::map<int, std::map<int, std::string>> values;
     if (std::string_view(sheet.Root().name()) != "s:worksheet") return result;
     const auto data = Child(sheet.Root(), "s:sheetData");
+    std::int64_t rowNumber = 0;
     for (const auto& row : Children(data, "s:row")) {
+        const auto given = ParseInt(Attribute(row, "r"));
+        rowNumber = given && *given > 0 ? *given : rowNumber + 1;
+        std::int64_t column = 0;
         for (const auto& cell : Children(row, "s:c")) {
-            const auto reference = OfficeReader::TryCellReference(Attribute(cell, "r"));
-            if (!reference) continue;
-            if (reference->Row > OfficeReader::MaxRows || reference->Column > OfficeReader::MaxColumns) {
+            std::int64_t cellRow = rowNumber;
+            if (cell.attribute("r")) {
+                const auto reference = OfficeReader::TryCellReference(Attribute(cell, "r"));
+                if (!reference) continue;
+                column = reference->Column;
+                cellRow = reference->Row;
+            } else {
+                ++column;
+            }
+            if (cellRow > OfficeReader::MaxRows || column > OfficeReader::MaxColumns) {
                 result.Cut = true;
                 continue;
             }
@@ -428,7 +484,8 @@ SheetTable SheetRows(const XmlPart& sheet, const std::vector<std::string>& share
                 value = value == "1" ? "TRUE" : "FALSE";
             }
             if (value.empty()) continue;
-            values[reference->Row][reference->Column] = std::move(value);
+            held.Spend(value.size());
+            values[static_cast<int>(cellRow)][static_cast<int>(column)] = std::move(value);
         }
     }
     if (values.empty()) return result;
@@ -445,30 +502,38 @@ SheetTable SheetRows(const XmlPart& sheet, const std::vector<std::string>& share
     return result;
 }
 
-std::string Excel(zip_t* archive) {
+std::string Excel(zip_t* archive, TextBudget& budget) {
     const auto shared = SharedStrings(archive);
     const auto workbook = Load(archive, "xl/workbook.xml");
     if (!workbook) throw PdfException(PdfError::InvalidFormat, "The Excel file has no workbook.");
     const auto targets = Relationships(archive, "xl/_rels/workbook.xml.rels", "xl/");
     std::string out;
+    std::map<std::string, std::string> tables;  // part name -> its text
     if (std::string_view(workbook->Root().name()) != "s:workbook") return out;
     for (const auto& sheet : Children(Child(workbook->Root(), "s:sheets"), "s:sheet")) {
         const auto target = targets.find(Attribute(sheet, "r:id"));
         if (target == targets.end()) continue;
-        const auto part = Load(archive, target->second);
-        if (!part) continue;
+        // Sheets that name a part read before take its text again rather than reading the part again.
+        auto known = tables.find(target->second);
+        if (known == tables.end()) {
+            const auto part = Load(archive, target->second);
+            if (!part) continue;
+            const auto table = SheetRows(*part, shared);
+            std::string text;
+            if (table.Rows.empty()) {
+                text = "(empty)\n\n";
+            } else {
+                OfficeReader::Table(text, table.Rows);
+                if (table.Cut) {
+                    text += "(Only the first " + std::to_string(OfficeReader::MaxRows) + " rows and " +
+                            std::to_string(OfficeReader::MaxColumns) + " columns are shown.)\n\n";
+                }
+            }
+            known = tables.emplace(target->second, std::move(text)).first;
+        }
         const auto name = sheet.attribute("name");
-        out += "## " + OfficeReader::Md(name ? name.value() : "Sheet") + "\n\n";
-        const auto table = SheetRows(*part, shared);
-        if (table.Rows.empty()) {
-            out += "(empty)\n\n";
-            continue;
-        }
-        OfficeReader::Table(out, table.Rows);
-        if (table.Cut) {
-            out += "(Only the first " + std::to_string(OfficeReader::MaxRows) + " rows and " +
-                   std::to_string(OfficeReader::MaxColumns) + " columns are shown.)\n\n";
-        }
+        Append(out, "## " + OfficeReader::Md(name ? name.value() : "Sheet") + "\n\n", budget);
+        Append(out, known->second, budget);
     }
     return out;
 }
@@ -500,7 +565,14 @@ bool IsTitleShape(pugi::xml_node shape) {
     return false;
 }
 
-void Slide(std::string& out, const XmlPart& slide, int position) {
+// A slide's title text (empty when there is none) and the Markdown of everything else on it.
+struct SlideContent {
+    std::string Title;
+    std::string Body;
+};
+
+SlideContent ReadSlide(const XmlPart& slide) {
+    SlideContent content;
     const auto shapes = Descendants(slide.Document, "p:sp");
     pugi::xml_node title;
     for (const auto& shape : shapes) {
@@ -509,9 +581,8 @@ void Slide(std::string& out, const XmlPart& slide, int position) {
             break;
         }
     }
-    const std::string heading = title ? JoinedParagraphs(title, "a:p", SlideText) : std::string();
-    out +=
-        "## " + (heading.empty() ? "Slide " + std::to_string(position) : OfficeReader::Md(heading)) + "\n\n";
+    if (title) content.Title = JoinedParagraphs(title, "a:p", SlideText);
+    std::string& out = content.Body;
     for (const auto& shape : shapes) {
         if (shape == title) continue;
         std::vector<std::string> texts;
@@ -529,41 +600,58 @@ void Slide(std::string& out, const XmlPart& slide, int position) {
     }
     for (const auto& table : Descendants(slide.Document, "a:tbl")) {
         std::vector<std::vector<std::string>> rows;
+        TextBudget held;
         for (const auto& row : Children(table, "a:tr")) {
             if (rows.size() >= static_cast<std::size_t>(OfficeReader::MaxRows)) break;
             auto& cells = rows.emplace_back();
             for (const auto& cell : Children(row, "a:tc")) {
                 cells.push_back(JoinedParagraphs(cell, "a:p", SlideText));
+                held.Spend(cells.back().size());
             }
         }
         OfficeReader::Table(out, rows);
     }
+    return content;
 }
 
-std::string PowerPoint(zip_t* archive) {
+std::string PowerPoint(zip_t* archive, TextBudget& budget) {
     const auto presentation = Load(archive, "ppt/presentation.xml");
     if (!presentation)
         throw PdfException(PdfError::InvalidFormat, "The PowerPoint file has no presentation.");
     const auto targets = Relationships(archive, "ppt/_rels/presentation.xml.rels", "ppt/");
     std::string out;
+    std::map<std::string, SlideContent> slides;  // part name -> its content
     if (std::string_view(presentation->Root().name()) != "p:presentation") return out;
     int position = 0;
     for (const auto& id : Children(Child(presentation->Root(), "p:sldIdLst"), "p:sldId")) {
         ++position;
         const auto target = targets.find(Attribute(id, "r:id"));
         if (target == targets.end()) continue;
-        const auto part = Load(archive, target->second);
-        if (!part) continue;
-        Slide(out, *part, position);
+        // Slides that name a part read before take its content again rather than reading the part again.
+        auto known = slides.find(target->second);
+        if (known == slides.end()) {
+            const auto part = Load(archive, target->second);
+            if (!part) continue;
+            known = slides.emplace(target->second, ReadSlide(*part)).first;
+        }
+        const SlideContent& slide = known->second;
+        Append(
+            out,
+            "## " +
+                (slide.Title.empty() ? "Slide " + std::to_string(position) : OfficeReader::Md(slide.Title)) +
+                "\n\n",
+            budget);
+        Append(out, slide.Body, budget);
     }
     return out;
 }
 
 std::string Read(zip_t* archive, std::string_view fileName) {
     const std::string extension = Extension(fileName);
-    if (extension == ".DOCX") return Word(archive);
-    if (extension == ".XLSX") return Excel(archive);
-    if (extension == ".PPTX") return PowerPoint(archive);
+    TextBudget budget;
+    if (extension == ".DOCX") return Word(archive, budget);
+    if (extension == ".XLSX") return Excel(archive, budget);
+    if (extension == ".PPTX") return PowerPoint(archive, budget);
     throw PdfException(PdfError::InvalidFormat, "Choose a .docx, .xlsx or .pptx file.");
 }
 
@@ -630,16 +718,23 @@ std::string OfficeReader::Md(std::string_view text) {
 }
 
 std::string OfficeReader::Cell(std::string_view text) {
+    // Copied in stretches between the characters that change, each found once: a cell may hold a long text,
+    // and a file may hold it many times over.
     std::string cell;
     cell.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\n') {
+    std::size_t at = 0, newline = text.find('\n'), bar = text.find('|');
+    while (true) {
+        const std::size_t stop = std::min(newline, bar);
+        cell.append(text.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at));
+        if (stop == std::string_view::npos) break;
+        if (stop == newline) {
             cell += ' ';
-        } else if (c == '|') {
-            cell += "\\|";
+            newline = text.find('\n', stop + 1);
         } else {
-            cell += c;
+            cell += "\\|";
+            bar = text.find('|', stop + 1);
         }
+        at = stop + 1;
     }
     return TrimWhiteSpace(cell);
 }

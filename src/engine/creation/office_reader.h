@@ -26,13 +26,15 @@ public:
     static constexpr int MaxRows = 5000;
     static constexpr int MaxColumns = 60;
     static constexpr std::size_t ChunkBytes = 81920;
+    // The most Markdown one file may give (and the most cell text one table may hold while it is read).
+    static constexpr std::uint64_t MaxTextBytes = 67108864;
 
     // By the extension alone (".docx", ".xlsx", ".pptx", any letter case); the file is not opened.
     static bool IsSupported(const std::filesystem::path& path);
 
     // The Markdown text of the file. PdfException InvalidFormat for a file that is no ZIP archive, another
     // extension, a damaged part (or one with a DTD) and a missing main part; TooLarge for a part above
-    // MaxEntryBytes.
+    // MaxEntryBytes and for text beyond MaxTextBytes.
     static std::string ToMarkdown(const std::filesystem::path& path);
     // The same over the bytes of a file; fileName gives the extension and the name in messages.
     static std::string ToMarkdown(std::span<const std::uint8_t> bytes, std::string_view fileName);

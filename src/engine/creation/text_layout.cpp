@@ -1,5 +1,6 @@
 // Placing blocks on pages: faces and fallback faces, shaping, words, lines and block layout.
 #include <hb.h>
+#include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -377,31 +378,77 @@ void TextPdfWriter::Layout::PlacePieces(const std::vector<Piece>& pieces, float 
     }
 }
 
+namespace {
+
+// The words of a line in the order they stand on the page from left to right, by the Unicode bidirectional
+// algorithm over the line's text with the line's own direction as the paragraph's: a left-to-right phrase in
+// a right-to-left line keeps its order, and so does a right-to-left one in a left-to-right line. Each word
+// comes with its embedding level (odd: right to left).
+std::vector<std::pair<std::size_t, UBiDiLevel>> VisualOrder(const TextPdfWriter::Layout::Line& line) {
+    std::vector<std::pair<std::size_t, UBiDiLevel>> order;
+    const std::size_t count = line.Words.size();
+    std::u16string text;
+    std::vector<std::int32_t> starts;
+    for (const auto& word : line.Words) {
+        if (!text.empty()) text += u' ';
+        starts.push_back(static_cast<std::int32_t>(text.size()));
+        for (const auto& piece : word.Pieces) text += Utf8ToUtf16(piece.Shape.Text);
+    }
+    const UBiDiLevel base = line.RightToLeft ? 1 : 0;
+    std::vector<UBiDiLevel> levels(count, base);
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_open();
+    if (bidi != nullptr) {
+        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()),
+                      static_cast<std::int32_t>(text.size()), base, nullptr, &status);
+        if (U_SUCCESS(status))
+            for (std::size_t i = 0; i < count; ++i)
+                if (starts[i] < static_cast<std::int32_t>(text.size()))
+                    levels[i] = ubidi_getLevelAt(bidi, starts[i]);
+        ubidi_close(bidi);
+    }
+    std::vector<std::int32_t> map(count);
+    ubidi_reorderVisual(levels.data(), static_cast<std::int32_t>(count), map.data());
+    for (const std::int32_t logical : map)
+        order.emplace_back(static_cast<std::size_t>(logical), levels[static_cast<std::size_t>(logical)]);
+    return order;
+}
+
+}  // namespace
+
 float TextPdfWriter::Layout::EmitLine(const Line& line, Align align, float left, float right, float top) {
-    const float room = right - left - line.Width;
-    const float offset = align == Align::Center ? room / 2 : align == Align::End ? room : 0;
     const float baseline = top + line.Ascent;
-    if (!line.RightToLeft) {
-        float x = left + offset;
-        for (const Word& word : line.Words) {
-            PlacePieces(word.Pieces, x, baseline);
-            x += word.Width + word.Space;
-        }
-        return x;
+    if (line.Words.empty()) {
+        const float offset = align == Align::Center ? (right - left - line.Width) / 2
+                             : align == Align::End  ? right - left - line.Width
+                                                    : 0;
+        return line.RightToLeft ? right - offset : left + offset;
     }
-    float x = right - offset;
-    for (const Word& word : line.Words) {
-        std::string joined;
-        for (const Piece& piece : word.Pieces) joined += piece.Shape.Text;
-        if (word.Pieces.size() >= 2 && IsRightToLeft(joined)) {
+    // Between two words that stand side by side goes the space that follows the first of them in reading
+    // order.
+    const auto order = VisualOrder(line);
+    auto gap = [&](std::size_t k) { return line.Words[std::min(order[k].first, order[k + 1].first)].Space; };
+    float width = 0;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        width += line.Words[order[k].first].Width + (k + 1 < order.size() ? gap(k) : 0);
+    const float room = right - left - width;
+    const float offset = align == Align::Center ? room / 2 : align == Align::End ? room : 0;
+    // Start means flush left for a left-to-right line and flush right for a right-to-left one.
+    float x = line.RightToLeft ? right - offset - width : left + offset;
+    const float start = x;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Word& word = line.Words[order[k].first];
+        if (word.Pieces.size() >= 2 && (order[k].second & 1) != 0) {
+            // A right-to-left word made of several pieces (a change of face or format) reads from the right.
             std::vector<Piece> reversed(word.Pieces.rbegin(), word.Pieces.rend());
-            PlacePieces(reversed, x - word.Width, baseline);
+            PlacePieces(reversed, x, baseline);
         } else {
-            PlacePieces(word.Pieces, x - word.Width, baseline);
+            PlacePieces(word.Pieces, x, baseline);
         }
-        x -= word.Width + word.Space;
+        x += word.Width + (k + 1 < order.size() ? gap(k) : 0);
     }
-    return x;
+    const float lastSpace = line.Words.back().Space;
+    return line.RightToLeft ? start - lastSpace : x + lastSpace;
 }
 
 void TextPdfWriter::Layout::Emit(const std::vector<Line>& lines, Align align, float left, float right) {

@@ -311,14 +311,54 @@ void TextPdfWriter::Layout::Table(const Block& block, bool markdown) {
     Ensure(2 * headerHeight);
     DrawRow(header, true, headerHeight, widths, block.Aligns);
     for (std::size_t r = 1; r < cells.size(); ++r) {
-        const auto row = LayRow(cells[r], widths, cellSize);
-        const float height = RowHeight(row);
-        if (!NoPageBreaks && y_ + height > height_ - margin_ && y_ > margin_) {
+        auto row = LayRow(cells[r], widths, cellSize);
+        while (true) {
+            const float height = RowHeight(row);
+            if (NoPageBreaks || y_ + height <= height_ - margin_) {
+                DrawRow(row, false, height, widths, block.Aligns);
+                break;
+            }
+            // A row that fits below the header on a page of its own moves there whole.
+            const float pageRoom = height_ - 2 * margin_ - headerHeight;
+            if (height <= pageRoom && y_ > margin_) {
+                NewPage();
+                DrawRow(header, true, headerHeight, widths, block.Aligns);
+                continue;
+            }
+            // A row taller than that is split between lines: the lines that fit here, the rest on the next
+            // page below the header again.
+            auto [now, later] = SplitRow(row, height_ - margin_ - y_ - 2 * CellPadding);
+            if (now.empty()) {
+                NewPage();
+                DrawRow(header, true, headerHeight, widths, block.Aligns);
+                // Not even one line fits below the header: each cell gives at least its first line.
+                std::tie(now, later) =
+                    SplitRow(row, std::max(height_ - margin_ - y_ - 2 * CellPadding, 0.0f), true);
+            }
+            DrawRow(now, false, RowHeight(now), widths, block.Aligns);
+            if (std::all_of(later.begin(), later.end(), [](const auto& cell) { return cell.empty(); })) break;
+            row = std::move(later);
             NewPage();
             DrawRow(header, true, headerHeight, widths, block.Aligns);
         }
-        DrawRow(row, false, height, widths, block.Aligns);
     }
+}
+
+std::pair<TextPdfWriter::Layout::RowLines, TextPdfWriter::Layout::RowLines> TextPdfWriter::Layout::SplitRow(
+    const RowLines& row, float room, bool atLeastOne) {
+    RowLines now(row.size()), later(row.size());
+    bool any = false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        float used = 0;
+        for (const Line& line : row[c]) {
+            const bool fits =
+                later[c].empty() && (used + line.Height <= room || (atLeastOne && now[c].empty()));
+            (fits ? now[c] : later[c]).push_back(line);
+            if (fits) used += line.Height, any = true;
+        }
+    }
+    if (!any) return {{}, row};
+    return {std::move(now), std::move(later)};
 }
 
 TypefacePtr TextPdfWriter::Layout::Subset(const TypefacePtr& typeface,

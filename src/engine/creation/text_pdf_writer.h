@@ -255,6 +255,10 @@ private:
     std::vector<std::vector<Line>> LayRow(const std::vector<std::vector<Span>>& cells,
                                           const std::vector<float>& widths, float cellSize);
     static float RowHeight(const std::vector<std::vector<Line>>& row);
+    // The lines of each cell that fit into room (from the top), and the rest; with atLeastOne every cell
+    // gives at least its first line. Nothing at all fitting gives no cells and the whole row as the rest.
+    using RowLines = std::vector<std::vector<Line>>;
+    static std::pair<RowLines, RowLines> SplitRow(const RowLines& row, float room, bool atLeastOne = false);
     void DrawRow(const std::vector<std::vector<Line>>& row, bool header, float height,
                  const std::vector<float>& widths, const std::vector<Align>& aligns);
     TypefacePtr Load(const FontMatch& match, int weight, bool italic);

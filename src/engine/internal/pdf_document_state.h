@@ -14,6 +14,7 @@
 #include "engine/native/pdfium_types.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_exception.h"
+#include "engine/writing/pdf_sanitizer.h"
 
 namespace vantle::pdfengine {
 
@@ -27,6 +28,9 @@ struct PdfDocument::State {
     native::FileAccess Access{};
     std::optional<std::filesystem::path> Path;
     std::optional<std::string> Password;
+    // The pages redactions changed, with what they removed, for the save to take out what the file still
+    // holds of it elsewhere (page indexes as the document stands when it is saved).
+    PdfRedactedPages Redacted;
     // The form environment, made on first need.
     native::FormHandle FormEnvironment = nullptr;
     std::unique_ptr<std::uint8_t[]> FormInfo;

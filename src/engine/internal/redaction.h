@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -20,15 +21,17 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
-// Removes the page's redaction marks and redacts their areas.
-// The form environment (null without a form) empties the values of form fields under an area.
-void ApplyRedactionMarks(native::DocumentHandle document, native::FormHandle form, native::PageHandle page,
-                         std::uint32_t fill);
-// Takes everything under the areas out of the page and paints the areas with the fill's colour.
-void Redact(native::DocumentHandle document, native::FormHandle form, native::PageHandle page,
-            std::span<const PdfRect> areas, std::uint32_t fill);
-// Removes every annotation over an area; a form field loses its value and appearance first.
-void RemoveAnnotationsOver(native::FormHandle form, native::PageHandle page, std::span<const PdfRect> areas);
+// Removes the page's redaction marks and redacts their areas; true when the page changed. The
+// marked-content identifiers of the objects taken off or painted over are added to markedContent.
+bool ApplyRedactionMarks(native::DocumentHandle document, native::PageHandle page, std::uint32_t fill,
+                         std::set<std::int32_t>& markedContent);
+// Takes everything under the areas out of the page and paints the areas with the fill's colour; true when the
+// page changed (false when no area reaches into the visible box).
+bool Redact(native::DocumentHandle document, native::PageHandle page, std::span<const PdfRect> areas,
+            std::uint32_t fill, std::set<std::int32_t>& markedContent);
+// Removes every annotation over an area, marked (PdfSanitizer::RedactedKey) so that the save can find what
+// still refers to it.
+void RemoveAnnotationsOver(native::PageHandle page, std::span<const PdfRect> areas);
 bool TryPaintImage(native::PageObjectHandle image, std::span<const PdfRect> areas, std::uint32_t fill);
 void InsertPicture(native::DocumentHandle document, native::PageHandle page,
                    std::span<const std::uint8_t> buffer, std::int32_t width, const PixelBox& box,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <qpdf/QPDFJob.hh>
 #include <set>
 #include <system_error>
@@ -194,24 +193,19 @@ std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
     return static_cast<std::int64_t>(std::filesystem::file_size(output));
 }
 
-std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf) {
-    PrivateTempFolder work("vantle-qpdf");
-    const auto in = work / "in.pdf";
-    const auto out = work / "out.pdf";
-    {
-        std::ofstream stream(in, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
-        stream.flush();
-        if (!stream) throw IOException("The work file could not be written.");
-    }
-    // Every argument is ours: the two paths lie inside the private work folder.
-    const std::vector<std::string> arguments{
-        "qpdf", in.string(), "--remove-unreferenced-resources=yes", "--object-streams=generate",
-        "--",   out.string()};
-    ThrowOnFailure(Qpdf::Run(arguments));
-    std::ifstream stream(out, std::ios::binary);
-    if (!stream) throw IOException("The rewritten document could not be read.");
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf,
+                                                    const std::optional<std::string>& password) {
+    std::vector<std::uint8_t> output;
+    ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output));
+    return output;
+}
+
+bool PdfSecurity::CarryForms(const std::filesystem::path& composed, std::span<const PdfPageSource> sources,
+                             std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
+                             const std::filesystem::path& output) {
+    const QpdfResult result = QpdfJobs::CarryForms(composed, sources, plan, protectLike, output);
+    ThrowOnFailure(result);
+    return result.ExitCode != Qpdf::Success;
 }
 
 PdfStructureCheck PdfSecurity::ReadCheck(const QpdfResult& result, const std::filesystem::path& path) {

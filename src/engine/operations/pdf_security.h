@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf_page_plan.h"
 #include "engine/writing/qpdf.h"
+#include "engine/writing/qpdf_jobs.h"
 
 namespace vantle::pdfengine {
 
@@ -72,7 +74,10 @@ public:
                                          const std::optional<std::string>& password,
                                          const std::filesystem::path& output, std::int32_t level,
                                          bool removeMetadata);
-    static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf);
+    // The file rewritten without what nothing refers to; an encrypted file is read with the password (none:
+    // the empty user password) and keeps its encryption.
+    static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf,
+                                                  const std::optional<std::string>& password = std::nullopt);
     static PdfStructureCheck CheckStructure(const std::filesystem::path& path,
                                             const std::optional<std::string>& password);
     static void Repair(const std::filesystem::path& input, const std::optional<std::string>& password,
@@ -80,6 +85,15 @@ public:
     // Number of pictures merged away (0 when nothing changed); rewrites the file in place. On any failure of
     // qpdf, the file system or the dump the file stays as it was and the result is 0.
     static std::int32_t MergeDuplicatePictures(const std::filesystem::path& path);
+
+    // Rewrites a composed file (page i made from plan entry i) into output with the form fields of the pages
+    // it took from sources whose form is carried: their widgets become qpdf's form-aware copies, the fields
+    // join the new form (names that collide are renamed) with their sources' default appearance and
+    // resources. With protectLike, the output is encrypted as that source is (it opens with the same
+    // passwords). True when qpdf reported warnings, about the composed file or a source.
+    static bool CarryForms(const std::filesystem::path& composed, std::span<const PdfPageSource> sources,
+                           std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
+                           const std::filesystem::path& output);
 
     // Turns a finished job into success (exit code 0 or 3) or a PdfException with qpdf's message.
     static void ThrowOnFailure(const QpdfResult& result);

@@ -1,6 +1,7 @@
 // BMP, our own reader: the OS/2 core header and the Windows headers of 40 bytes and more, 1, 4, 8, 16, 24 and
-// 32 bits per pixel, uncompressed or with bit-field masks, bottom-up or top-down. Run-length compressed
-// files are refused. The pixel rows must all be present before anything is decoded.
+// 32 bits per pixel, uncompressed or with bit-field masks, bottom-up or top-down, and the run-length
+// compressed forms of 4 and 8 bits per pixel. The pixel rows of an uncompressed file must all be present
+// before anything is decoded; a compressed stream that ends before its end marker is refused.
 #include <bit>
 #include <cstring>
 
@@ -31,7 +32,7 @@ struct Header {
     std::uint32_t Masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
 };
 
-constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
 std::optional<Header> ReadHeader(Bytes b) {
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return std::nullopt;
@@ -70,8 +71,11 @@ std::optional<Header> ReadHeader(Bytes b) {
     const bool known =
         h.Bits == 1 || h.Bits == 4 || h.Bits == 8 || h.Bits == 16 || h.Bits == 24 || h.Bits == 32;
     if (!known) return std::nullopt;
-    if (h.Compression != kRgb && !((h.Compression == kBitFields || h.Compression == kAlphaBitFields) &&
-                                   (h.Bits == 16 || h.Bits == 32)))
+    const bool runLength = (h.Compression == kRle8 && h.Bits == 8) || (h.Compression == kRle4 && h.Bits == 4);
+    if (runLength && h.TopDown) return std::nullopt;  // compressed rows always run bottom-up
+    if (h.Compression != kRgb && !runLength &&
+        !((h.Compression == kBitFields || h.Compression == kAlphaBitFields) &&
+          (h.Bits == 16 || h.Bits == 32)))
         return std::nullopt;
     if (h.Compression == kRgb && h.Bits == 16) {
         h.Masks[0] = 0x7C00, h.Masks[1] = 0x03E0, h.Masks[2] = 0x001F;
@@ -87,6 +91,67 @@ std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask) {
     return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
 }
 
+// The run-length forms: pairs of a count and a palette index (two indexes taking turns for 4 bits), or a zero
+// and an escape: 0 ends the row, 1 ends the picture, 2 moves by the next two bytes, and more gives that many
+// indexes as they are, padded to an even number of bytes. Pixels the stream skips keep the first palette
+// colour; runs past the end of a row are cut there.
+void DecodeRunLength(Bytes b, const Header& h, Picture& picture) {
+    const auto colour = [&](std::size_t index, std::uint8_t* p) {
+        if (index >= h.PaletteCount) {
+            p[0] = p[1] = p[2] = 0;
+        } else {
+            const std::size_t at = h.PaletteAt + index * h.PaletteEntrySize;
+            p[0] = b[at], p[1] = b[at + 1], p[2] = b[at + 2];
+        }
+        p[3] = 255;
+    };
+    std::uint8_t background[4];
+    colour(0, background);
+    const std::size_t count = static_cast<std::size_t>(h.Width) * static_cast<std::size_t>(h.Height);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(picture.Bgra.get() + i * 4, background, 4);
+
+    std::int64_t x = 0, row = 0;  // row counts from the bottom
+    const auto put = [&](std::size_t index) {
+        if (x < h.Width && row < h.Height) {
+            const auto y = static_cast<std::size_t>(h.Height - 1 - row);
+            colour(index, picture.Bgra.get() + picture.Stride() * y + static_cast<std::size_t>(x) * 4);
+        }
+        ++x;
+    };
+    const bool four = h.Compression == kRle4;
+    std::size_t at = h.PixelOffset;
+    while (true) {
+        if (at + 2 > b.size()) Unreadable();
+        const std::uint8_t first = b[at], second = b[at + 1];
+        at += 2;
+        if (first > 0) {
+            for (int i = 0; i < first && x < h.Width; ++i)
+                put(four ? ((i % 2 == 0) ? second >> 4 : second & 0x0F) : second);
+            continue;
+        }
+        if (second == 0) {  // end of row
+            x = 0;
+            ++row;
+        } else if (second == 1) {  // end of picture
+            return;
+        } else if (second == 2) {  // move right and up
+            if (at + 2 > b.size()) Unreadable();
+            x += b[at];
+            row += b[at + 1];
+            at += 2;
+        } else {  // that many indexes as they are
+            const std::size_t bytes = four ? (second + 1u) / 2 : second;
+            if (at + bytes > b.size()) Unreadable();
+            for (int i = 0; i < second; ++i)
+                put(four ? ((i % 2 == 0) ? b[at + static_cast<std::size_t>(i) / 2] >> 4
+                                         : b[at + static_cast<std::size_t>(i) / 2] & 0x0F)
+                         : b[at + static_cast<std::size_t>(i)]);
+            at += bytes + (bytes & 1);
+        }
+        if (row >= h.Height) return;  // every row is done, whatever follows
+    }
+}
+
 }  // namespace
 
 std::optional<PictureSize> BmpSize(Bytes bytes) {
@@ -99,6 +164,13 @@ void BmpDecode(Bytes b, Picture& picture) {
     const auto header = ReadHeader(b);
     if (!header || header->Width != picture.Width || header->Height != picture.Height) Unreadable();
     const Header& h = *header;
+    if (h.Compression == kRle8 || h.Compression == kRle4) {
+        if (h.PaletteCount > 256 || h.PaletteAt + h.PaletteCount * h.PaletteEntrySize > b.size() ||
+            h.PixelOffset > b.size())
+            Unreadable();
+        DecodeRunLength(b, h, picture);
+        return;
+    }
     const std::size_t rowBytes =
         (static_cast<std::size_t>(h.Width) * static_cast<std::size_t>(h.Bits) + 31) / 32 * 4;
     if (h.PixelOffset > b.size() ||

@@ -76,9 +76,11 @@ std::optional<int> FromJpeg(Bytes bytes) {
         }
         const std::size_t length = BigEndian(bytes, at + 2, 2);
         if (length < 2 || at + 2 + length > bytes.size()) return std::nullopt;
-        if (marker == 0xE1 && Has(bytes, at + 4, std::string_view("Exif\0\0", 6))) {
-            return FromTiff(bytes.subspan(at + 10, length - 8));
-        }
+        // The segment's own bytes after its length field: the header test and every read stay inside them,
+        // whatever a short segment is followed by.
+        const Bytes segment = bytes.subspan(at + 4, length - 2);
+        if (marker == 0xE1 && Has(segment, 0, std::string_view("Exif\0\0", 6)))
+            return FromTiff(segment.subspan(6));
         at += 2 + length;
     }
     return std::nullopt;

@@ -22,16 +22,8 @@ namespace {
 struct SignerEntry {
     PdfCertificate Certificate;
     std::vector<PdfCertificate> Extra;
-    bool Own = false;  // part of the newest signature
+    bool Own = false;  // part of the signature the caller has just made
 };
-
-std::int64_t RangeEnd(const PdfDictionary& signature) {
-    auto range = As<PdfArray>(signature.Get("ByteRange"));
-    if (!range || range->Items.size() != 4) return -1;
-    auto third = As<PdfNumber>(range->Items[2]);
-    auto fourth = As<PdfNumber>(range->Items[3]);
-    return third && fourth ? third->Integer() + fourth->Integer() : -1;
-}
 
 // The signer and time-stamp authorities of one signature value.
 std::vector<SignerEntry> SignersOf(const PdfString& contents) {
@@ -118,29 +110,29 @@ std::optional<PdfLongTermValidation::Answer> PdfLongTermValidation::Revocation(
 }
 
 PdfValidationDataResult PdfLongTermValidation::Add(const PdfBytes& pdf, const PdfFetchFunction& fetch,
-                                                   const std::optional<std::string>& password) {
+                                                   const std::optional<std::string>& password,
+                                                   const std::optional<std::string>& signedField) {
     if (!fetch) throw ArgumentNullException("fetch");
     PdfFile file(pdf, password);
     const auto store = PdfValidationStore::Read(file);
 
-    // The newest signature is the one whose signed range reaches furthest into the file.
-    std::vector<std::pair<std::int64_t, std::vector<SignerEntry>>> perSignature;
+    std::vector<std::pair<std::string, std::vector<SignerEntry>>> perSignature;
     for (const auto& entry : PdfSignatureValidator::Signatures(file)) {
         auto contents = As<PdfString>(entry.Signature->Get("Contents"));
         if (!contents) continue;
         auto signers = SignersOf(*contents);
-        if (!signers.empty()) perSignature.emplace_back(RangeEnd(*entry.Signature), std::move(signers));
+        if (!signers.empty()) perSignature.emplace_back(entry.Name, std::move(signers));
     }
     if (perSignature.empty())
         throw PdfException(PdfError::Unknown,
                            "The document has no certificate signatures to add validation data for.");
-    std::size_t newest = 0;
-    for (std::size_t i = 1; i < perSignature.size(); ++i)
-        if (perSignature[i].first >= perSignature[newest].first) newest = i;
+    std::optional<std::size_t> own;
+    for (std::size_t i = 0; i < perSignature.size(); ++i)
+        if (signedField && perSignature[i].first == *signedField) own = i;
     std::vector<SignerEntry> signers;
     for (std::size_t i = 0; i < perSignature.size(); ++i)
         for (auto& entry : perSignature[i].second) {
-            entry.Own = i == newest;
+            entry.Own = own == i;
             signers.push_back(std::move(entry));
         }
 

@@ -14,13 +14,18 @@ namespace vantle::pdfengine {
 
 class PdfLongTermValidation {
 public:
-    // The certificates of the newest signature (the one just made) are always asked about; those of older
-    // signatures only when their path verifies to a trusted root (validity dates aside), since their
-    // addresses come from whoever made the document. The others are listed in NotCovered without a request.
+    // signedField names the signature field the caller has just signed: its certificates are always asked
+    // about. Every other signature came with the document, and so did the addresses its certificates name:
+    // those are asked only when the path verifies to a trusted root (validity dates aside), and listed in
+    // NotCovered without a request otherwise. Without signedField (validation data for a document as it was
+    // received) no signature counts as the caller's own. The caller's word decides, never anything the
+    // document says about itself (such as its byte ranges). When several fields carry the name, the last one
+    // in field order counts, as the signer appends its field after the existing ones.
     // Failures: ArgumentNullException "fetch", the file reader's failures, PdfException when the document has
     // no certificate signature, and whatever fetch throws beyond the failures Ask swallows.
     static PdfValidationDataResult Add(const PdfBytes& pdf, const PdfFetchFunction& fetch,
-                                       const std::optional<std::string>& password = std::nullopt);
+                                       const std::optional<std::string>& password = std::nullopt,
+                                       const std::optional<std::string>& signedField = std::nullopt);
 
     struct Answer {
         PdfBytes Bytes;

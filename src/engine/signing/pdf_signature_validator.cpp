@@ -1,14 +1,18 @@
 #include "engine/signing/pdf_signature_validator.h"
 
+#include <openssl/x509v3.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <unordered_set>
 
+#include "common/hex.h"
 #include "engine/pdf_exception.h"
 #include "engine/signing/openssl_support.h"
 #include "engine/signing/pdf_signer.h"
 #include "engine/writing/pdf_field_tree.h"
+#include "engine/writing/pdf_parser.h"
 
 namespace vantle::pdfengine {
 
@@ -41,6 +45,104 @@ std::vector<X509*> Handles(const std::vector<PdfCertificate>& a, const std::vect
     return out;
 }
 
+// Whether the signer's certificate may sign documents: a key usage, when there is one, must allow digital
+// signatures or non-repudiation, and an extended key usage, when there is one, must name e-mail protection,
+// code signing, document signing (the IETF's, Microsoft's or Adobe's) or any use. Without this check a
+// web server's certificate under a trusted root would vouch for a signature.
+bool MeantForSigning(X509* certificate) {
+    const std::uint32_t flags = X509_get_extension_flags(certificate);
+    if (flags & EXFLAG_INVALID) return false;
+    if ((flags & EXFLAG_KUSAGE) &&
+        (X509_get_key_usage(certificate) & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)) == 0)
+        return false;
+    if ((flags & EXFLAG_XKUSAGE) == 0) return true;
+    int critical = 0;
+    std::unique_ptr<EXTENDED_KEY_USAGE, ossl::Deleter<EXTENDED_KEY_USAGE_free>> usages(
+        static_cast<EXTENDED_KEY_USAGE*>(
+            X509_get_ext_d2i(certificate, NID_ext_key_usage, &critical, nullptr)));
+    ERR_clear_error();
+    if (!usages) return false;
+    static constexpr const char* kDocumentSigning[] = {"1.3.6.1.5.5.7.3.36", "1.3.6.1.4.1.311.10.3.12",
+                                                       "1.2.840.113583.1.1.5"};
+    for (int i = 0; i < sk_ASN1_OBJECT_num(usages.get()); ++i) {
+        const ASN1_OBJECT* usage = sk_ASN1_OBJECT_value(usages.get(), i);
+        const int nid = OBJ_obj2nid(usage);
+        if (nid == NID_email_protect || nid == NID_code_sign || nid == NID_anyExtendedKeyUsage) return true;
+        char text[80];
+        if (OBJ_obj2txt(text, sizeof text, usage, 1) <= 0) continue;
+        for (const char* oid : kDocumentSigning)
+            if (std::string_view(text) == oid) return true;
+    }
+    return false;
+}
+
+// Why the byte range does not leave out exactly the signature dictionary's own value, or nothing when it
+// does. The dictionary is read again from where it stands in the file, so that the places of its /ByteRange
+// and /Contents entries are known: the gap must be exactly that /Contents string ("<", hexadecimal digits,
+// ">", decoding to the value read), and the /ByteRange entry must lie inside the signed bytes. Otherwise a
+// signature could be wrapped (objects hidden in an enlarged gap) or its signed bytes borrowed by another
+// dictionary that the cross-reference table points to.
+std::optional<std::string> GapProblem(const PdfBytes& pdf, std::int64_t offset, const std::int64_t range[4],
+                                      const PdfString& contents) {
+    if (offset < 0 || offset >= static_cast<std::int64_t>(pdf.size()))
+        return "the signature dictionary is not stored in the file on its own";
+    struct Entry {
+        int Count = 0;
+        std::int64_t KeyStart = 0, ValueStart = 0, ValueEnd = 0;
+    };
+    Entry byteRange, value;
+    try {
+        PdfParser parser(std::span(pdf.data(), pdf.size()), offset);
+        parser.Token();
+        parser.Token();
+        parser.Expect("obj");
+        parser.SkipWhite();
+        auto at = [&](std::int64_t position) {
+            return position < static_cast<std::int64_t>(pdf.size()) ? pdf[static_cast<std::size_t>(position)]
+                                                                    : std::uint8_t{0};
+        };
+        if (at(parser.Position) != '<' || at(parser.Position + 1) != '<')
+            return "the signature value is no dictionary of its own";
+        parser.Position += 2;
+        while (true) {
+            parser.SkipWhite();
+            if (at(parser.Position) == '>' && at(parser.Position + 1) == '>') break;
+            const std::int64_t keyStart = parser.Position;
+            auto key = As<PdfName>(parser.Read(1));
+            if (!key) return "the signature dictionary cannot be read";
+            parser.SkipWhite();
+            const std::int64_t valueStart = parser.Position;
+            parser.Read(1);
+            Entry* entry = key->Value == "ByteRange"  ? &byteRange
+                           : key->Value == "Contents" ? &value
+                                                      : nullptr;
+            if (entry) *entry = {entry->Count + 1, keyStart, valueStart, parser.Position};
+        }
+    } catch (const VantleException&) {
+        return "the signature dictionary cannot be read";
+    }
+    if (byteRange.Count != 1 || value.Count != 1)
+        return "the signature dictionary does not hold exactly one byte range and one value";
+    if (value.ValueStart != range[1] || value.ValueEnd != range[2])
+        return "the gap is not the signature's value";
+    const std::string_view gap(reinterpret_cast<const char*>(pdf.data()) + range[1],
+                               static_cast<std::size_t>(range[2] - range[1]));
+    if (gap.size() < 2 || gap.front() != '<' || gap.back() != '>')
+        return "the signature's value is not a hexadecimal string";
+    const std::string_view digits = gap.substr(1, gap.size() - 2);
+    try {
+        if (FromHex(digits) != contents.Bytes) return "the gap does not hold the signature's value";
+    } catch (const FormatException&) {
+        return "the signature's value holds more than hexadecimal digits";
+    }
+    const auto inside = [&](std::int64_t from, std::int64_t to) {
+        return (from >= 0 && to <= range[1]) || (from >= range[2] && to <= range[2] + range[3]);
+    };
+    if (!inside(byteRange.KeyStart, byteRange.ValueEnd) || !inside(value.KeyStart, value.ValueStart))
+        return "the signature dictionary's byte range lies outside the signed bytes";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<PdfSignatureField> PdfSignatureValidator::Signatures(PdfFile& file) {
@@ -48,8 +150,11 @@ std::vector<PdfSignatureField> PdfSignatureValidator::Signatures(PdfFile& file) 
     for (const PdfFieldNode& node : PdfFieldTree::Nodes(file)) {
         // The node's own FT: a kid does not become a signature field through its parent's type.
         if (node.Dictionary->NameOf("FT") != "Sig") continue;
-        if (auto value = As<PdfDictionary>(file.Resolve(node.Dictionary->Get("V"))))
-            out.push_back({node.Name, value, As<PdfReference>(node.Dictionary->Get("P"))});
+        if (auto value = As<PdfDictionary>(file.Resolve(node.Dictionary->Get("V")))) {
+            auto reference = As<PdfReference>(node.Dictionary->Get("V"));
+            out.push_back({node.Name, value, As<PdfReference>(node.Dictionary->Get("P")),
+                           reference ? reference->Number : -1});
+        }
     }
     return out;
 }
@@ -69,7 +174,11 @@ std::vector<PdfSignatureInfo> PdfSignatureValidator::Validate(const PdfBytes& pd
                     break;
                 }
         }
-        PdfSignatureInfo info = Check(pdf, entry.Name, *entry.Signature, index, store);
+        std::int64_t offset = -1;
+        if (entry.Number >= 0)
+            if (auto location = file.LocationOf(entry.Number); location && location->Stream < 0)
+                offset = location->Offset;
+        PdfSignatureInfo info = Check(pdf, entry.Name, *entry.Signature, index, store, offset);
         if (!info.CoversWholeFile && info.Status != PdfSignatureStatus::Invalid) {
             auto range = As<PdfArray>(entry.Signature->Get("ByteRange"));
             if (range && range->Items.size() == 4) {
@@ -88,7 +197,8 @@ std::vector<PdfSignatureInfo> PdfSignatureValidator::Validate(const PdfBytes& pd
 
 PdfSignatureInfo PdfSignatureValidator::Check(const PdfBytes& pdf, const std::string& fieldName,
                                               const PdfDictionary& signature, std::int32_t page,
-                                              const PdfValidationStore& store) {
+                                              const PdfValidationStore& store,
+                                              std::int64_t dictionaryOffset) {
     PdfSignatureInfo info;
     info.FieldName = fieldName;
     info.Reason = TextOf(signature, "Reason");
@@ -120,6 +230,10 @@ PdfSignatureInfo PdfSignatureValidator::Check(const PdfBytes& pdf, const std::st
     if (std::any_of(std::begin(values), std::end(values), [](std::int64_t v) { return v < 0; }) ||
         values[0] != 0 || values[1] > values[2] || values[2] > length || values[3] > length - values[2])
         return verdict(PdfSignatureStatus::Invalid, "The byte range of the signature does not fit the file.");
+    if (auto problem = GapProblem(pdf, dictionaryOffset, values, *contents))
+        return verdict(
+            PdfSignatureStatus::Invalid,
+            "The byte range of the signature does not leave out exactly its own value: " + *problem + ".");
     PdfBytes signedBytes(pdf.begin(), pdf.begin() + values[1]);
     signedBytes.insert(signedBytes.end(), pdf.begin() + values[2], pdf.begin() + values[2] + values[3]);
     const bool coversWholeFile = values[2] + values[3] == length;
@@ -196,6 +310,10 @@ PdfSignatureInfo PdfSignatureValidator::Check(const PdfBytes& pdf, const std::st
             PdfSignatureStatus::ValidUntrusted,
             "A certificate of this signature was revoked (according to the revocation data stored in "
             "the document).");
+    if (!MeantForSigning(certificate.Handle()))
+        return verdict(PdfSignatureStatus::ValidUntrusted,
+                       "The signer's certificate is not meant for signing documents, so it is not trusted "
+                       "for this signature.");
     return verdict(path.Trusted ? PdfSignatureStatus::Valid : PdfSignatureStatus::ValidUntrusted, detail);
 }
 

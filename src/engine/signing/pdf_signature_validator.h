@@ -26,6 +26,7 @@ struct PdfSignatureField {
     std::string Name;
     std::shared_ptr<PdfDictionary> Signature;
     std::shared_ptr<PdfReference> Page;  // null when the field names none
+    std::int32_t Number = -1;            // the value's object number; -1 when the value is no reference
 };
 
 class PdfSignatureValidator {
@@ -36,9 +37,12 @@ public:
     // The signature fields of the document's form, in document order. Every node is visited once and at most
     // 32 levels deep, so a hostile field tree cannot hang the walk.
     static std::vector<PdfSignatureField> Signatures(PdfFile& file);
+    // dictionaryOffset: where the signature dictionary's object stands in pdf (-1 when it is not stored there
+    // directly). The byte range must leave out exactly that dictionary's own /Contents string, so that
+    // nothing can be slipped into the gap and the signed bytes cannot be borrowed by another dictionary.
     static PdfSignatureInfo Check(const PdfBytes& pdf, const std::string& fieldName,
                                   const PdfDictionary& signature, std::int32_t page,
-                                  const PdfValidationStore& store);
+                                  const PdfValidationStore& store, std::int64_t dictionaryOffset);
 
     struct TimestampResult {
         std::string Authority;  // only when Valid

@@ -10,6 +10,7 @@
 #include "engine/operations/pdf_quality_preview.h"
 #include "engine/operations/pdf_security.h"
 #include "engine/pdf_content.h"
+#include "engine/worker/pdf_output_check.h"
 
 namespace vantle::pdfengine {
 
@@ -33,7 +34,10 @@ std::string PdfTools::CheckFile(const PdfFileArgs& args) {
 }
 
 std::string PdfTools::RepairFile(const PdfFileArgs& args) {
-    PdfSecurity::Repair(args.Input, PasswordOrNone(args.Password), args.Output);
+    const auto password = PasswordOrNone(args.Password);
+    PdfOutputCheck::WriteChecked(
+        args.Input, password, args.Output, password,
+        [&](const std::filesystem::path& work) { PdfSecurity::Repair(args.Input, password, work); });
     return "{}";
 }
 

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -25,12 +24,11 @@
 #include "engine/operations/pdf_security.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_form_field.h"
-#include "engine/pdf_redaction.h"
+#include "engine/worker/pdf_composer.h"
 #include "engine/worker/pdf_edit_wire.h"
+#include "engine/worker/pdf_output_check.h"
 #include "engine/worker/pdf_pipe_streams.h"
 #include "engine/worker/pdf_tools.h"
-#include "engine/writing/pdf_form_editor.h"
-#include "engine/writing/pdf_sanitizer.h"
 
 namespace vantle::pdfengine {
 
@@ -296,53 +294,8 @@ void Compose(Context& c) {
     std::vector<PdfDocument*> sources;
     sources.reserve(request.sources.size());
     for (const std::int32_t id : request.sources) sources.push_back(&c.Lookup(id));
-
-    PdfEditList pageEdits;
-    PdfEditList formEdits;
-    bool redacting = false;
-    bool removeHidden = false;
-    for (const auto& edit : request.edits) {
-        (PdfFormEditor::IsFormEdit(edit.get()) ? formEdits : pageEdits).push_back(edit);
-        redacting = redacting || PdfDocument::IsRedaction(edit.get());
-        removeHidden = removeHidden || dynamic_cast<const PdfRemoveHiddenEdit*>(edit.get()) != nullptr;
-    }
-
-    // A single source read from a file is changed in place when the plan allows it, so a signed document can
-    // be saved incrementally and keep its signatures.
-    std::unique_ptr<PdfDocument> document;
-    bool inPlace = false;
-    if (sources.size() == 1) {
-        document = sources.front()->Reopen();
-        if (document && document->TryApplyPlanInPlace(request.plan)) {
-            inPlace = true;
-        } else {
-            document.reset();
-        }
-    }
-    if (!document) document = PdfDocument::Compose(sources, request.plan);
-    document->Apply(pageEdits);
-
-    std::ostringstream saved(std::ios::binary);
-    const bool incremental = !redacting && inPlace && document->SignatureCount() > 0;
-    document->Save(saved, false, incremental);
-    std::string bytes = std::move(saved).str();
-    if (!formEdits.empty() || redacting) {
-        PdfBytes file(bytes.begin(), bytes.end());
-        bytes = {};
-        if (!formEdits.empty()) file = PdfFormEditor::Apply(file, formEdits);
-        if (redacting) {
-            // What a redaction took off the pages, and what the sanitizer unlinked, must not stay in the file
-            // as unreferenced objects.
-            if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
-            file = PdfSecurity::RemoveUnused(file);
-        }
-        bytes.assign(file.begin(), file.end());
-    }
-    const std::int32_t pages = document->PageCount();
-    document->Dispose();
-    document.reset();
-
-    WriteDocumentReply(c, pages, bytes);
+    const PdfComposed composed = PdfComposer::Compose(sources, request.plan, request.edits);
+    WriteDocumentReply(c, composed.Pages, composed.Bytes);
 }
 
 void Create(Context& c) {
@@ -401,7 +354,12 @@ void Protect(Context& c) {
         q.protection.AllowAssemble = c.reader.ReadBool();
         return q;
     });
-    PdfSecurity::Protect(r.source, PasswordOrNone(std::move(r.password)), r.output, r.protection);
+    const auto password = PasswordOrNone(std::move(r.password));
+    // The protected copy opens with its open password, or without one when it has none.
+    PdfOutputCheck::WriteChecked(r.source, password, r.output, PasswordOrNone(r.protection.UserPassword),
+                                 [&](const std::filesystem::path& work) {
+                                     PdfSecurity::Protect(r.source, password, work, r.protection);
+                                 });
     c.writer.WriteByte(PdfWorkerHost::StatusOk);
 }
 
@@ -417,16 +375,25 @@ void Unprotect(Context& c) {
 }
 
 void Compress(Context& c) {
-    auto [source, password, output, level, removeMetadata] = ReadRequest([&] {
-        std::string source = c.reader.ReadText();
-        std::string password = c.reader.ReadText();
-        std::string output = c.reader.ReadText();
-        const std::int32_t level = std::clamp(c.reader.ReadInt32(), 0, 3);
-        return std::tuple{std::move(source), std::move(password), std::move(output), level,
-                          c.reader.ReadBool()};
+    struct Request {
+        std::string source, password, output;
+        std::int32_t level = 0;
+        bool removeMetadata = false;
+    };
+    Request r = ReadRequest([&] {
+        Request q;
+        q.source = c.reader.ReadText();
+        q.password = c.reader.ReadText();
+        q.output = c.reader.ReadText();
+        q.level = std::clamp(c.reader.ReadInt32(), 0, 3);
+        q.removeMetadata = c.reader.ReadBool();
+        return q;
     });
-    const std::int64_t size =
-        PdfSecurity::Compress(source, PasswordOrNone(std::move(password)), output, level, removeMetadata);
+    const auto given = PasswordOrNone(std::move(r.password));
+    std::int64_t size = 0;
+    PdfOutputCheck::WriteChecked(r.source, given, r.output, given, [&](const std::filesystem::path& work) {
+        size = PdfSecurity::Compress(r.source, given, work, r.level, r.removeMetadata);
+    });
     c.writer.WriteByte(PdfWorkerHost::StatusOk);
     c.writer.WriteInt64(size);
 }

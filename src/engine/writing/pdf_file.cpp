@@ -74,14 +74,22 @@ PdfFile::PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::
     _startXref = FindStartXref();
     _trailer = ReadXrefChain(_startXref);
     if (auto encrypt = _trailer->Get("Encrypt")) {
-        if (!password)
-            throw PdfException(PdfError::PasswordRequired,
-                               "This document is protected: its password is needed to change it.");
         if (auto reference = As<PdfReference>(encrypt)) _encryptNumber = reference->Number;
         auto dictionary = Dict(encrypt);
         if (!dictionary) throw InvalidDataException("The encryption dictionary is missing.");
-        _security = PdfEncryption::Open(*dictionary, _trailer->Get("ID"), *password,
-                                        [this](const PdfObjectPtr& object) { return Resolve(object); });
+        const auto resolve = [this](const PdfObjectPtr& object) { return Resolve(object); };
+        if (password) {
+            _security = PdfEncryption::Open(*dictionary, _trailer->Get("ID"), *password, resolve);
+        } else {
+            // Without a password the file is read as every reader opens it: with the empty user password.
+            try {
+                _security = PdfEncryption::Open(*dictionary, _trailer->Get("ID"), std::string(), resolve);
+            } catch (const PdfException& refused) {
+                if (refused.Error() != PdfError::PasswordRequired) throw;
+                throw PdfException(PdfError::PasswordRequired,
+                                   "This document is protected: its password is needed to change it.");
+            }
+        }
         _cache.clear();
         _objectStreams.clear();
         _byPosition.clear();

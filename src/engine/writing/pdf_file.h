@@ -31,8 +31,9 @@ public:
     };
 
     // Opens a file. `password` is the user's or owner's password (UTF-8), or nullopt when the caller has
-    // none; the empty text is a password (the usual empty user password). Throws PdfException code 3 for an
-    // encrypted file opened without a password, the security handler's failures, InvalidDataException for a
+    // none: an encrypted file then opens as every reader opens it, when its user password is empty. Throws
+    // PdfException code 3 "This document is protected: its password is needed to change it." for an encrypted
+    // file that needs a password and got none, the security handler's failures, InvalidDataException for a
     // malformed file and FormatException for numbers that do not parse.
     PdfFile(std::shared_ptr<const PdfBytes> data, const std::optional<std::string>& password);
     PdfFile(PdfBytes data, const std::optional<std::string>& password)

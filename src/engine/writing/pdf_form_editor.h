@@ -1,7 +1,7 @@
 // Creates, changes and deletes interactive form fields with the engine's own object layer. Every form edit
 // becomes one incremental update appended to the file, so whatever was in the file before (signatures
 // included) stays byte for byte in place. The bytes are read without a password: an encrypted document takes
-// no form edits.
+// no form edits, unless every reader opens it without one (its user password is empty).
 //
 // New widgets have a fixed look: a grey-blue border on white, black Helvetica text, and for check boxes and
 // radio buttons drawn appearances of both states. Text, choice and signature widgets get no drawn appearance;

@@ -1,14 +1,19 @@
 #include "engine/writing/qpdf_jobs.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_DCT.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <stdexcept>
 
 namespace vantle::pdfengine {
 
@@ -104,6 +109,79 @@ void OptimizePictures(QPDF& pdf, std::int64_t minArea, int quality) {
     }
 }
 
+// A source document opened once for all its pages.
+struct OpenSource {
+    std::unique_ptr<QPDF> Pdf;
+    std::unique_ptr<QPDFAcroFormDocumentHelper> Form;
+    std::vector<QPDFPageObjectHelper> Pages;
+};
+
+bool IsWidget(QPDFObjectHandle annotation) {
+    return annotation.isDictionary() && annotation.getKey("/Subtype").isNameAndEquals("/Widget");
+}
+
+// The library's copies of a source page's annotations, in the source's order, on a composed page; none when
+// the two lists do not match one to one.
+std::optional<std::vector<QPDFObjectHandle>> CopiedAnnotations(QPDFObjectHandle page,
+                                                               const std::vector<QPDFObjectHandle>& given) {
+    auto annotations = page.getKey("/Annots");
+    if (!annotations.isArray() || annotations.getArrayNItems() != static_cast<int>(given.size()))
+        return std::nullopt;
+    auto current = annotations.getArrayAsVector();
+    for (std::size_t k = 0; k < given.size(); ++k)
+        if (IsWidget(given[k]) != IsWidget(current[k])) return std::nullopt;
+    return current;
+}
+
+// Gives composed pages the form fields of the source pages they were copied from, each source page once. The
+// pages hold the library's copies of the annotations; their widgets are replaced by qpdf's form-aware copies,
+// made in one pass so that a field with widgets on several of the pages stays one field, and the other
+// annotations stay as they are. A page whose list does not match the source's gets all annotations anew.
+void CarryPagesForm(QPDFAcroFormDocumentHelper& target, const std::vector<QPDFObjectHandle>& pages,
+                    const std::vector<QPDFObjectHandle>& from, OpenSource& source) {
+    struct Page {
+        QPDFObjectHandle Handle;
+        std::vector<QPDFObjectHandle> Given;
+        std::vector<QPDFObjectHandle> Current;
+    };
+    std::vector<Page> matched;
+    std::vector<QPDFObjectHandle> widgets;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto annotations = QPDFObjectHandle(from[i]).getKey("/Annots");
+        if (!annotations.isArray()) continue;
+        const auto given = annotations.getArrayAsVector();
+        const auto current = CopiedAnnotations(pages[i], given);
+        if (!current) {
+            target.fixCopiedAnnotations(pages[i], from[i], *source.Form);
+            continue;
+        }
+        for (const auto& annotation : given)
+            if (IsWidget(annotation)) widgets.push_back(annotation);
+        matched.push_back({pages[i], given, *current});
+    }
+    if (widgets.empty()) return;
+    std::vector<QPDFObjectHandle> copies;
+    std::vector<QPDFObjectHandle> fields;
+    std::set<QPDFObjGen> oldFields;
+    target.transformAnnotations(QPDFObjectHandle::newArray(widgets), copies, fields, oldFields, QPDFMatrix(),
+                                source.Pdf.get(), source.Form.get());
+    if (copies.size() != widgets.size()) throw std::runtime_error("the widgets could not be copied");
+    std::size_t next = 0;
+    for (Page& page : matched) {
+        for (std::size_t k = 0; k < page.Given.size(); ++k)
+            if (IsWidget(page.Given[k])) page.Current[k] = copies[next++];
+        page.Handle.replaceKey("/Annots", QPDFObjectHandle::newArray(page.Current));
+    }
+    target.addAndRenameFormFields(fields);
+}
+
+// qpdf's closing note for a job whose input needed repairs or gave warnings.
+std::int32_t Finish(QPDF& pdf, const std::shared_ptr<QPDFLogger>& logger, bool otherWarnings = false) {
+    if (!pdf.anyWarnings() && !otherWarnings) return Qpdf::Success;
+    *logger->getWarn() << "qpdf: operation succeeded with warnings; resulting file may have some problems\n";
+    return Qpdf::Warnings;
+}
+
 }  // namespace
 
 QpdfResult QpdfJobs::RunJob(const std::function<void(QPDFJob::Config&)>& setup) {
@@ -137,12 +215,88 @@ QpdfResult QpdfJobs::Compress(const std::filesystem::path& input, const std::opt
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.setRecompressFlate(true);
         writer.write();
-        if (pdf.anyWarnings()) {
-            *logger->getWarn()
-                << "qpdf: operation succeeded with warnings; resulting file may have some problems\n";
-            return Qpdf::Warnings;
+        return Finish(pdf, logger);
+    });
+}
+
+QpdfResult QpdfJobs::CarryForms(const std::filesystem::path& composed, std::span<const PdfPageSource> sources,
+                                std::span<const PdfPagePlan> plan, std::optional<std::size_t> protectLike,
+                                const std::filesystem::path& output) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        QPDF result;
+        result.setLogger(logger);
+        result.processFile(composed.c_str());
+        const auto pages = QPDFPageDocumentHelper(result).getAllPages();
+        if (pages.size() != plan.size()) throw std::runtime_error("the composed pages do not match the plan");
+        std::vector<OpenSource> opened(sources.size());
+        const auto open = [&](std::size_t index) -> OpenSource& {
+            OpenSource& source = opened.at(index);
+            if (!source.Pdf) {
+                source.Pdf = std::make_unique<QPDF>();
+                source.Pdf->setLogger(logger);
+                const auto& password = sources[index].Password;
+                source.Pdf->processFile(sources[index].Path.c_str(), password ? password->c_str() : nullptr);
+                source.Form = std::make_unique<QPDFAcroFormDocumentHelper>(*source.Pdf);
+                source.Pages = QPDFPageDocumentHelper(*source.Pdf).getAllPages();
+            }
+            return source;
+        };
+        // Per source, rounds of result pages in which each source page appears at most once: a page repeated
+        // in the plan gets fields of its own.
+        std::map<std::pair<std::size_t, std::size_t>, std::size_t> repeats;
+        std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> rounds;
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const auto index = static_cast<std::size_t>(plan[i].Source);
+            if (plan[i].Source < 0 || index >= sources.size() || !sources[index].CarryForm) continue;
+            const auto page = static_cast<std::size_t>(plan[i].Page);
+            if (plan[i].Page < 0 || page >= open(index).Pages.size())
+                throw std::runtime_error("a source page is not where the plan says");
+            rounds[{index, repeats[{index, page}]++}].push_back(i);
         }
-        return Qpdf::Success;
+        QPDFAcroFormDocumentHelper target(result);
+        bool needAppearances = false;
+        for (const auto& [key, members] : rounds) {
+            OpenSource& source = open(key.first);
+            if (!source.Form->hasAcroForm()) continue;
+            std::vector<QPDFObjectHandle> to;
+            std::vector<QPDFObjectHandle> from;
+            for (const std::size_t i : members) {
+                to.push_back(pages[i].getObjectHandle());
+                from.push_back(source.Pages[static_cast<std::size_t>(plan[i].Page)].getObjectHandle());
+            }
+            CarryPagesForm(target, to, from, source);
+            needAppearances = needAppearances || source.Form->getNeedAppearances();
+        }
+        if (needAppearances) target.setNeedAppearances(true);
+        QPDFWriter writer(result, output.c_str());
+        if (protectLike) writer.copyEncryptionParameters(*open(*protectLike).Pdf);
+        writer.write();
+        // What the sources reported counts too: their encryption was copied from what qpdf read of them.
+        const bool sourceWarnings = std::any_of(opened.begin(), opened.end(), [](const OpenSource& source) {
+            return source.Pdf && source.Pdf->anyWarnings();
+        });
+        return Finish(result, logger, sourceWarnings);
+    });
+}
+
+QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
+                                  const std::optional<std::string>& password,
+                                  std::vector<std::uint8_t>& output) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        QPDF document;
+        document.setLogger(logger);
+        document.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size(),
+                                   password ? password->c_str() : nullptr);
+        // Resources named by no content stream are what a change took off the pages but the page dictionary
+        // still lists; without them, nothing refers to what they held.
+        QPDFPageDocumentHelper(document).removeUnreferencedResources();
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+        const auto buffer = writer.getBufferSharedPointer();
+        output.assign(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+        return Finish(document, logger);
     });
 }
 

@@ -8,11 +8,22 @@
 #include <functional>
 #include <optional>
 #include <qpdf/QPDFJob.hh>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "engine/pdf_page_plan.h"
 #include "engine/writing/qpdf.h"
 
 namespace vantle::pdfengine {
+
+// A document whose pages a composition took from.
+struct PdfPageSource {
+    std::filesystem::path Path;
+    std::optional<std::string> Password;
+    // Its interactive form goes with its pages.
+    bool CarryForm = false;
+};
 
 class QpdfJobs {
 public:
@@ -30,6 +41,17 @@ public:
     // resources removed; an encrypted input keeps its encryption.
     static QpdfResult Compress(const std::filesystem::path& input, const std::optional<std::string>& password,
                                const std::filesystem::path& output, const CompressOptions& options);
+
+    // The job of PdfSecurity::CarryForms; warnings of the sources count as the job's.
+    static QpdfResult CarryForms(const std::filesystem::path& composed,
+                                 std::span<const PdfPageSource> sources, std::span<const PdfPagePlan> plan,
+                                 std::optional<std::size_t> protectLike, const std::filesystem::path& output);
+
+    // Rewrites a file held in memory into output with only what its trailer leads to, without the page
+    // resources no content stream names, and with object streams; an encrypted file keeps its encryption.
+    static QpdfResult RemoveUnused(std::span<const std::uint8_t> pdf,
+                                   const std::optional<std::string>& password,
+                                   std::vector<std::uint8_t>& output);
 };
 
 }  // namespace vantle::pdfengine

@@ -26,9 +26,10 @@ JobItemViewModel* CardOf(const QVariant& parameter) {
 }
 
 // The queue hands snapshots and log lines to the store on a writer thread of its own, so a job may be reported
-// finished before its last lines are stored: the read waits (briefly, off the UI thread) for what the queue
-// has handed over so far.
-constexpr std::chrono::seconds LogFlushLimit{2};
+// finished before its last lines are stored: the read waits, off the UI thread, for what the queue has handed
+// over so far. A burst of thousands of lines takes the writer seconds on a busy machine; the limit only keeps
+// a hung store from holding a pool thread for good.
+constexpr std::chrono::seconds LogFlushLimit{30};
 
 // The store's read of one job's log, kept out of any co_await expression (see RunOnPool).
 QCoro::Task<std::vector<std::string>> ReadLog(JobQueue& jobs, SqliteJobStore& store, Guid id) {

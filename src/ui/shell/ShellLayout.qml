@@ -325,87 +325,97 @@ Item {
                 }
             }
 
-            // The notification flyout.
-            VBox {
-                objectName: "notificationCenter"
-                VStyle.classes: ["card", "elevated"]
+            // The notification flyout, built the first time it opens (the window's first frame does not wait for
+            // it).
+            Loader {
                 visible: layout.shell.isNotificationCenterOpen
+                active: false
                 width: 400
-                height: Math.min(520, parent.height - 16, flyoutColumn.implicitHeight)
+                height: Math.min(520, parent.height - 16, item ? item.flyoutHeight : 0)
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.topMargin: 8
                 anchors.rightMargin: 14
                 z: 20
-                padding: 0
+                Binding on active {
+                    when: layout.shell.isNotificationCenterOpen
+                    value: true
+                    restoreMode: Binding.RestoreNone
+                }
+                sourceComponent: VBox {
+                    objectName: "notificationCenter"
+                    readonly property real flyoutHeight: flyoutColumn.implicitHeight
+                    VStyle.classes: ["card", "elevated"]
+                    padding: 0
 
-                ColumnLayout {
-                    id: flyoutColumn
-                    anchors.fill: parent
-                    spacing: 0
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.topMargin: 12
-                        Layout.rightMargin: 10
-                        Layout.bottomMargin: 8
-                        Label {
-                            VStyle.classes: ["subtitle"]
-                            text: qsTrId("shell.notifications")
+                    ColumnLayout {
+                        id: flyoutColumn
+                        anchors.fill: parent
+                        spacing: 0
+                        RowLayout {
                             Layout.fillWidth: true
-                        }
-                        Row {
-                            spacing: 2
-                            Button {
-                                objectName: "clearNotifications"
-                                VStyle.classes: ["tool"]
-                                text: qsTrId("common.clear")
-                                onClicked: layout.shell.clearNotificationsCommand.execute()
+                            Layout.leftMargin: 16
+                            Layout.topMargin: 12
+                            Layout.rightMargin: 10
+                            Layout.bottomMargin: 8
+                            Label {
+                                VStyle.classes: ["subtitle"]
+                                text: qsTrId("shell.notifications")
+                                Layout.fillWidth: true
                             }
-                            Button {
-                                VStyle.classes: ["icon"]
-                                Accessible.name: qsTrId("common.dismiss")
-                                onClicked: layout.shell.toggleNotificationCenterCommand.execute()
-                                contentItem: Item {
-                                    implicitWidth: 12
-                                    implicitHeight: 12
-                                    VIcon { icon: "Icon.Close"; width: 12; height: 12; anchors.centerIn: parent }
+                            Row {
+                                spacing: 2
+                                Button {
+                                    objectName: "clearNotifications"
+                                    VStyle.classes: ["tool"]
+                                    text: qsTrId("common.clear")
+                                    onClicked: layout.shell.clearNotificationsCommand.execute()
+                                }
+                                Button {
+                                    VStyle.classes: ["icon"]
+                                    Accessible.name: qsTrId("common.dismiss")
+                                    onClicked: layout.shell.toggleNotificationCenterCommand.execute()
+                                    contentItem: Item {
+                                        implicitWidth: 12
+                                        implicitHeight: 12
+                                        VIcon { icon: "Icon.Close"; width: 12; height: 12; anchors.centerIn: parent }
+                                    }
                                 }
                             }
                         }
-                    }
-                    Column {
-                        objectName: "notificationsEmpty"
-                        visible: layout.shell.notifications.count === 0
-                        spacing: 6
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 24
-                        Layout.bottomMargin: 24
-                        VIcon {
-                            icon: "Icon.Bell"
-                            width: 28
-                            height: 28
-                            color: Theme.tokens["Vantle.TextTertiaryBrush"]
-                            anchors.horizontalCenter: parent.horizontalCenter
+                        Column {
+                            objectName: "notificationsEmpty"
+                            visible: layout.shell.notifications.count === 0
+                            spacing: 6
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.topMargin: 24
+                            Layout.bottomMargin: 24
+                            VIcon {
+                                icon: "Icon.Bell"
+                                width: 28
+                                height: 28
+                                color: Theme.tokens["Vantle.TextTertiaryBrush"]
+                                anchors.horizontalCenter: parent.horizontalCenter
+                            }
+                            Label {
+                                VStyle.classes: ["secondary"]
+                                text: qsTrId("shell.notifications.empty")
+                            }
                         }
-                        Label {
-                            VStyle.classes: ["secondary"]
-                            text: qsTrId("shell.notifications.empty")
+                        ListView {
+                            objectName: "notificationList"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            Layout.preferredHeight: contentHeight
+                            Layout.leftMargin: 8
+                            Layout.rightMargin: 8
+                            Layout.bottomMargin: 8
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: layout.shell.notifications
+                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                            delegate: NotificationView { width: ListView.view.width }
                         }
-                    }
-                    ListView {
-                        objectName: "notificationList"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.preferredHeight: contentHeight
-                        Layout.leftMargin: 8
-                        Layout.rightMargin: 8
-                        Layout.bottomMargin: 8
-                        clip: true
-                        boundsBehavior: Flickable.StopAtBounds
-                        model: layout.shell.notifications
-                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                        delegate: NotificationView { width: ListView.view.width }
                     }
                 }
             }
@@ -518,87 +528,97 @@ Item {
             onPressed: layout.host.paletteBackdropPressed()
         }
 
-        VBox {
-            objectName: "paletteCard"
-            VStyle.classes: ["card", "elevated"]
+        // The palette itself is built the first time it opens.
+        Loader {
+            active: false
             width: 620
-            height: Math.min(460, paletteColumn.implicitHeight)
+            height: Math.min(460, item ? item.cardHeight : 0)
             anchors.top: parent.top
             anchors.topMargin: 72
             anchors.horizontalCenter: parent.horizontalCenter
-            padding: 0
-            // A press inside the card never reaches the scrim.
-            MouseArea { anchors.fill: parent }
+            Binding on active {
+                when: layout.shell.palette.isOpen
+                value: true
+                restoreMode: Binding.RestoreNone
+            }
+            sourceComponent: VBox {
+                objectName: "paletteCard"
+                readonly property real cardHeight: paletteColumn.implicitHeight
+                VStyle.classes: ["card", "elevated"]
+                padding: 0
+                // A press inside the card never reaches the scrim.
+                MouseArea { anchors.fill: parent }
 
-            ColumnLayout {
-                id: paletteColumn
-                anchors.fill: parent
-                spacing: 0
-                VBox {
-                    Layout.fillWidth: true
-                    borderBrush: Theme.tokens["Vantle.BorderBrush"]
-                    borderThickness: ({ left: 0, top: 0, right: 0, bottom: 1 })
-                    implicitHeight: paletteInputRow.implicitHeight + 8
-                    RowLayout {
-                        id: paletteInputRow
-                        anchors.fill: parent
-                        anchors.leftMargin: 14
-                        anchors.rightMargin: 14
-                        anchors.topMargin: 4
-                        anchors.bottomMargin: 4
-                        VIcon {
-                            icon: "Icon.Search"
-                            Layout.preferredWidth: 16
-                            Layout.preferredHeight: 16
-                            color: Theme.tokens["Vantle.TextTertiaryBrush"]
-                        }
-                        TextField {
-                            objectName: "PaletteInput"
-                            Layout.fillWidth: true
-                            text: layout.shell.palette.query
-                            placeholderText: qsTrId("palette.placeholder")
-                            font.pixelSize: 15
-                            background: null
-                            Accessible.name: qsTrId("cmd.palette")
-                            onTextEdited: layout.shell.palette.query = text
-                            Keys.onPressed: (event) => { event.accepted = layout.host.paletteKey(event.key) }
+                ColumnLayout {
+                    id: paletteColumn
+                    anchors.fill: parent
+                    spacing: 0
+                    VBox {
+                        Layout.fillWidth: true
+                        borderBrush: Theme.tokens["Vantle.BorderBrush"]
+                        borderThickness: ({ left: 0, top: 0, right: 0, bottom: 1 })
+                        implicitHeight: paletteInputRow.implicitHeight + 8
+                        RowLayout {
+                            id: paletteInputRow
+                            anchors.fill: parent
+                            anchors.leftMargin: 14
+                            anchors.rightMargin: 14
+                            anchors.topMargin: 4
+                            anchors.bottomMargin: 4
+                            VIcon {
+                                icon: "Icon.Search"
+                                Layout.preferredWidth: 16
+                                Layout.preferredHeight: 16
+                                color: Theme.tokens["Vantle.TextTertiaryBrush"]
+                            }
+                            TextField {
+                                objectName: "PaletteInput"
+                                Layout.fillWidth: true
+                                text: layout.shell.palette.query
+                                placeholderText: qsTrId("palette.placeholder")
+                                font.pixelSize: 15
+                                background: null
+                                Accessible.name: qsTrId("cmd.palette")
+                                onTextEdited: layout.shell.palette.query = text
+                                Keys.onPressed: (event) => { event.accepted = layout.host.paletteKey(event.key) }
+                            }
                         }
                     }
-                }
-                Control {
-                    objectName: "PaletteList"
-                    VStyle.kind: "list box"
-                    VStyle.classes: ["plain"]
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: paletteResults.contentHeight + 12
-                    padding: 6
-                    contentItem: ListView {
-                        id: paletteResults
-                        clip: true
-                        boundsBehavior: Flickable.StopAtBounds
-                        model: layout.shell.palette.results
-                        delegate: ItemDelegate {
-                            id: resultItem
-                            required property QtObject item
-                            width: ListView.view.width
-                            highlighted: layout.shell.palette.selected === item
-                            onClicked: layout.shell.palette.selected = item
-                            onDoubleClicked: {
-                                layout.shell.palette.selected = item
-                                layout.shell.palette.executeSelected()
-                            }
-                            contentItem: RowLayout {
-                                Label {
-                                    text: resultItem.item.title
-                                    Layout.fillWidth: true
-                                    Layout.margins: 2
-                                    elide: Text.ElideRight
+                    Control {
+                        objectName: "PaletteList"
+                        VStyle.kind: "list box"
+                        VStyle.classes: ["plain"]
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredHeight: paletteResults.contentHeight + 12
+                        padding: 6
+                        contentItem: ListView {
+                            id: paletteResults
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: layout.shell.palette.results
+                            delegate: ItemDelegate {
+                                id: resultItem
+                                required property QtObject item
+                                width: ListView.view.width
+                                highlighted: layout.shell.palette.selected === item
+                                onClicked: layout.shell.palette.selected = item
+                                onDoubleClicked: {
+                                    layout.shell.palette.selected = item
+                                    layout.shell.palette.executeSelected()
                                 }
-                                VBox {
-                                    VStyle.classes: ["kbd"]
-                                    visible: resultItem.item.gestureText !== ""
-                                    Label { text: resultItem.item.gestureText }
+                                contentItem: RowLayout {
+                                    Label {
+                                        text: resultItem.item.title
+                                        Layout.fillWidth: true
+                                        Layout.margins: 2
+                                        elide: Text.ElideRight
+                                    }
+                                    VBox {
+                                        VStyle.classes: ["kbd"]
+                                        visible: resultItem.item.gestureText !== ""
+                                        Label { text: resultItem.item.gestureText }
+                                    }
                                 }
                             }
                         }

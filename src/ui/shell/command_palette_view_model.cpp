@@ -76,7 +76,6 @@ bool CommandPaletteViewModel::Matches(const QString& title, const QString& query
 
 void CommandPaletteViewModel::Refresh() {
     const QString q = query_.trimmed();
-    results_.Clear();
     std::vector<std::pair<ShellCommand*, QString>> kept;
     for (ShellCommand* command : source_ ? source_() : std::vector<ShellCommand*>{}) {
         const QString title = command->Title();
@@ -89,7 +88,11 @@ void CommandPaletteViewModel::Refresh() {
         UErrorCode status = U_ZERO_ERROR;
         return collator->compare(ToIcu(a.second), ToIcu(b.second), status) == UCOL_LESS;
     });
-    for (const auto& [command, title] : kept) results_.Append(command);
+    // The list is replaced in one go (one model reset per keystroke, not one insertion per row).
+    QList<QObject*> results;
+    results.reserve(static_cast<qsizetype>(kept.size()));
+    for (const auto& [command, title] : kept) results.append(command);
+    results_.Reset(results);
     SetSelected(results_.Count() > 0 ? results_.At<ShellCommand>(0) : nullptr);
 }
 

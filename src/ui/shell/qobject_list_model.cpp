@@ -1,5 +1,9 @@
 #include "ui/shell/qobject_list_model.h"
 
+#include <algorithm>
+
+#include "common/errors.h"
+
 namespace vantle {
 
 int QObjectListModel::rowCount(const QModelIndex& parent) const {
@@ -24,6 +28,33 @@ void QObjectListModel::Insert(int index, QObject* item) {
     items_.insert(index, item);
     endInsertRows();
     emit countChanged();
+}
+
+void QObjectListModel::Replace(int index, QObject* item) {
+    if (items_.at(index) == item) return;
+    items_[index] = item;
+    const QModelIndex changed = createIndex(index, 0);
+    emit dataChanged(changed, changed, {ItemRole});
+}
+
+void QObjectListModel::InsertRange(int index, const QList<QObject*>& items) {
+    if (index < 0 || index > Count())
+        throw ArgumentOutOfRangeException("The index is outside the list.", "index");
+    if (items.isEmpty()) return;
+    beginInsertRows({}, index, index + static_cast<int>(items.size()) - 1);
+    items_.insert(index, items.size(), nullptr);
+    std::copy(items.begin(), items.end(), items_.begin() + index);
+    endInsertRows();
+    emit countChanged();
+}
+
+void QObjectListModel::Reset(const QList<QObject*>& items) {
+    if (items == items_) return;
+    const bool countChanges = items.size() != items_.size();
+    beginResetModel();
+    items_ = items;
+    endResetModel();
+    if (countChanges) emit countChanged();
 }
 
 void QObjectListModel::RemoveAt(int index) {

@@ -1,5 +1,6 @@
 // The one list model of the UI: an ordered list of QObjects for QML views (role "item", property "count").
-// The model does not own its objects. UI thread only.
+// The model does not own its objects. UI thread only. Many rows change with one model signal (InsertRange,
+// Reset), so a view updates once, not once per row.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -37,6 +38,13 @@ public:
 
     void Append(QObject* item);
     void Insert(int index, QObject* item);
+    // The items in order at the index (0 to Count), announced as one insertion; nothing for an empty list.
+    void InsertRange(int index, const QList<QObject*>& items);
+    void AppendRange(const QList<QObject*>& items) { InsertRange(Count(), items); }
+    // Replaces the whole list, announced as one reset (nothing when the list stays the same).
+    void Reset(const QList<QObject*>& items);
+    // Puts another object in a row: views see the row's data change, not a removal and an insertion.
+    void Replace(int index, QObject* item);
     void RemoveAt(int index);
     // False when the item is not in the list.
     bool Remove(QObject* item);

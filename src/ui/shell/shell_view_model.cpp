@@ -29,11 +29,13 @@ ShellViewModel::ShellViewModel(VantleContext* context, std::shared_ptr<IUiTimerF
     logger_ = context_->CreateLogger<ShellViewModel>();
     context_->SetShell(this);
 
+    QList<QObject*> pages;
     for (auto& page : context_->Module().CreatePages(*context_)) {
         if (!page) continue;
         page->setParent(this);
-        pages_.Append(page.release());
+        pages.append(page.release());
     }
+    pages_.AppendRange(pages);
 
     for (QObject* item : pages_.Items()) {
         auto* page = static_cast<PageViewModel*>(item);
@@ -56,9 +58,7 @@ ShellViewModel::ShellViewModel(VantleContext* context, std::shared_ptr<IUiTimerF
     jobsPage_ = new JobsPageViewModel(*context_, this);
     settingsPage_ = new SettingsPageViewModel(*context_, this);
     aboutPage_ = new AboutPageViewModel(*context_, this);
-    footerPages_.Append(jobsPage_);
-    footerPages_.Append(settingsPage_);
-    footerPages_.Append(aboutPage_);
+    footerPages_.AppendRange({jobsPage_, settingsPage_, aboutPage_});
 
     palette_ = new CommandPaletteViewModel([this] { return commands_; }, this);
 

@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdlib>
 #include <ostream>
 #include <system_error>
@@ -80,6 +81,11 @@ VantleContext::VantleContext(std::shared_ptr<IProductModule> module, AppPaths pa
 
 VantleContext::~VantleContext() {
     QObject::disconnect(settingsConnection_);
+    // Reads and writes handed to the pool (a job's log, a settings backup) hold plain references to the
+    // services below; let them end before the services go. A task that hangs is not waited for beyond the
+    // limit, and a context released on a pool thread cannot wait for itself.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool->contains(QThread::currentThread())) pool->waitForDone(PoolDrainLimitMs);
 }
 
 std::unique_ptr<VantleContext> VantleContext::Create(std::shared_ptr<IProductModule> module) {

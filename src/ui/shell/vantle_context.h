@@ -77,6 +77,8 @@ public:
     static constexpr std::chrono::hours TempMaxAge{48};
     static constexpr std::chrono::seconds JobShutdownLimit{5};
     static constexpr int WipeAttempts = 10;
+    // How long the context, when it goes, waits for pool work that may still use its services.
+    static constexpr int PoolDrainLimitMs = 5000;
     static constexpr std::chrono::milliseconds WipePause{200};
 
     // Builds every service in start-up order over the data root (dataRootOverride: the value of

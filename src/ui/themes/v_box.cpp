@@ -1,15 +1,13 @@
 #include "ui/themes/v_box.h"
 
-#include <QImage>
-#include <QJSValue>
-#include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSGNode>
 #include <algorithm>
 #include <cmath>
 
 #include "common/errors.h"
+#include "ui/themes/box_shadow.h"
 #include "ui/themes/v_style.h"
 
 namespace vantle {
@@ -30,142 +28,18 @@ QColor ReadColor(const QVariant& value) {
 
 constexpr double kMaskZ = 1e6;  // above any content a view puts in the box
 
+// The box's node: its shadows below, then the box itself.
+class VBoxNode final : public QSGNode {
+public:
+    BoxShadowsNode* shadows = nullptr;
+    QSGNode* body = nullptr;
+};
+
 }  // namespace
-
-bool ReadBoxSides(const QVariant& value, BoxSides& sides) {
-    if (!value.isValid()) return false;
-    // A JavaScript object from QML ({left: 12, ...}) arrives unconverted.
-    if (value.metaType() == QMetaType::fromType<QJSValue>())
-        return ReadBoxSides(value.value<QJSValue>().toVariant(), sides);
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::LongLong: {
-            double v = value.toDouble();
-            sides = {v, v, v, v};
-            return true;
-        }
-        case QMetaType::QVariantList:
-        case QMetaType::QStringList: {
-            QVariantList list = value.toList();
-            if (list.size() == 1) return ReadBoxSides(list.front(), sides);
-            if (list.size() == 2) {  // horizontal, vertical
-                sides = {list[0].toDouble(), list[1].toDouble(), list[0].toDouble(), list[1].toDouble()};
-                return true;
-            }
-            if (list.size() != 4) return false;
-            for (int i = 0; i < 4; ++i) sides[i] = list[i].toDouble();
-            return true;
-        }
-        case QMetaType::QVariantMap: {
-            QVariantMap map = value.toMap();
-            if (map.contains("topLeft")) {
-                sides = {map.value("topLeft").toDouble(), map.value("topRight").toDouble(),
-                         map.value("bottomRight").toDouble(), map.value("bottomLeft").toDouble()};
-                return true;
-            }
-            if (map.contains("left")) {
-                sides = {map.value("left").toDouble(), map.value("top").toDouble(),
-                         map.value("right").toDouble(), map.value("bottom").toDouble()};
-                return true;
-            }
-            return false;
-        }
-        case QMetaType::QString: {
-            QStringList parts = value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            QVariantList list;
-            for (const QString& part : parts) {
-                bool ok = false;
-                double v = part.trimmed().toDouble(&ok);
-                if (!ok) return false;
-                list.append(v);
-            }
-            return !list.isEmpty() && ReadBoxSides(list, sides);
-        }
-        default: {
-            if (value.canConvert<QVariantList>()) return ReadBoxSides(QVariant(value.toList()), sides);
-            return false;
-        }
-    }
-}
-
-QPainterPath RoundedBoxPath(const QRectF& rect, const BoxSides& radii) {
-    QPainterPath path;
-    if (rect.width() <= 0 || rect.height() <= 0) return path;
-    // Radii never exceed half the side they sit on.
-    const double limit = std::min(rect.width(), rect.height()) / 2;
-    const double tl = std::clamp(radii[0], 0.0, limit), tr = std::clamp(radii[1], 0.0, limit);
-    const double br = std::clamp(radii[2], 0.0, limit), bl = std::clamp(radii[3], 0.0, limit);
-    path.moveTo(rect.left() + tl, rect.top());
-    path.lineTo(rect.right() - tr, rect.top());
-    if (tr > 0) path.arcTo(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr, 90, -90);
-    path.lineTo(rect.right(), rect.bottom() - br);
-    if (br > 0) path.arcTo(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br, 0, -90);
-    path.lineTo(rect.left() + bl, rect.bottom());
-    if (bl > 0) path.arcTo(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl, 270, -90);
-    path.lineTo(rect.left(), rect.top() + tl);
-    if (tl > 0) path.arcTo(rect.left(), rect.top(), 2 * tl, 2 * tl, 180, -90);
-    path.closeSubpath();
-    return path;
-}
-
-void BlurImage(QImage& image, double sigma) {
-    if (sigma <= 0.1 || image.isNull()) return;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Box widths whose three passes give the Gaussian's variance.
-    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) --lower;
-    const int upper = lower + 2;
-    const int m = static_cast<int>(
-        std::round((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4 * lower - 4)));
-    const int w = image.width(), h = image.height();
-    // The pixels are addressed directly: scanLine() checks for a shared copy on every call, once per pixel.
-    std::uint8_t* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    std::vector<std::uint32_t> line(std::max(w, h));
-    auto pass = [&](int radius, bool horizontal) {
-        const int count = horizontal ? h : w;
-        const int length = horizontal ? w : h;
-        for (int n = 0; n < count; ++n) {
-            auto at = [&](int i) -> std::uint32_t& {
-                return horizontal ? reinterpret_cast<std::uint32_t*>(bits + n * stride)[i]
-                                  : reinterpret_cast<std::uint32_t*>(bits + i * stride)[n];
-            };
-            for (int i = 0; i < length; ++i) line[i] = at(i);
-            long sum[4] = {0, 0, 0, 0};
-            auto add = [&](int i, int sign) {
-                if (i < 0 || i >= length) return;  // transparent beyond the edges
-                const std::uint32_t p = line[i];
-                for (int c = 0; c < 4; ++c) sum[c] += sign * static_cast<long>((p >> (8 * c)) & 0xFF);
-            };
-            for (int i = -radius; i <= radius; ++i) add(i, 1);
-            const long span = 2 * radius + 1;
-            for (int i = 0; i < length; ++i) {
-                std::uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) {
-                    out |= static_cast<std::uint32_t>((sum[c] + span / 2) / span) << (8 * c);
-                }
-                at(i) = out;
-                add(i - radius, -1);
-                add(i + radius + 1, 1);
-            }
-        }
-    };
-    for (int i = 0; i < 3; ++i) {
-        const int size = i < m ? lower : upper;
-        const int radius = (size - 1) / 2;
-        if (radius <= 0) continue;
-        pass(radius, true);
-        pass(radius, false);
-    }
-}
 
 // ---- VBox ----
 
-VBox::VBox(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+VBox::VBox(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
 }
 
@@ -313,6 +187,12 @@ void VBox::ApplyShadow(const QVariant& value) {
     }
     boxShadowValue_ = value;
     shadows_ = std::move(shadows);
+    // The first shadow sizes even an empty box by its content and insets, once: a shadowed face (a neutral
+    // button, a chip) is as small as its text allows, unless the view or template gives it a size after that.
+    if (!shadows_.empty() && !shadowSized_) {
+        shadowSized_ = true;
+        SizeByContent(true);
+    }
     UpdateDecorations();
     emit boxShadowChanged();
 }
@@ -383,7 +263,7 @@ void VBox::ApplyStyle() {
 }
 
 bool VBox::IsDecoration(QQuickItem* item) const {
-    return item == shadow_ || item == cornerMask_;
+    return item == cornerMask_;
 }
 
 QRectF VBox::ContentRect() const {
@@ -393,6 +273,10 @@ QRectF VBox::ContentRect() const {
 }
 
 void VBox::UpdateImplicitSize() {
+    SizeByContent(false);
+}
+
+void VBox::SizeByContent(bool evenWhenEmpty) {
     double contentWidth = 0, contentHeight = 0;
     bool hasContent = false;
     for (QQuickItem* child : childItems()) {
@@ -404,9 +288,9 @@ void VBox::UpdateImplicitSize() {
     const double insetX = thickness_[0] + thickness_[2] + padding_[0] + padding_[2];
     const double insetY = thickness_[1] + thickness_[3] + padding_[1] + padding_[3];
     // An empty box keeps the implicit size a view or template gives it, unless the style sets one.
-    if (styleWidth_ >= 0 || hasContent)
-        setImplicitWidth(styleWidth_ >= 0 ? styleWidth_ : contentWidth + insetX);
-    if (styleHeight_ >= 0 || hasContent)
+    const bool sized = hasContent || evenWhenEmpty;
+    if (styleWidth_ >= 0 || sized) setImplicitWidth(styleWidth_ >= 0 ? styleWidth_ : contentWidth + insetX);
+    if (styleHeight_ >= 0 || sized)
         setImplicitHeight(styleHeight_ >= 0 ? styleHeight_ : contentHeight + insetY);
     if (hasContent) polish();
 }
@@ -443,19 +327,19 @@ void VBox::EnsureStyle() {
 }
 
 void VBox::classBegin() {
-    QQuickPaintedItem::classBegin();
+    QQuickItem::classBegin();
     EnsureStyle();
 }
 
 void VBox::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     if (style_) style_->refresh();
     UpdateImplicitSize();
     polish();
 }
 
 void VBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         polish();
         UpdateDecorations();
@@ -463,7 +347,7 @@ void VBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) 
 }
 
 void VBox::itemChange(ItemChange change, const ItemChangeData& data) {
-    QQuickPaintedItem::itemChange(change, data);
+    QQuickItem::itemChange(change, data);
     if (change == ItemChildAddedChange && !IsDecoration(data.item)) {
         connect(data.item, &QQuickItem::implicitWidthChanged, this, &VBox::UpdateImplicitSize,
                 Qt::UniqueConnection);
@@ -479,11 +363,7 @@ void VBox::itemChange(ItemChange change, const ItemChangeData& data) {
 }
 
 void VBox::UpdateDecorations() {
-    if (!shadows_.empty() && !shadow_) shadow_ = new VBoxShadow(this);
-    if (shadow_) {
-        shadow_->setVisible(!shadows_.empty());
-        shadow_->Refresh();
-    }
+    update();
     const bool rounded = std::any_of(radii_.begin(), radii_.end(), [](double r) { return r > 0; });
     if (clipToBounds_ && rounded && !cornerMask_) cornerMask_ = new VBoxCornerMask(this);
     if (cornerMask_) {
@@ -492,77 +372,47 @@ void VBox::UpdateDecorations() {
     }
 }
 
-void VBox::paint(QPainter* painter) {
+BoxLook VBox::Look() const {
+    BoxLook look;
+    look.rect = QRectF(0, 0, width(), height());
+    look.radii = radii_;
+    look.thickness = thickness_;
+    look.fill = painted_;
+    look.border = borderBrush_;
+    return look;
+}
+
+// On the render thread while the UI thread waits: the box's state may be read here.
+QSGNode* VBox::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     shown_ = true;
-    const QRectF outer(0, 0, width(), height());
-    if (outer.isEmpty()) return;
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath outerPath = RoundedBoxPath(outer, radii_);
-    const QRectF innerRect = outer.adjusted(thickness_[0], thickness_[1], -thickness_[2], -thickness_[3]);
-    const BoxSides innerRadii = {std::max(0.0, radii_[0] - std::max(thickness_[0], thickness_[1])),
-                                 std::max(0.0, radii_[1] - std::max(thickness_[2], thickness_[1])),
-                                 std::max(0.0, radii_[2] - std::max(thickness_[2], thickness_[3])),
-                                 std::max(0.0, radii_[3] - std::max(thickness_[0], thickness_[3]))};
-    const QPainterPath innerPath = RoundedBoxPath(innerRect, innerRadii);
-    const bool hasBorder = borderBrush_.alpha() > 0 &&
-                           std::any_of(thickness_.begin(), thickness_.end(), [](double t) { return t > 0; });
-    if (painted_.alpha() > 0) painter->fillPath(hasBorder ? innerPath : outerPath, painted_);
-    if (hasBorder) painter->fillPath(outerPath.subtracted(innerPath), borderBrush_);
-}
-
-// ---- VBoxShadow ----
-
-VBoxShadow::VBoxShadow(VBox* box) : QQuickPaintedItem(box), box_(box) {
-    setZ(-1);  // below the box's own painting
-    setAntialiasing(true);
-}
-
-void VBoxShadow::Refresh() {
-    double extent = 0;
-    for (const BoxShadow& s : box_->Shadows()) {
-        extent =
-            std::max(extent, std::max(std::fabs(s.OffsetX), std::fabs(s.OffsetY)) + s.Blur + s.Spread + 2);
+    const BoxLook look = Look();
+    // The software scene graph paints shadow and box in one node; the hardware one draws the shadow's pieces
+    // as image nodes below the box's geometry.
+    if (DrawsInSoftware(window())) {
+        return UpdateBoxNode(
+            node, window(), look,
+            SoftwareBoxShadow(shadows_, radii_, look.rect.size(), window()->effectiveDevicePixelRatio()));
     }
-    extent_ = std::ceil(extent);
-    setPosition(QPointF(-extent_, -extent_));
-    setSize(QSizeF(box_->width() + 2 * extent_, box_->height() + 2 * extent_));
-    update();
-}
-
-void VBoxShadow::paint(QPainter* painter) {
-    const QSize size(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())));
-    if (size.isEmpty()) return;
-    const QRectF boxRect(extent_, extent_, box_->width(), box_->height());
-    const auto& shadows = box_->Shadows();
-    // The first shadow of the list lies on top.
-    for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
-        const BoxShadow& s = *it;
-        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        {
-            QPainter p(&layer);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            BoxSides radii = box_->CornerRadius();
-            for (double& r : radii) r = r > 0 ? r + s.Spread : 0;
-            const QRectF shape =
-                boxRect.translated(s.OffsetX, s.OffsetY).adjusted(-s.Spread, -s.Spread, s.Spread, s.Spread);
-            p.fillPath(RoundedBoxPath(shape, radii), s.Color);
-        }
-        // A blur radius is twice the standard deviation of the blur it asks for.
-        BlurImage(layer, s.Blur / 2);
-        painter->drawImage(QPointF(0, 0), layer);
+    auto* root = static_cast<VBoxNode*>(node);
+    if (!root) {
+        root = new VBoxNode;
+        root->shadows = new BoxShadowsNode;
+        root->appendChildNode(root->shadows);
     }
-    // An outer shadow never shows through the box itself (its fill may be translucent).
-    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->fillPath(RoundedBoxPath(boxRect, box_->CornerRadius()), Qt::black);
+    root->shadows->Update(window(), shadows_, radii_, look.rect.size());
+    QSGNode* body = UpdateBoxNode(root->body, window(), look);
+    if (!root->body) {
+        root->body = body;
+        root->appendChildNode(body);
+    }
+    return root;
 }
 
 // ---- VBoxCornerMask ----
 
-VBoxCornerMask::VBoxCornerMask(VBox* box) : QQuickPaintedItem(box), box_(box) {
+VBoxCornerMask::VBoxCornerMask(VBox* box) : QQuickItem(box), box_(box) {
     setZ(kMaskZ);
-    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
 }
 
 void VBoxCornerMask::Refresh() {
@@ -580,24 +430,11 @@ QColor VBoxCornerMask::BackdropColor() const {
     return Qt::transparent;
 }
 
-void VBoxCornerMask::paint(QPainter* painter) {
-    const QRectF outer(0, 0, box_->width(), box_->height());
-    if (outer.isEmpty()) return;
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath rounded = RoundedBoxPath(outer, box_->CornerRadius());
-    QPainterPath all;
-    all.addRect(outer);
-    painter->fillPath(all.subtracted(rounded), BackdropColor());
-    // The borders again, over whatever the content drew at the edges.
-    const auto& t = box_->BorderThickness();
-    if (box_->BorderBrush().alpha() > 0) {
-        const QRectF innerRect = outer.adjusted(t[0], t[1], -t[2], -t[3]);
-        const auto& r = box_->CornerRadius();
-        const BoxSides innerRadii = {
-            std::max(0.0, r[0] - std::max(t[0], t[1])), std::max(0.0, r[1] - std::max(t[2], t[1])),
-            std::max(0.0, r[2] - std::max(t[2], t[3])), std::max(0.0, r[3] - std::max(t[0], t[3]))};
-        painter->fillPath(rounded.subtracted(RoundedBoxPath(innerRect, innerRadii)), box_->BorderBrush());
-    }
+QSGNode* VBoxCornerMask::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
+    BoxLook look = box_->Look();
+    look.fill = Qt::transparent;
+    look.backdrop = BackdropColor();
+    return UpdateBoxNode(node, window(), look);
 }
 
 }  // namespace vantle

@@ -1,5 +1,7 @@
 // The style's border element: fill, per-side borders, per-corner radii, padding around its content, drop
-// shadows and a rounded clip. It is painted (QQuickPaintedItem), so the software renderer draws it too.
+// shadows and a rounded clip. It draws itself as scene-graph nodes (box_painting.h, box_shadow.h): its cost
+// does not grow with its area, a fade changes a colour, and both the hardware and the software scene graph
+// draw it.
 //
 // Every property takes the value the style sheet resolves for the box's classes (VStyle.classes: ["card"])
 // until a view assigns one itself; from then on the view's value wins.
@@ -9,33 +11,20 @@
 
 #include <QColor>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariant>
 #include <QVariantAnimation>
-#include <array>
 #include <vector>
 
+#include "ui/themes/box_painting.h"
 #include "ui/themes/resource_dictionary.h"
 
 namespace vantle {
 
 class VStyle;
-
-// Left, top, right, bottom; or top-left, top-right, bottom-right, bottom-left for corner radii.
-using BoxSides = std::array<double, 4>;
-
-// Reads a thickness or corner radius as QML or the tokens give it: a number, a list of four, a map
-// (left/top/right/ bottom or topLeft/topRight/bottomRight/bottomLeft) or text "l,t,r,b"; false for anything
-// else.
-bool ReadBoxSides(const QVariant& value, BoxSides& sides);
-
-// The outline of a box with its own radius at each corner.
-QPainterPath RoundedBoxPath(const QRectF& rect, const BoxSides& radii);
-
-class VBoxShadow;
 class VBoxCornerMask;
 
-class VBox : public QQuickPaintedItem {
+class VBox : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor background READ Background WRITE SetBackground NOTIFY backgroundChanged)
@@ -46,7 +35,7 @@ class VBox : public QQuickPaintedItem {
     Q_PROPERTY(QVariant padding READ PaddingValue WRITE SetPadding NOTIFY paddingChanged)
     // A shadow list as text ("0 8 28 0 #2A000000, ...", "none") or as the tokens give it (a list of maps).
     Q_PROPERTY(QVariant boxShadow READ BoxShadowValue WRITE SetBoxShadow NOTIFY boxShadowChanged)
-    // True while the painted fill fades towards `background` (the sheet's brush transition of the fill).
+    // True while the drawn fill fades towards `background` (the sheet's brush transition of the fill).
     Q_PROPERTY(bool fading READ Fading NOTIFY fadingChanged)
     Q_PROPERTY(bool clipToBounds READ ClipToBounds WRITE SetClipToBounds NOTIFY clipToBoundsChanged)
     // The outer margin the style asks for ({left, top, right, bottom}); layouts that hold the box may apply
@@ -60,7 +49,7 @@ public:
     ~VBox() override;
 
     QColor Background() const { return background_; }
-    // The fill as painted now: `background`, or a colour on the way to it while a fade runs.
+    // The fill as drawn now: `background`, or a colour on the way to it while a fade runs.
     QColor PaintedBackground() const { return painted_; }
     bool Fading() const;
     void SetBackground(const QColor& color);
@@ -84,8 +73,8 @@ public:
     const BoxSides& CornerRadius() const { return radii_; }
     const BoxSides& Padding() const { return padding_; }
     const std::vector<BoxShadow>& Shadows() const { return shadows_; }
-
-    void paint(QPainter* painter) override;
+    // The box as it is drawn now.
+    BoxLook Look() const;
 
 signals:
     void backgroundChanged();
@@ -105,6 +94,7 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
     void updatePolish() override;
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private:
     enum Local : unsigned {
@@ -127,6 +117,7 @@ private:
     void ApplyClip(bool clip);
     void UpdateDecorations();
     void UpdateImplicitSize();
+    void SizeByContent(bool evenWhenEmpty);
     QRectF ContentRect() const;
     bool IsDecoration(QQuickItem* item) const;
 
@@ -135,7 +126,8 @@ private:
     QColor background_ = Qt::transparent;
     QColor painted_ = Qt::transparent;
     QVariantAnimation* fade_ = nullptr;  // made on the first fade
-    bool shown_ = false;                 // painted once: later fill changes may fade, the first styling never
+    bool shadowSized_ = false;           // the first shadow has sized the box
+    bool shown_ = false;                 // drawn once: later fill changes may fade, the first styling never
     QColor borderBrush_ = Qt::transparent;
     BoxSides thickness_{};
     BoxSides radii_{};
@@ -149,40 +141,23 @@ private:
     double styleHeight_ = -1;
     double appliedOpacity_ = 1;
     bool cursorFromStyle_ = false;
-    VBoxShadow* shadow_ = nullptr;
     VBoxCornerMask* cornerMask_ = nullptr;
 };
 
-// Paints a box's shadow list with our own blur; it is a child of the box, below it, and reaches beyond the
-// box as far as the shadows do (a painted item cannot draw outside its own bounds).
-class VBoxShadow : public QQuickPaintedItem {
-    Q_OBJECT
-public:
-    explicit VBoxShadow(VBox* box);
-    void Refresh();
-    void paint(QPainter* painter) override;
-
-private:
-    VBox* box_;
-    double extent_ = 0;
-};
-
-// The rounded clip of a box that clips its content: above the content it paints what lies outside the rounded
+// The rounded clip of a box that clips its content: above the content it draws what lies outside the rounded
 // corners in the colour behind the box, then the box's borders again.
-class VBoxCornerMask : public QQuickPaintedItem {
+class VBoxCornerMask : public QQuickItem {
     Q_OBJECT
 public:
     explicit VBoxCornerMask(VBox* box);
     void Refresh();
-    void paint(QPainter* painter) override;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private:
     QColor BackdropColor() const;
     VBox* box_;
 };
-
-// Blurs an image in place with three box-blur passes per axis, which together approach a Gaussian of the
-// given standard deviation.
-void BlurImage(QImage& image, double sigma);
 
 }  // namespace vantle

@@ -160,7 +160,7 @@ TEST_F(LongTermValidationOverHttpTest, AResponderThatRefusesOrTimesOutFallsBackT
                                            static_cast<std::size_t>(RevocationClient::MaxReply), address,
                                            body);
         };
-        auto result = PdfLongTermValidation::Add(signedPdf, fetch);
+        auto result = PdfLongTermValidation::Add(signedPdf, fetch, std::nullopt, "Signature1");
         EXPECT_EQ(result.RevocationAnswers, 1);
         PdfFile file(result.Pdf, std::nullopt);
         auto dss = As<PdfDictionary>(file.Resolve(file.Dict(file.Root())->Get("DSS")));
@@ -191,7 +191,7 @@ TEST_F(LongTermValidationOverHttpTest, AddressesOfAnUntrustedOlderSignatureSeeNo
     const PdfFetchFunction fetch = [](const std::string& address, const std::optional<PdfBytes>& body) {
         return RevocationClient::Fetch(address, body);
     };
-    auto result = PdfLongTermValidation::Add(newest, fetch);
+    auto result = PdfLongTermValidation::Add(newest, fetch, std::nullopt, "Signature2");
     EXPECT_TRUE(listener.Requests().empty());
     EXPECT_FALSE(ownServer.Requests().empty());
     EXPECT_EQ(result.RevocationAnswers, 1);

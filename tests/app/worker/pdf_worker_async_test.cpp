@@ -33,6 +33,8 @@ TEST(PdfWorkerAsync, OpensRendersAndReadsThroughTheClient) {
     EXPECT_EQ(WaitFor(SearchAsync(document, "words", false)).Hits.size(), 1u);
     EXPECT_EQ(WaitFor(GetPageCharactersAsync(document, 0)).Text, "Async words");
     EXPECT_TRUE(WaitFor(GetOutlineAsync(document)).empty());
+    EXPECT_EQ(WaitFor(GetPageGeometryAsync(document, 1)), pdfengine::PdfPageGeometry::Plain(612, 792));
+    EXPECT_THROW(WaitFor(GetPageGeometryAsync(document, 2)), pdfengine::PdfException);
     EXPECT_THROW(WaitFor(GetTextAsync(document, 5)), pdfengine::PdfException);
     WaitFor(DisposeAsync(document));
     WaitFor(DisposeAsync(client));

@@ -293,6 +293,137 @@ TEST_F(PdfExportTest, SlideSizeStaysWithinWhatPresentationsAllow) {
     EXPECT_EQ(PdfPowerPoint::Place({101, 200}, {100, 200}), (PdfPowerPoint::Placement{0, 0, 100, 200}));
 }
 
+// A page turned a quarter whose text is set to read across it as shown, and Japanese set in columns
+// (vertical writing through a predefined vertical CMap): each a page of its own.
+std::string TurnedAndVerticalPdf() {
+    testing::PdfBuilder pdf;
+    const int root = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    std::string turned;
+    const char* lines[] = {"First line of turned text", "Second line follows here", "Third and last line"};
+    for (int i = 0; i < 3; ++i)
+        turned +=
+            "BT /F1 12 Tf 0 1 -1 0 " + std::to_string(100 + 16 * i) + " 72 Tm (" + lines[i] + ") Tj ET\n";
+    std::string vertical;
+    const char* columns[] = {"7E26 66F8 304D 306E 6587 7AE0 3067 3059",
+                             "4E8C 884C 76EE 306E 6587 7AE0 3082 7D9A 304F"};
+    for (int i = 0; i < 2; ++i)
+        vertical += "BT /F2 20 Tf " + std::to_string(500 - 30 * i) + " 700 Td <" + columns[i] + "> Tj ET\n";
+    const int helvetica = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int descriptor = pdf.Add(
+        "<< /Type /FontDescriptor /FontName /KozMinPr6N-Regular /Flags 4 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>");
+    const int cidFont = pdf.Add(
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Japan1) /Supplement 6 >> /FontDescriptor " +
+        std::to_string(descriptor) + " 0 R >>");
+    const int japanese = pdf.Add(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /UniJIS-UCS2-V "
+        "/DescendantFonts [" +
+        std::to_string(cidFont) + " 0 R] >>");
+    const std::string resources = " /Resources << /Font << /F1 " + std::to_string(helvetica) + " 0 R /F2 " +
+                                  std::to_string(japanese) + " 0 R >> >>";
+    const int first = pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                              " 0 R /MediaBox [0 0 612 792] /Rotate 90" + resources + " /Contents " +
+                              std::to_string(pdf.AddStream("", turned)) + " 0 R >>");
+    const int second =
+        pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 612 792]" +
+                resources + " /Contents " + std::to_string(pdf.AddStream("", vertical)) + " 0 R >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(first) + " 0 R " + std::to_string(second) +
+                       " 0 R] /Count 2 >>");
+    pdf.Set(root, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    return pdf.Build(root);
+}
+
+// Every export keeps the words that pdftotext -layout finds on a turned page and in vertical writing, and
+// the boxes handed out stay in page space.
+TEST_F(PdfExportTest, TurnedPagesAndVerticalWritingKeepTheirWords) {
+    WriteFile(dir_ / "turned.pdf", TurnedAndVerticalPdf());
+    auto document = PdfDocument::Open(dir_ / "turned.pdf");
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        const auto reference = testing::Words(
+            vantle::testing::RunToolChecked({"pdftotext", "-layout", "-f", std::to_string(page + 1), "-l",
+                                             std::to_string(page + 1), (dir_ / "turned.pdf").string(), "-"}));
+        ASSERT_EQ(reference.size(), page == 0 ? 13u : 2u);
+        const struct {
+            PdfExportFormat Format;
+            const char* File;
+        } formats[] = {{PdfExportFormat::Text, "out.txt"},
+                       {PdfExportFormat::Markdown, "out.md"},
+                       {PdfExportFormat::Html, "out.html"},
+                       {PdfExportFormat::Json, "out.json"},
+                       {PdfExportFormat::WordText, "out.docx"}};
+        for (const auto& format : formats) {
+            SCOPED_TRACE(format.File);
+            Export(*document, format.Format, format.File, {page});
+            std::string text = format.Format == PdfExportFormat::WordText
+                                   ? EntryText(dir_ / format.File, "word/document.xml")
+                                   : ReadFile(dir_ / format.File);
+            if (format.Format == PdfExportFormat::Json) {  // the file escapes what is not ASCII
+                const Json json = ParseJson(text);
+                text.clear();
+                for (const auto& block : json["pages"][0]["blocks"])
+                    text += block["text"].get<std::string>() + "\n";
+            }
+            for (const auto& word : reference) EXPECT_NE(text.find(word), std::string::npos) << word;
+        }
+        const PdfPageLayout layout = document->GetPageLayout(page);
+        ASSERT_EQ(layout.Lines.size(), page == 0 ? 3u : 2u);
+        for (const auto& line : layout.Lines) {
+            // Page space: both the turned lines and the columns run up and down the unturned page.
+            EXPECT_GT(line.Box.Height(), 3 * line.Box.Width()) << line.Text;
+            EXPECT_GE(line.Box.Left, 0);
+            EXPECT_LE(line.Box.Top, 792);
+        }
+        if (page == 0) {
+            EXPECT_EQ(layout.Lines[0].Text, "First line of turned text");
+            EXPECT_NEAR(layout.Lines[0].Words[0].Box.Bottom, 72, 2);
+        }
+    }
+}
+
+// Control characters of the page text are left out of the HTML, which stays valid.
+TEST_F(PdfExportTest, HtmlLeavesOutControlCharacters) {
+    // A font whose codes map to control characters (as some producers' ToUnicode maps do).
+    testing::PdfBuilder pdf;
+    const int root = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int cmap =
+        pdf.AddStream("",
+                      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Controls def\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                      "3 beginbfchar <01> <0007> <02> <001B> <03> <000C> endbfchar\n"
+                      "endcmap CMapName currentdict /CMap defineresource pop end end");
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                             std::to_string(cmap) + " 0 R >>");
+    const int page =
+        pdf.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                " 0 R >> >> /Contents " +
+                std::to_string(pdf.AddStream("",
+                                             "BT /F1 12 Tf 72 700 Td (Bell\\001Escape\\002Feed\\003 "
+                                             "end) Tj ET")) +
+                " 0 R >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    pdf.Set(root, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    WriteFile(dir_ / "controls.pdf", pdf.Build(root));
+    auto document = PdfDocument::Open(dir_ / "controls.pdf");
+    ASSERT_NE(document->GetPageLayout(0).Lines.at(0).Text.find('\x1B'), std::string::npos);
+    Export(*document, PdfExportFormat::Html, "controls.html");
+    const std::string html = ReadFile(dir_ / "controls.html");
+    EXPECT_EQ(
+        html.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x1B\x1F", 15)),
+        std::string::npos);
+    EXPECT_NE(html.find("<p>BellEscapeFeed end</p>"), std::string::npos) << html;
+    EXPECT_EQ(RunPython("import sys, html5lib\n"
+                        "html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb'))\n"
+                        "print('valid')\n",
+                        dir_ / "controls.html"),
+              "valid\n");
+    EXPECT_EQ(PdfExport::HtmlEncode("a\tb\nc\rd\x01"), "a\tb\nc\rd");
+}
+
 TEST_F(PdfExportTest, AFailedExportLeavesTheTargetUntouched) {
     auto document = Report();
     WriteFile(dir_ / "keep.pptx", "old contents");

@@ -166,11 +166,11 @@ TEST(PdfExportText, HostileTextGivesWellFormedJsonAndKeepsItsTextElsewhere) {
     for (const char c : json) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F));
     EXPECT_EQ(ParseJson(json)["title"].get<std::string>().substr(0, 5), std::string("nul\0c", 5));
     EXPECT_NE(json.find("\\u0000ctl\\u0001\\u001B \\uFFFE\\uFFFF"), std::string::npos);
-    // Text and Markdown keep the page's text as it is; HTML escapes only its markup characters.
+    // Text and Markdown keep the page's text as it is; HTML escapes its markup characters and leaves out the
+    // control characters, which are no text in HTML.
     EXPECT_NE(PdfExport::PlainText(layouts).find(hostile), std::string::npos);
     EXPECT_NE(PdfExport::Markdown(layouts).find(hostile.substr(0, 20)), std::string::npos);
-    EXPECT_NE(PdfExport::Html(layouts, hostile).find(std::string("<p>nul\0ctl\x01\x1B", 12)),
-              std::string::npos);
+    EXPECT_NE(PdfExport::Html(layouts, hostile).find("<p>nulctl \xEF\xBF\xBE"), std::string::npos);
 }
 
 TEST(PdfExportRecords, RequestAndResultJson) {

@@ -221,6 +221,92 @@ TEST(OfficeReaderTest, ExcelSheets) {
               "(Only the first 5000 rows and 60 columns are shown.)\n\n");
 }
 
+// A workbook of one sheet part and the shared strings, with the sheets named.
+void WriteWorkbook(const std::filesystem::path& path, const std::vector<std::string>& sheetNames,
+                   const std::string& sheetXml, const std::string& sharedXml = {},
+                   const std::string& sheetNs = SheetNs, const std::string& relNs = RelNs) {
+    std::string sheets;
+    for (const auto& name : sheetNames) sheets += "<sheet name=\"" + name + "\" r:id=\"rId1\"/>";
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"xl/workbook.xml", "<workbook xmlns=\"" + sheetNs + "\" xmlns:r=\"" + relNs + "\"><sheets>" +
+                                sheets + "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml", sheetXml}};
+    if (!sharedXml.empty()) entries.emplace_back("xl/sharedStrings.xml", sharedXml);
+    WriteZip(path, entries);
+}
+
+std::string SheetXml(const std::string& rows, const std::string& ns = SheetNs) {
+    return "<worksheet xmlns=\"" + ns + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// One long shared string named by every cell, or one part named by many sheets: a file of a few kilobytes
+// that would make gigabytes of text fails instead.
+TEST(OfficeReaderTest, TextBeyondTheCapFailsAsTooLarge) {
+    TempDir dir;
+    const std::string shared =
+        std::string("<sst xmlns=\"") + SheetNs + "\"><si><t>" + std::string(1 << 20, 'x') + "</t></si></sst>";
+    std::string manyCells, fewCells;
+    for (int row = 1; row <= 100; ++row) {
+        const std::string cell = "<row><c r=\"A" + std::to_string(row) + "\" t=\"s\"><v>0</v></c></row>";
+        manyCells += cell;
+        if (row <= 10) fewCells += cell;
+    }
+    WriteWorkbook(dir / "cells.xlsx", {"Sheet"}, SheetXml(manyCells), shared);
+    WriteWorkbook(dir / "sheets.xlsx", std::vector<std::string>(10, "Same"), SheetXml(fewCells), shared);
+    EXPECT_LT(std::filesystem::file_size(dir / "cells.xlsx"), 20000u);
+    for (const char* name : {"cells.xlsx", "sheets.xlsx"}) {
+        SCOPED_TRACE(name);
+        try {
+            const std::string text = OfficeReader::ToMarkdown(dir / name);
+            ADD_FAILURE() << "read " << text.size() << " bytes";
+        } catch (const PdfException& e) {
+            EXPECT_EQ(e.Error(), PdfError::TooLarge);
+            EXPECT_STREQ(e.what(), "The file holds too much text to convert.");
+        }
+    }
+    // Below the cap the same sheet reads in full.
+    WriteWorkbook(dir / "fits.xlsx", {"Sheet"}, SheetXml(fewCells), shared);
+    EXPECT_GT(OfficeReader::ToMarkdown(dir / "fits.xlsx").size(), 10u << 20);
+}
+
+// The "r" attributes are optional: rows then follow one another and cells follow within their row; a row or
+// cell that has one sets the place again.
+TEST(OfficeReaderTest, RowsAndCellsWithoutReferencesTakeTheirPlaceInTurn) {
+    TempDir dir;
+    const std::string rows =
+        "<row><c t=\"inlineStr\"><is><t>a1</t></is></c><c><v>b1</v></c><c "
+        "r=\"D1\"><v>d1</v></c><c><v>e1</v></c>"
+        "</row><row><c><v>a2</v></c></row><row r=\"5\"><c/><c><v>b5</v></c></row><row><c "
+        "r=\"C6\"><v>c6</v></c>"
+        "<c r=\"c6\"><v>refused</v></c></row>";
+    WriteWorkbook(dir / "plain.xlsx", {"S"}, SheetXml(rows));
+    EXPECT_EQ(OfficeReader::ToMarkdown(dir / "plain.xlsx"),
+              "## S\n\n"
+              "| a1 | b1 |  | d1 | e1 |\n"
+              "| --- | --- | --- | --- | --- |\n"
+              "| a2 |  |  |  |  |\n"
+              "|  | b5 |  |  |  |\n"
+              "|  |  | c6 |  |  |\n\n");
+}
+
+// The Strict form names the same elements in the ISO namespaces.
+TEST(OfficeReaderTest, StrictFilesReadAsTransitionalOnes) {
+    TempDir dir;
+    const std::string strictSheet = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+    const std::string strictRel = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+    WriteWorkbook(
+        dir / "strict.xlsx", {"Strict"},
+        SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c></row>", strictSheet),
+        "<sst xmlns=\"" + strictSheet + "\"><si><t>shared</t></si></sst>", strictSheet, strictRel);
+    EXPECT_EQ(OfficeReader::ToMarkdown(dir / "strict.xlsx"),
+              "## Strict\n\n| shared | 2 |\n| --- | --- |\n\n");
+    const std::string strictWord = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+    EXPECT_EQ(ReadWord(dir, "<w:document xmlns:w=\"" + strictWord + "\"><w:body>" + P("Strict words") +
+                                "</w:body></w:document>"),
+              "Strict words\n\n");
+}
+
 TEST(OfficeReaderTest, CellReferences) {
     struct Case {
         const char* Text;

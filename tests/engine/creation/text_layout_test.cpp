@@ -130,6 +130,44 @@ TEST(TextLayout, RightToLeftParagraphsAreFlushRight) {
     EXPECT_FLOAT_EQ(runs[0].Positions[0].X, 400 - 40 + 6);
 }
 
+// The runs of a line's words from left to right as they stand on the page; a word of several runs reads as
+// its texts joined.
+std::vector<std::string> LeftToRight(const Layout& layout) {
+    std::vector<std::pair<float, std::string>> runs;
+    for (const auto& run : layout.Pages()[0].Runs) {
+        float left = run.Positions.empty() ? 0 : run.Positions[0].X;
+        for (const auto& p : run.Positions) left = std::min(left, p.X);
+        runs.emplace_back(left, run.Text);
+    }
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::string> texts;
+    for (const auto& [x, text] : runs) texts.push_back(text);
+    return texts;
+}
+
+// A phrase of the other direction keeps its own reading order inside a line (the Unicode bidirectional
+// algorithm orders the words); the line itself keeps its direction.
+TEST(TextLayout, MixedDirectionsKeepEachPhraseInItsReadingOrder) {
+    const std::string hello = "\u0645\u0631\u062D\u0628\u0627",
+                      world = "\u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+    struct Case {
+        std::string Text;
+        std::vector<std::string> Expected;  // left to right
+    };
+    const Case cases[] = {
+        {hello + " PDF Tools " + world, {world, "PDF", "Tools", hello}},
+        {"Open " + hello + " " + world + " now", {"Open", world, hello, "now"}},
+        {hello + " 2024 " + world, {world, "2024", hello}},
+        {"plain words only", {"plain", "words", "only"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Layout layout("Sans", 500, 600, 40, 12);
+        layout.Add({.Kind = Kind::Paragraph, .Text = c.Text}, false);
+        EXPECT_EQ(LeftToRight(layout), c.Expected);
+    }
+}
+
 TEST(TextLayout, HeadingsSpacingAndKeepingWithTheirText) {
     Layout layout("Sans", 400, 600, 40, 10);
     layout.Add({.Kind = Kind::Heading, .Text = "Top", .Level = 1}, true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 #include "common/byte_stream.h"
@@ -164,6 +165,74 @@ TEST(TextPdfOutput, RightToLeftRunsCarryTextOnlyForLamAlef) {
     const std::string text = PdfText(path);
     EXPECT_NE(text.find("\u0633\u0644\u0627\u0645"), std::string::npos) << text;
     EXPECT_NE(text.find("\uFEE3"), std::string::npos) << text;
+}
+
+// pdftotext's words with their left edges, from its bounding-box output.
+std::vector<std::pair<std::string, double>> BoxedWords(const std::filesystem::path& path) {
+    std::vector<std::pair<std::string, double>> words;
+    const std::string html = RunToolChecked({"pdftotext", "-bbox", "-enc", "UTF-8", path.string(), "-"});
+    for (std::size_t at = html.find("<word xMin=\""); at != std::string::npos;
+         at = html.find("<word xMin=\"", at + 1)) {
+        const double left = std::stod(html.substr(at + 12));
+        const std::size_t open = html.find('>', at) + 1;
+        words.emplace_back(html.substr(open, html.find("</word>", open) - open), left);
+    }
+    return words;
+}
+
+// A left-to-right phrase inside a right-to-left line reads left to right where pdftotext finds it.
+TEST(TextPdfOutput, APhraseOfTheOtherDirectionKeepsItsOrder) {
+    TempDir dir;
+    const auto path = dir / "mixed.pdf";
+    ASSERT_EQ(WriteTextPdf(
+                  path, "\u0645\u0631\u062D\u0628\u0627 PDF Tools \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+                  false),
+              1);
+    double pdf = -1, tools = -1, arabicLeft = 1e9, arabicRight = -1;
+    for (const auto& [word, left] : BoxedWords(path)) {
+        if (word == "PDF") pdf = left;
+        if (word == "Tools") tools = left;
+        if (static_cast<unsigned char>(word[0]) >= 0x80) {
+            arabicLeft = std::min(arabicLeft, left);
+            arabicRight = std::max(arabicRight, left);
+        }
+    }
+    ASSERT_GE(pdf, 0);
+    ASSERT_GE(tools, 0);
+    EXPECT_LT(arabicLeft, pdf);
+    EXPECT_LT(pdf, tools);
+    EXPECT_LT(tools, arabicRight);
+}
+
+// A Word document whose body sits in one table cell: the row goes on over the pages, split between lines.
+TEST(TextPdfOutput, ATableRowTallerThanAPageGoesOnOverThePages) {
+    TempDir dir;
+    std::string cell;
+    for (int i = 0; i < 1500; ++i) cell += "word" + std::to_string(i) + " ";
+    const auto path = dir / "tall.pdf";
+    const int pages =
+        WriteTextPdf(path, "| Body | Side |\n| --- | --- |\n| " + cell + "| short |\n\nAfter.\n");
+    EXPECT_GE(pages, 3);
+    const std::string text = PdfText(path);
+    std::set<std::string> found;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) found.insert(word);
+    int missing = 0;
+    for (int i = 0; i < 1500; ++i) missing += found.contains("word" + std::to_string(i)) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(found.contains("short"));
+    EXPECT_TRUE(found.contains("After."));
+    // Every page of the row starts with the header row again, and nothing runs below the bottom margin.
+    for (int page = 2; page <= pages - 1; ++page) {
+        const std::string text = Squeezed(PdfText(path, page));
+        EXPECT_EQ(text.rfind("Body word", 0), 0u) << page << ": " << text.substr(0, 40);
+        EXPECT_NE(text.find(" Side"), std::string::npos) << page;
+    }
+    const std::string boxes = RunToolChecked({"pdftotext", "-bbox", path.string(), "-"});
+    double lowest = 0;
+    for (std::size_t at = boxes.find("yMax=\""); at != std::string::npos; at = boxes.find("yMax=\"", at + 1))
+        lowest = std::max(lowest, std::stod(boxes.substr(at + 6)));
+    EXPECT_LE(lowest, 842 - 56.7 + 1);
 }
 
 TEST(TextPdfOutput, TitlesAreWrittenAsGiven) {

@@ -242,7 +242,8 @@ TEST(PdfSecurityTest, ReadCheckKeepsDistinctProblemLinesUpToTheLimit) {
               PdfStructureStatus::Damaged);
 }
 
-TEST(PdfSecurityTest, RemoveUnusedRewritesInAPrivateFolderThatGoes) {
+// The unused font leaves the file; the document's content never goes to disk.
+TEST(PdfSecurityTest, RemoveUnusedDropsResourcesNoContentUsesInMemory) {
     TempDir temp;
     ::setenv("TMPDIR", temp.Path().c_str(), 1);
     PdfBuilder builder;
@@ -266,6 +267,9 @@ TEST(PdfSecurityTest, RemoveUnusedRewritesInAPrivateFolderThatGoes) {
     EXPECT_EQ(RunToolChecked({"pdftotext", (dir / "out.pdf").string(), "-"}), "Kept\n\n\f");
     EXPECT_TRUE(Has(RunToolChecked({"qpdf", "--show-xref", (dir / "out.pdf").string()}), "compressed"));
     EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 0);
+    const testing::RawPdfText raw(std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(raw.Holds("Helvetica"));
+    EXPECT_FALSE(raw.Holds("Courier"));
     EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 

@@ -165,7 +165,7 @@ TEST(PdfLongTermValidationTest, FailedSourcesFallBackAndMissingAnswersAreListed)
 }
 
 // Addresses of older signatures come from whoever made the document: they are asked only when their path
-// leads to a trusted root. The signature just made is always covered.
+// leads to a trusted root. The signature just made, which the caller names, is always covered.
 TEST(PdfLongTermValidationTest, OlderUntrustedSignaturesAreNotAskedAbout) {
     auto& pki = EnginePki();
     const PdfBytes first = SignSample("plain", pki.RsaSigner);
@@ -176,7 +176,7 @@ TEST(PdfLongTermValidationTest, OlderUntrustedSignaturesAreNotAskedAbout) {
         FakeNetwork network;
         network.answerOcsp = true;
         network.replies[kCrlBase + "root.crl"] = pki.RootCrl();
-        auto result = PdfLongTermValidation::Add(second, network.Function());
+        auto result = PdfLongTermValidation::Add(second, network.Function(), std::nullopt, "Signature2");
         EXPECT_EQ(network.calls,
                   (std::vector<std::string>{"POST " + kOcspUrl, "GET " + kCrlBase + "root.crl"}));
         EXPECT_EQ(result.NotCovered, std::vector<std::string>{"Rita RSA Signer"});
@@ -191,6 +191,38 @@ TEST(PdfLongTermValidationTest, OlderUntrustedSignaturesAreNotAskedAbout) {
     EXPECT_EQ(result.RevocationAnswers, 3);
     for (const auto& info : PdfSignatureValidator::Validate(result.Pdf))
         EXPECT_EQ(info.Revocation, PdfRevocationStatus::Good) << info.FieldName;
+}
+
+// Which signature is the caller's own is the caller's word: a received document's signatures are all the
+// author's, whatever their byte ranges claim, and their addresses are not contacted without trust.
+TEST(PdfLongTermValidationTest, AReceivedDocumentsSignaturesAreNeverTakenForTheCallersOwn) {
+    auto& pki = EnginePki();
+    ScopedTrust none(NoRootFile());
+    // The author's signature claims a byte range that reaches far beyond every later one.
+    PdfBytes received = SignSample("plain", pki.RsaSigner);
+    const std::string claim = "[0 1 2 999999999999";
+    const std::size_t range = BytesToString(received).rfind("/ByteRange ") + 11;
+    const std::string text =
+        claim + std::string(ReadSignedParts(received).rangeText.size() - claim.size() - 1, ' ') + "]";
+    std::copy(text.begin(), text.end(), received.begin() + static_cast<std::ptrdiff_t>(range));
+    const std::vector<std::string> authorsChain{"Rita RSA Signer", "Folvary Test Intermediate"};
+
+    FakeNetwork network;
+    network.answerOcsp = true;
+    auto result = PdfLongTermValidation::Add(received, network.Function());
+    EXPECT_TRUE(network.calls.empty()) << ::testing::PrintToString(network.calls);
+    EXPECT_EQ(result.RevocationAnswers, 0);
+    EXPECT_EQ(result.NotCovered, authorsChain);
+
+    // Signed on top, the caller's signature is covered and the author's still is not asked about.
+    const PdfBytes countersigned =
+        PdfSigner::Sign(received, {}, pki.Load(pki.EcSigner), nullptr, std::nullopt, TestChain());
+    FakeNetwork own;
+    own.answerOcsp = true;
+    result = PdfLongTermValidation::Add(countersigned, own.Function(), std::nullopt, "Signature2");
+    EXPECT_EQ(own.calls, (std::vector<std::string>{"POST " + kOcspUrl, "GET " + kCrlBase + "root.crl"}));
+    EXPECT_EQ(result.NotCovered, (std::vector<std::string>{"Rita RSA Signer", "Folvary Test Intermediate"}));
+    EXPECT_EQ(result.RevocationAnswers, 1);  // the caller's signer; the root's CRL is not there to fetch
 }
 
 TEST(PdfLongTermValidationTest, RefusesDocumentsWithoutSignaturesAndKeepsExtensions) {

@@ -171,13 +171,12 @@ TEST(PdfSignatureValidatorTest, MalformedSignatureDictionariesGiveVerdicts) {
          "The byte range of the signature does not fit the file."},
         {"/SubFilter /adbe.pkcs7.detached/ByteRange [0 (x) 20 5]/Contents <00>", PdfSignatureStatus::Invalid,
          "The byte range of the signature does not fit the file."},
-        {"/SubFilter /adbe.pkcs7.detached" + range + "/Contents <3082FFFF0102>", PdfSignatureStatus::Invalid,
-         "The signature could not be read: "},
-        {"/SubFilter /adbe.pkcs7.detached" + range + "/Contents <>", PdfSignatureStatus::Invalid,
-         "The signature could not be read: "},
-        // The right signature over other bytes.
+        // Byte ranges that do not leave out exactly this dictionary's own value (it stands in another file).
+        {"/SubFilter /adbe.pkcs7.detached" + range + "/Contents " + goodContents, PdfSignatureStatus::Invalid,
+         "The byte range of the signature does not leave out exactly its own value: "},
         {"/SubFilter /ETSI.CAdES.detached/ByteRange [0 100 200 300]/Contents " + goodContents,
-         PdfSignatureStatus::Invalid, "The signed content was changed or the signature is damaged: "},
+         PdfSignatureStatus::Invalid,
+         "The byte range of the signature does not leave out exactly its own value: "},
     };
     const PdfValidationStore store;
     for (const auto& c : cases) {
@@ -190,14 +189,146 @@ TEST(PdfSignatureValidatorTest, MalformedSignatureDictionariesGiveVerdicts) {
         PdfFile holder(StringToBytes(builder.Build(root)), std::nullopt);
         auto dictionary = holder.Dict(holder.Get(sig));
         ASSERT_TRUE(dictionary);
-        auto info = PdfSignatureValidator::Check(signedPdf, "field", *dictionary, 3, store);
+        auto info = PdfSignatureValidator::Check(signedPdf, "field", *dictionary, 3, store,
+                                                 holder.LocationOf(sig)->Offset);
         EXPECT_EQ(info.Status, c.status);
         EXPECT_EQ(info.Detail.rfind(c.detailStart, 0), 0u) << info.Detail;
         EXPECT_EQ(info.FieldName, "field");
         EXPECT_EQ(info.Page, 3);
-        if (c.status != PdfSignatureStatus::Invalid || c.detailStart.find("changed") == std::string::npos) {
-            EXPECT_EQ(info.Signer, "Named Signer");
+        EXPECT_EQ(info.Signer, "Named Signer");
+    }
+
+    // Values that are no CMS, written over the signature's own hexadecimal digits.
+    for (const std::string digits : {"3082FFFF0102", "00"}) {
+        SCOPED_TRACE(digits);
+        PdfBytes damaged = signedPdf;
+        for (std::size_t i = 0; i < goodContents.size() - 2; ++i)
+            damaged[static_cast<std::size_t>(parts.a) + 1 + i] = i < digits.size() ? digits[i] : '0';
+        auto infos = PdfSignatureValidator::Validate(damaged);
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_EQ(infos[0].Status, PdfSignatureStatus::Invalid);
+        EXPECT_EQ(infos[0].Detail.rfind("The signature could not be read: ", 0), 0u) << infos[0].Detail;
+    }
+}
+
+// Signature wrapping: the signed bytes stay as they were, but the gap between them grows to hold objects of
+// the attacker's choice: a new signature dictionary whose byte range names the larger gap, an object that
+// changes what the document shows, and a cross-reference table where the signed trailer expects one.
+PdfBytes Wrap(const PdfBytes& signedPdf) {
+    const auto parts = ReadSignedParts(signedPdf);
+    PdfFile original(signedPdf, std::nullopt);
+    const auto fields = PdfSignatureValidator::Signatures(original);
+    const std::int32_t signature = fields.at(0).Number;
+    const std::int64_t table = original.StartXref();  // in the second signed part
+    const std::int32_t injected = original.HighestNumber() + 1;
+    const std::int32_t size = injected + 1;
+    const std::string hex = BytesToString(signedPdf).substr(static_cast<std::size_t>(parts.a) + 1,
+                                                            static_cast<std::size_t>(parts.b - parts.a) - 2);
+    auto fixed = [](std::int64_t value, int width) {
+        std::string text = std::to_string(value);
+        return std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
+    };
+    const std::string trailer = "trailer\n<< /Size " + std::to_string(size) + " /Root " +
+                                std::to_string(original.Root()->Number) + " 0 R >>\n";
+    const std::string header = "xref\n0 " + std::to_string(size) + "\n";
+    const std::size_t tableLength = header.size() + 20 * static_cast<std::size_t>(size) + trailer.size();
+    auto sigObject = [&](std::int64_t gapEnd) {
+        return std::to_string(signature) +
+               " 0 obj\n<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 " +
+               fixed(parts.a, 10) + " " + fixed(gapEnd, 10) + " " + fixed(parts.c, 10) + "] /Contents <" +
+               hex + "> /Reason (Approval) >>\nendobj\n";
+    };
+    const std::string injectedObject =
+        std::to_string(injected) + " 0 obj\n(Pay the bearer one million.)\nendobj\n";
+    // The gap: padding up to where the signed trailer looks for its table, the table, then the objects.
+    const std::int64_t sigAt = table + static_cast<std::int64_t>(tableLength);
+    const std::int64_t injectedAt = sigAt + static_cast<std::int64_t>(sigObject(0).size());
+    const std::int64_t gapEnd = injectedAt + static_cast<std::int64_t>(injectedObject.size());
+    const std::int64_t shift = gapEnd - parts.b;
+    std::string entries = header;
+    for (std::int32_t number = 0; number < size; ++number) {
+        std::int64_t offset = -1;
+        if (number == signature) {
+            offset = sigAt;
+        } else if (number == injected) {
+            offset = injectedAt;
+        } else if (auto location = original.LocationOf(number); location && location->Offset >= 0) {
+            offset = location->Offset < parts.a ? location->Offset : location->Offset + shift;
         }
+        entries += offset < 0 ? "0000000000 65535 f\r\n" : fixed(offset, 10) + " 00000 n\r\n";
+    }
+    const std::string gap = std::string(static_cast<std::size_t>(table - parts.a), ' ') + entries + trailer +
+                            sigObject(gapEnd) + injectedObject;
+    EXPECT_EQ(parts.a + static_cast<std::int64_t>(gap.size()), gapEnd);
+    PdfBytes wrapped(signedPdf.begin(), signedPdf.begin() + parts.a);
+    wrapped.insert(wrapped.end(), gap.begin(), gap.end());
+    wrapped.insert(wrapped.end(), signedPdf.begin() + parts.b, signedPdf.begin() + parts.b + parts.c);
+    return wrapped;
+}
+
+TEST(PdfSignatureValidatorTest, AWrappedOrBorrowedSignatureIsInvalid) {
+    auto& pki = EnginePki();
+    const PdfBytes signedPdf = SignSample("plain", pki.RsaSigner);
+    ScopedTrust trust(TrustedRootFile());
+    const std::string detail = "The byte range of the signature does not leave out exactly its own value: ";
+
+    const PdfBytes wrapped = Wrap(signedPdf);
+    {
+        PdfFile file(wrapped, std::nullopt);  // the wrapped file reads as a sound file
+        EXPECT_EQ(file.Get(file.HighestNumber())->ToString(), "(Pay the bearer one million.)");
+    }
+    auto infos = PdfSignatureValidator::Validate(wrapped);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].Status, PdfSignatureStatus::Invalid);
+    EXPECT_EQ(infos[0].Detail.rfind(detail, 0), 0u) << infos[0].Detail;
+
+    // A second field whose dictionary borrows the first one's byte range and value.
+    const PdfBytes borrowed = Append(signedPdf, [](PdfFile& file, PdfUpdate& update) {
+        auto first = PdfSignatureValidator::Signatures(file).at(0).Signature;
+        auto copy = std::make_shared<PdfDictionary>();
+        for (const char* key : {"Type", "Filter", "SubFilter", "ByteRange", "Contents"})
+            copy->Set(key, first->Get(key));
+        copy->Set("Reason", PdfString::Text("Borrowed approval"));
+        auto widget = std::make_shared<PdfDictionary>();
+        widget->Set("FT", std::make_shared<PdfName>("Sig"));
+        widget->Set("T", PdfString::Text("Borrowed"));
+        widget->Set("V", update.Add(copy));
+        update.AddFields({update.Add(widget)});
+    });
+    infos = PdfSignatureValidator::Validate(borrowed);
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].Status, PdfSignatureStatus::Valid) << infos[0].Detail;
+    EXPECT_EQ(infos[1].FieldName, "Borrowed");
+    EXPECT_EQ(infos[1].Status, PdfSignatureStatus::Invalid);
+    EXPECT_EQ(infos[1].Detail.rfind(detail, 0), 0u) << infos[1].Detail;
+}
+
+// A web server's certificate under a trusted root chains well, but it is not meant for signing documents.
+TEST(PdfSignatureValidatorTest, OnlyCertificatesMeantForSigningAreTrusted) {
+    auto& pki = EnginePki();
+    ScopedTrust trust(TrustedRootFile());
+    const auto server = RunTool({"openssl", "verify", "-CAfile", pki.Root.Certificate.string(), "-untrusted",
+                                 pki.Intermediate.Certificate.string(), "-purpose", "sslserver",
+                                 pki.TlsServer.Certificate.string()});
+    EXPECT_EQ(server.exitCode, 0) << server.output;
+    struct Case {
+        const TestPki::Entity* signer;
+        PdfSignatureStatus status;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {&pki.TlsServer, PdfSignatureStatus::ValidUntrusted,
+         "The signer's certificate is not meant for signing documents, so it is not trusted for this "
+         "signature."},
+        {&pki.DocumentSigner, PdfSignatureStatus::Valid, "The certificate chains to a trusted root."},
+        {&pki.RsaSigner, PdfSignatureStatus::Valid, "The certificate chains to a trusted root."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signer->Certificate.string());
+        auto infos = PdfSignatureValidator::Validate(SignSample("plain", *c.signer));
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_EQ(infos[0].Status, c.status);
+        EXPECT_EQ(infos[0].Detail, c.detail);
     }
 }
 

@@ -77,6 +77,14 @@ crlDistributionPoints = URI:@CRL@inter.crl
 [ v3_plain ]
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature,nonRepudiation
+[ v3_tls ]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth
+[ v3_docsign ]
+basicConstraints = CA:false
+keyUsage = critical,nonRepudiation
+extendedKeyUsage = 1.3.6.1.5.5.7.3.36
 [ v3_tsa ]
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature,nonRepudiation
@@ -197,6 +205,8 @@ void TestPki::IssueAll() {
     Issue(OcspNoEku, "Folvary OCSP Without Usage", "inter_ca", "v3_ocsp_noeku", true);
     Issue(RogueRoot, "Self-made Root", "rogue_ca", "v3_root", true);
     Issue(RogueTsa, "Self-made TSA", "rogue_ca", "v3_tsa", true);
+    Issue(TlsServer, "Tess TLS Server", "inter_ca", "v3_tls", true);
+    Issue(DocumentSigner, "Dora Document Signer", "inter_ca", "v3_docsign", true);
 }
 
 void TestPki::Issue(Entity& entity, const std::string& subject, const std::string& ca,

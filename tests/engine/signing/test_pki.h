@@ -1,8 +1,8 @@
 // A test PKI made with the openssl command-line tool at test time: a root, an intermediate, RSA and P-256
 // signers whose certificates name an OCSP responder and CRL distribution points on loopback addresses, a
-// time-stamping authority, delegated OCSP responders (with and without the OCSP-signing key usage) and an
-// authority of its own that no trusted root vouches for. Also runs the tool as OCSP responder, CRL issuer
-// and time-stamping authority.
+// time-stamping authority, a web server, a document-signing certificate, delegated OCSP responders (with
+// and without the OCSP-signing key usage) and an authority of its own that no trusted root vouches for. Also
+// runs the tool as OCSP responder, CRL issuer and time-stamping authority.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +36,9 @@ public:
     Entity Root, Intermediate, RsaSigner, EcSigner, Tsa, OcspResponder, OcspNoEku, RogueRoot, RogueTsa;
     // An intermediate-issued signer without revocation addresses.
     Entity Plain;
+    // Intermediate-issued certificates for other uses: a web server's (server authentication), and one
+    // meant only for document signing.
+    Entity TlsServer, DocumentSigner;
 
     const std::filesystem::path& Dir() const { return dir_; }
     const std::string& OcspUrl() const { return ocspUrl_; }

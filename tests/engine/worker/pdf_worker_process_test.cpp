@@ -19,6 +19,7 @@
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_page_plan.h"
+#include "engine/pdf_redaction.h"
 #include "engine/signing/signing_test_support.h"
 #include "engine/worker/pdf_edit_wire.h"
 #include "engine/worker/pdf_pipe_streams.h"
@@ -522,6 +523,66 @@ TEST(PdfWorkerProcess, ASignedSourceComposedInPlaceKeepsItsBytes) {
     EXPECT_EQ(worker.Text(id, 0), "A document to sign.");
 }
 
+TEST(PdfWorkerProcess, AProtectedDocumentComposedWithNewPagesStaysProtected) {
+    TempDir dir;
+    const fs::path plain =
+        WriteTextPdf(dir, "plain.pdf", {TextPage{{"Locked words"}}, TextPage{{"Page two"}}});
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Options;
+        std::optional<std::string> Password;
+        const char* Shown;  // a line qpdf --show-encryption prints for the result
+    } cases[] = {
+        {"AES-256", {"--encrypt", "user", "owner", "256", "--"}, "user", "R = 6"},
+        {"RC4-128",
+         {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"},
+         "user",
+         "R = 3"},
+        {"permissions only",
+         {"--encrypt", "", "owner", "256", "--print=none", "--"},
+         std::nullopt,
+         "print high resolution: not allowed"},
+    };
+    Worker worker;
+    std::vector<std::int32_t> ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path locked = dir / (std::string(c.Name) + ".pdf");
+        std::vector<std::string> arguments{"qpdf"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.push_back(plain.string());
+        arguments.push_back(locked.string());
+        RunToolChecked(arguments);
+        ids.push_back(worker.Open(locked, c.Password));
+        // A blank page and a repeated page make a new document; the repeated page is redacted.
+        worker.SendCompose(
+            {ids.back()}, {{0, 0}, PdfPagePlan::BlankPage(300, 300), {0, 0}},
+            {std::make_shared<PdfRedactEdit>(2, std::vector<PdfRect>{{60, 700, 300, 740}}, 0u)});
+        worker.ExpectOk("compose");
+        const auto [pages, bytes] = worker.ReadComposed();
+        EXPECT_EQ(pages, 3);
+        WriteFile(dir / "out.pdf", bytes);
+        const std::string password = "--password=" + c.Password.value_or("");
+        const std::string shown =
+            RunToolChecked({"qpdf", password, "--show-encryption", (dir / "out.pdf").string()});
+        EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
+        EXPECT_EQ(RunTool({"qpdf", password, "--check", (dir / "out.pdf").string()}).exitCode, 0);
+        if (c.Password) {
+            EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "out.pdf").string()}).exitCode, 2);
+        }
+        const std::string text =
+            RunToolChecked({"pdftotext", "-upw", c.Password.value_or(""), (dir / "out.pdf").string(), "-"});
+        EXPECT_EQ(testing::Words(text), (std::vector<std::string>{"Locked", "words"}));
+    }
+    // Pages of two documents make a new one, without protection.
+    worker.SendCompose({ids[0], ids[1]}, {{0, 0}, {1, 1}}, {});
+    worker.ExpectOk("compose of two");
+    WriteFile(dir / "two.pdf", worker.ReadComposed().second);
+    EXPECT_NE(RunToolChecked({"qpdf", "--show-encryption", (dir / "two.pdf").string()})
+                  .find("File is not encrypted"),
+              std::string::npos);
+}
+
 TEST(PdfWorkerProcess, FormEditsOnAnEncryptedDocumentAreRefusedWithCode3) {
     TempDir dir;
     const fs::path plain = WriteTextPdf(dir, "plain.pdf", {TextPage{{"Form"}}});
@@ -705,6 +766,76 @@ TEST(PdfWorkerProcess, ProtectUnprotectAndCompressAsQpdfSeesThem) {
     worker.writer.Flush();
     EXPECT_EQ(worker.ExpectFailure().Code, PdfError::PasswordRequired);
     EXPECT_EQ(worker.Text(worker.Open(dir / "open.pdf"), 0), "Secret");
+}
+
+// A file protected by only a permissions password whose pages sit in object streams and whose encryption
+// dictionary names no key length: readers (and qpdf) read it, but qpdf writes it back with a key length of
+// 0, "succeeded with warnings", and its copy has no pages any reader can find.
+fs::path NoKeyLengthPdf(const TempDir& dir) {
+    const fs::path plain =
+        WriteTextPdf(dir, "three.pdf", {TextPage{{"First page"}}, TextPage{{"Second"}}, TextPage{{"Third"}}});
+    const fs::path locked = dir / "no-key-length.pdf";
+    RunToolChecked({"qpdf", "--object-streams=generate", "--encrypt", "", "owner", "128", "--use-aes=y", "--",
+                    plain.string(), locked.string()});
+    std::string bytes = ReadFile(locked);
+    const std::size_t handler = bytes.find("/Filter /Standard");
+    const std::size_t begin = bytes.rfind("obj", handler);
+    const std::size_t length = bytes.find("/Length 128", begin);
+    EXPECT_LT(length, bytes.find("endobj", handler));
+    bytes.replace(length, 11, 11, ' ');
+    WriteFile(locked, bytes);
+    return locked;
+}
+
+TEST(PdfWorkerProcess, QpdfOutputsThatLoseThePagesAreRefusedAndNothingIsWritten) {
+    TempDir dir;
+    const fs::path hostile = NoKeyLengthPdf(dir);
+    EXPECT_NE(RunToolChecked({"pdfinfo", hostile.string()}).find("Pages:           3"), std::string::npos);
+    Worker worker;
+    // The refusal, or the rest of a reply that should not have come.
+    const auto expectRefusal =
+        [&](const char* what, const std::function<void()>& readReply,
+            const std::string& message =
+                "The operation was stopped: its result does not open with the pages of "
+                "the original document.") {
+            const auto failure = worker.Status();
+            if (!failure) {
+                ADD_FAILURE() << what << " answered success";
+                readReply();
+                return;
+            }
+            EXPECT_EQ(failure->Message, message) << what;
+        };
+
+    worker.writer.WriteByte(Host::OpCompress);
+    for (const std::string& text : {hostile.string(), std::string(), (dir / "small.pdf").string()})
+        worker.writer.WriteText(text);
+    worker.writer.WriteInt32(0);
+    worker.writer.WriteBool(false);
+    worker.writer.Flush();
+    expectRefusal("compress", [&] { worker.reader.ReadInt64(); });
+
+    worker.SendTool(
+        0, "repair",
+        R"({"input":")" + hostile.string() + R"(","output":")" + (dir / "fixed.pdf").string() + R"("})");
+    expectRefusal("repair", [&] { worker.reader.ReadText(); });
+
+    const std::int32_t id = worker.Open(hostile);
+    worker.SendCompose({id}, {{0, 0}, {0, 1}, {0, 2}},
+                       {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 700, 300, 740}}, 0u)});
+    expectRefusal("redaction", [&] { worker.ReadComposed(); });
+    // A new document made of its pages cannot be protected as it is, and is not made without protection.
+    worker.SendCompose({id}, {{0, 0}, PdfPagePlan::BlankPage(300, 300)}, {});
+    expectRefusal(
+        "compose", [&] { worker.ReadComposed(); },
+        "The protection of the document could not be given to its changed copy.");
+
+    // Nothing was written beside the files.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"no-key-length.pdf", "three.pdf"}));
+    EXPECT_EQ(worker.Text(id, 2), "Third");
 }
 
 TEST(PdfWorkerProcess, ToolsAnswerAsTheIndependentToolsSee) {

@@ -192,7 +192,9 @@ TEST_F(QpdfForms, EmptyUserPasswordOpensWithEmptyText) {
         ASSERT_EQ(result.exitCode, 0) << result.output;
         PdfFile file(ToBytes(ReadFile(out)), std::string());
         ExpectSampleContent(file, "empty user password, " + bits);
-        EXPECT_THROW(PdfFile(ToBytes(ReadFile(out)), std::nullopt), PdfException);
+        // Without a password it opens as every reader opens it.
+        PdfFile asReaders(ToBytes(ReadFile(out)), std::nullopt);
+        ExpectSampleContent(asReaders, "no password, " + bits);
     }
 }
 

@@ -513,14 +513,16 @@ TEST_F(PdfFormEditorTest, OneSectionPerEdit) {
         PdfException);
 }
 
-TEST_F(PdfFormEditorTest, EncryptedFilesAreRefusedWithoutWriting) {
+// A file that needs a password is refused; one with only a permissions password opens as in every reader,
+// and its update is encrypted as the file is.
+TEST_F(PdfFormEditorTest, EncryptedFilesNeedingAPasswordAreRefusedWithoutWriting) {
     auto plain = Save("plain.pdf", ToBytes(FormlessDocument()));
     struct Case {
         const char* name;
         std::vector<std::string> options;
     } cases[] = {
-        {"aes-256", {"--encrypt", "", "owner", "256", "--"}},
-        {"rc4-128", {"--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=n", "--"}},
+        {"aes-256", {"--encrypt", "user", "owner", "256", "--"}},
+        {"rc4-128", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -530,6 +532,15 @@ TEST_F(PdfFormEditorTest, EncryptedFilesAreRefusedWithoutWriting) {
         args.push_back(plain.string());
         args.push_back(encrypted.string());
         ASSERT_EQ(RunTool(args).exitCode, 0);
+        auto open = dir_ / (std::string(c.name) + "-open.pdf");
+        args[std::find(args.begin(), args.end(), "user") - args.begin()] = "";
+        args.back() = open.string();
+        ASSERT_EQ(RunTool(args).exitCode, 0);
+        const auto changed = Apply(vantle::testing::ReadFile(open), {Create(Field("a", PdfFieldType::Text))});
+        const auto out = Save(std::string(c.name) + "-changed.pdf", changed);
+        EXPECT_EQ(RunTool({"qpdf", "--check", out.string()}).exitCode, 0);
+        EXPECT_NE(RunTool({"qpdf", "--show-encryption", out.string()}).output.find("User password = \n"),
+                  std::string::npos);
         const std::string before = vantle::testing::ReadFile(encrypted);
         try {
             Apply(before, {Create(Field("a", PdfFieldType::Text))});

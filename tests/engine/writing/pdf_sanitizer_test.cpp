@@ -194,14 +194,16 @@ TEST_F(PdfSanitizerTest, StreamCrossReference) {
     EXPECT_EQ(RunTool({"pdfinfo", path.string()}).output.find("Title:"), std::string::npos);
 }
 
-TEST_F(PdfSanitizerTest, EncryptedFilesAreRefusedWithoutWriting) {
+// A file that needs a password is refused; one with only a permissions password opens as in every reader,
+// and its update is encrypted as the file is.
+TEST_F(PdfSanitizerTest, EncryptedFilesNeedingAPasswordAreRefusedWithoutWriting) {
     auto plain = Save("plain.pdf", ToBytes(HiddenContent()));
     struct Case {
         const char* name;
         std::vector<std::string> options;
     } cases[] = {
-        {"aes-256", {"--encrypt", "", "owner", "256", "--"}},
-        {"rc4-128", {"--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=n", "--"}},
+        {"aes-256", {"--encrypt", "user", "owner", "256", "--"}},
+        {"rc4-128", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +213,15 @@ TEST_F(PdfSanitizerTest, EncryptedFilesAreRefusedWithoutWriting) {
         args.push_back(plain.string());
         args.push_back(encrypted.string());
         ASSERT_EQ(RunTool(args).exitCode, 0);
+        auto open = dir_ / (std::string(c.name) + "-open.pdf");
+        args[std::find(args.begin(), args.end(), "user") - args.begin()] = "";
+        args.back() = open.string();
+        ASSERT_EQ(RunTool(args).exitCode, 0);
+        const auto changed = PdfSanitizer::RemoveHidden(ToBytes(vantle::testing::ReadFile(open)));
+        const auto out = Save(std::string(c.name) + "-changed.pdf", changed);
+        EXPECT_EQ(RunTool({"qpdf", "--check", out.string()}).exitCode, 0);
+        EXPECT_NE(RunTool({"qpdf", "--show-encryption", out.string()}).output.find("User password = \n"),
+                  std::string::npos);
         const std::string before = vantle::testing::ReadFile(encrypted);
         try {
             PdfSanitizer::RemoveHidden(ToBytes(before));

@@ -190,10 +190,20 @@ TEST_F(ShellCommandsTest, PaletteQueries) {
         {"[", {}},
         {"nothing here", {}},
     };
+    // A keystroke that changes the results replaces them with one model reset, never a signal per row; one
+    // that leaves them as they were signals nothing.
+    QSignalSpy resets(palette.Results(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(palette.Results(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(palette.Results(), &QAbstractItemModel::rowsRemoved);
     for (const auto& c : cases) {
+        const QStringList before = ResultIds(palette);
+        const qsizetype resetsBefore = resets.count();
         palette.SetQuery(QString::fromUtf8(c.query));
         EXPECT_EQ(ResultIds(palette), c.ids) << c.query;
+        EXPECT_EQ(resets.count() - resetsBefore, before == c.ids ? 0 : 1) << c.query;
     }
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(removals.count(), 0);
 
     // Matching follows the UI culture: accents count, letter case does not.
     Localizer::Current()->SetCulture("fr");

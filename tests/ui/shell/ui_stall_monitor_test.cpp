@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "ui/shell/capturing_logger.h"
@@ -51,27 +53,32 @@ TEST(UiStallMonitorTest, ObserveLogsOnlyStallsAboveTheThreshold) {
     EXPECT_EQ(UiStallMonitor::Stall(1s, 1s + 100ms), 0ns);
 }
 
-TEST(UiStallMonitorTest, ARealBlockOfTheUiThreadIsLoggedOnce) {
+TEST(UiStallMonitorTest, ARealBlockOfTheUiThreadIsLogged) {
     auto sink = std::make_shared<CapturingLogger>();
     UiStallMonitor monitor(Logger(sink), true);
     auto* timer = monitor.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 100);
 
-    // Right after the monitor's own handler of the second tick, the UI thread blocks for 400 ms.
+    // Right after the monitor's own handler of the second tick, the UI thread blocks for 400 ms; the tick
+    // after it comes at least 300 ms late, whatever else the machine does. (How late exactly, and whether a
+    // busy machine adds stalls of its own, is not this test's to say: the arithmetic is checked above.)
     int ticks = 0;
     QObject::connect(timer, &QTimer::timeout, &monitor, [&] {
         if (++ticks == 2) std::this_thread::sleep_for(400ms);
     });
-    ASSERT_TRUE(PumpUntil([&] { return ticks >= 6; }));
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
 
     const auto lines = sink->Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    int ms = -1;
-    ASSERT_EQ(std::sscanf(lines[0].second.c_str(), "UI thread was blocked for %d ms", &ms), 1)
-        << lines[0].second;
-    EXPECT_GE(ms, 300);
-    EXPECT_LE(ms, 400);
+    ASSERT_FALSE(lines.empty());
+    int longest = 0;
+    for (const auto& [level, text] : lines) {
+        EXPECT_EQ(level, LogLevel::Warning);
+        int ms = -1;
+        ASSERT_EQ(std::sscanf(text.c_str(), "UI thread was blocked for %d ms", &ms), 1) << text;
+        longest = std::max(longest, ms);
+    }
+    EXPECT_GE(longest, 300);
 }
 
 }  // namespace

@@ -472,19 +472,25 @@ TEST_F(UpdateServiceTest, AnUnexpectedCheckFailureDoesNotBlockLaterChecks) {
                                         "folvary-test", module_->Product().Version, InstallChannel::LinuxDeb,
                                         std::vector<PublicKeyBytes>{PublicKeyBytes{1, 2, 3}});
     service_ = UpdateService::Create(context_.get(), checker);
-    bool failed = false;
-    bool done = false;
-    StartUiTask([](UpdateService* s, bool* f, bool* d) -> QCoro::Task<> {
-        try {
-            co_await s->CheckAsync(false);
-        } catch (const InvalidDataException&) {
-            *f = true;
-        }
-        *d = true;
-    }(service_.get(), &failed, &done));
-    ASSERT_TRUE(PumpUntil([&] { return done; }));
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(service_->Status(), UpdateStatus::Idle);
+    // Each check must run to its own failure: a service left "checking" would return from the second at once
+    // without asking the feed again.
+    for (int check = 1; check <= 2; ++check) {
+        SCOPED_TRACE(check);
+        bool failed = false;
+        bool done = false;
+        StartUiTask([](UpdateService* s, bool* f, bool* d) -> QCoro::Task<> {
+            try {
+                co_await s->CheckAsync(false);
+            } catch (const InvalidDataException&) {
+                *f = true;
+            }
+            *d = true;
+        }(service_.get(), &failed, &done));
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(service_->Status(), UpdateStatus::Idle);
+        EXPECT_EQ(server_.RequestCount("/updates.json"), check);
+    }
 }
 
 TEST_F(UpdateServiceTest, TryCreateNeedsAChannelAndAFeedTheCheckerAccepts) {

@@ -106,6 +106,19 @@ ApplicationWindow {
         return value.value<QColor>();
     }
 
+    // What the styles resolve for an element: sizes are compared with it, not with copies of the sheet's
+    // numbers, so a style added or moved in the sheet changes nothing here.
+    static double Resolved(QObject* element, const char* property) {
+        const QVariant value = VStyle::Of(element)->Value(property);
+        EXPECT_TRUE(value.isValid()) << property;
+        return value.toDouble();
+    }
+    static BoxSides ResolvedSides(QObject* element, const char* property) {
+        BoxSides sides{};
+        EXPECT_TRUE(ReadBoxSides(VStyle::Of(element)->Value(property), sides)) << property;
+        return sides;
+    }
+
     static VBox* Face(QQuickItem* button) {
         return qobject_cast<VBox*>(button->property("background").value<QQuickItem*>());
     }
@@ -299,13 +312,13 @@ TEST_F(ControlViewTest, RibbonAndSpotSizes) {
     auto* icon = Find(window, "icon");
     auto* spot = Find(window, "spot");
     ASSERT_TRUE(large && icon && spot);
-    EXPECT_EQ(large->height(), 66);
-    EXPECT_GE(large->width(), 54);
-    EXPECT_EQ(icon->width(), 32);
-    EXPECT_EQ(icon->height(), 32);
+    EXPECT_EQ(large->height(), Resolved(large, "height"));
+    EXPECT_GE(large->width(), Resolved(large, "minWidth"));
+    EXPECT_EQ(icon->width(), Resolved(icon, "width"));
+    EXPECT_EQ(icon->height(), Resolved(icon, "height"));
     auto* mark = Find<VBox>(window, "PART_Mark");
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->height(), 8);
+    EXPECT_EQ(mark->height(), 8);  // the spot template's own bar, which no style sizes
     EXPECT_EQ(mark->Background(), Token(window, "Vantle.BorderStrongBrush"));
     QTest::mouseClick(window, Qt::LeftButton, {}, Centre(spot));
     Settle();
@@ -522,8 +535,8 @@ TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     auto* insert = Find(window, "insert");
     auto* plainTab = Find(window, "plainTab");
     ASSERT_TRUE(home && insert && plainTab);
-    EXPECT_GE(home->height(), 36);
-    EXPECT_EQ(home->property("leftPadding").toDouble(), 14);
+    EXPECT_GE(home->height(), Resolved(home, "minHeight"));
+    EXPECT_EQ(home->property("leftPadding").toDouble(), ResolvedSides(home, "padding")[0]);
     EXPECT_EQ(VStyle::Of(home)->Value("foreground").value<QColor>(),
               Token(window, "Vantle.TextSecondaryBrush"));
     EXPECT_EQ(VStyle::Of(insert)->Value("foreground").value<QColor>(),
@@ -531,7 +544,8 @@ TEST_F(ControlViewTest, RibbonTabsTakeTheRibbonLook) {
     EXPECT_EQ(VStyle::Of(insert)->Font().weight(), QFont::DemiBold);
     EXPECT_EQ(VStyle::Of(home)->Font().weight(), QFont::Normal);
     // Outside a ribbon the tab keeps its own padding.
-    EXPECT_EQ(plainTab->property("leftPadding").toDouble(), 12);
+    EXPECT_FALSE(VStyle::Of(plainTab)->Value("padding").isValid());
+    EXPECT_NE(plainTab->property("leftPadding").toDouble(), home->property("leftPadding").toDouble());
 }
 
 // The first text item under `item` that shows `text`: the label inside a control's content.
@@ -676,20 +690,25 @@ TEST_F(ControlViewTest, RibbonToolbarAndSectionStylesReachTheTextAndIconsInside)
     QQuickItem* compactText = text("compact", "Cut");
     ASSERT_TRUE(largeIcon && smallIcon && compactIcon && largeText && smallText && compactText);
 
-    // Large commands: a 24 px icon over text centred and wrapped within 76 px.
-    EXPECT_EQ(largeIcon->implicitWidth(), 24);
-    EXPECT_EQ(largeText->property("font").value<QFont>().pixelSize(), 12);
-    EXPECT_LE(largeText->width(), 76);
+    // Large commands: an icon of their own size over text of their own size, centred and wrapped within
+    // their own width.
+    EXPECT_EQ(largeIcon->implicitWidth(), Resolved(largeIcon, "width"));
+    EXPECT_EQ(largeText->property("font").value<QFont>().pixelSize(), Resolved(largeText, "fontSize"));
+    EXPECT_LE(largeText->width(), Resolved(largeText, "maxWidth"));
     EXPECT_EQ(largeText->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
-    // Small commands: a 14 px icon beside their text; in a compact group the text goes and the gap closes.
-    EXPECT_EQ(smallIcon->implicitWidth(), 14);
+    // Small commands: an icon of their own size beside their text; in a compact group the text goes and the
+    // gap closes.
+    EXPECT_EQ(smallIcon->implicitWidth(), Resolved(smallIcon, "width"));
     EXPECT_TRUE(smallText->isVisible());
     // Text without a size of its own keeps the button's.
-    EXPECT_EQ(text("chip", "Chip")->property("font").value<QFont>().pixelSize(), 12);
-    EXPECT_EQ(compactIcon->implicitWidth(), 14);
+    EXPECT_EQ(text("chip", "Chip")->property("font").value<QFont>().pixelSize(),
+              Resolved(Find(window, "chip"), "fontSize"));
+    EXPECT_EQ(compactIcon->implicitWidth(), Resolved(compactIcon, "width"));
     EXPECT_FALSE(compactText->isVisible());
     // An icon alone: its padding either side and nothing more.
-    EXPECT_EQ(Find(window, "compact")->implicitWidth(), 14 + 5 + 5);
+    const BoxSides compactPadding = ResolvedSides(Find(window, "compact"), "padding");
+    EXPECT_EQ(Find(window, "compact")->implicitWidth(),
+              compactIcon->implicitWidth() + compactPadding[0] + compactPadding[2]);
     EXPECT_EQ(compactText->parentItem()->property("spacing").toDouble(), 0);
 
     // A compact toolbar hides its labels; the same label elsewhere shows.
@@ -760,9 +779,16 @@ TEST_F(ControlViewTest, AWideFlyoutGrowsWithItsContentUpToItsLimitOnTheMenuSurfa
         QObject* popup = Find<QObject>(window, name);
         return popup ? popup->property("implicitWidth").toDouble() : -1;
     };
-    EXPECT_EQ(implicitWidth("wide"), 900);
-    EXPECT_EQ(implicitWidth("narrowContent"), 300 + 2 * 12);
-    EXPECT_EQ(implicitWidth("plain"), 1000 + 2 * 12);
+    // The content's width and the popup's own padding, up to the width the styles allow.
+    const auto padded = [this, window](const char* name, double content) {
+        QObject* popup = Find<QObject>(window, name);
+        return content + popup->property("leftPadding").toDouble() +
+               popup->property("rightPadding").toDouble();
+    };
+    EXPECT_EQ(implicitWidth("wide"), Resolved(Find<QObject>(window, "wide"), "maxWidth"));
+    EXPECT_LT(implicitWidth("wide"), padded("wide", 1100));
+    EXPECT_EQ(implicitWidth("narrowContent"), padded("narrowContent", 300));
+    EXPECT_EQ(implicitWidth("plain"), padded("plain", 1000));
 
     QObject* wide = Find<QObject>(window, "wide");
     ASSERT_NE(wide, nullptr);

@@ -95,9 +95,10 @@ StyleElement Element(std::string kind, std::vector<std::string> classes = {},
 struct Expect {
     std::string property;
     StyleValue value;
-    int rule;
 };
 
+// The values the sheet resolves, whichever of its styles gives them (a style inserted before them changes
+// nothing here).
 void CheckAll(const StyleElement& element, const std::vector<Expect>& expected, const std::string& what,
               const StyleTokenCheck& tokens = TokensWithout()) {
     StyleResolver resolver(VantleSheet());
@@ -105,28 +106,27 @@ void CheckAll(const StyleElement& element, const std::vector<Expect>& expected, 
         auto r = resolver.Resolve(element, e.property, tokens);
         ASSERT_TRUE(r.has_value()) << what << ": " << e.property;
         EXPECT_EQ(r->value, e.value) << what << ": " << e.property;
-        EXPECT_EQ(r->ruleNumber, e.rule) << what << ": " << e.property;
+        EXPECT_NE(r->level, StyleLevel::Inherited) << what << ": " << e.property;
     }
 }
 
 TEST(StyleSheetTest, TextClasses) {
     StyleElement window = Element("window");
     StyleElement both = Element("text block", {"caption", "tertiary"}, &window);
-    CheckAll(both,
-             {{"fontSize", Token("Vantle.FontSizeCaption"), 15},
-              {"foreground", Token("Vantle.TextTertiaryBrush"), 17}},
-             "caption + tertiary");
+    CheckAll(
+        both,
+        {{"fontSize", Token("Vantle.FontSizeCaption")}, {"foreground", Token("Vantle.TextTertiaryBrush")}},
+        "caption + tertiary");
     StyleElement secondary = Element("text block", {"tertiary", "caption", "secondary"}, &window);
     // Class order on the element does not matter; the sheet's order does.
-    CheckAll(secondary, {{"foreground", Token("Vantle.TextTertiaryBrush"), 17}},
+    CheckAll(secondary, {{"foreground", Token("Vantle.TextTertiaryBrush")}},
              "caption + secondary + tertiary");
     StyleElement captionSecondary = Element("text block", {"secondary", "caption"}, &window);
-    CheckAll(captionSecondary, {{"foreground", Token("Vantle.TextSecondaryBrush"), 16}},
-             "caption + secondary");
+    CheckAll(captionSecondary, {{"foreground", Token("Vantle.TextSecondaryBrush")}}, "caption + secondary");
 
     // The section heading keeps 11 whatever the size tokens hold, even when they are all missing.
     StyleElement section = Element("text block", {"section", "title"}, &window);
-    CheckAll(section, {{"fontSize", Number(11), 14}, {"fontWeight", Weight(600), 14}}, "section",
+    CheckAll(section, {{"fontSize", Number(11)}, {"fontWeight", Weight(600)}}, "section",
              TokensWithout({"Vantle.FontSizeTitle", "Vantle.FontSizeBody", "Vantle.FontSizeCaption"}));
 
     // A plain text block inherits the window's text colour and size.
@@ -141,15 +141,14 @@ TEST(StyleSheetTest, TextClasses) {
 TEST(StyleSheetTest, ToneClassesActOnPathIconsOnly) {
     StyleElement window = Element("window");
     StyleElement icon = Element("path icon", {"tone-red"}, &window);
-    CheckAll(icon, {{"foreground", Token("Vantle.Tone.RedBrush"), 5}}, "path icon");
+    CheckAll(icon, {{"foreground", Token("Vantle.Tone.RedBrush")}}, "path icon");
     StyleResolver resolver(VantleSheet());
     for (const char* kind : {"text block", "border", "button"}) {
         StyleElement other = Element(kind, {"tone-red"}, &window);
         auto fg = resolver.Resolve(other, "foreground", TokensWithout());
         ASSERT_TRUE(fg) << kind;
+        // Inherited from the window, or a button's own colour: never a tone's.
         EXPECT_EQ(fg->value, Token("Vantle.TextPrimaryBrush")) << kind;
-        // Inherited from the window, or a button's own colour: never a tone rule.
-        EXPECT_TRUE(fg->ruleNumber < 3 || fg->ruleNumber > 10) << kind;
     }
 }
 
@@ -158,12 +157,9 @@ TEST(StyleSheetTest, AppmarkBeatsTone) {
     StyleElement mark = Element("border", {"appmark"}, &window);
     StyleElement icon = Element("path icon", {"tone-red"}, &mark);
     CheckAll(icon,
-             {{"foreground", Token("Vantle.OnAccentBrush"), 33},
-              {"width", Number(14), 33},
-              {"height", Number(14), 33}},
+             {{"foreground", Token("Vantle.OnAccentBrush")}, {"width", Number(14)}, {"height", Number(14)}},
              "icon in appmark");
-    CheckAll(mark,
-             {{"background", Token("Vantle.AccentBrush"), 32}, {"cornerRadius", Corners(7, 7, 7, 7), 32}},
+    CheckAll(mark, {{"background", Token("Vantle.AccentBrush")}, {"cornerRadius", Corners(7, 7, 7, 7)}},
              "appmark");
 }
 
@@ -171,14 +167,14 @@ TEST(StyleSheetTest, BackdropSwitchesChromeAndWindowAndBack) {
     StyleElement window = Element("window");
     StyleElement middle = Element("border", {"card"}, &window);
     StyleElement chrome = Element("border", {"chrome"}, &middle);
-    CheckAll(window, {{"background", Token("Vantle.WindowBrush"), 1}}, "window");
-    CheckAll(chrome, {{"background", Token("Vantle.ChromeBrush"), 26}}, "chrome");
+    CheckAll(window, {{"background", Token("Vantle.WindowBrush")}}, "window");
+    CheckAll(chrome, {{"background", Token("Vantle.ChromeBrush")}}, "chrome");
     window.classes.push_back("backdrop");
-    CheckAll(window, {{"background", Color(0x00FFFFFF), 2}}, "backdrop window");
-    CheckAll(chrome, {{"background", Token("Vantle.ChromeTranslucentBrush"), 27}}, "chrome in backdrop");
+    CheckAll(window, {{"background", Color(0x00FFFFFF)}}, "backdrop window");
+    CheckAll(chrome, {{"background", Token("Vantle.ChromeTranslucentBrush")}}, "chrome in backdrop");
     window.classes.clear();
-    CheckAll(window, {{"background", Token("Vantle.WindowBrush"), 1}}, "window again");
-    CheckAll(chrome, {{"background", Token("Vantle.ChromeBrush"), 26}}, "chrome again");
+    CheckAll(window, {{"background", Token("Vantle.WindowBrush")}}, "window again");
+    CheckAll(chrome, {{"background", Token("Vantle.ChromeBrush")}}, "chrome again");
 }
 
 TEST(StyleSheetTest, ResizerHighlightsWhileAnyStateHolds) {
@@ -244,7 +240,8 @@ TEST(StyleSheetTest, SurfacesAndUnknownClasses) {
     StyleElement kbd = Element("border", {"kbd"});
     StyleElement row = Element("stack panel", {}, &kbd);
     StyleElement text = Element("text block", {}, &row);
-    EXPECT_EQ(resolver.Resolve(text, "fontSize", TokensWithout())->ruleNumber, 35);
+    CheckAll(text, {{"fontSize", Number(11)}, {"foreground", Token("Vantle.TextSecondaryBrush")}},
+             "kbd text");
 }
 
 // ---- precedence, with small synthetic rules ----

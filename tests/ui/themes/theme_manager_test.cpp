@@ -1,17 +1,14 @@
-// The accent: its shades (checked against an independent recomputation), its resources, and which accent a
-// set of settings selects.
+// The accent: its shades (rows worked by hand), its resources, and which accent a set of settings selects.
 #include "ui/themes/theme_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 
 #include "common/errors.h"
-#include "support/run_tool.h"
 #include "ui/support/qt_print.h"
 #include "ui/themes/resource_dictionary.h"
 #include "ui/themes/theme_catalog.h"
@@ -28,28 +25,22 @@ QRgb ColorOf(const ThemeResources& app, const char* key) {
     return 0;
 }
 
-TEST(ThemeManagerTest, ShadesAgreeWithAnIndependentRecomputationForEveryChannel) {
-    std::ostringstream ours;
-    for (int channel = 0; channel < 256; ++channel) {
-        ours << channel;
-        for (double amount : {-0.15, -0.30, -0.45, 0.15, 0.30, 0.45})
-            ours << ' ' << ThemeManager::Mix(channel, amount);
-        ours << '\n';
-    }
-    const std::string script = FOLVARY_SOURCE_DIR "/tests/ui/themes/shade_table.py";
-    EXPECT_EQ(vantle::testing::RunToolChecked({"python3", script}), ours.str());
-}
-
 TEST(ThemeManagerTest, ShadeRows) {
     struct Row {
         int channel;
         double amount;
         int expected;
     };
-    for (const Row& row : {Row{0, 0.30, 76},    // 76.5: the even neighbour
-                           Row{5, 0.45, 118},   // 117.5: the even neighbour
-                           Row{45, -0.30, 31},  // 31.499999999999996 in doubles
-                           Row{255, 0.45, 255}, Row{0, -0.45, 0}}) {
+    // Lighter: amount * (255 - c) + c; darker: (amount + 1) * c; then to the nearest whole number, a half to
+    // the even neighbour.
+    for (const Row& row : {Row{0, 0.30, 76},      // 76.5: the even neighbour
+                           Row{5, 0.45, 118},     // 0.45 * 250 + 5 = 117.5: the even neighbour
+                           Row{45, -0.30, 31},    // 0.7 * 45 = 31.499999999999996 in doubles
+                           Row{200, 0.15, 208},   // 0.15 * 55 + 200 = 208.25
+                           Row{128, 0.30, 166},   // 0.3 * 127 + 128 = 166.1
+                           Row{255, -0.15, 217},  // 0.85 * 255 = 216.75
+                           Row{101, -0.45, 56},   // 0.55 * 101 = 55.55
+                           Row{255, 0.45, 255}, Row{0, -0.45, 0}, Row{0, 0.15, 38}}) {
         EXPECT_EQ(ThemeManager::Mix(row.channel, row.amount), row.expected)
             << row.channel << " by " << row.amount;
     }

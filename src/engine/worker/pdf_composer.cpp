@@ -1,0 +1,134 @@
+#include "engine/worker/pdf_composer.h"
+
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/private_temp_folder.h"
+#include "engine/operations/pdf_security.h"
+#include "engine/pdf_redaction.h"
+#include "engine/worker/pdf_output_check.h"
+#include "engine/writing/pdf_form_editor.h"
+#include "engine/writing/pdf_sanitizer.h"
+
+namespace vantle::pdfengine {
+
+namespace {
+
+void SaveTo(PdfDocument& document, const std::filesystem::path& path) {
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    if (!stream) throw IOException("The work file could not be written.");
+    document.Save(stream, false, false);
+    stream.flush();
+    if (!stream) throw IOException("The work file could not be written.");
+}
+
+// A document built page by page from its sources has neither their interactive form nor their protection.
+// The pages' form fields are carried over by qpdf; a result whose pages all come from one protected document
+// (and new pages) is encrypted as that document is. Pages from two or more documents make a new, unprotected
+// file. The document returned reads from the work folder, which must outlive it.
+std::unique_ptr<PdfDocument> CarryFormsAndProtection(std::unique_ptr<PdfDocument> composed,
+                                                     std::span<PdfDocument* const> sources,
+                                                     std::span<const PdfPagePlan> plan,
+                                                     std::optional<PrivateTempFolder>& work) {
+    std::set<std::size_t> used;
+    for (const PdfPagePlan& entry : plan)
+        if (entry.Source >= 0) used.insert(static_cast<std::size_t>(entry.Source));
+    std::optional<std::size_t> protectLike;
+    if (used.size() == 1 && sources[*used.begin()]->GetInfo().IsEncrypted) protectLike = *used.begin();
+    std::vector<PdfPageSource> files;
+    bool forms = false;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        PdfDocument& source = *sources[index];
+        const bool form = used.contains(index) && source.FilePath() && source.HasForm();
+        forms = forms || form;
+        files.push_back({source.FilePath().value_or(std::filesystem::path()), source.Password(), form});
+    }
+    if (!forms && !protectLike) return composed;
+
+    work.emplace("vantle-compose");
+    const auto before = *work / "composed.pdf";
+    const auto after = *work / "carried.pdf";
+    SaveTo(*composed, before);
+    const std::optional<std::string> password =
+        protectLike ? sources[*protectLike]->Password() : std::optional<std::string>();
+    const auto protectionLost = [] {
+        return PdfException(PdfError::Unknown,
+                            "The protection of the document could not be given to its changed copy.");
+    };
+    if (protectLike && !sources[*protectLike]->FilePath()) throw protectionLost();
+    try {
+        const bool warned = PdfSecurity::CarryForms(before, files, plan, protectLike, after);
+        // A warning while copying the protection means the copy's encryption cannot be trusted (a key of the
+        // wrong length encrypts the pages into noise that still counts as pages).
+        if (protectLike && warned) throw protectionLost();
+        PdfOutputCheck::Expect(after, password, static_cast<std::int32_t>(plan.size()));
+    } catch (const PdfException&) {
+        // A copy without the protection would drop it silently; one without the form still has its pages.
+        if (protectLike) throw protectionLost();
+        return composed;
+    }
+    composed->Dispose();
+    return PdfDocument::Open(after, password);
+}
+
+}  // namespace
+
+PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::span<const PdfPagePlan> plan,
+                                 std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
+    std::vector<std::shared_ptr<const PdfPageEdit>> pageEdits;
+    std::vector<std::shared_ptr<const PdfPageEdit>> formEdits;
+    bool redacting = false;
+    bool removeHidden = false;
+    for (const auto& edit : edits) {
+        (PdfFormEditor::IsFormEdit(edit.get()) ? formEdits : pageEdits).push_back(edit);
+        redacting = redacting || PdfDocument::IsRedaction(edit.get());
+        removeHidden = removeHidden || dynamic_cast<const PdfRemoveHiddenEdit*>(edit.get()) != nullptr;
+    }
+
+    // Declared before the document, which may read from it.
+    std::optional<PrivateTempFolder> work;
+    // A single source read from a file is changed in place when the plan allows it, so a signed document can
+    // be saved incrementally and keep its signatures.
+    std::unique_ptr<PdfDocument> document;
+    bool inPlace = false;
+    if (sources.size() == 1) {
+        document = sources.front()->Reopen();
+        if (document && document->TryApplyPlanInPlace(plan)) {
+            inPlace = true;
+        } else {
+            document.reset();
+        }
+    }
+    if (!document)
+        document = CarryFormsAndProtection(PdfDocument::Compose(sources, plan), sources, plan, work);
+    document->Apply(pageEdits);
+
+    std::ostringstream saved(std::ios::binary);
+    const bool incremental = !redacting && inPlace && document->SignatureCount() > 0;
+    document->Save(saved, false, incremental);
+    PdfComposed composed;
+    composed.Bytes = std::move(saved).str();
+    if (!formEdits.empty() || redacting) {
+        PdfBytes file(composed.Bytes.begin(), composed.Bytes.end());
+        composed.Bytes = {};
+        if (!formEdits.empty()) file = PdfFormEditor::Apply(file, formEdits);
+        if (redacting) {
+            // What a redaction took off the pages, and what the sanitizer unlinked, must not stay in the file
+            // as unreferenced objects.
+            if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
+            // A protected document stays protected: qpdf reads it with the password it was opened with.
+            file = PdfSecurity::RemoveUnused(file, document->Password());
+            PdfOutputCheck::Expect(file, document->Password(), document->PageCount());
+        }
+        composed.Bytes.assign(file.begin(), file.end());
+    }
+    composed.Pages = document->PageCount();
+    document->Dispose();
+    return composed;
+}
+
+}  // namespace vantle::pdfengine

@@ -1,0 +1,117 @@
+#include "app/reader/reader_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/pdf_module.h"
+#include "app/worker/pdf_worker_async.h"
+#include "core/async.h"
+#include "engine/engine_fixtures.h"
+#include "localization/localizer.h"
+#include "support/run_tool.h"
+
+namespace vantle::pdfvantle::testing {
+
+using pdfengine::testing::MakePagesPdf;
+using pdfengine::testing::RawPage;
+
+PdfWorkerStarter WorkerProcesses::Starter() {
+    return Starter([](PdfWorkerConnection connection) { return connection; });
+}
+
+PdfWorkerStarter WorkerProcesses::Starter(std::function<PdfWorkerConnection(PdfWorkerConnection)> wrap) {
+    return [this, wrap = std::move(wrap), start = PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM)] {
+        PdfWorkerConnection connection = start();
+        {
+            std::lock_guard lock(mutex_);
+            started_.push_back(connection.Lifetime);
+        }
+        return wrap(std::move(connection));
+    };
+}
+
+pid_t WorkerProcesses::Pid(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    return static_cast<pid_t>(started_.at(index)->ProcessId());
+}
+
+std::size_t WorkerProcesses::Count() {
+    std::lock_guard lock(mutex_);
+    return started_.size();
+}
+
+void LoadProductTexts() {
+    static const bool loaded = [] {
+        Localizer::Current()->AddAssembly(PdfModule::StringsResource);
+        return true;
+    }();
+    (void)loaded;
+    Localizer::Current()->SetCulture("en");
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void OpenTab::Dispose() {
+    if (tab && !tab->IsDisposed()) WaitFor(tab->DisposeAsync());
+}
+
+OpenTab OpenTabFor(std::shared_ptr<PdfWorkerClient> client, const std::filesystem::path& file,
+                   std::optional<std::string> password) {
+    LoadProductTexts();
+    OpenTab open;
+    open.client = client;
+    auto document = WaitFor(OpenAsync(client, file.string(), std::move(password)));
+    auto reports = open.reports;
+    open.tab = std::make_unique<PdfTabViewModel>(
+        document, [reports](const QString& title, const QString& message) { reports->push_back({title, message}); });
+    return open;
+}
+
+std::string GeometryFixturePdf() {
+    return MakePagesPdf({
+        {"/MediaBox [0 0 595.28 841.89]", "BT /F1 24 Tf 72 700 Td (Portrait) Tj ET"},
+        {"/MediaBox [0 0 841.89 595.28]", "BT /F1 24 Tf 72 500 Td (Landscape) Tj ET"},
+        {"/MediaBox [0 0 612 792] /CropBox [30 40 530 740] /Rotate 90", "BT /F1 24 Tf 72 600 Td (Turned) Tj ET"},
+        {"/MediaBox [0 0 595.28 841.89]", "BT /F1 24 Tf 72 700 Td (Last) Tj ET"},
+    });
+}
+
+std::string A4Pdf() {
+    return MakePagesPdf({{"/MediaBox [0 0 595.28 841.89]", "BT /F1 24 Tf 72 700 Td (A4) Tj ET"}});
+}
+
+int PagesWithImages(const PdfTabViewModel& tab) {
+    int count = 0;
+    for (int i = 0; i < tab.PageCount(); ++i) count += tab.Page(i)->HasImage() ? 1 : 0;
+    return count;
+}
+
+std::filesystem::path ManualRepeated(const std::filesystem::path& folder, int pages) {
+    const std::filesystem::path manual = pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf");
+    constexpr int ManualPages = 15;
+    std::vector<std::string> arguments{"qpdf", "--empty", "--pages"};
+    for (int left = pages; left > 0; left -= ManualPages) {
+        arguments.push_back(manual.string());
+        arguments.push_back(left >= ManualPages ? "1-z" : "1-" + std::to_string(left));
+    }
+    const std::filesystem::path output = folder / ("manual-" + std::to_string(pages) + ".pdf");
+    arguments.push_back("--");
+    arguments.push_back(output.string());
+    vantle::testing::RunToolChecked(arguments);
+    return output;
+}
+
+}  // namespace vantle::pdfvantle::testing

@@ -1,0 +1,78 @@
+// Shared pieces of the reader tests: a real `folvary --pdf-worker` behind the client (its processes
+// remembered, so a test can kill one), tabs opened through it, fixture documents and waiting on the UI thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/reader/pdf_tab_view_model.h"
+#include "engine/worker/pdf_worker_client.h"
+
+namespace vantle::pdfvantle::testing {
+
+using pdfengine::PdfWorkerClient;
+using pdfengine::PdfWorkerConnection;
+using pdfengine::PdfWorkerLifetime;
+using pdfengine::PdfWorkerStarter;
+
+// Starts the real worker program and remembers each process it started.
+class WorkerProcesses {
+public:
+    PdfWorkerStarter Starter();
+    // Wraps the real starter, e.g. to tamper with requests on their way.
+    PdfWorkerStarter Starter(std::function<PdfWorkerConnection(PdfWorkerConnection)> wrap);
+    pid_t Pid(std::size_t index);
+    std::size_t Count();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<PdfWorkerLifetime>> started_;
+};
+
+// The product's string tables in English, as the program loads them.
+void LoadProductTexts();
+
+// Processes UI events until the condition holds; false when it still does not after the time-out.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// A failure the tab reported.
+struct Report {
+    QString Title;
+    QString Message;
+};
+
+// A tab over a document opened in the client's worker, with its reports collected.
+struct OpenTab {
+    std::shared_ptr<PdfWorkerClient> client;
+    std::unique_ptr<PdfTabViewModel> tab;
+    std::shared_ptr<std::vector<Report>> reports = std::make_shared<std::vector<Report>>();
+
+    PdfTabViewModel* operator->() const { return tab.get(); }
+    PdfPageViewModel* Page(int index) const { return tab->Page(index); }
+    // Disposes the tab (its document closes in the worker).
+    void Dispose();
+};
+OpenTab OpenTabFor(std::shared_ptr<PdfWorkerClient> client, const std::filesystem::path& file,
+                   std::optional<std::string> password = std::nullopt);
+
+// Pages of the page-geometry fixture, in order: A4 portrait, A4 landscape, US Letter turned by /Rotate 90 with
+// a CropBox that does not start at the origin, and A4 portrait again. Each shows a word.
+std::string GeometryFixturePdf();
+
+// One A4 portrait page.
+std::string A4Pdf();
+
+// The number of pages that hold a page bitmap.
+int PagesWithImages(const PdfTabViewModel& tab);
+
+// A PDF of `pages` pages made by qpdf from the pdfTeX manual repeated.
+std::filesystem::path ManualRepeated(const std::filesystem::path& folder, int pages);
+
+}  // namespace vantle::pdfvantle::testing
