@@ -1,53 +1,11 @@
 #include "ui/shell/command_palette_view_model.h"
 
-#include <unicode/coll.h>
-#include <unicode/stsearch.h>
-#include <unicode/tblcoll.h>
-
 #include <algorithm>
 #include <memory>
 
-#include "localization/localizer.h"
+#include "ui/shell/text_matcher.h"
 
 namespace vantle {
-namespace {
-
-icu::UnicodeString ToIcu(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
-}
-
-icu::Locale CultureLocale(const QString& culture) {
-    const std::string name = culture.isEmpty() ? Localizer::Current()->CultureName() : culture.toStdString();
-    return icu::Locale::createCanonical(name.c_str());
-}
-
-// Case is a tertiary difference: at secondary strength "é" still differs from "e", "É" not from "é".
-std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status) || !collator) {
-        status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-    }
-    if (collator) collator->setStrength(icu::Collator::SECONDARY);
-    return collator;
-}
-
-bool Contains(const icu::UnicodeString& text, const icu::UnicodeString& word, const icu::Locale& locale) {
-    if (word.isEmpty()) return true;
-    if (text.isEmpty()) return false;
-    auto collator = CreateCollator(locale);
-    auto* ruleBased = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-    if (!ruleBased) return text.indexOf(word) >= 0;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch search(word, text, ruleBased, nullptr, status);
-    if (U_FAILURE(status)) return false;
-    const int32_t found = search.first(status);
-    return U_SUCCESS(status) && found != USEARCH_DONE;
-}
-
-}  // namespace
 
 CommandPaletteViewModel::CommandPaletteViewModel(Source source, QObject* parent)
     : QObject(parent), source_(std::move(source)) {}
@@ -109,10 +67,9 @@ void CommandPaletteViewModel::moveSelection(int delta) {
 }
 
 bool CommandPaletteViewModel::Matches(const QString& title, const QString& query, const QString& culture) {
-    const icu::Locale locale = CultureLocale(culture);
-    const icu::UnicodeString text = ToIcu(title);
+    // Case is a tertiary difference: at secondary strength "é" still differs from "e", "É" not from "é".
     for (const QString& word : query.split(u' ', Qt::SkipEmptyParts))
-        if (!Contains(text, ToIcu(word), locale)) return false;
+        if (!TextMatcher(word, MatchStrength::Secondary, culture).FoundIn(title)) return false;
     return true;
 }
 
@@ -124,7 +81,7 @@ void CommandPaletteViewModel::Refresh() {
         if (q.isEmpty() || Matches(title, q) || command->Id().contains(q, Qt::CaseInsensitive))
             kept.emplace_back(command, title);
     }
-    auto collator = CreateCollator(CultureLocale({}));
+    auto collator = CreateCollator({}, MatchStrength::Secondary);
     std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
         if (!collator) return a.second < b.second;
         UErrorCode status = U_ZERO_ERROR;
