@@ -232,9 +232,12 @@ QCoro::Task<std::shared_ptr<const PdfTabViewModel::PageText>> PdfTabViewModel::F
     bool keep = true;
     std::exception_ptr unexpected;
     try {
-        auto reading = GetPageCharactersAsync(document_, pageIndex, stop_.get_token());
-        const pdfengine::PdfPageText characters = co_await std::move(reading);
-        text = std::make_shared<const PageText>(PageText::From(characters));
+        // Converted on the pool thread that received the characters, not on the UI thread.
+        auto read = [document = document_, pageIndex] {
+            return std::make_shared<const PageText>(PageText::From(document->GetPageCharacters(pageIndex)));
+        };
+        auto reading = WithWorkerAsync(document_->Client(), stop_.get_token(), std::move(read));
+        text = co_await std::move(reading);
     } catch (const PdfException&) {
         // A page whose characters cannot be read has none.
     } catch (const PdfWorkerException&) {
@@ -338,10 +341,15 @@ QCoro::Task<> PdfTabViewModel::ExtendSelectionAsync(PdfPageViewModel* page, doub
     auto geometry = EnsureGeometryAsync(page);
     co_await std::move(geometry);
     if (!self) co_return;
+    // The next page's request waits at the worker's gate while this one is served, so that the worker does not
+    // idle between the pages of a long drag; on the wire they still go one after another, in ascending order.
+    std::optional<QCoro::Task<std::shared_ptr<const PageText>>> ahead;
     for (int i = first; i <= last; ++i) {
-        // An overtaken extension would be dropped: it fetches nothing more.
+        // An overtaken extension would be dropped: it asks for nothing more.
         if (extendVersion_ != version || disposed_) co_return;
-        auto reading = TextOfAsync(i);
+        auto reading = ahead ? std::move(*ahead) : TextOfAsync(i);
+        ahead.reset();
+        if (i < last && !texts_.contains(i + 1)) ahead.emplace(TextOfAsync(i + 1));
         co_await std::move(reading);
         if (!self) co_return;
     }
