@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/reader/reader_test_support.h"
 #include "app/worker/pdf_worker_async.h"
-#include "common/byte_stream.h"
 #include "common/json.h"
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_exception.h"
@@ -25,7 +23,6 @@ namespace fs = std::filesystem;
 using pdfengine::PdfError;
 using pdfengine::PdfOutlineItem;
 using pdfengine::PdfWireWriter;
-using pdfengine::PdfWorkerConnection;
 using pdfengine::PdfWorkerHost;
 using pdfengine::testing::MakeTextPdf;
 using pdfengine::testing::TextPage;
@@ -35,39 +32,6 @@ using testing::OpenTabFor;
 using testing::WorkerProcesses;
 using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
-
-// A worker that answers with replies written beforehand: each start takes the next script, whose end is where
-// that worker stops. What the client sends is not read.
-pdfengine::PdfWorkerStarter ScriptedWorkers(std::vector<std::string> scripts) {
-    auto next = std::make_shared<std::atomic<std::size_t>>(0);
-    return [scripts = std::move(scripts), next] {
-        const std::size_t index = (*next)++;
-        return PdfWorkerConnection{
-            std::make_shared<StringOutputStream>(),
-            std::make_shared<MemoryInputStream>(index < scripts.size() ? scripts[index] : ""), nullptr};
-    };
-}
-
-std::string Script(const std::function<void(PdfWireWriter&)>& write) {
-    StringOutputStream bytes;
-    PdfWireWriter writer(bytes);
-    write(writer);
-    writer.Flush();
-    return bytes.Take();
-}
-
-// The reply to opening a one-page document.
-void OpenReply(PdfWireWriter& w) {
-    w.WriteByte(PdfWorkerHost::StatusOk);
-    w.WriteInt32(1);  // document id
-    w.WriteInt32(1);  // pages
-    w.WriteFloat64(612);
-    w.WriteFloat64(792);
-    for (int i = 0; i < 9; ++i) w.WriteText("");    // information texts
-    for (int i = 0; i < 4; ++i) w.WriteBool(true);  // encrypted, print, copy, modify
-    w.WriteInt32(0);                                // signatures
-    w.WriteBool(false);                             // form
-}
 
 void OutlineReply(PdfWireWriter& w, const std::vector<PdfOutlineItem>& items) {
     w.WriteByte(PdfWorkerHost::StatusOk);
@@ -88,7 +52,7 @@ std::vector<PdfOutlineItem> FilterOutlineItems() {
 }
 
 OpenTab ScriptedTab(std::vector<std::string> scripts) {
-    return OpenTabFor(PdfWorkerClient::Create(ScriptedWorkers(std::move(scripts))), "/scripted.pdf");
+    return OpenTabFor(PdfWorkerClient::Create(testing::ScriptedWorkers(std::move(scripts))), "/scripted.pdf");
 }
 
 // A node as "Title[+/-](children)", + for expanded.
@@ -204,8 +168,8 @@ TEST(PdfTabOutline, TheManualsOutlinesAreQpdfs) {
 }
 
 TEST(PdfTabOutline, TheFilter) {
-    OpenTab tab = ScriptedTab({Script([](PdfWireWriter& w) {
-        OpenReply(w);
+    OpenTab tab = ScriptedTab({testing::Script([](PdfWireWriter& w) {
+        testing::OpenReply(w);
         OutlineReply(w, FilterOutlineItems());
     })});
     QAbstractItemModelTester tester(tab->VisibleOutlineModel(),
@@ -271,8 +235,8 @@ TEST(PdfTabOutline, ALoadThatFailsShowsNothingAndALaterOneSucceeds) {
         };
         level(levels);
     };
-    const std::string retried = Script([&](PdfWireWriter& w) {
-        OpenReply(w);
+    const std::string retried = testing::Script([&](PdfWireWriter& w) {
+        testing::OpenReply(w);
         OutlineReply(w, good);
     });
     const struct {
@@ -280,22 +244,22 @@ TEST(PdfTabOutline, ALoadThatFailsShowsNothingAndALaterOneSucceeds) {
         std::vector<std::string> scripts;
     } cases[] = {
         {"10,001 items on a level",
-         {Script([](PdfWireWriter& w) {
-              OpenReply(w);
+         {testing::Script([](PdfWireWriter& w) {
+              testing::OpenReply(w);
               w.WriteByte(PdfWorkerHost::StatusOk);
               w.WriteInt32(10001);
           }),
           retried}},
         {"33 levels",
-         {Script([&](PdfWireWriter& w) {
-              OpenReply(w);
+         {testing::Script([&](PdfWireWriter& w) {
+              testing::OpenReply(w);
               w.WriteByte(PdfWorkerHost::StatusOk);
               nested(w, 32);
           }),
           retried}},
-        {"the worker stops", {Script(OpenReply), retried}},
-        {"the engine fails", {Script([&](PdfWireWriter& w) {
-             OpenReply(w);
+        {"the worker stops", {testing::Script(testing::OpenReply), retried}},
+        {"the engine fails", {testing::Script([&](PdfWireWriter& w) {
+             testing::OpenReply(w);
              w.WriteError(PdfError::InvalidFormat, "No outline here.");
              OutlineReply(w, good);
          })}},

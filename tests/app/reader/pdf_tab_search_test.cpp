@@ -16,6 +16,7 @@
 #include "common/text.h"
 #include "engine/engine_fixtures.h"
 #include "engine/page_checks.h"
+#include "engine/worker/pdf_worker_host.h"
 #include "localization/localizer.h"
 #include "support/temp_dir.h"
 #include "ui/shell/ui_task.h"
@@ -252,6 +253,28 @@ TEST_F(PdfTabSearch, AOneLetterQueryOnAThousandPagesStopsAtTheLimit) {
     EXPECT_EQ(tab->SearchHits().size(), PdfTabViewModel::MaxSearchHits);
     EXPECT_EQ(tab->SearchSummary(), "1 of 5000+");
     tab.Dispose();
+}
+
+TEST_F(PdfTabSearch, AReplyBeyondTheLimitIsCutThere) {
+    const std::string script = testing::Script([](pdfengine::PdfWireWriter& w) {
+        testing::OpenReply(w);
+        w.WriteByte(pdfengine::PdfWorkerHost::StatusOk);
+        w.WriteBool(false);  // not truncated
+        w.WriteInt32(5001);
+        for (int i = 0; i < 5001; ++i) {
+            w.WriteInt32(0);
+            w.WriteInt32(1);
+            for (const double v : {72.0, 700.0, 80.0 + i % 400, 710.0}) w.WriteFloat64(v);
+        }
+    });
+    OpenTab tab = OpenTabFor(PdfWorkerClient::Create(testing::ScriptedWorkers({script})), "/scripted.pdf");
+    WaitFor(tab->SearchAsync(QStringLiteral("x"), false));
+    EXPECT_EQ(tab->SearchHits().size(), PdfTabViewModel::MaxSearchHits);
+    EXPECT_TRUE(tab->SearchTruncated());
+    EXPECT_EQ(tab->SearchSummary(), "1 of 5000+");
+    EXPECT_EQ(tab.Page(0)->Highlights()->Count(), 5000);
+    tab.Dispose();
+    WaitFor(DisposeAsync(tab.client));
 }
 
 TEST_F(PdfTabSearch, OlderSearchesChangeNothing) {
