@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ui/shell/text_matcher.h"
+#include "ui/shell/culture_collation.h"
 
 namespace vantle::pdfvantle {
 

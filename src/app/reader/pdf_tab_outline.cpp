@@ -6,7 +6,7 @@
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "engine/pdf_exception.h"
-#include "ui/shell/text_matcher.h"
+#include "ui/shell/culture_collation.h"
 
 namespace vantle::pdfvantle {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/shell/text_matcher.h"
+#include "ui/shell/culture_collation.h"
 
 namespace vantle {
 
@@ -81,7 +81,7 @@ void CommandPaletteViewModel::Refresh() {
         if (q.isEmpty() || Matches(title, q) || command->Id().contains(q, Qt::CaseInsensitive))
             kept.emplace_back(command, title);
     }
-    auto collator = CreateCollator({}, MatchStrength::Secondary);
+    auto collator = CreateCollator(CultureLocale({}));
     std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
         if (!collator) return a.second < b.second;
         UErrorCode status = U_ZERO_ERROR;

@@ -1,5 +1,6 @@
 #include "ui/shell/dialog_service.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -208,12 +210,24 @@ QCoro::Task<DialogService::Answer> DialogService::RunSmallDialogAsync(Request re
 QCoro::Task<> DialogService::ShowModallyAsync(QWindow* window) {
     if (QWindow* owner = Owner()) window->setTransientParent(owner);
     window->setModality(Qt::WindowModal);
+    // The wait ends when the window hides or is destroyed. It must not hang on the window itself: a signal
+    // awaited on the window is delivered through the window, and a window deleted while shown never delivers
+    // it.
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    const auto finish = [closed] {
+        if (!closed->future().isFinished()) closed->finish();
+    };
+    const QMetaObject::Connection hidden = connect(window, &QWindow::visibleChanged, [finish](bool visible) {
+        if (!visible) finish();
+    });
+    const QMetaObject::Connection gone = connect(window, &QObject::destroyed, finish);
     window->show();
-    QPointer<QWindow> alive(window);
-    while (alive && alive->isVisible()) {
-        auto changed = qCoro(alive.data(), &QWindow::visibleChanged);
-        co_await changed;
-    }
+    if (!window->isVisible()) finish();
+    QFuture<void> done = closed->future();
+    co_await done;
+    disconnect(hidden);
+    disconnect(gone);
 }
 
 QCoro::Task<> DialogService::ShowDialogAsync(QWindow* dialog) {
@@ -239,7 +253,8 @@ QCoro::Task<> DialogService::OpenFolderInSystemAsync(QString path) {
 QCoro::Task<> DialogService::OpenWebAddressAsync(QUrl address) {
     // Only web pages: a launcher handed any other scheme could start a program or open a local file.
     const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != u"https" && scheme != u"http") || address.host().isEmpty()) co_return;
+    if (!address.isValid() || (scheme != u"https" && scheme != u"http") || address.host().isEmpty())
+        co_return;
     launcher_(address);
 }
 

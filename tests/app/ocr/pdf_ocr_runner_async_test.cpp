@@ -7,24 +7,20 @@
 
 #include <set>
 
+#include "app/ocr/ocr_test_support.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "core/async.h"
-#include "engine/creation/pdf_creator.h"
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_exception.h"
-#include "engine/pictures/picture_codec.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfvantle {
 namespace {
 
 namespace fs = std::filesystem;
-using pdfengine::PdfCreator;
 using pdfengine::PdfException;
-using pdfengine::PdfPageSize;
-using pdfengine::PictureCodec;
 using pdfengine::TesseractOcr;
 using pdfengine::testing::FindWords;
 using pdfengine::testing::MakeTextPdf;
@@ -58,21 +54,10 @@ TEST(PdfOcrRunnerAsync, ImageOnlyPageGetsARecognizedTextLayerThroughTheWorker) {
     auto client = StartWorker();
 
     // The page as the worker renders it, put into a PDF with no text at all.
-    WriteFile(dir / "text.pdf", MakeTextPdf({{Lines, 18, 30}}));
-    auto text = WaitFor(OpenAsync(client, (dir / "text.pdf").string(), std::nullopt));
-    const PdfPageSize size = text->PageSizes()[0];
-    const int width = PdfOcrRunner::Pixels(300, size.Width), height = PdfOcrRunner::Pixels(300, size.Height);
-    const auto pixels = WaitFor(RenderAsync(text, 0, width, height, 0));
-    const auto png = PictureCodec::EncodePng(pixels, width, height, static_cast<std::size_t>(width) * 4);
-    WriteFile(dir / "page.png", std::string(png.begin(), png.end()));
-    {
-        auto output = FileOutputStream::Create(dir / "scan.pdf");
-        PdfCreator::FromImages({{(dir / "page.png").string()}, size.Width, size.Height, 0}, output);
-        output.Close();
-    }
-    EXPECT_TRUE(Words(RunToolChecked({"pdftotext", (dir / "scan.pdf").string(), "-"})).empty());
+    const fs::path scanned = testing::MakeScan(client, dir.Path(), Lines);
+    EXPECT_TRUE(Words(RunToolChecked({"pdftotext", scanned.string(), "-"})).empty());
 
-    auto scan = WaitFor(OpenAsync(client, (dir / "scan.pdf").string(), std::nullopt));
+    auto scan = WaitFor(OpenAsync(client, scanned.string(), std::nullopt));
     std::vector<std::int32_t> reports;
     const auto result =
         WaitFor(PdfOcrRunner::RunAsync(scan, executable, dir / "models", {{0, 0}, {{"eng"}, 300, 3}},

@@ -1,4 +1,4 @@
-#include "ui/shell/text_matcher.h"
+#include "ui/shell/culture_collation.h"
 
 #include <unicode/tblcoll.h>
 
@@ -13,9 +13,12 @@ icu::UnicodeString ToIcu(const QString& text) {
                               static_cast<int32_t>(text.size()));
 }
 
-std::unique_ptr<icu::Collator> CreateCollator(const QString& culture, MatchStrength strength) {
+icu::Locale CultureLocale(const QString& culture) {
     const std::string name = culture.isEmpty() ? Localizer::Current()->CultureName() : culture.toStdString();
-    const icu::Locale locale = icu::Locale::createCanonical(name.c_str());
+    return icu::Locale::createCanonical(name.c_str());
+}
+
+std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale, MatchStrength strength) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) {
@@ -31,7 +34,8 @@ std::unique_ptr<icu::Collator> CreateCollator(const QString& culture, MatchStren
 }
 
 TextMatcher::TextMatcher(const QString& pattern, MatchStrength strength, const QString& culture)
-    : pattern_(ToIcu(pattern)), collator_(pattern.isEmpty() ? nullptr : CreateCollator(culture, strength)) {}
+    : pattern_(ToIcu(pattern)),
+      collator_(pattern.isEmpty() ? nullptr : CreateCollator(CultureLocale(culture), strength)) {}
 
 TextMatcher::~TextMatcher() = default;
 

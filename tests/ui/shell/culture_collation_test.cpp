@@ -1,5 +1,5 @@
 // The shared "contains" of the UI's searches: what each strength lets pass, in a culture.
-#include "ui/shell/text_matcher.h"
+#include "ui/shell/culture_collation.h"
 
 #include <gtest/gtest.h>
 
