@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vantle::pdfengine {
 
@@ -27,6 +30,14 @@ struct PdfPagePlan {
         return Source == other.Source && Page == other.Page && QuarterTurns == other.QuarterTurns &&
                same(BlankWidth, other.BlankWidth) && same(BlankHeight, other.BlankHeight);
     }
+};
+
+// A document whose pages a composition took from.
+struct PdfPageSource {
+    std::filesystem::path Path;
+    std::optional<std::string> Password;
+    // Its interactive form goes with its pages.
+    bool CarryForm = false;
 };
 
 }  // namespace vantle::pdfengine

@@ -312,12 +312,11 @@ void OcrViewModel::RetireOptions() {
 
 void OcrViewModel::Filter() {
     const QString filter = languageFilter_.trimmed();
-    const icu::Locale locale = CultureLocale({});
-    const icu::UnicodeString word = ToIcu(filter);
+    const TextMatcher matcher(filter, MatchStrength::Secondary);
     QList<QObject*> visible;
     for (QObject* item : languages_.Items()) {
         const auto* option = static_cast<const OcrLanguageOption*>(item);
-        if (option->IsSelected() || filter.isEmpty() || Contains(ToIcu(option->Name()), word, locale) ||
+        if (option->IsSelected() || filter.isEmpty() || matcher.FoundIn(option->Name()) ||
             option->Code().contains(filter, Qt::CaseInsensitive))
             visible.append(item);
     }

@@ -43,7 +43,8 @@ void PageHighlightList::Append(const PageHighlight& item) {
 }
 
 void PageHighlightList::Reset(QList<PageHighlight> items) {
-    if (items.isEmpty() && items_.isEmpty()) return;
+    // The same rectangles again (the hits of an untouched page) leave the view alone.
+    if (items == items_) return;
     const bool countChanges = items.size() != items_.size();
     beginResetModel();
     items_ = std::move(items);

@@ -62,7 +62,7 @@ public:
     const QList<PageHighlight>& Items() const { return items_; }
     const PageHighlight& At(int index) const { return items_.at(index); }
     void Append(const PageHighlight& item);
-    // Replaces every rectangle at once.
+    // Replaces every rectangle at once; nothing happens when they are the same.
     void Reset(QList<PageHighlight> items);
     void Clear();
 

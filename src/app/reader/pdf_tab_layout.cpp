@@ -164,6 +164,7 @@ void PdfTabViewModel::ApplyZoom(FitMode mode, bool keepPage, double zoom) {
     }
     SetZoomValue(zoom);
     Layout();
+    RefreshOverlays();
     if (keepPage && first >= 0) RequestScroll(OffsetOf(first) + std::max(0.0, fraction) * Page(first)->Height());
     RequeueVisible();
 }
@@ -201,6 +202,7 @@ void PdfTabViewModel::ZoomAt(bool zoomIn, double viewportY) {
     SetFitMode(FitMode::None);
     SetZoomValue(target);
     Layout();
+    RefreshOverlays();
     RequestScroll(OffsetOf(under) + fraction * page->Height() - viewportY);
     RequeueVisible();
 }
@@ -218,6 +220,7 @@ void PdfTabViewModel::Rotate(int quarterTurns) {
         page->ReleaseThumbnail();
         if (page->IsThumbnailRealized()) RequestThumbnail(page);
     }
+    RefreshOverlays();
     RequestScroll(OffsetOf(current - 1));
     // Page bitmaps rendered at the former rotation are stale now.
     RequeueVisible();
@@ -235,6 +238,7 @@ void PdfTabViewModel::SetSinglePage(bool on) {
     }
     if (fitMode_ != FitMode::None) SetZoomValue(ClampZoom(FitZoom(fitMode_), zoom_));
     Layout();
+    RefreshOverlays();
     RequestScroll(on ? 0.0 : OffsetOf(current));
 }
 
@@ -347,8 +351,7 @@ QPointF PdfTabViewModel::ToPdf(const PdfPageViewModel& page, double x, double y)
 }
 
 MarkFrame PdfTabViewModel::FrameOf(const PdfPageViewModel& page, const pdfengine::PdfMark& mark) const {
-    const QPointF a = ToView(page, mark.Left, mark.Bottom);
-    const QPointF b = ToView(page, mark.Right, mark.Top);
+    const PageHighlight box = Map(page, false, {mark.Left, mark.Bottom, mark.Right, mark.Top});
     bool handles = false;
     switch (mark.Kind) {
         case PdfMarkKind::TextBox:
@@ -362,8 +365,7 @@ MarkFrame PdfTabViewModel::FrameOf(const PdfPageViewModel& page, const pdfengine
         default:
             break;
     }
-    return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()),
-            handles};
+    return {box.Left, box.Top, box.Width, box.Height, handles};
 }
 
 }  // namespace vantle::pdfvantle

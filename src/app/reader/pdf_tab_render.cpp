@@ -355,6 +355,8 @@ QCoro::Task<> PdfTabViewModel::EnsureGeometryAsync(PdfPageViewModel* page) {
     if (!self || disposed_) co_return;
     // A page whose geometry cannot be read is mapped as a plain page, and not asked again.
     page->SetGeometry(geometry.value_or(PdfPageGeometry::Plain(size.Width, size.Height)));
+    // Hits and selection were placed on this page as on a plain one.
+    if (geometry && (geometry->Turns != 0 || geometry->Left != 0 || geometry->Bottom != 0)) RefreshOverlays();
 }
 
 // ---- Fitted renders for other parts of the program ----
@@ -386,6 +388,7 @@ QCoro::Task<> PdfTabViewModel::DisposeAsync() {
     disposed_ = true;
     // Requests still waiting for the worker are given up: they would open the closed document again.
     stop_.request_stop();
+    if (searchCancel_) searchCancel_->request_stop();
     pending_.clear();
     pendingGeometry_.clear();
     pendingThumbs_.clear();

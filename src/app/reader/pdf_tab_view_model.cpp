@@ -36,6 +36,7 @@ PdfTabViewModel::PdfTabViewModel(std::shared_ptr<RemotePdfDocument> document, Er
 
     pages_ = new QObjectListModel(this);
     displayedPages_ = new QObjectListModel(this);
+    visibleOutline_ = new OutlineTreeModel(this);
     const std::vector<pdfengine::PdfPageSize> sizes = document_->PageSizes();
     QList<QObject*> pages;
     pages.reserve(static_cast<qsizetype>(sizes.size()));
@@ -115,6 +116,7 @@ void PdfTabViewModel::RaiseTexts() {
     emit fileSizeTextChanged();
     emit securityTextChanged();
     emit currentPageSizeTextChanged();
+    emit searchSummaryChanged();
     for (int i = 0; i < PageCount(); ++i) Page(i)->RaiseAutomationName();
 }
 

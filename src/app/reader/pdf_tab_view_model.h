@@ -1,10 +1,12 @@
 // One open document in the reader: what a document tab shows. The members are grouped by area: identity and
-// texts (pdf_tab_view_model.cpp), layout, zoom, navigation and coordinate mapping (pdf_tab_layout.cpp), and
-// the render pump with its page bitmap cache and disposal (pdf_tab_render.cpp).
+// texts (pdf_tab_view_model.cpp), layout, zoom, navigation and coordinate mapping (pdf_tab_layout.cpp), the
+// render pump with its page bitmap cache and disposal (pdf_tab_render.cpp), search (pdf_tab_search.cpp), text
+// selection (pdf_tab_selection.cpp) and the bookmarks outline (pdf_tab_outline.cpp).
 //
 // Everything runs on the UI thread. Worker requests are awaited there and never block it; a tab renders one
 // page at a time, nearest the current page first, and keeps at most MaxCachedImages bitmaps of pages that are
-// off screen.
+// off screen. Search hits and the selection are kept in page space and mapped onto the pages again after
+// every change of zoom, rotation, display mode or page geometry.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -17,18 +19,23 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/reader/edit_history.h"
 #include "app/reader/mark_frame.h"
+#include "app/reader/outline_node.h"
+#include "app/reader/outline_tree_model.h"
 #include "app/reader/pdf_page_view_model.h"
 #include "engine/pdf_document_info.h"
 #include "engine/pdf_mark.h"
+#include "engine/pdf_page_text.h"
 #include "engine/worker/remote_pdf_document.h"
 #include "ui/shell/qobject_list_model.h"
 
@@ -74,6 +81,22 @@ class PdfTabViewModel : public QObject {
     Q_PROPERTY(QString fileSizeText READ FileSizeText NOTIFY fileSizeTextChanged)
     Q_PROPERTY(QString securityText READ SecurityText NOTIFY securityTextChanged)
     Q_PROPERTY(QString currentPageSizeText READ CurrentPageSizeText NOTIFY currentPageSizeTextChanged)
+    // Search
+    Q_PROPERTY(int currentHit READ CurrentHit NOTIFY currentHitChanged)
+    Q_PROPERTY(bool isSearching READ IsSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(bool searchTruncated READ SearchTruncated NOTIFY searchTruncatedChanged)
+    Q_PROPERTY(QString lastQuery READ LastQuery NOTIFY lastQueryChanged)
+    Q_PROPERTY(bool hasSearchResults READ HasSearchResults NOTIFY hasSearchResultsChanged)
+    Q_PROPERTY(QString searchSummary READ SearchSummary NOTIFY searchSummaryChanged)
+    // Text selection
+    Q_PROPERTY(QString selectedText READ SelectedText NOTIFY selectedTextChanged)
+    Q_PROPERTY(bool hasTextSelection READ HasTextSelection NOTIFY hasTextSelectionChanged)
+    Q_PROPERTY(bool isSelecting READ IsSelecting NOTIFY isSelectingChanged)
+    // Outline
+    Q_PROPERTY(vantle::pdfvantle::OutlineTreeModel* visibleOutline READ VisibleOutlineModel CONSTANT)
+    Q_PROPERTY(bool hasOutline READ HasOutline NOTIFY hasOutlineChanged)
+    Q_PROPERTY(QString outlineFilter READ OutlineFilter WRITE SetOutlineFilter NOTIFY outlineFilterChanged)
+    Q_PROPERTY(bool hasNoOutlineMatches READ HasNoOutlineMatches NOTIFY hasNoOutlineMatchesChanged)
 
 public:
     using RemotePdfDocument = pdfengine::RemotePdfDocument;
@@ -94,6 +117,12 @@ public:
     static constexpr int MaxCachedImages = 40;
     // The largest bitmap rendered, in pixels.
     static constexpr std::int64_t MaxPixels = 100'000'000;
+
+    // ---- Search and selection constants ----
+    // Hits kept of one search; a reply with more is cut here and counts as truncated.
+    static constexpr std::size_t MaxSearchHits = 5000;
+    // Page texts cached before those outside the selection are dropped.
+    static constexpr std::size_t MaxCachedTexts = 64;
 
     // The path is the one the user knows the document by (the document's own when none); the history is taken
     // over when given, else one starts at the document's path.
@@ -191,6 +220,117 @@ public:
     // Announces every text again (the interface language changed).
     void RaiseTexts();
 
+    // ---- Search ----
+    const std::vector<pdfengine::PdfSearchHit>& SearchHits() const { return searchHits_; }
+    // Index into SearchHits of the hit shown; -1 for none.
+    int CurrentHit() const { return currentHit_; }
+    bool IsSearching() const { return isSearching_; }
+    bool SearchTruncated() const { return searchTruncated_; }
+    const QString& LastQuery() const { return lastQuery_; }
+    bool HasSearchResults() const { return !searchHits_.empty(); }
+    QString SearchSummary() const;
+    // Searches the whole document in one worker request and shows the first hit at or after the current page.
+    // A newer search or ClearSearch drops this one's answer; a superseded search ends quietly. Worker
+    // failures are reported and keep the hits shown.
+    QCoro::Task<> SearchAsync(QString query, bool matchCase);
+    void NextHit();
+    void PreviousHit();
+    void ClearSearch();
+    // Makes the hit current and scrolls it a third of the viewport (at least 60 DIP) below the top.
+    void ShowHit(int index);
+    // Maps every hit onto its page again.
+    void RefreshHighlights();
+    // A page-space rectangle as a highlight in the page's view coordinates.
+    PageHighlight Map(const PdfPageViewModel& page, bool isCurrent, const pdfengine::PdfRect& rect) const;
+
+    // ---- Text selection ----
+    // A page's characters as the selection reads them: one code point and one box (page space) per character
+    // index, so indexes count code points.
+    struct PageText {
+        std::u32string Text;
+        std::vector<pdfengine::PdfRect> Boxes;
+
+        // Boxes beyond the text's characters are dropped; the library's mark for a hyphen that breaks a word
+        // at a line end (U+FFFE) reads as the hyphen it stands for.
+        static PageText From(const pdfengine::PdfPageText& text);
+        int Length() const { return static_cast<int>(Text.size()); }
+    };
+    // A selection position: page index and character index.
+    struct TextPosition {
+        int Page = -1;
+        int Index = 0;
+        bool operator==(const TextPosition&) const = default;
+    };
+    // The selection on one page: characters From up to, not including, To.
+    struct TextRange {
+        std::shared_ptr<const PageText> Text;
+        int Page = 0;
+        int From = 0;
+        int To = 0;
+    };
+    // One page's selected lines as quadrilaterals: per line left, top, right, top, left, bottom, right,
+    // bottom (page space).
+    struct PageQuads {
+        std::vector<double> Quads;
+        int Page = 0;
+    };
+
+    const QString& SelectedText() const { return selectedText_; }
+    bool HasTextSelection() const { return !selectedText_.isEmpty(); }
+    bool IsSelecting() const { return anchor_.Page >= 0; }
+    // The page's characters, fetched once; a page whose characters cannot be read has none.
+    QCoro::Task<std::shared_ptr<const PageText>> TextOfAsync(int pageIndex);
+    // Starts a selection at a point in the page's view coordinates: one press places the caret, two select
+    // the word there, three the line. False when no character lies near enough.
+    QCoro::Task<bool> BeginSelectionAsync(PdfPageViewModel* page, int clickCount, double x, double y);
+    // Moves the caret to the character nearest a point on a page; only the newest extension takes effect.
+    QCoro::Task<> ExtendSelectionAsync(PdfPageViewModel* page, double x, double y);
+    // The same, started without waiting.
+    void ExtendSelection(PdfPageViewModel* page, double x, double y);
+    // Selects the current page's text.
+    QCoro::Task<> SelectPageAsync();
+    void ClearSelection();
+    // The first and last page index of the selection; (-1, -1) without one.
+    std::pair<int, int> SelectionPages() const;
+    std::vector<TextRange> SelectedRanges() const;
+    // Shows the anchor and caret: rectangles on the pages and SelectedText.
+    void ApplySelection();
+    std::vector<PageQuads> SelectionQuads() const;
+    const TextPosition& Anchor() const { return anchor_; }
+    const TextPosition& Caret() const { return caret_; }
+    // Pages whose text is cached, for diagnostics and tests.
+    std::vector<int> CachedTextPages() const;
+
+    // Operations on one page's characters, with points in page space.
+    // The caret position nearest the point, vertical distance counting four times; -1 without a box of
+    // positive width, or when strict and the nearest is farther than 24.
+    static int CaretAt(const PageText& text, bool strict, double x, double y);
+    // The character under the point (1 point of tolerance), else the one before the nearest caret position
+    // when that is near enough; -1 for none.
+    static int CharAt(const PageText& text, double x, double y);
+    // The word or the line around a character as (start, end), end excluded; (0, 0) outside the text.
+    static std::pair<int, int> WordAt(const PageText& text, int index);
+    static std::pair<int, int> LineAt(const PageText& text, int index);
+    // The boxes of the characters from start up to end merged line by line.
+    static std::vector<pdfengine::PdfRect> LineRects(const PageText& text, int start, int end);
+    static bool SameLine(const pdfengine::PdfRect& a, const pdfengine::PdfRect& b);
+    static bool IsWordChar(char32_t c);
+    // Characters from start up to end as UTF-16 with every line break (CR LF, CR, LF) made LF.
+    static QString TextPart(const PageText& text, int start, int end);
+
+    // ---- Outline ----
+    const std::vector<OutlineNode>& Outline() const { return outline_; }
+    const std::vector<OutlineNode>& VisibleOutline() const { return visibleOutline_->Roots(); }
+    OutlineTreeModel* VisibleOutlineModel() const { return visibleOutline_; }
+    bool HasOutline() const { return hasOutline_; }
+    const QString& OutlineFilter() const { return outlineFilter_; }
+    void SetOutlineFilter(const QString& value);
+    bool HasNoOutlineMatches() const { return hasNoOutlineMatches_; }
+    // Loads the outline once; a load that fails leaves it empty, reports nothing and lets a later call retry.
+    QCoro::Task<> LoadOutlineAsync();
+    // Rebuilds the visible outline from the outline and the filter.
+    void FilterOutline();
+
     // ---- Rendering and the page bitmap cache ----
     void PageRealized(PdfPageViewModel* page);
     void PageUnrealized(PdfPageViewModel* page);
@@ -242,6 +382,8 @@ public:
     Q_INVOKABLE void pageUnrealized(vantle::pdfvantle::PdfPageViewModel* page);
     Q_INVOKABLE void thumbnailRealized(vantle::pdfvantle::PdfPageViewModel* page);
     Q_INVOKABLE void thumbnailUnrealized(vantle::pdfvantle::PdfPageViewModel* page);
+    Q_INVOKABLE void extendSelection(vantle::pdfvantle::PdfPageViewModel* page, double x, double y);
+    Q_INVOKABLE void clearSelection() { ClearSelection(); }
 
 signals:
     void titleChanged();
@@ -259,6 +401,19 @@ signals:
     void fileSizeTextChanged();
     void securityTextChanged();
     void currentPageSizeTextChanged();
+    void searchHitsChanged();
+    void currentHitChanged();
+    void isSearchingChanged();
+    void searchTruncatedChanged();
+    void lastQueryChanged();
+    void hasSearchResultsChanged();
+    void searchSummaryChanged();
+    void selectedTextChanged();
+    void hasTextSelectionChanged();
+    void isSelectingChanged();
+    void hasOutlineChanged();
+    void outlineFilterChanged();
+    void hasNoOutlineMatchesChanged();
     // The tab wants the page list scrolled to the offset.
     void scrollRequested(vantle::pdfvantle::PdfTabViewModel* tab, double offset);
 
@@ -285,6 +440,34 @@ private:
     // The page in the queue nearest the current page whose item (or thumbnail item) is realized, removed from
     // the queue; none when no queued page is realized.
     PdfPageViewModel* TakeNearest(std::set<int>& queue, bool thumbnails);
+
+    // Maps the search hits and the selection onto the pages again (the layout or a page geometry changed).
+    void RefreshOverlays();
+
+    void SetSearchHits(std::vector<pdfengine::PdfSearchHit> value);
+    void SetCurrentHit(int value);
+    void SetIsSearching(bool value);
+    void SetSearchTruncated(bool value);
+    void SetLastQuery(const QString& value);
+
+    // A cached page text with what the selection derives from the whole page, made on first use.
+    struct CachedText {
+        std::shared_ptr<const PageText> Text;
+        std::optional<std::vector<pdfengine::PdfRect>> WholeRects;
+        std::optional<QString> WholePart;
+    };
+    // A page text being fetched; later callers for the same page wait for it instead of asking again.
+    struct TextFetch;
+    QCoro::Task<std::shared_ptr<const PageText>> FetchTextAsync(int pageIndex);
+    // Makes room in the text cache before a new text is stored.
+    void TrimTexts();
+    void SetAnchor(TextPosition value);
+    void SetSelectedText(QString value);
+    // Puts the selection's rectangles on the pages; also its text when withText is set.
+    void ShowSelection(bool withText);
+
+    void SetHasOutline(bool value);
+    void SetHasNoOutlineMatches(bool value);
 
     std::shared_ptr<RemotePdfDocument> document_;
     ErrorReporter reportError_;
@@ -321,6 +504,41 @@ private:
 
     std::uint64_t clock_ = 0;
     RenderCounters counters_;
+
+    // Search
+    std::vector<pdfengine::PdfSearchHit> searchHits_;
+    int currentHit_ = -1;
+    bool isSearching_ = false;
+    bool searchTruncated_ = false;
+    QString lastQuery_;
+    // Cancels the latest search.
+    std::optional<std::stop_source> searchCancel_;
+    // Pages whose Highlights hold rectangles.
+    std::set<int> highlighted_;
+
+    // Text selection
+    TextPosition anchor_;
+    TextPosition caret_;
+    std::map<int, CachedText> texts_;
+    std::map<int, std::shared_ptr<TextFetch>> fetching_;
+    std::set<int> selectionShown_;
+    int extendVersion_ = 0;
+    // The pages the newest extension still waits for (from the anchor's page to its target page), valid while
+    // extendVersion_ is still the extension's.
+    struct ExtensionRange {
+        int Version = -1;
+        int First = 0;
+        int Last = -1;
+    } extending_;
+    QString selectedText_;
+
+    // Outline
+    std::vector<OutlineNode> outline_;
+    OutlineTreeModel* visibleOutline_;
+    bool hasOutline_ = false;
+    QString outlineFilter_;
+    bool hasNoOutlineMatches_ = false;
+    bool outlineLoaded_ = false;
 };
 
 }  // namespace vantle::pdfvantle

@@ -48,6 +48,8 @@ public:
 
     void await_resume() {
         state_->onStop.reset();
+        // The ticket holds the gate's waiter, whose callback holds this state: let go of it, or neither is freed.
+        state_->ticket.reset();
         if (state_->cancelled) throw OperationCanceledException();
     }
 

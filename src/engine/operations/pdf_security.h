@@ -15,7 +15,6 @@
 
 #include "engine/pdf_page_plan.h"
 #include "engine/writing/qpdf.h"
-#include "engine/writing/qpdf_jobs.h"
 
 namespace vantle::pdfengine {
 

@@ -17,14 +17,6 @@
 
 namespace vantle::pdfengine {
 
-// A document whose pages a composition took from.
-struct PdfPageSource {
-    std::filesystem::path Path;
-    std::optional<std::string> Password;
-    // Its interactive form goes with its pages.
-    bool CarryForm = false;
-};
-
 class QpdfJobs {
 public:
     // A QPDFJob under Qpdf's lock and log: setup fills in the configuration, whose check and run follow.

@@ -67,10 +67,9 @@ void CommandPaletteViewModel::moveSelection(int delta) {
 }
 
 bool CommandPaletteViewModel::Matches(const QString& title, const QString& query, const QString& culture) {
-    const icu::Locale locale = CultureLocale(culture);
-    const icu::UnicodeString text = ToIcu(title);
+    // Case is a tertiary difference: at secondary strength "é" still differs from "e", "É" not from "é".
     for (const QString& word : query.split(u' ', Qt::SkipEmptyParts))
-        if (!Contains(text, ToIcu(word), locale)) return false;
+        if (!TextMatcher(word, MatchStrength::Secondary, culture).FoundIn(title)) return false;
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "ui/shell/culture_collation.h"
 
-#include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
 
 #include <string>
@@ -19,27 +18,43 @@ icu::Locale CultureLocale(const QString& culture) {
     return icu::Locale::createCanonical(name.c_str());
 }
 
-std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale) {
+std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale, MatchStrength strength) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
         collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
     }
-    if (collator) collator->setStrength(icu::Collator::SECONDARY);
+    // Case is a tertiary difference and accents a secondary one.
+    if (collator) {
+        collator->setStrength(strength == MatchStrength::Primary ? icu::Collator::PRIMARY
+                                                                 : icu::Collator::SECONDARY);
+    }
     return collator;
 }
 
-bool Contains(const icu::UnicodeString& text, const icu::UnicodeString& word, const icu::Locale& locale) {
-    if (word.isEmpty()) return true;
-    if (text.isEmpty()) return false;
-    auto collator = CreateCollator(locale);
-    auto* ruleBased = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-    if (!ruleBased) return text.indexOf(word) >= 0;
+TextMatcher::TextMatcher(const QString& pattern, MatchStrength strength, const QString& culture)
+    : pattern_(ToIcu(pattern)),
+      collator_(pattern.isEmpty() ? nullptr : CreateCollator(CultureLocale(culture), strength)) {}
+
+TextMatcher::~TextMatcher() = default;
+
+bool TextMatcher::FoundIn(const QString& value) const {
+    if (pattern_.isEmpty()) return true;
+    if (value.isEmpty()) return false;
+    const icu::UnicodeString text = ToIcu(value);
+    auto* ruleBased = dynamic_cast<icu::RuleBasedCollator*>(collator_.get());
+    if (!ruleBased) return text.indexOf(pattern_) >= 0;
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch search(word, text, ruleBased, nullptr, status);
-    if (U_FAILURE(status)) return false;
-    const int32_t found = search.first(status);
+    if (!search_) {
+        auto search = std::make_unique<icu::StringSearch>(pattern_, text, ruleBased, nullptr, status);
+        if (U_FAILURE(status)) return false;
+        search_ = std::move(search);
+    } else {
+        search_->setText(text, status);
+        if (U_FAILURE(status)) return false;
+    }
+    const int32_t found = search_->first(status);
     return U_SUCCESS(status) && found != USEARCH_DONE;
 }
 

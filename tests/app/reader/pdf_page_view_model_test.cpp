@@ -145,6 +145,11 @@ TEST_F(PdfPageViewModelTest, QmlKnowsTheReaderTypes) {
             property var first: tab ? tab.pages.get(0) : null
             property real thumbnail: first ? first.thumbnailHeight : 0
             property string status: tab ? tab.pageStatus : ""
+            property string summary: tab ? tab.searchSummary : "none"
+            property bool selecting: tab ? tab.isSelecting : true
+            property int outlineRows: tab ? tab.visibleOutline.rowCount() : -1
+            property var node
+            property string nodeText: node ? node.title + " " + node.pageText + " " + node.count : ""
         })",
                       QUrl());
     std::unique_ptr<QObject> object(component.createWithInitialProperties(
@@ -156,6 +161,14 @@ TEST_F(PdfPageViewModelTest, QmlKnowsTheReaderTypes) {
     EXPECT_EQ(object->property("status").toString(), "Page 1 of 10");
     tab_->GoToPage(4);
     EXPECT_EQ(object->property("status").toString(), "Page 4 of 10");
+    EXPECT_EQ(object->property("summary").toString(), "");
+    EXPECT_FALSE(object->property("selecting").toBool());
+    EXPECT_EQ(object->property("outlineRows").toInt(), 0);
+    const OutlineNode node(pdfengine::PdfOutlineItem{"Intro", 2, {{"Part", -1, {}}}});
+    object->setProperty("node", QVariant::fromValue(node));
+    EXPECT_EQ(object->property("nodeText").toString(), "Intro 3 2");
+    WaitFor(tab_->SearchAsync(QStringLiteral("absent"), false));
+    EXPECT_EQ(object->property("summary").toString(), "No matches");
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 
 #include "app/pdf_module.h"
 #include "app/worker/pdf_worker_async.h"
+#include "common/byte_stream.h"
 #include "core/async.h"
 #include "engine/engine_fixtures.h"
+#include "engine/worker/pdf_worker_host.h"
 #include "localization/localizer.h"
 #include "support/run_tool.h"
 
@@ -42,6 +45,36 @@ pid_t WorkerProcesses::Pid(std::size_t index) {
 std::size_t WorkerProcesses::Count() {
     std::lock_guard lock(mutex_);
     return started_.size();
+}
+
+PdfWorkerStarter ScriptedWorkers(std::vector<std::string> scripts) {
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    return [scripts = std::move(scripts), next] {
+        const std::size_t index = (*next)++;
+        return PdfWorkerConnection{
+            std::make_shared<StringOutputStream>(),
+            std::make_shared<MemoryInputStream>(index < scripts.size() ? scripts[index] : ""), nullptr};
+    };
+}
+
+std::string Script(const std::function<void(pdfengine::PdfWireWriter&)>& write) {
+    StringOutputStream bytes;
+    pdfengine::PdfWireWriter writer(bytes);
+    write(writer);
+    writer.Flush();
+    return bytes.Take();
+}
+
+void OpenReply(pdfengine::PdfWireWriter& w) {
+    w.WriteByte(pdfengine::PdfWorkerHost::StatusOk);
+    w.WriteInt32(1);  // document id
+    w.WriteInt32(1);  // pages
+    w.WriteFloat64(612);
+    w.WriteFloat64(792);
+    for (int i = 0; i < 9; ++i) w.WriteText("");    // information texts
+    for (int i = 0; i < 4; ++i) w.WriteBool(true);  // encrypted, print, copy, modify
+    w.WriteInt32(0);                                // signatures
+    w.WriteBool(false);                             // form
 }
 
 void LoadProductTexts() {

@@ -14,6 +14,7 @@
 
 #include "app/reader/pdf_tab_view_model.h"
 #include "engine/worker/pdf_worker_client.h"
+#include "engine/worker/pdf_worker_wire.h"
 
 namespace vantle::pdfvantle::testing {
 
@@ -35,6 +36,14 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<PdfWorkerLifetime>> started_;
 };
+
+// A worker that answers with replies written beforehand: each start takes the next script, and that worker
+// stops where its script ends. What the client sends is not read.
+PdfWorkerStarter ScriptedWorkers(std::vector<std::string> scripts);
+// The bytes the writer puts down.
+std::string Script(const std::function<void(pdfengine::PdfWireWriter&)>& write);
+// The reply to opening a document of one US Letter page.
+void OpenReply(pdfengine::PdfWireWriter& writer);
 
 // The product's string tables in English, as the program loads them.
 void LoadProductTexts();

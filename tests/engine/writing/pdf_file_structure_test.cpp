@@ -589,10 +589,11 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
     }
     // Thousands of object headers inside one long string, or thousands of offsets into one long word: each
-    // object would parse (and copy) the rest of it.
+    // object would parse (and copy) the rest of it. The reader's fixed allowance of parsed bytes costs seconds
+    // in a debug build, so the count is high enough that parsing every rest would cost far more than the bound.
     for (bool word : {false, true}) {
         SCOPED_TRACE(word ? "offsets into one word" : "headers inside one string");
-        const int headers = 4000;
+        const int headers = 12000;
         std::string text = "%PDF-1.7\n";
         std::vector<std::int64_t> offsets;
         for (int i = 1; i <= headers; ++i) {
@@ -626,7 +627,7 @@ TEST(PdfFileStructure, RepetitionDoesNotMultiplyWork) {
         } catch (const InvalidDataException& e) {
             EXPECT_STREQ(e.what(), "The file's objects overlap one another, so it cannot be read.");
         }
-        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(5));
+        EXPECT_LT(ThreadCpuClock::now() - started, WorkBound(20));
     }
     // A cross-reference stream whose W array lists a hundred thousand further fields of width 0 over a
     // hundred thousand rows: the fields beyond the third are not walked row by row.
