@@ -99,9 +99,10 @@ DialogFrame {
                             Accessible.name: cell.item.name
                             onToggled: cell.item.isSelected = checked
 
-                            // The card draws the frame; this is what it holds.
+                            // The card draws the frame; this is what it holds, above the card's own fill.
                             GridLayout {
                                 id: content
+                                z: 1
                                 x: 13
                                 y: 11
                                 width: card.width - 26

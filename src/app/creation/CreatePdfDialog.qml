@@ -47,11 +47,9 @@ DialogFrame {
             background: Theme.tokens["Vantle.SurfaceAltBrush"] ?? "transparent"
             borderThickness: [0, 0, 1, 0]
             borderBrush: Theme.tokens["Vantle.BorderBrush"] ?? "gray"
+            padding: ({ left: 12, top: 18, right: 12, bottom: 18 })
 
             Column {
-                x: 12
-                y: 18
-                width: pane.width - 24
                 Row {
                     spacing: 10
                     leftPadding: 6
@@ -61,6 +59,7 @@ DialogFrame {
                         height: 34
                         background: Theme.tokens["Vantle.AccentSubtleBrush"] ?? "transparent"
                         cornerRadius: 10
+                        fillContent: false
                         VIcon {
                             icon: "Icon.FilePlus"
                             width: 17

@@ -61,6 +61,8 @@ DialogFrame {
                     height: 38
                     background: Theme.tokens["Vantle.AccentSubtleBrush"] ?? "transparent"
                     cornerRadius: 10
+                    // The icon keeps its own size in the middle of the badge.
+                    fillContent: false
                     VIcon {
                         icon: "Icon.TextBox"
                         width: 18

@@ -116,7 +116,9 @@ TEST(FieldPropertiesViewModel, ToSpecBuildsTheRecordOfEachType) {
         EXPECT_FALSE(spec.ReadOnly);
         EXPECT_TRUE(spec.Multiline);
         EXPECT_EQ(spec.Options.has_value(), c.hasOptions);
-        if (c.hasOptions) EXPECT_EQ(*spec.Options, (std::vector<std::string>{"One", "Two"}));
+        if (c.hasOptions) {
+            EXPECT_EQ(*spec.Options, (std::vector<std::string>{"One", "Two"}));
+        }
         EXPECT_EQ(spec.Value, "v");
         EXPECT_EQ(spec.FontSize, 0);
         EXPECT_EQ(spec.ExportValue, c.exportValue);
