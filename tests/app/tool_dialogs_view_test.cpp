@@ -201,6 +201,15 @@ TEST_F(ToolDialogsViewTest, ExportHasNoDefaultButtonAndABadRangeDisablesExport) 
     const QList<QQuickItem*> cards = FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
     ASSERT_EQ(cards.size(), 8);
     EXPECT_TRUE(cards[4]->property("checked").toBool());
+    // An unselected card shows its name above its own fill: dark text pixels on the light theme.
+    const QList<QQuickItem*> names = FindItems(cards[0], QStringLiteral("formatName"));
+    ASSERT_EQ(names.size(), 1);
+    const QImage shot = dialog_->Window()->grabWindow();
+    const QRect area = names[0]->mapRectToScene(QRectF(0, 0, names[0]->width(), names[0]->height())).toRect();
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) inked += shot.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(inked, 20);
     QSignalSpy selected(&model, &ExportViewModel::selectedChanged);
     Click(cards[5]);
     EXPECT_EQ(selected.count(), 1);
