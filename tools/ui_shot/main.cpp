@@ -2,6 +2,8 @@
 // the real window system, or with QT_QPA_PLATFORM=offscreen.
 //
 //   ui_shot [--theme light|dark|high-contrast|nord|...] [--view file.qml] [--size WxH] -o out.png
+//   ui_shot [--theme ...] --dialog field-properties|create-pdf-blank|create-pdf-images|create-pdf-text|export|inspect
+//           -o out.png            (a tool dialog over a sample model, at its own size, in English)
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCommandLineParser>
@@ -13,8 +15,14 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+
+#include "app/pdf_module.h"
+#include "localization/localizer.h"
+#include "localization/string_table.h"
+#include "sample_dialogs.h"
 
 #include "core/settings/app_settings.h"
 #include "ui/themes/icon_geometry.h"
@@ -27,6 +35,8 @@
 
 Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_PdfVantlePlugin)
 
 namespace {
 
@@ -62,6 +72,8 @@ int main(int argc, char** argv) {
     parser.addOption({"theme", "The theme (light, dark, high-contrast, nord, ...).", "theme", "light"});
     parser.addOption({"view", "A QML file to render instead of the gallery.", "file"});
     parser.addOption({"size", "The window size, WxH.", "size", "1100x1000"});
+    parser.addOption({"dialog", "A tool dialog over a sample model: " +
+                                    vantle::ui_shot::SampleDialogNames().join(", ") + ".", "name"});
     parser.addOption({{"o", "output"}, "The PNG to write.", "file"});
     parser.process(app);
     const auto theme = ThemeNamed(parser.value("theme"));
@@ -80,6 +92,29 @@ int main(int argc, char** argv) {
     vantle::AppSettings settings;
     settings.Theme = *theme;
     vantle::ThemeManager::ApplyAppearance(&resources, &settings, QStringLiteral("#D63B3B"));
+
+    if (parser.isSet("dialog")) {
+        auto localizer = std::make_shared<vantle::Localizer>();
+        localizer->AddAssembly(vantle::StringTable::PlatformResourceFolder);
+        localizer->AddAssembly(vantle::pdfvantle::PdfModule::StringsResource);
+        localizer->SetCulture("en");
+        vantle::Localizer::SetCurrent(localizer);
+        QTemporaryDir folder;
+        std::unique_ptr<vantle::DialogWindow> dialog =
+            vantle::ui_shot::MakeSampleDialog(parser.value("dialog"), folder.path());
+        if (!dialog) {
+            std::fprintf(stderr, "ui_shot: no dialog named %s\n", qPrintable(parser.value("dialog")));
+            return 2;
+        }
+        dialog->Window()->show();
+        int result = 1;
+        QTimer::singleShot(1500, [&] {
+            result = dialog->Window()->grabWindow().save(parser.value("output")) ? 0 : 1;
+            app.quit();
+        });
+        app.exec();
+        return result;
+    }
 
     QQmlEngine engine;
     vantle::PrepareQmlEngine(engine);

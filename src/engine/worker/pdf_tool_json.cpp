@@ -300,6 +300,80 @@ std::optional<PdfStructureCheck> ReadStructureCheck(std::string_view json) {
     return check;
 }
 
+std::optional<PdfInspection> ReadInspection(std::string_view json) {
+    static constexpr std::string_view checkStatuses[] = {"Pass", "Warning", "Fail"};
+    const auto object = RecordObject(json, "PdfInspection");
+    if (!object) return std::nullopt;
+    // Each member of a list item read as a member of a record.
+    const auto items = [](const Json& record, std::string_view name, const auto& read) {
+        const Json* m = FindJsonMember(record, name);
+        if (!m || m->is_null()) return;
+        if (!m->is_array()) WrongType(name, "an array");
+        for (const auto& item : *m) {
+            if (!item.is_object()) WrongType(name, "an array of objects");
+            read(item);
+        }
+    };
+    const auto member = [](const Json& record, std::string_view name, auto& field, const auto& read) {
+        if (const Json* m = FindJsonMember(record, name)) field = read(*m, name);
+    };
+    const auto text = [](const Json& v, std::string_view n) { return ReadText(v, n); };
+    const auto int32 = [](const Json& v, std::string_view n) { return ReadInt32(v, n); };
+    const auto int64 = [](const Json& v, std::string_view n) { return ReadInt64(v, n); };
+    const auto flag = [](const Json& v, std::string_view n) { return ReadBool(v, n); };
+    PdfInspection r;
+    member(*object, "fileSize", r.FileSize, int64);
+    member(*object, "version", r.Version, text);
+    member(*object, "pages", r.Pages, int32);
+    if (const Json* m = FindJsonMember(*object, "pageSizes"); m && !m->is_null()) {
+        if (!m->is_array()) WrongType("pageSizes", "an array");
+        for (const auto& item : *m) r.PageSizes.push_back(ReadText(item, "pageSizes"));
+    }
+    member(*object, "words", r.Words, int64);
+    member(*object, "characters", r.Characters, int64);
+    if (const Json* m = FindJsonMember(*object, "pagesWithoutText"); m && !m->is_null()) {
+        if (!m->is_array()) WrongType("pagesWithoutText", "an array");
+        for (const auto& item : *m) r.PagesWithoutText.push_back(ReadInt32(item, "pagesWithoutText"));
+    }
+    member(*object, "images", r.Images, int32);
+    member(*object, "annotations", r.Annotations, int32);
+    member(*object, "links", r.Links, int32);
+    member(*object, "formFields", r.FormFields, int32);
+    member(*object, "bookmarks", r.Bookmarks, int32);
+    member(*object, "signatures", r.Signatures, int32);
+    member(*object, "encrypted", r.Encrypted, flag);
+    member(*object, "tagged", r.Tagged, flag);
+    member(*object, "language", r.Language, text);
+    member(*object, "title", r.Title, text);
+    member(*object, "author", r.Author, text);
+    member(*object, "producer", r.Producer, text);
+    member(*object, "pdfAClaim", r.PdfAClaim, text);
+    member(*object, "javaScripts", r.JavaScripts, int32);
+    items(*object, "fonts", [&](const Json& item) {
+        PdfFontInfo font;
+        member(item, "name", font.Name, text);
+        member(item, "embedded", font.Embedded, flag);
+        member(item, "pages", font.Pages, int32);
+        r.Fonts.push_back(std::move(font));
+    });
+    items(*object, "attachments", [&](const Json& item) {
+        PdfAttachmentInfo attachment;
+        member(item, "name", attachment.Name, text);
+        member(item, "size", attachment.Size, int64);
+        r.Attachments.push_back(std::move(attachment));
+    });
+    items(*object, "accessibility", [&](const Json& item) {
+        PdfCheck check;
+        member(item, "id", check.Id, text);
+        if (const Json* m = FindJsonMember(item, "status"))
+            check.Status = static_cast<PdfCheckStatus>(ReadEnum(*m, "status", checkStatuses));
+        member(item, "detail", check.Detail, text);
+        r.Accessibility.push_back(std::move(check));
+    });
+    member(*object, "scannedPages", r.ScannedPages, int32);
+    return r;
+}
+
 std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json) {
     const auto object = RecordObject(json, "PdfQualityPreview");
     if (!object) return std::nullopt;

@@ -72,6 +72,8 @@ std::optional<PdfRect> ReadRect(std::string_view json);
 std::optional<std::vector<std::string>> ReadTexts(std::string_view json);
 // The problem list stays empty when the text has none.
 std::optional<PdfStructureCheck> ReadStructureCheck(std::string_view json);
+// The report of "inspect"; lists stay empty when the text has none.
+std::optional<PdfInspection> ReadInspection(std::string_view json);
 std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json);
 
 // Building blocks for the records of the set that are written elsewhere in the engine.

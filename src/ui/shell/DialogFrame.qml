@@ -1,8 +1,9 @@
 // The window of a modal tool dialog around its view model, built by DialogWindow (C++). The dialog's file is a
 // DialogFrame holding one content item: the frame lays it across the window's width and, unless the dialog is
 // resizable, keeps the width fixed and takes the item's implicit height. Escape runs the cancelling command and
-// Enter the confirming one (where the dialog names one); neither closes the window by itself: the model asks
-// for that. The content is mirrored for right-to-left languages.
+// Enter the confirming one (where the dialog names one, and unless a text box of several lines has the focus);
+// neither closes the window by itself: the model asks for that. The content is mirrored for right-to-left
+// languages.
 //
 // Stack the content with Columns rather than ColumnLayouts inside ColumnLayouts: Qt 6.4 leaves a layout nested in
 // another layout stale for good when its content changes size while the window is being built (wrapping texts
@@ -64,7 +65,9 @@ ApplicationWindow {
     }
     Shortcut {
         sequences: ["Return", "Enter"]
+        // A text box of several lines takes Enter as a line break.
         enabled: window.confirmCommand !== null && window.confirmCommand.enabled
+                 && !(window.activeFocusItem instanceof TextEdit)
         onActivated: window.confirmCommand.execute()
     }
 

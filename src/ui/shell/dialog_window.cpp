@@ -7,9 +7,33 @@
 
 #include "common/errors.h"
 #include "localization/localizer.h"
+#include "ui/shell/command.h"
 #include "ui/themes/qml_engine.h"
 
 namespace vantle {
+
+bool DialogViewModel::Idle() const {
+    for (const AsyncCommand* command : findChildren<AsyncCommand*>())
+        if (command->IsRunning()) return false;
+    return true;
+}
+
+void DialogViewModel::ReleaseWhenIdle() {
+    if (releasing_) return;
+    releasing_ = true;
+    if (Idle()) {
+        deleteLater();
+        return;
+    }
+    // Every command ends its task on the UI thread; deleting later lets the last one finish its frame.
+    for (AsyncCommand* command : findChildren<AsyncCommand*>()) {
+        connect(command, &AsyncCommand::runningChanged, this, [this] {
+            if (deleting_ || !Idle()) return;
+            deleting_ = true;
+            deleteLater();
+        });
+    }
+}
 
 DialogWindow::DialogWindow(DialogViewModel* vm, const QUrl& url, QWindow* owner,
                            const QVariantMap& properties, QObject* parent)

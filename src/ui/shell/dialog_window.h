@@ -40,9 +40,20 @@ public:
     // The window has closed, whichever way it was closed. Nothing by default.
     virtual void OnClosed() {}
 
+    // The owner's release of a model whose work may outlive its window (a command still awaiting the worker
+    // or a file): deletes the model later, on the event loop, once none of its asynchronous commands runs;
+    // at once when none does. The owner calls it instead of deleting the model.
+    void ReleaseWhenIdle();
+
 signals:
     // Asks the window to close; the model has stored its outcome before.
     void CloseRequested();
+
+private:
+    bool Idle() const;
+
+    bool releasing_ = false;
+    bool deleting_ = false;
 };
 
 class DialogWindow : public QObject {

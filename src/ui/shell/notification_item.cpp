@@ -1,7 +1,6 @@
 #include "ui/shell/notification_item.h"
 
-#include <QLocale>
-
+#include "ui/shell/culture_format.h"
 #include "ui/shell/ui_text.h"
 
 namespace vantle {
@@ -60,8 +59,7 @@ IconGeometry* NotificationItem::Icon() const {
 }
 
 QString NotificationItem::TimeText() const {
-    const QLocale locale(QString::fromStdString(Localizer::Current()->FormatCulture()));
-    return locale.toString(timestamp_.time(), QLocale::ShortFormat);
+    return FormatShortTime(timestamp_.time());
 }
 
 }  // namespace vantle

@@ -64,6 +64,14 @@ void QObjectListModel::RemoveAt(int index) {
     emit countChanged();
 }
 
+void QObjectListModel::Move(int from, int to) {
+    if (from == to) return;
+    // Qt names the row before which the moved row lands, counted before the move.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    items_.move(from, to);
+    endMoveRows();
+}
+
 bool QObjectListModel::Remove(QObject* item) {
     const int index = IndexOf(item);
     if (index < 0) return false;

@@ -46,6 +46,8 @@ public:
     // Puts another object in a row: views see the row's data change, not a removal and an insertion.
     void Replace(int index, QObject* item);
     void RemoveAt(int index);
+    // Moves the item at `from` to `to` (both valid indexes) in one move: views keep the row's delegate.
+    void Move(int from, int to);
     // False when the item is not in the list.
     bool Remove(QObject* item);
     void Clear();

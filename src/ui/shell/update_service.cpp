@@ -1,6 +1,5 @@
 #include "ui/shell/update_service.h"
 
-#include <QLocale>
 #include <QQuickWindow>
 #include <QWindow>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "core/updates/update_exception.h"
 #include "core/updates/update_installer.h"
 #include "core/updates/update_keys.h"
+#include "ui/shell/culture_format.h"
 #include "ui/shell/shell_view_model.h"
 #include "ui/shell/ui_task.h"
 #include "ui/shell/ui_text.h"
@@ -216,11 +216,8 @@ QString UpdateService::StatusText() const {
         case UpdateStatus::Checking:
             return Text("update.status.checking");
         case UpdateStatus::UpToDate:
-            if (lastChecked_) {
-                const QLocale locale(QString::fromStdString(Localizer::Current()->FormatCulture()));
-                return Format("update.status.upToDate",
-                              locale.toString(lastChecked_->toLocalTime().time(), QLocale::ShortFormat));
-            }
+            if (lastChecked_)
+                return Format("update.status.upToDate", FormatShortTime(lastChecked_->toLocalTime().time()));
             break;
         case UpdateStatus::Available:
             if (offer_) {

@@ -1,0 +1,392 @@
+// The windows of the field properties, create-PDF, export and document report dialogs over their real models,
+// offscreen and without any QML warning: the Vantle style, what each shows for its model, Enter and Escape,
+// the picture buttons (a move is one model move), the export button under a bad range, and the report closing
+// at once while a check runs.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <qcoro/qcorotimer.h>
+
+#include "app/conversion/export_dialog.h"
+#include "app/conversion/inspect_dialog.h"
+#include "app/creation/create_pdf_dialog.h"
+#include "app/forms/field_properties_dialog.h"
+#include "app/ocr/ocr_test_support.h"
+#include "app/reader/page_bitmap.h"
+#include "common/errors.h"
+#include "core/async.h"
+#include "core/settings/app_settings.h"
+#include "support/temp_dir.h"
+#include "ui/shell/dialog_service.h"
+#include "ui/shell/fake_dialog_service.h"
+#include "ui/shell/shell_test_support.h"
+#include "ui/support/qml_test.h"
+#include "ui/themes/theme_catalog.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+#include "ui/themes/ui_fonts.h"
+
+Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
+Q_IMPORT_QML_PLUGIN(Vantle_PdfVantlePlugin)
+
+namespace vantle::pdfvantle {
+namespace {
+
+using pdfengine::PdfCheckStatus;
+using pdfengine::PdfFieldType;
+using pdfengine::PdfInspection;
+using pdfengine::PdfStructureCheck;
+using pdfengine::PdfStructureStatus;
+using testing::ProductTexts;
+using vantle::testing::FakeDialogService;
+using vantle::testing::PumpUntil;
+using vantle::testing::TempDir;
+
+class ToolDialogsViewTest : public vantle::testing::QmlTest {
+protected:
+    void SetUp() override {
+        UseProgramStyle();
+        QmlTest::SetUp();
+        if (IsSkipped()) return;
+        ThemeCatalog::Register(&ThemeResources::Application());
+        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
+        AppSettings settings;
+        settings.Theme = ThemePreference::Light;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        owner_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow { width: 1100; height: 900 }"));
+        ASSERT_NE(owner_, nullptr);
+        owner_->show();
+        service_ = std::make_unique<DialogService>(owner_, &Engine());
+    }
+    void TearDown() override {
+        dialog_.reset();
+        showing_.reset();
+        service_.reset();
+        QmlTest::TearDown();
+    }
+
+    // Shows the window modally over the owner, as the reader does.
+    void Show(std::unique_ptr<DialogWindow> dialog) {
+        dialog_ = std::move(dialog);
+        shown_ = false;
+        showing_.emplace([](DialogService& service, QWindow* window, bool& shown) -> QCoro::Task<> {
+            auto showing = service.ShowDialogAsync(window);
+            co_await showing;
+            shown = true;
+        }(*service_, dialog_->Window(), shown_));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_->Window()));
+        Settle();
+    }
+    static void Settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+    QQuickItem* Item(const char* name) const {
+        auto* item = qobject_cast<QQuickItem*>(dialog_->FindNamed(QString::fromLatin1(name)));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+    bool Shown(const char* name) const {
+        QQuickItem* item = Item(name);
+        return item && item->isVisible();
+    }
+    void Click(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(dialog_->Window(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        Settle();
+    }
+    void Key(Qt::Key key) {
+        QTest::keyClick(dialog_->Window(), key);
+        Settle();
+    }
+    bool Closed() { return PumpUntil([&] { return shown_; }); }
+    // A model that outlives its window (the window goes first in TearDown).
+    template <typename T, typename... Args>
+    T& Keep(Args&&... args) {
+        auto model = std::make_unique<T>(std::forward<Args>(args)...);
+        T& kept = *model;
+        models_.push_back(std::move(model));
+        return kept;
+    }
+
+    ProductTexts texts_{"en"};
+    TempDir dir;
+    FakeDialogService dialogs;
+    std::vector<std::unique_ptr<QObject>> models_;
+    QQuickWindow* owner_ = nullptr;
+    std::unique_ptr<DialogService> service_;
+    std::unique_ptr<DialogWindow> dialog_;
+    std::optional<QCoro::Task<>> showing_;
+    bool shown_ = false;
+};
+
+TEST_F(ToolDialogsViewTest, FieldPropertiesShowsWhatTheTypeHasAndEnterRunsOkOnlyWhenItCan) {
+    EXPECT_THROW(FieldPropertiesDialog(nullptr), ArgumentNullException);
+    auto& model = Keep<FieldPropertiesViewModel>(PdfFieldType::ComboBox, QStringLiteral("Choice1"),
+                                                 QSet<QString>{QStringLiteral("Taken")}, true);
+    Show(std::make_unique<FieldPropertiesDialog>(&model, owner_));
+    QQuickWindow* window = dialog_->Window();
+    EXPECT_TRUE(Item("okButton")->property("background").value<QObject*>()->inherits("vantle::VBox"));
+    EXPECT_EQ(window->width(), 520);
+    EXPECT_EQ(window->title(), "Field properties");
+    EXPECT_EQ(Item("typeName")->property("text").toString(), "Drop-down list");
+    EXPECT_TRUE(Shown("choices"));
+    EXPECT_FALSE(Shown("valueWhenOn"));
+    EXPECT_FALSE(Shown("textSize"));
+    EXPECT_FALSE(Shown("radioNote"));
+    EXPECT_FALSE(Shown("multilineBox"));
+
+    // No choice yet: Enter does nothing.
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(model.Accepted());
+    // A taken name shows its problem; typing the choices and a free name enables OK.
+    model.SetName(QStringLiteral("Taken"));
+    Settle();
+    EXPECT_TRUE(Shown("nameProblem"));
+    EXPECT_EQ(Item("nameProblem")->property("text").toString(), "Another field already has this name.");
+    Item("optionsBox")->forceActiveFocus();
+    for (const char* c = "Red"; *c; ++c) QTest::keyClick(window, *c);
+    QTest::keyClick(window, Qt::Key_Return);
+    for (const char* c = "Blue"; *c; ++c) QTest::keyClick(window, *c);
+    Settle();
+    EXPECT_EQ(model.Options(), (QStringList{"Red", "Blue"}));
+    EXPECT_FALSE(model.Accepted());
+    EXPECT_FALSE(Item("okButton")->isEnabled());
+    Item("nameBox")->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Backspace);
+    Settle();
+    EXPECT_EQ(model.Name(), "Take");
+    EXPECT_FALSE(Shown("nameProblem"));
+    EXPECT_TRUE(Item("okButton")->isEnabled());
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(model.Accepted());
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(ToolDialogsViewTest, FieldPropertiesEscapeCancelsAndTheTextSizeBoxMayBeCleared) {
+    auto& model = Keep<FieldPropertiesViewModel>(PdfFieldType::Text, QStringLiteral("Name"),
+                                                 QSet<QString>{QStringLiteral("Name")}, false);
+    Show(std::make_unique<FieldPropertiesDialog>(&model, owner_));
+    EXPECT_TRUE(Shown("textSize"));
+    EXPECT_TRUE(Shown("multilineBox"));
+    EXPECT_FALSE(Shown("choices"));
+    auto* size = Item("fontSizeBox");
+    auto* text = qobject_cast<QQuickItem*>(dialog_->FindNamed(QStringLiteral("numberText")));
+    ASSERT_NE(text, nullptr);
+    text->forceActiveFocus();
+    QTest::keyClick(dialog_->Window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dialog_->Window(), Qt::Key_Backspace);
+    QTest::keyClick(dialog_->Window(), Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(model.FontSize(), std::nullopt);
+    EXPECT_FALSE(size->property("value").isValid());
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(model.Accepted());
+    EXPECT_EQ(model.ToSpec(0, {}, {}).FontSize, 0);
+}
+
+TEST_F(ToolDialogsViewTest, ExportHasNoDefaultButtonAndABadRangeDisablesExport) {
+    auto& model = Keep<ExportViewModel>(10, 4, pdfengine::PdfExportFormat::Html);
+    Show(std::make_unique<ExportDialog>(&model, owner_));
+    EXPECT_EQ(dialog_->Window()->width(), 720);
+    const QList<QQuickItem*> cards = FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
+    ASSERT_EQ(cards.size(), 8);
+    EXPECT_TRUE(cards[4]->property("checked").toBool());
+    // An unselected card shows its name above its own fill: dark text pixels on the light theme.
+    const QList<QQuickItem*> names = FindItems(cards[0], QStringLiteral("formatName"));
+    ASSERT_EQ(names.size(), 1);
+    const QImage shot = dialog_->Window()->grabWindow();
+    const QRect area = names[0]->mapRectToScene(QRectF(0, 0, names[0]->width(), names[0]->height())).toRect();
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) inked += shot.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(inked, 20);
+    QSignalSpy selected(&model, &ExportViewModel::selectedChanged);
+    Click(cards[5]);
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(model.Selected()->Format(), pdfengine::PdfExportFormat::Markdown);
+    EXPECT_FALSE(cards[4]->property("checked").toBool());
+
+    EXPECT_FALSE(Shown("rangeBox"));
+    model.SetScopeIndex(2);
+    Settle();
+    EXPECT_TRUE(Shown("rangeBox"));
+    EXPECT_TRUE(Shown("problemLine"));
+    EXPECT_FALSE(Item("exportButton")->isEnabled());
+    Item("rangeBox")->forceActiveFocus();
+    for (const char* c = "2-3"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    Settle();
+    EXPECT_EQ(model.Pages(), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(Item("exportButton")->isEnabled());
+    EXPECT_FALSE(Shown("problemLine"));
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(model.Accepted());
+    EXPECT_TRUE(dialog_->Window()->isVisible());
+    Click(Item("exportButton"));
+    EXPECT_TRUE(model.Accepted());
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(ToolDialogsViewTest, ExportEscapeCancels) {
+    auto& model = Keep<ExportViewModel>(3, 1, pdfengine::PdfExportFormat::WordText);
+    Show(std::make_unique<ExportDialog>(&model, owner_));
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(model.Accepted());
+}
+
+TEST_F(ToolDialogsViewTest, CreatePdfSwitchesKindsAndMovesAPictureInOneMove) {
+    QStringList paths;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        paths << QString::fromStdString((dir / name).string());
+        ASSERT_TRUE(image.save(paths.back()));
+    }
+    auto& model = Keep<CreatePdfViewModel>(dialogs);
+    Show(std::make_unique<CreatePdfDialog>(&model, owner_));
+    EXPECT_EQ(dialog_->Window()->width(), 900);
+    EXPECT_TRUE(Shown("blankSection"));
+    EXPECT_FALSE(Shown("imagesSection"));
+    EXPECT_FALSE(Shown("problemBox"));
+    EXPECT_TRUE(Item("createButton")->isEnabled());
+
+    Click(Item("kind1"));
+    EXPECT_EQ(model.KindIndex(), 1);
+    EXPECT_TRUE(Shown("imagesSection"));
+    EXPECT_FALSE(Shown("blankSection"));
+    EXPECT_EQ(Item("kindTitle")->property("text").toString(), "From images");
+    EXPECT_TRUE(Shown("emptyText"));
+    EXPECT_FALSE(Item("createButton")->isEnabled());
+
+    dialogs.filesToOpen = paths;
+    Click(Item("addImagesButton"));
+    ASSERT_TRUE(PumpUntil([&] { return model.Images()->Count() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return !model.Images()->At<CreateImageItem>(2)->Thumbnail().isNull(); }));
+    Settle();
+    EXPECT_FALSE(Shown("emptyText"));
+    QList<QQuickItem*> rows = FindItems(dialog_->Window()->contentItem(), QStringLiteral("imageRow"));
+    ASSERT_EQ(rows.size(), 3);
+    const QList<QQuickItem*> thumbnails = FindItems(dialog_->Window()->contentItem(), QStringLiteral("thumbnail"));
+    ASSERT_EQ(thumbnails.size(), 3);
+    auto* bitmap = qobject_cast<PageBitmap*>(thumbnails[0]);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_FALSE(bitmap->Image().isNull());
+    EXPECT_FALSE(Item("moveUpButton")->isEnabled());
+
+    Click(rows[0]);
+    EXPECT_EQ(model.SelectedImage(), model.Images()->At<CreateImageItem>(0));
+    QSignalSpy moved(model.Images(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(model.Images(), &QAbstractItemModel::rowsRemoved);
+    Click(Item("moveDownButton"));
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(model.Images()->At<CreateImageItem>(1)->Name(), "a.png");
+    Click(Item("removeButton"));
+    EXPECT_EQ(model.Images()->Count(), 2);
+    EXPECT_TRUE(Item("createButton")->isEnabled());
+
+    Click(Item("kind2"));
+    EXPECT_TRUE(Shown("textSection"));
+    EXPECT_FALSE(Item("createButton")->isEnabled());
+    Item("textEditor")->forceActiveFocus();
+    for (const char* c = "Hi"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    // Enter is a line break in the editor, not Create.
+    QTest::keyClick(dialog_->Window(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(model.Text(), "Hi\n");
+    EXPECT_FALSE(model.Result().has_value());
+    EXPECT_TRUE(Item("createButton")->isEnabled());
+    Click(Item("createButton"));
+    EXPECT_TRUE(Closed());
+    ASSERT_TRUE(model.Result().has_value());
+    EXPECT_TRUE(std::holds_alternative<pdfengine::TextPdfRequest>(*model.Result()));
+    // The window has closed: the thumbnails are released.
+    for (QObject* item : model.Images()->Items())
+        EXPECT_TRUE(static_cast<CreateImageItem*>(item)->Thumbnail().isNull());
+}
+
+TEST_F(ToolDialogsViewTest, CreatePdfShowsATooLargeNoticeAndEscapeLeavesNoResult) {
+    vantle::testing::WriteFile(dir / "big.md", std::string(CreatePdfViewModel::MaxTextBytes + 1, 'x'));
+    auto& model = Keep<CreatePdfViewModel>(dialogs);
+    Show(std::make_unique<CreatePdfDialog>(&model, owner_));
+    WaitFor(model.LoadTextFileAsync(QString::fromStdString((dir / "big.md").string())));
+    Settle();
+    EXPECT_TRUE(Shown("problemBox"));
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(model.Result().has_value());
+}
+
+TEST_F(ToolDialogsViewTest, TheReportShowsTheStructureStatesAndClosesAtOnceWhileACheckRuns) {
+    PdfInspection report;
+    report.Pages = 3;
+    report.ScannedPages = 3;
+    report.Images = 0;
+    report.Fonts = {{"Helvetica", false, 3}, {"NimbusRoman", true, 1}};
+    report.Accessibility = {{"tagged", PdfCheckStatus::Pass, ""}, {"title", PdfCheckStatus::Warning, ""}};
+    report.PageSizes = {"612 × 792 pt (3)"};
+    std::optional<std::optional<PdfStructureCheck>> answer;
+    bool hold = false;
+    InspectViewModel::CheckWork check = [&]() -> QCoro::Task<std::optional<PdfStructureCheck>> {
+        while (hold) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await pause;
+        }
+        co_return answer.value_or(std::nullopt);
+    };
+    InspectViewModel::Work nothing = []() -> QCoro::Task<> { co_return; };
+    auto* model = new InspectViewModel(QStringLiteral("report.pdf"), report, nothing, nothing, check, nothing);
+    Show(std::make_unique<InspectDialog>(model, owner_));
+    EXPECT_EQ(FindItems(dialog_->Window()->contentItem(), QStringLiteral("fact")).size(), 12);
+    EXPECT_FALSE(Shown("structureBox"));
+    EXPECT_FALSE(Shown("repairButton"));
+    EXPECT_FALSE(Item("extractImagesButton")->isEnabled());
+    EXPECT_FALSE(Item("extractAttachmentsButton")->isEnabled());
+    EXPECT_TRUE(Shown("fonts"));
+    EXPECT_FALSE(Shown("attachments"));
+
+    answer = PdfStructureCheck{PdfStructureStatus::Repairable, {"xref offset wrong"}};
+    Click(Item("checkButton"));
+    ASSERT_TRUE(PumpUntil([&] { return model->HasStructure(); }));
+    Settle();
+    EXPECT_TRUE(Shown("structureBox"));
+    EXPECT_TRUE(Shown("repairButton"));
+    answer = PdfStructureCheck{PdfStructureStatus::Sound, {}};
+    Click(Item("checkButton"));
+    ASSERT_TRUE(PumpUntil([&] { return model->StructureSound(); }));
+    Settle();
+    EXPECT_TRUE(Shown("structureBox"));
+    EXPECT_FALSE(Shown("repairButton"));
+
+    // A check in flight: the work buttons wait, Escape closes at once, the model goes when the check ends.
+    hold = true;
+    Click(Item("checkButton"));
+    EXPECT_TRUE(model->IsWorking());
+    EXPECT_FALSE(Item("checkButton")->isEnabled());
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    // The reader drops the window, then releases the model.
+    dialog_.reset();
+    QPointer<InspectViewModel> watched = model;
+    model->ReleaseWhenIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watched.isNull());
+    hold = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }));
+}
+
+}  // namespace
+}  // namespace vantle::pdfvantle
