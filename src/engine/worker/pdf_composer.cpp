@@ -1,6 +1,7 @@
 #include "engine/worker/pdf_composer.h"
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -75,6 +76,43 @@ std::unique_ptr<PdfDocument> CarryFormsAndProtection(std::unique_ptr<PdfDocument
     return PdfDocument::Open(after, password);
 }
 
+// The pages the redactions among the edits name.
+std::set<std::int32_t> RedactedPages(std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
+    std::set<std::int32_t> pages;
+    for (const auto& edit : edits) {
+        if (!PdfDocument::IsRedaction(edit.get()) || !edit->Pages()) continue;
+        pages.insert(edit->Pages()->begin(), edit->Pages()->end());
+    }
+    return pages;
+}
+
+// PDFium drops the inline pictures of a page whose content it writes anew: qpdf turns them into picture
+// objects first. It also tells which objects hold the pages' content now, so that what they held can be
+// emptied once the redaction wrote new content (something else may still refer to them). The document
+// returned reads from the work folder, which must outlive it.
+std::unique_ptr<PdfDocument> PrepareForRedaction(
+    std::unique_ptr<PdfDocument> document, const std::set<std::int32_t>& pages,
+    std::optional<PrivateTempFolder>& work, std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+    std::ostringstream saved(std::ios::binary);
+    document->Save(saved, false, false);
+    const std::string bytes = std::move(saved).str();
+    const std::optional<std::string> password = document->Password();
+    const std::vector<std::uint8_t> prepared = PdfSecurity::PrepareRedaction(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), password, pages,
+        contents);
+    if (!work) work.emplace("vantle-compose");
+    const auto path = *work / "redacting.pdf";
+    {
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(prepared.data()),
+                     static_cast<std::streamsize>(prepared.size()));
+        stream.flush();
+        if (!stream) throw IOException("The work file could not be written.");
+    }
+    document->Dispose();
+    return PdfDocument::Open(path, password);
+}
+
 }  // namespace
 
 PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::span<const PdfPagePlan> plan,
@@ -105,6 +143,9 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
     }
     if (!document)
         document = CarryFormsAndProtection(PdfDocument::Compose(sources, plan), sources, plan, work);
+    std::map<std::int32_t, std::vector<std::int32_t>> oldContents;
+    if (const std::set<std::int32_t> redacted = RedactedPages(pageEdits); !redacted.empty())
+        document = PrepareForRedaction(std::move(document), redacted, work, oldContents);
     document->Apply(pageEdits);
 
     std::ostringstream saved(std::ios::binary);
@@ -121,7 +162,13 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
             // as unreferenced objects.
             if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
             // A protected document stays protected: qpdf reads it with the password it was opened with.
-            file = PdfSecurity::RemoveUnused(file, document->Password());
+            QpdfJobs::RedactionCleanup cleanup;
+            cleanup.Pictures = document->TakePictureReplacements();
+            for (const std::int32_t page : document->RedactedPages()) {
+                const auto& old = oldContents[page];
+                cleanup.OldContents.insert(cleanup.OldContents.end(), old.begin(), old.end());
+            }
+            file = PdfSecurity::RemoveUnused(file, document->Password(), &cleanup);
             PdfOutputCheck::Expect(file, document->Password(), document->PageCount());
         }
         composed.Bytes.assign(file.begin(), file.end());
