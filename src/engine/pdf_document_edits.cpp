@@ -94,7 +94,7 @@ void RunContent(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& content = As<PdfContentEdit>(edit);
     const DocumentHandle document = state.Handle();
     ForPages(state, *content.Pages(),
-             [&](PageHandle page, std::int32_t) { ApplyContent(document, page, content); });
+             [&](PageHandle page, std::int32_t index) { ApplyContent(document, page, index, content); });
 }
 
 void RunTextLayer(PdfDocument::State& state, const PdfPageEdit& edit) {

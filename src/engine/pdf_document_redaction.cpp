@@ -133,17 +133,6 @@ void PaintRgb(std::vector<std::uint8_t>& rgb, std::int32_t width, const PixelBox
     }
 }
 
-// What a page rendered (annotations and fields left out) at a scale, and how its pixels map to page space.
-struct PageRender {
-    std::vector<std::uint8_t> Pixels;  // BGRA, stride Width * 4
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    PixelScale Scale;
-    double DisplayHeight = 0;
-    Matrix ToPage{};
-    Matrix ToDisplay{};
-};
-
 void RenderPage(PageHandle page, std::int32_t width, std::int32_t height, std::vector<std::uint8_t>& pixels) {
     try {
         pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
@@ -272,55 +261,6 @@ void KeepColoursAsRendered(PageObjectHandle object) {
         Pdfium::FPDFPageObj_SetStrokeColor(object, r, g, b, a);
 }
 
-// Writes the page's content anew and makes sure it renders as expected outside the skipped areas: the page
-// is read back from what was written and rendered again. Objects where it differs first get their colours as
-// rendered in RGB; objects that still differ become pictures of the expected render. A page that still
-// differs fails the redaction rather than be written damaged.
-void WriteContentAsRendered(DocumentHandle document, PageHandle page, std::int32_t pageIndex,
-                            const PageRender& expected, std::span<const PdfRect> skipped) {
-    std::vector<PixelBox> skip;
-    for (const PdfRect& area : skipped)
-        skip.push_back(PixelRect(expected.Width, expected.Height, 2, expected.Scale, expected.DisplayHeight,
-                                 expected.ToDisplay, area));
-    const PdfRect box = VisibleBox(page);
-    for (int round = 0;; ++round) {
-        if (!Pdfium::FPDFPage_GenerateContent(page)) NotApplied();
-        std::vector<std::uint8_t> written;
-        {
-            ScopedPage reread(Pdfium::FPDF_LoadPage(document, pageIndex));
-            if (!reread) NotApplied();
-            RenderPage(reread.Get(), expected.Width, expected.Height, written);
-        }
-        const std::vector<std::int32_t> changed = ChangedPixels(expected, written, skip);
-        if (changed.empty()) return;
-        std::vector<PageObjectHandle> culprits;
-        std::vector<PdfRect> culpritBounds;
-        for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
-            PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
-            PdfRect bounds;
-            if (object == nullptr || !Bounds(object, bounds)) continue;
-            const PixelBox p = PixelRect(expected.Width, expected.Height, 1, expected.Scale,
-                                         expected.DisplayHeight, expected.ToDisplay, bounds);
-            if (p.X0 < p.X1 && p.Y0 < p.Y1 && ChangedIn(changed, expected.Width, p) > 0) {
-                culprits.push_back(object);
-                culpritBounds.push_back(bounds);
-            }
-        }
-        if (round == 2 || culprits.empty())
-            throw PdfException(PdfError::Unknown, "Page " + std::to_string(pageIndex + 1) +
-                                                      " could not be redacted without changing the rest of "
-                                                      "the page.");
-        for (std::size_t k = 0; k < culprits.size(); ++k) {
-            if (round == 0) {
-                KeepColoursAsRendered(culprits[k]);
-                continue;
-            }
-            if (!Pdfium::FPDFPage_RemoveObject(page, culprits[k])) NotApplied();
-            Pdfium::FPDFPageObj_Destroy(culprits[k]);
-            InsertPictureOf(document, page, expected, Clip(culpritBounds[k], box));
-        }
-    }
-}
 }  // namespace
 
 bool PdfDocument::IsRedaction(const PdfPageEdit* edit) {
@@ -408,6 +348,69 @@ void InsertPicture(DocumentHandle document, PageHandle page, std::span<const std
     Pdfium::FPDFPage_InsertObject(page, image.Release());
 }
 
+PageRender RenderForCheck(PageHandle page) {
+    const PdfRect box = VisibleBox(page);
+    const int turns = ((Pdfium::FPDFPage_GetRotation(page) % 4) + 4) % 4;
+    PageRender render;
+    render.ToPage = DisplayToPage(turns, box);
+    render.ToDisplay = Invert(render.ToPage);
+    const double wd = turns % 2 == 1 ? box.Height() : box.Width();
+    render.DisplayHeight = turns % 2 == 1 ? box.Width() : box.Height();
+    const double hd = render.DisplayHeight;
+    double scale = PdfDocument::RedactScale;
+    const auto budget = static_cast<double>(PdfDocument::MaxRenderPixels);
+    if ((scale * wd) * hd * scale > budget) scale = std::sqrt(budget / (wd * hd));
+    render.Width = std::max(1, CeilInt(wd * scale));
+    render.Height = std::max(1, CeilInt(hd * scale));
+    // The library stretches the page over the whole bitmap: pictures cut from it go back at its own scale.
+    render.Scale = {wd > 0 ? render.Width / wd : scale, hd > 0 ? render.Height / hd : scale};
+    RenderPage(page, render.Width, render.Height, render.Pixels);
+    return render;
+}
+
+void WriteContentAsRendered(DocumentHandle document, PageHandle page, std::int32_t pageIndex,
+                            const PageRender& expected, std::span<const PdfRect> skipped,
+                            const std::string& failure) {
+    std::vector<PixelBox> skip;
+    for (const PdfRect& area : skipped)
+        skip.push_back(PixelRect(expected.Width, expected.Height, 2, expected.Scale, expected.DisplayHeight,
+                                 expected.ToDisplay, area));
+    const PdfRect box = VisibleBox(page);
+    for (int round = 0;; ++round) {
+        if (!Pdfium::FPDFPage_GenerateContent(page)) NotApplied();
+        std::vector<std::uint8_t> written;
+        {
+            ScopedPage reread(Pdfium::FPDF_LoadPage(document, pageIndex));
+            if (!reread) NotApplied();
+            RenderPage(reread.Get(), expected.Width, expected.Height, written);
+        }
+        const std::vector<std::int32_t> changed = ChangedPixels(expected, written, skip);
+        if (changed.empty()) return;
+        std::vector<PageObjectHandle> culprits;
+        std::vector<PdfRect> culpritBounds;
+        for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
+            PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
+            PdfRect bounds;
+            if (object == nullptr || !Bounds(object, bounds)) continue;
+            const PixelBox p = PixelRect(expected.Width, expected.Height, 1, expected.Scale,
+                                         expected.DisplayHeight, expected.ToDisplay, bounds);
+            if (p.X0 < p.X1 && p.Y0 < p.Y1 && ChangedIn(changed, expected.Width, p) > 0) {
+                culprits.push_back(object);
+                culpritBounds.push_back(bounds);
+            }
+        }
+        if (round == 2 || culprits.empty()) throw PdfException(PdfError::Unknown, failure);
+        for (std::size_t k = 0; k < culprits.size(); ++k) {
+            if (round == 0) {
+                KeepColoursAsRendered(culprits[k]);
+                continue;
+            }
+            if (!Pdfium::FPDFPage_RemoveObject(page, culprits[k])) NotApplied();
+            Pdfium::FPDFPageObj_Destroy(culprits[k]);
+            InsertPictureOf(document, page, expected, Clip(culpritBounds[k], box));
+        }
+    }
+}
 bool TryPaintImage(PageHandle page, PageObjectHandle image, std::span<const PdfRect> areas,
                    std::uint32_t fill, std::vector<PdfPictureReplacement>& pictures) {
     Matrix matrix{};
@@ -510,21 +513,8 @@ bool Redact(DocumentHandle document, PageHandle page, std::int32_t pageIndex, st
     RequireSomethingUnder(page, pageIndex, taken, box);
 
     RemoveAnnotationsOver(page, taken);
-    const int turns = ((Pdfium::FPDFPage_GetRotation(page) % 4) + 4) % 4;
-    PageRender render;
-    render.ToPage = DisplayToPage(turns, box);
-    render.ToDisplay = Invert(render.ToPage);
-    const double wd = turns % 2 == 1 ? box.Height() : box.Width();
-    render.DisplayHeight = turns % 2 == 1 ? box.Width() : box.Height();
+    PageRender render = RenderForCheck(page);
     const double hd = render.DisplayHeight;
-    double scale = PdfDocument::RedactScale;
-    const auto budget = static_cast<double>(PdfDocument::MaxRenderPixels);
-    if ((scale * wd) * hd * scale > budget) scale = std::sqrt(budget / (wd * hd));
-    render.Width = std::max(1, CeilInt(wd * scale));
-    render.Height = std::max(1, CeilInt(hd * scale));
-    // The library stretches the page over the whole bitmap: pictures cut from it go back at its own scale.
-    render.Scale = {wd > 0 ? render.Width / wd : scale, hd > 0 ? render.Height / hd : scale};
-    RenderPage(page, render.Width, render.Height, render.Pixels);
     for (const PdfRect& area : shown)
         Paint(render.Pixels, render.Width,
               PixelRect(render.Width, render.Height, 1, render.Scale, hd, render.ToDisplay, area), fill);
@@ -561,7 +551,9 @@ bool Redact(DocumentHandle document, PageHandle page, std::int32_t pageIndex, st
         Pdfium::FPDFPath_SetDrawMode(rect.Get(), 1, false);
         Pdfium::FPDFPage_InsertObject(page, rect.Release());
     }
-    WriteContentAsRendered(document, page, pageIndex, render, shown);
+    WriteContentAsRendered(document, page, pageIndex, render, shown,
+                           "Page " + std::to_string(pageIndex + 1) +
+                               " could not be redacted without changing the rest of the page.");
     return true;
 }
 

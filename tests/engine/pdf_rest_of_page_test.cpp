@@ -306,6 +306,31 @@ TEST_F(RestOfPageTest, OldContentLeavesTheFileWhateverStillRefersToIt) {
     EXPECT_NE(testing::PageText(Out(), 1).find("Keptwords"), std::string::npos);
 }
 
+TEST_F(RestOfPageTest, MovingOneWordKeepsEverythingElse) {
+    const PdfRect moved{kArea.Left, kArea.Bottom - 60, kArea.Right, kArea.Top - 60};
+    for (const PageCase& c : PageCases()) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(In(), CasePdf(c.Drawing));
+        const auto objects = PdfDocument::Open(In())->GetContentObjects(0);
+        const auto word = std::find_if(objects.begin(), objects.end(),
+                                       [](const PdfContentObject& o) { return o.Text == kSecret; });
+        ASSERT_NE(word, objects.end());
+        auto edit = std::make_shared<PdfContentEdit>(0);
+        edit->Action = PdfContentAction::Move;
+        edit->Index = word->Index;
+        edit->Box = {word->Left, word->Bottom, word->Right, word->Top};
+        edit->Dy = -60;
+        WriteFile(Out(), testing::ComposeEdits(In(), std::nullopt, {edit}));
+        std::vector<PdfRect> skipped = c.Changing;
+        skipped.insert(skipped.end(), {kArea, moved});
+        const auto [poppler, pdfium] = Changes(skipped);
+        EXPECT_EQ(poppler, 0);
+        EXPECT_EQ(pdfium, 0);
+        const auto words = testing::BboxWords(Out(), 1);
+        EXPECT_NEAR(testing::FindWord(words, kSecret).YMax, 792 - 100 + 60, 3);
+    }
+}
+
 TEST_F(RestOfPageTest, DownsamplingChangesOnlyThePicture) {
     const PdfRect photo{300, 300, 400, 400};
     for (const PageCase& c : PageCases()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/native/pdfium_types.h"
@@ -21,6 +22,36 @@ struct PixelBox {
     std::int32_t Y1 = 0;
     bool operator==(const PixelBox&) const = default;
 };
+
+// Pixels per point across and down a page render: a render of a whole number of pixels is not exactly the
+// nominal scale in either direction.
+struct PixelScale {
+    double X = 1;
+    double Y = 1;
+};
+
+// What a page rendered (annotations and fields left out) at a scale, and how its pixels map to page space.
+struct PageRender {
+    std::vector<std::uint8_t> Pixels;  // BGRA, stride Width * 4
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    PixelScale Scale;
+    double DisplayHeight = 0;
+    native::Matrix ToPage{};
+    native::Matrix ToDisplay{};
+};
+
+// The page rendered as redaction and the check of written content see it, at RedactScale pixels per point
+// (less for a page beyond the pixel budget).
+PageRender RenderForCheck(native::PageHandle page);
+// Writes the page's content anew and makes sure it renders as expected outside the rectangles (page space)
+// that were meant to change: the page is read back from what was written and rendered again. Objects where it
+// differs first get their colours as PDFium renders them, in RGB (its content writer writes no other colour
+// space and would paint such colours black); objects that still differ become pictures of the expected
+// render. A page that still differs fails with the message rather than be written damaged.
+void WriteContentAsRendered(native::DocumentHandle document, native::PageHandle page, std::int32_t pageIndex,
+                            const PageRender& expected, std::span<const PdfRect> changing,
+                            const std::string& failure);
 
 // Removes the page's redaction marks and redacts their areas; true when the page changed. The
 // marked-content identifiers of the objects taken off or painted over are added to markedContent, and the
@@ -42,12 +73,6 @@ void RemoveAnnotationsOver(native::PageHandle page, std::span<const PdfRect> are
 // not stored as a stream of the file.
 bool TryPaintImage(native::PageHandle page, native::PageObjectHandle image, std::span<const PdfRect> areas,
                    std::uint32_t fill, std::vector<PdfPictureReplacement>& pictures);
-// Pixels per point across and down a page render: a render of a whole number of pixels is not exactly the
-// nominal scale in either direction.
-struct PixelScale {
-    double X = 1;
-    double Y = 1;
-};
 void InsertPicture(native::DocumentHandle document, native::PageHandle page,
                    std::span<const std::uint8_t> buffer, std::int32_t width, const PixelBox& box,
                    PixelScale scale, double displayHeight, const native::Matrix& toPage);

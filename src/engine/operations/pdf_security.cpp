@@ -207,11 +207,11 @@ std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t
     return output;
 }
 
-std::vector<std::uint8_t> PdfSecurity::PrepareRedaction(
+std::vector<std::uint8_t> PdfSecurity::PrepareRewrite(
     std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,
     const std::set<std::int32_t>& pages, std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
     std::vector<std::uint8_t> output;
-    ThrowOnFailure(QpdfJobs::PrepareRedaction(pdf, password, pages, output, contents));
+    ThrowOnFailure(QpdfJobs::PrepareRewrite(pdf, password, pages, output, contents));
     return output;
 }
 

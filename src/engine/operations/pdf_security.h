@@ -83,8 +83,8 @@ public:
     static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf,
                                                   const std::optional<std::string>& password = std::nullopt,
                                                   QpdfJobs::RedactionCleanup* cleanup = nullptr);
-    // QpdfJobs::PrepareRedaction, failures as PdfException.
-    static std::vector<std::uint8_t> PrepareRedaction(
+    // QpdfJobs::PrepareRewrite, failures as PdfException.
+    static std::vector<std::uint8_t> PrepareRewrite(
         std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,
         const std::set<std::int32_t>& pages, std::map<std::int32_t, std::vector<std::int32_t>>& contents);
     static PdfStructureCheck CheckStructure(const std::filesystem::path& path,

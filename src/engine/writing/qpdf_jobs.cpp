@@ -398,7 +398,7 @@ QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
     });
 }
 
-QpdfResult QpdfJobs::PrepareRedaction(std::span<const std::uint8_t> pdf,
+QpdfResult QpdfJobs::PrepareRewrite(std::span<const std::uint8_t> pdf,
                                       const std::optional<std::string>& password,
                                       const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
                                       std::map<std::int32_t, std::vector<std::int32_t>>& contents) {

@@ -59,11 +59,11 @@ public:
                                    const std::optional<std::string>& password,
                                    std::vector<std::uint8_t>& output, RedactionCleanup* cleanup = nullptr);
 
-    // Rewrites a file held in memory for a redaction of some of its pages (zero-based): their inline pictures
-    // become picture objects, which survive when PDFium writes the pages' content anew. contents receives the
+    // Rewrites a file held in memory before PDFium writes the content of some of its pages (zero-based) anew:
+    // their inline pictures become picture objects, which PDFium's content writer keeps. contents receives the
     // object numbers of those pages' content streams in the written file. An encrypted file keeps its
     // encryption.
-    static QpdfResult PrepareRedaction(std::span<const std::uint8_t> pdf,
+    static QpdfResult PrepareRewrite(std::span<const std::uint8_t> pdf,
                                        const std::optional<std::string>& password,
                                        const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
                                        std::map<std::int32_t, std::vector<std::int32_t>>& contents);
