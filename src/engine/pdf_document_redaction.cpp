@@ -190,9 +190,10 @@ void RequireSomethingUnder(PageHandle page, std::int32_t pageIndex, std::span<co
     }
 }
 
-// The pixels where two renders differ by more than antialiasing does: a pixel counts when no pixel around it
-// in the other render comes close to it (either way round), so that an edge moved by a fraction of a pixel
-// does not.
+// The pixels where two renders differ by more than antialiasing and resampling do: a pixel counts when, in
+// some channel, it lies outside the range its 3 x 3 neighbourhood in the other render spans (either way
+// round) by more than the tolerance. An edge drawn a pixel off or a picture smoothed when drawn does not
+// count; a colour that changed, or something that went missing, does.
 constexpr int ChangeTolerance = 40;
 
 bool Close(const std::uint8_t* a, const std::uint8_t* b) {
@@ -200,13 +201,20 @@ bool Close(const std::uint8_t* a, const std::uint8_t* b) {
            std::abs(a[2] - b[2]) <= ChangeTolerance;
 }
 
-bool NothingCloseAround(const std::vector<std::uint8_t>& pixel, const std::vector<std::uint8_t>& other,
-                        std::int32_t width, std::int32_t height, std::int32_t x, std::int32_t y) {
+bool OutsideAround(const std::vector<std::uint8_t>& pixel, const std::vector<std::uint8_t>& other,
+                   std::int32_t width, std::int32_t height, std::int32_t x, std::int32_t y) {
     const std::uint8_t* p = pixel.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
-        for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
-            if (Close(p, other.data() + (static_cast<std::size_t>(ny) * width + nx) * 4)) return false;
-    return true;
+    for (int c = 0; c < 3; ++c) {
+        int low = 255, high = 0;
+        for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
+            for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                const int v = other[(static_cast<std::size_t>(ny) * width + nx) * 4 + c];
+                low = std::min(low, v), high = std::max(high, v);
+            }
+        }
+        if (p[c] < low - ChangeTolerance || p[c] > high + ChangeTolerance) return true;
+    }
+    return false;
 }
 
 // Counts of changed pixels over every rectangle, as a summed-area table; empty when nothing changed.
@@ -223,8 +231,8 @@ std::vector<std::int32_t> ChangedPixels(const PageRender& expected, const std::v
                     return x >= b.X0 && x < b.X1 && y >= b.Y0 && y < b.Y1;
                 }))
                 continue;
-            if (!NothingCloseAround(expected.Pixels, written, w, h, x, y) &&
-                !NothingCloseAround(written, expected.Pixels, w, h, x, y))
+            if (!OutsideAround(expected.Pixels, written, w, h, x, y) &&
+                !OutsideAround(written, expected.Pixels, w, h, x, y))
                 continue;
             if (changed.empty()) changed.assign(static_cast<std::size_t>(w) * h, 0);
             changed[static_cast<std::size_t>(y) * w + x] = 1;

@@ -145,29 +145,34 @@ std::string CasePdf(const std::string& drawing, const std::string& trailerExtra 
     return pdf.Build(catalog, trailerExtra);
 }
 
-// Pixels of two renders of the same size that changed, outside the page-space rectangles (a page 792 points
-// high, pixels per point given). A pixel counts when it differs by more than 48 in a channel from every pixel
-// around it in the other render, so that an antialiased edge drawn a pixel off does not.
+// Pixels of two renders of the same size that changed, outside the page-space rectangles of an unturned page
+// whose media box starts at the origin (pixels per point given). A pixel counts when, in some channel, it
+// lies more than 48 outside the range of its 3 x 3 neighbourhood in the other render, so that an edge drawn a
+// pixel off or a picture smoothed when drawn does not.
 int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
-                   int channels, double perPoint, const std::vector<PdfRect>& skipped) {
+                   int channels, double perPoint, const std::vector<PdfRect>& skipped,
+                   double pageHeight = 792) {
     if (a.size() != b.size()) return -1;
     const int height = static_cast<int>(a.size() / channels / width);
+    // Inside the range the 3 x 3 neighbourhood in q spans, with the tolerance.
     const auto close = [&](const std::vector<std::uint8_t>& p, int x, int y,
                            const std::vector<std::uint8_t>& q) {
         const std::size_t at = (static_cast<std::size_t>(y) * width + x) * channels;
-        for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
-            for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-                const std::size_t other = (static_cast<std::size_t>(ny) * width + nx) * channels;
-                if (std::abs(p[at] - q[other]) <= 48 && std::abs(p[at + 1] - q[other + 1]) <= 48 &&
-                    std::abs(p[at + 2] - q[other + 2]) <= 48)
-                    return true;
-            }
-        return false;
+        for (int c = 0; c < 3; ++c) {
+            int low = 255, high = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                    const int v = q[(static_cast<std::size_t>(ny) * width + nx) * channels + c];
+                    low = std::min(low, v), high = std::max(high, v);
+                }
+            if (p[at + c] < low - 48 || p[at + c] > high + 48) return false;
+        }
+        return true;
     };
     int changed = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const double px = (x + 0.5) / perPoint, py = 792 - (y + 0.5) / perPoint;
+            const double px = (x + 0.5) / perPoint, py = pageHeight - (y + 0.5) / perPoint;
             if (std::any_of(skipped.begin(), skipped.end(), [&](const PdfRect& r) {
                     return px >= r.Left - 2 && px <= r.Right + 2 && py >= r.Bottom - 2 && py <= r.Top + 2;
                 }))
@@ -197,11 +202,23 @@ protected:
     std::pair<int, int> Changes(const std::vector<PdfRect>& skipped) {
         RunToolChecked({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", In().string(), (dir_ / "a").string()});
         RunToolChecked({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", Out().string(), (dir_ / "b").string()});
-        const auto a = ReadPpm(dir_ / "a-1.ppm"), b = ReadPpm(dir_ / "b-1.ppm");
-        const int poppler = ChangedOutside(a.Rgb, b.Rgb, a.Width, 3, 1, skipped);
-        const auto before = PdfDocument::Open(In())->RenderBgra(0, 612, 792, 0);
-        const auto after = PdfDocument::Open(Out())->RenderBgra(0, 612, 792, 0);
-        return {poppler, ChangedOutside(before, after, 612, 4, 1, skipped)};
+        const auto ppm = [&](const char* stem) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+                if (entry.path().extension() == ".ppm" && entry.path().stem().string().starts_with(stem))
+                    return ReadPpm(entry.path());
+            throw std::runtime_error("no render");
+        };
+        const auto a = ppm("a-"), b = ppm("b-");
+        const PdfPageSize size = PdfDocument::Open(In())->GetPageSize(0);
+        const int poppler =
+            ChangedOutside(a.Rgb, b.Rgb, a.Width, 3, a.Width / size.Width, skipped, size.Height);
+        const int w = static_cast<int>(std::lround(size.Width)),
+                  h = static_cast<int>(std::lround(size.Height));
+        const auto before = PdfDocument::Open(In())->RenderBgra(0, w, h, 0);
+        const auto after = PdfDocument::Open(Out())->RenderBgra(0, w, h, 0);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            if (entry.path().extension() == ".ppm") std::filesystem::remove(entry.path());
+        return {poppler, ChangedOutside(before, after, w, 4, w / size.Width, skipped, size.Height)};
     }
     std::filesystem::path In() const { return dir_ / "in.pdf"; }
     std::filesystem::path Out() const { return dir_ / "out.pdf"; }
@@ -360,6 +377,66 @@ TEST_F(RestOfPageTest, DownsamplingChangesOnlyThePicture) {
             if (dict.value("/Width", 0) == 208)
                 keptLayer = dict.contains("/OC") && dict.contains("/Interpolate");
         EXPECT_TRUE(keptLayer);
+    }
+}
+
+// Files from other producers (the PDF Association's examples, pdfTeX manuals): redacting a word, downsampling
+// their pictures and stamping a page number leave the rest of the first page as it was. A text object the
+// area cuts through comes back as a picture of the page, whose glyphs a 72 dpi render resamples: a few pixels
+// of a page of half a million may differ; a colour or an object lost would change thousands.
+constexpr int kFewPixels = 64;
+
+TEST_F(RestOfPageTest, FilesFromOtherProducersKeepTheRestOfThePage) {
+    std::vector<std::filesystem::path> files = testing::TypesetManualPdfs();
+    for (const char* name : {"PDF 2.0 image with BPC.pdf", "PDF 2.0 with page level output intent.pdf",
+                             "PDF 2.0 UTF-8 string and annotation.pdf", "pdf20-utf8-test.pdf"})
+        files.push_back(testing::ThirdPartyFixture(std::string("pdf20/") + name));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::filesystem::copy_file(file, In(), std::filesystem::copy_options::overwrite_existing);
+        const PdfPageSize size = PdfDocument::Open(In())->GetPageSize(0);
+
+        // A word of four letters or more.
+        const auto words = testing::BboxWords(In(), 1);
+        const auto word = std::find_if(words.begin(), words.end(), [](const testing::BboxWord& w) {
+            return w.Text.size() >= 4 && std::all_of(w.Text.begin(), w.Text.end(), ::isalpha);
+        });
+        if (word != words.end()) {
+            const PdfRect area{word->XMin - 0.5, size.Height - word->YMax - 0.5, word->XMax + 0.5,
+                               size.Height - word->YMin + 0.5};
+            WriteFile(Out(), testing::ComposeEdits(In(), std::nullopt,
+                                                   {std::make_shared<PdfRedactEdit>(
+                                                       0, std::vector<PdfRect>{area}, 0xFF000000u)}));
+            const auto [poppler, pdfium] = Changes({area});
+            EXPECT_LE(poppler, kFewPixels) << "redacting " << word->Text;
+            EXPECT_LE(pdfium, kFewPixels) << "redacting " << word->Text;
+        }
+
+        std::vector<PdfRect> pictures;
+        std::vector<PdfPictureReplacement> replacements;
+        {
+            auto document = PdfDocument::Open(In());
+            for (const PdfContentObject& object : document->GetContentObjects(0))
+                if (object.Kind == "image")
+                    pictures.push_back({object.Left, object.Bottom, object.Right, object.Top});
+            document->DownsampleImages(20, 80);
+            replacements = document->TakePictureReplacements();
+        }
+        std::int32_t replaced = 0;
+        // One of the examples has a damaged stream, which qpdf reports as a warning (exit code 3).
+        const QpdfResult result = QpdfJobs::ReplacePictures(In(), Out(), replacements, replaced);
+        ASSERT_TRUE(result.ExitCode == Qpdf::Success || result.ExitCode == Qpdf::Warnings) << result.Log;
+        const auto [poppler, pdfium] = Changes(pictures);
+        EXPECT_LE(poppler, kFewPixels) << "downsampling";
+        EXPECT_LE(pdfium, kFewPixels) << "downsampling";
+
+        auto stamp = std::make_shared<PdfTextStampEdit>(std::vector<std::int32_t>{0});
+        stamp->Template = "Page {n}";
+        stamp->Margin = 20;
+        WriteFile(Out(), testing::ComposeEdits(In(), std::nullopt, {stamp}));
+        const auto [stampPoppler, stampPdfium] = Changes({{0, 0, size.Width, 50}});
+        EXPECT_EQ(stampPoppler, 0) << "stamping";
+        EXPECT_EQ(stampPdfium, 0) << "stamping";
     }
 }
 
