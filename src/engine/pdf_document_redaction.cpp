@@ -3,6 +3,7 @@
 // the areas were already painted; pictures under an area keep their object and get painted pixels.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -223,7 +224,12 @@ std::vector<std::int32_t> ChangedPixels(const PageRender& expected, const std::v
     const std::int32_t w = expected.Width, h = expected.Height;
     std::vector<std::uint8_t> changed;
     bool any = false;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
     for (std::int32_t y = 0; y < h; ++y) {
+        // Most rows come out the same to the byte.
+        if (std::memcmp(&expected.Pixels[static_cast<std::size_t>(y) * rowBytes],
+                        &written[static_cast<std::size_t>(y) * rowBytes], rowBytes) == 0)
+            continue;
         for (std::int32_t x = 0; x < w; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
             if (Close(&expected.Pixels[at], &written[at])) continue;
