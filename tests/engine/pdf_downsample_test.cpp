@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/sha256.h"
 #include "engine/engine_fixtures.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
@@ -286,6 +287,29 @@ TEST_F(DownsampleTest, NothingToDoChangesNothingAndCancellationStopsBeforeAPage)
     stop.request_stop();
     EXPECT_THROW(document->DownsampleImages(10, 80, stop.get_token()), OperationCanceledException);
     EXPECT_THROW(document->DownsampleImages(0, 80), ArgumentOutOfRangeException);
+}
+
+TEST_F(DownsampleTest, APictureWhoseNewDataIsNotSmallerKeepsItsOwn) {
+    const std::string jpeg = JpegOf(300, 200);
+    WriteFile(
+        dir_ / "in.pdf",
+        ImagesPdf({{"/Width 300 /Height 200 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+                    jpeg, 720, 480}}));
+    PdfPictureReplacement larger;
+    larger.StoredSha256 = Sha256Hex(jpeg);
+    larger.Width = 300, larger.Height = 200;
+    larger.Data.assign(jpeg.size() + 1, 0);
+    larger.Filter = "/DCTDecode";
+    larger.NewWidth = 100, larger.NewHeight = 67;
+    larger.ColorSpace = "/DeviceRGB";
+    larger.OnlyWhenSmaller = true;
+    std::int32_t replaced = -1;
+    const std::vector<PdfPictureReplacement> pictures = {larger};
+    ASSERT_EQ(QpdfJobs::ReplacePictures(dir_ / "in.pdf", Out(), pictures, replaced).ExitCode, 0);
+    EXPECT_EQ(replaced, 0);
+    const auto listed = ListImages(Out());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Width, 300);
 }
 
 }  // namespace
