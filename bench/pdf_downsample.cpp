@@ -13,6 +13,7 @@
 
 #include "engine/pdf_document.h"
 #include "engine/pictures/picture_codec.h"
+#include "engine/writing/qpdf_jobs.h"
 
 namespace {
 
@@ -77,9 +78,11 @@ std::string ScannedPdf() {
     return pdf;
 }
 
+// The picture pass of compression: decide and encode the pictures, then write them into the file's streams.
 void BM_Downsample50ScannedPages(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("folvary-bench-downsample-" + std::to_string(::getpid()) + ".pdf");
+    const auto output = std::filesystem::path(path).replace_extension(".out.pdf");
     {
         std::ofstream out(path, std::ios::binary);
         out << ScannedPdf();
@@ -88,10 +91,18 @@ void BM_Downsample50ScannedPages(benchmark::State& state) {
         state.PauseTiming();
         auto document = PdfDocument::Open(path);
         state.ResumeTiming();
-        const std::int32_t replaced = document->DownsampleImages(100, 40);
-        if (replaced != kPages) state.SkipWithError("expected every page's picture to be replaced");
+        document->DownsampleImages(100, 40);
+        const auto pictures = document->TakePictureReplacements();
+        document->Dispose();
+        std::int32_t replaced = 0;
+        QpdfJobs::ReplacePictures(path, output, pictures, replaced);
+        if (replaced != kPages) {
+            state.SkipWithError("expected every page's picture to be written");
+            break;
+        }
     }
     std::filesystem::remove(path);
+    std::filesystem::remove(output);
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/pdf_document.h"
+#include "engine/worker/pdf_composer.h"
 
 namespace {
 
@@ -73,6 +74,29 @@ void BM_RedactTextHeavyPage(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_RedactTextHeavyPage)->Unit(benchmark::kMillisecond);
+
+// One word of the text-heavy page through the worker's whole compose request (save, clean-up, checks).
+void BM_RedactOneWordComposed(benchmark::State& state) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("folvary-bench-redact-word-" + std::to_string(::getpid()) + ".pdf");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << TextHeavyPdf();
+    }
+    // "quick" on line 10.
+    const std::vector<std::shared_ptr<const PdfPageEdit>> edits = {
+        std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{88, 638, 112, 650}}, 0xFF000000u)};
+    const std::vector<PdfPagePlan> plan = {{0, 0}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = PdfDocument::Open(path);
+        PdfDocument* const sources[] = {document.get()};
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PdfComposer::Compose(sources, plan, edits).Bytes.size());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_RedactOneWordComposed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

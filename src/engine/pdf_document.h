@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -32,6 +33,7 @@
 #include "engine/pdf_page_text.h"
 #include "engine/pdf_rect.h"
 #include "engine/pdf_redaction.h"
+#include "engine/writing/pdf_picture_replacement.h"
 
 namespace vantle::pdfengine {
 
@@ -178,10 +180,18 @@ public:
     static bool IsRedaction(const PdfPageEdit* edit);
 
     // Picture downsampling (pdf_document_downsample.cpp): every top-level picture shown at more than 1.15 x
-    // the target resolution (dots per inch) is scaled down to it and stored as a JPEG of the quality (clamped
-    // to 20..95); pictures stored losslessly only when they are opaque grey or colour photos. Returns the
-    // number of pictures replaced. The lock is taken per page; the token is looked at before each page.
+    // the target resolution (dots per inch) is scaled down to it and encoded as a JPEG of the quality
+    // (clamped to 20..95); pictures stored losslessly only when they are opaque grey or colour photos. The
+    // pages are not changed: the new pictures wait in the document for TakePictureReplacements, to be written
+    // into the file's picture streams (a picture drawn at several sizes gets the largest). Returns the number
+    // of pictures to replace. A page PDFium cannot load is skipped. The lock is taken per page; the token is
+    // looked at before each page.
     std::int32_t DownsampleImages(std::int32_t targetDpi, std::int32_t quality, std::stop_token token = {});
+    // The pictures downsampling and redaction decided on since the last call, for the file's picture streams
+    // (QpdfJobs); the document forgets them.
+    std::vector<PdfPictureReplacement> TakePictureReplacements();
+    // The pages (zero-based) that redactions changed since the document was opened.
+    std::set<std::int32_t> RedactedPages() const;
 
     // Idempotent. Closes the library document before the file it reads from.
     void Dispose();

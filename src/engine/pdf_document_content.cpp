@@ -11,6 +11,7 @@
 #include "engine/internal/content_edits.h"
 #include "engine/internal/page_objects.h"
 #include "engine/internal/pdf_document_state.h"
+#include "engine/internal/redaction.h"
 #include "engine/native/pdfium.h"
 #include "engine/native/scoped_handles.h"
 #include "engine/pictures/picture_codec.h"
@@ -250,7 +251,8 @@ void AddLink(PageHandle page, const PdfContentEdit& edit) {
     Pdfium::FPDFAnnot_SetBorder(annotation.Get(), 0, 0, 0);
 }
 
-void ApplyContent(DocumentHandle document, PageHandle page, const PdfContentEdit& edit) {
+void ApplyContent(DocumentHandle document, PageHandle page, std::int32_t pageIndex,
+                  const PdfContentEdit& edit) {
     switch (edit.Action) {
         case PdfContentAction::AddLink:
             AddLink(page, edit);
@@ -277,6 +279,13 @@ void ApplyContent(DocumentHandle document, PageHandle page, const PdfContentEdit
             Fail("That change is not known.");
     }
     PageObjectHandle target = Target(page, edit);
+    // What the edit may change: the object where it was and where it ends up. Everything else must render as
+    // before once the page's content is written anew.
+    std::vector<PdfRect> changing;
+    float left = 0, bottom = 0, right = 0, top = 0;
+    Pdfium::FPDFPageObj_GetBounds(target, &left, &bottom, &right, &top);
+    changing.push_back({left, bottom, right, top});
+    const PageRender before = RenderForCheck(page);
     switch (edit.Action) {
         case PdfContentAction::Delete:
             if (Pdfium::FPDFPage_RemoveObject(page, target)) Pdfium::FPDFPageObj_Destroy(target);
@@ -292,7 +301,20 @@ void ApplyContent(DocumentHandle document, PageHandle page, const PdfContentEdit
             Pdfium::FPDFPageObj_Transform(target, 1, 0, 0, 1, edit.Dx, edit.Dy);
             break;
     }
-    if (!Pdfium::FPDFPage_GenerateContent(page)) Fail("The page could not be written.");
+    // A text given in a standard font is a new object, appended; the others stay where they were.
+    PageObjectHandle changed = nullptr;
+    if (edit.Action == PdfContentAction::Move || edit.Action == PdfContentAction::ReplaceImage)
+        changed = target;
+    if (edit.Action == PdfContentAction::SetText) {
+        const int now = Pdfium::FPDFPage_CountObjects(page);
+        changed = now > 0 ? Pdfium::FPDFPage_GetObject(page, now - 1) : nullptr;
+        for (int i = 0; i < now; ++i)
+            if (Pdfium::FPDFPage_GetObject(page, i) == target) changed = target;
+    }
+    if (changed != nullptr && Pdfium::FPDFPageObj_GetBounds(changed, &left, &bottom, &right, &top))
+        changing.push_back({left, bottom, right, top});
+    WriteContentAsRendered(document, page, pageIndex, before, changing,
+                           "The page could not be written without changing the rest of it.");
 }
 
 }  // namespace vantle::pdfengine

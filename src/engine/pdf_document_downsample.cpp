@@ -1,10 +1,13 @@
-// Picture downsampling: pictures shown well above a target resolution are scaled down to it and stored as
-// JPEGs. JPEGs are always candidates; pictures stored losslessly only when they are opaque photos.
+// Picture downsampling: pictures shown well above a target resolution are scaled down to it and encoded as
+// JPEGs. JPEGs are always candidates; pictures stored losslessly only when they are opaque photos. Only the
+// pictures' streams change (written by the file layer): the pages' content is never written anew, so nothing
+// else on a page can change.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "common/errors.h"
-#include "engine/creation/pdf_creator.h"
 #include "engine/internal/downsample.h"
 #include "engine/internal/page_objects.h"
 #include "engine/internal/pdf_document_state.h"
@@ -21,23 +24,57 @@ std::int32_t PdfDocument::DownsampleImages(std::int32_t targetDpi, std::int32_t 
     // A target of no resolution would shrink every picture to a single pixel.
     if (targetDpi <= 0)
         throw ArgumentOutOfRangeException("The target resolution must be positive.", "targetDpi");
-    std::int32_t replaced = 0;
+    // One stream may be drawn in several places: it gets the size its sharpest use needs, and a use that
+    // needs it as it is keeps it.
+    std::map<PictureKey, std::optional<PdfPictureReplacement>> decided;
     for (std::int32_t index = 0; index < PageCount(); ++index) {
         if (token.stop_requested()) throw OperationCanceledException();
         SyncLock lock(Pdfium::Sync());
         const DocumentHandle document = state_->Handle();
-        ScopedPage page(state_->LoadPage(index));
-        std::int32_t onPage = 0;
+        // A page the library cannot read keeps its pictures; the others go on.
+        ScopedPage page(Pdfium::FPDF_LoadPage(document, index));
+        if (!page) continue;
         const int count = Pdfium::FPDFPage_CountObjects(page.Get());
         for (int i = 0; i < count; ++i) {
             PageObjectHandle object = Pdfium::FPDFPage_GetObject(page.Get(), i);
             if (object == nullptr || Pdfium::FPDFPageObj_GetType(object) != ObjImage) continue;
-            if (Downsample(document, page.Get(), object, targetDpi, quality)) ++onPage;
+            // A use that shows nothing has no resolution to keep.
+            float left = 0, bottom = 0, right = 0, top = 0;
+            if (!Pdfium::FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top) || !(right > left) ||
+                !(top > bottom))
+                continue;
+            const std::optional<PictureKey> key = StoredPictureKey(object);
+            if (!key) continue;
+            auto found = decided.find(*key);
+            if (found != decided.end() && !found->second) continue;
+            std::optional<PdfPictureReplacement> replacement =
+                Downsample(document, page.Get(), object, *key, targetDpi, quality);
+            if (!replacement) {
+                decided[*key] = std::nullopt;
+            } else if (found == decided.end()) {
+                decided.emplace(*key, std::move(replacement));
+            } else if (replacement->NewWidth > found->second->NewWidth) {
+                found->second = std::move(replacement);
+            }
         }
-        if (onPage > 0) Pdfium::FPDFPage_GenerateContent(page.Get());
-        replaced += onPage;
+    }
+    std::int32_t replaced = 0;
+    for (auto& [key, replacement] : decided) {
+        if (!replacement) continue;
+        state_->Pictures.push_back(std::move(*replacement));
+        ++replaced;
     }
     return replaced;
+}
+
+std::vector<PdfPictureReplacement> PdfDocument::TakePictureReplacements() {
+    return std::exchange(state_->Pictures, {});
+}
+
+std::set<std::int32_t> PdfDocument::RedactedPages() const {
+    std::set<std::int32_t> pages;
+    for (const auto& [index, removed] : state_->Redacted) pages.insert(index);
+    return pages;
 }
 
 std::string ImageFilter(PageObjectHandle image, int index) {
@@ -94,31 +131,32 @@ bool IsOpaquePhoto(DocumentHandle document, PageHandle page, PageObjectHandle im
     return IsOpaque(document, page, image);
 }
 
-bool Downsample(DocumentHandle document, PageHandle page, PageObjectHandle image, std::int32_t target,
-                std::int32_t quality) {
+std::optional<PdfPictureReplacement> Downsample(DocumentHandle document, PageHandle page,
+                                                PageObjectHandle image, const PictureKey& key,
+                                                std::int32_t target, std::int32_t quality) {
     const int filters = Pdfium::FPDFImageObj_GetImageFilterCount(image);
     const std::string first = filters == 1 ? ImageFilter(image, 0) : std::string();
     const bool jpeg = first == "DCTDecode";
-    if (!jpeg && !(filters == 0 || (filters == 1 && first == "FlateDecode"))) return false;
+    if (!jpeg && !(filters == 0 || (filters == 1 && first == "FlateDecode"))) return std::nullopt;
 
     unsigned int pw = 0, ph = 0;
     float left = 0, bottom = 0, right = 0, top = 0;
     if (!Pdfium::FPDFImageObj_GetImagePixelSize(image, &pw, &ph) ||
         !Pdfium::FPDFPageObj_GetBounds(image, &left, &bottom, &right, &top))
-        return false;
-    if (pw == 0 || ph == 0) return false;
+        return std::nullopt;
+    if (pw == 0 || ph == 0) return std::nullopt;
     // Decoding a picture larger than a page render would take unbounded memory; such pictures are left.
-    if (static_cast<std::int64_t>(pw) * ph > PdfDocument::MaxRenderPixels) return false;
+    if (static_cast<std::int64_t>(pw) * ph > PdfDocument::MaxRenderPixels) return std::nullopt;
     const double bw = static_cast<double>(right) - left;
     const double bh = static_cast<double>(top) - bottom;
     const double longSide = std::max(bw, bh) / 72;
     const double shortSide = std::min(bw, bh) / 72;
-    if (!(longSide > 0) || !(shortSide > 0)) return false;
+    if (!(longSide > 0) || !(shortSide > 0)) return std::nullopt;
     const double resolution = std::min(std::max(pw, ph) / longSide, std::min(pw, ph) / shortSide);
-    if (!(resolution > 1.15 * target)) return false;
+    if (!(resolution > 1.15 * target)) return std::nullopt;
     // A JPEG is stored again without its image dictionary, so a mask it had would be lost: JPEGs too must be
     // opaque once their masks are applied (whatever their colour space).
-    if (jpeg ? !IsOpaque(document, page, image) : !IsOpaquePhoto(document, page, image)) return false;
+    if (jpeg ? !IsOpaque(document, page, image) : !IsOpaquePhoto(document, page, image)) return std::nullopt;
 
     const double scale = target / resolution;
     const auto side = [&](unsigned int pixels) {
@@ -132,7 +170,7 @@ bool Downsample(DocumentHandle document, PageHandle page, PageObjectHandle image
         // memory for every picture. The picture is opaque, so whatever alpha the bitmap carries is no part of
         // it.
         ScopedBitmap bitmap(Pdfium::FPDFImageObj_GetBitmap(image));
-        if (!bitmap) return false;
+        if (!bitmap) return std::nullopt;
         int bytes = 0;
         switch (Pdfium::FPDFBitmap_GetFormat(bitmap.Get())) {
             case BitmapGray:
@@ -146,26 +184,35 @@ bool Downsample(DocumentHandle document, PageHandle page, PageObjectHandle image
                 bytes = 4;
                 break;
             default:
-                return false;
+                return std::nullopt;
         }
         const auto* data = static_cast<const std::uint8_t*>(Pdfium::FPDFBitmap_GetBuffer(bitmap.Get()));
         const int stride = Pdfium::FPDFBitmap_GetStride(bitmap.Get());
         if (data == nullptr || stride <= 0 ||
             Pdfium::FPDFBitmap_GetWidth(bitmap.Get()) < static_cast<int>(pw) ||
             Pdfium::FPDFBitmap_GetHeight(bitmap.Get()) < static_cast<int>(ph))
-            return false;
+            return std::nullopt;
         const std::size_t size = static_cast<std::size_t>(stride) * ph;
         resized = PictureCodec::ResizeOpaque({data, size}, static_cast<std::int32_t>(pw),
                                              static_cast<std::int32_t>(ph), static_cast<std::size_t>(stride),
                                              bytes, width, height);
     }
-    if (!resized) return false;
+    if (!resized) return std::nullopt;
     const std::vector<std::uint8_t> encoded =
         PictureCodec::EncodeJpeg({resized->Bgra.get(), resized->Stride() * static_cast<std::size_t>(height)},
                                  width, height, std::clamp(quality, 20, 95));
-    if (encoded.empty()) return false;
-    PdfCreator::LoadJpeg(page, image, encoded, "picture");
-    return true;
+    if (encoded.empty()) return std::nullopt;
+    PdfPictureReplacement replacement;
+    replacement.StoredSha256 = key.StoredSha256;
+    replacement.Width = key.Width;
+    replacement.Height = key.Height;
+    replacement.Data = encoded;
+    replacement.Filter = "/DCTDecode";
+    replacement.NewWidth = width;
+    replacement.NewHeight = height;
+    replacement.ColorSpace = "/DeviceRGB";
+    replacement.OnlyWhenSmaller = true;
+    return replacement;
 }
 
 }  // namespace vantle::pdfengine

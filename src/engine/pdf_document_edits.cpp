@@ -75,7 +75,8 @@ void RunRedact(PdfDocument::State& state, const PdfPageEdit& edit) {
     const DocumentHandle document = state.Handle();
     ForPages(state, *redact.Pages(), [&](PageHandle page, std::int32_t index) {
         std::set<std::int32_t> removed;
-        if (Redact(document, page, redact.Areas, redact.Fill, removed)) state.Redacted[index].merge(removed);
+        if (Redact(document, page, index, redact.Areas, redact.Fill, removed, state.Pictures))
+            state.Redacted[index].merge(removed);
     });
 }
 
@@ -84,7 +85,8 @@ void RunApplyRedactions(PdfDocument::State& state, const PdfPageEdit& edit) {
     const DocumentHandle document = state.Handle();
     ForPages(state, *apply.Pages(), [&](PageHandle page, std::int32_t index) {
         std::set<std::int32_t> removed;
-        if (ApplyRedactionMarks(document, page, apply.Fill, removed)) state.Redacted[index].merge(removed);
+        if (ApplyRedactionMarks(document, page, index, apply.Fill, removed, state.Pictures))
+            state.Redacted[index].merge(removed);
     });
 }
 
@@ -92,7 +94,7 @@ void RunContent(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& content = As<PdfContentEdit>(edit);
     const DocumentHandle document = state.Handle();
     ForPages(state, *content.Pages(),
-             [&](PageHandle page, std::int32_t) { ApplyContent(document, page, content); });
+             [&](PageHandle page, std::int32_t index) { ApplyContent(document, page, index, content); });
 }
 
 void RunTextLayer(PdfDocument::State& state, const PdfPageEdit& edit) {

@@ -3,8 +3,10 @@
 // the areas were already painted; pictures under an area keep their object and get painted pixels.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "engine/internal/marks.h"
 #include "engine/internal/page_objects.h"
@@ -82,6 +84,197 @@ void AddMarkedContent(PageObjectHandle object, std::set<std::int32_t>& markedCon
     if (id >= 0) markedContent.insert(id);
 }
 
+// 8-bit RGB samples of tightly packed BGRA pixels.
+std::vector<std::uint8_t> RgbSamples(std::span<const std::uint8_t> bgra) {
+    std::vector<std::uint8_t> rgb(bgra.size() / 4 * 3);
+    for (std::size_t i = 0, o = 0; i + 3 < bgra.size(); i += 4, o += 3) {
+        rgb[o] = bgra[i + 2];
+        rgb[o + 1] = bgra[i + 1];
+        rgb[o + 2] = bgra[i];
+    }
+    return rgb;
+}
+
+std::size_t MaskRowBytes(std::int32_t width) {
+    return (static_cast<std::size_t>(width) + 7) / 8;
+}
+
+// A stencil mask as PDFium decodes it (a grey bitmap, light where it paints) in the stored form without a
+// Decode array: bit 0 paints, bit 1 leaves the page as it is.
+std::vector<std::uint8_t> MaskBits(std::span<const std::uint8_t> bgra, std::int32_t width,
+                                   std::int32_t height) {
+    const std::size_t rowBytes = MaskRowBytes(width);
+    std::vector<std::uint8_t> bits(rowBytes * static_cast<std::size_t>(height), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
+            if (bgra[at] < 128) bits[static_cast<std::size_t>(y) * rowBytes + x / 8] |= 0x80 >> (x % 8);
+        }
+    }
+    return bits;
+}
+
+// The part of a mask under a redaction no longer paints.
+void ClearMask(std::vector<std::uint8_t>& bits, std::int32_t width, const PixelBox& box) {
+    const std::size_t rowBytes = MaskRowBytes(width);
+    for (std::int32_t y = box.Y0; y < box.Y1; ++y)
+        for (std::int32_t x = box.X0; x < box.X1; ++x)
+            bits[static_cast<std::size_t>(y) * rowBytes + x / 8] |= 0x80 >> (x % 8);
+}
+
+void PaintRgb(std::vector<std::uint8_t>& rgb, std::int32_t width, const PixelBox& box, std::uint32_t colour) {
+    const auto red = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
+    const auto green = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
+    const auto blue = static_cast<std::uint8_t>(colour & 0xFF);
+    for (std::int32_t y = box.Y0; y < box.Y1; ++y) {
+        for (std::int32_t x = box.X0; x < box.X1; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 3;
+            rgb[at] = red, rgb[at + 1] = green, rgb[at + 2] = blue;
+        }
+    }
+}
+
+void RenderPage(PageHandle page, std::int32_t width, std::int32_t height, std::vector<std::uint8_t>& pixels) {
+    try {
+        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        NotApplied();
+    }
+    ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(width, height, BitmapBgra, pixels.data(), width * 4));
+    if (!bitmap) NotApplied();
+    Pdfium::FPDFBitmap_FillRect(bitmap.Get(), 0, 0, width, height, 0xFFFFFFFFul);
+    Pdfium::FPDF_RenderPageBitmap(bitmap.Get(), page, 0, 0, width, height, 0, 0);
+}
+
+// A picture of what the render shows in a page-space rectangle (one pixel wider on every side), drawn above
+// everything on the page.
+void InsertPictureOf(DocumentHandle document, PageHandle page, const PageRender& render,
+                     const PdfRect& rect) {
+    if (!(rect.Width() > 0) || !(rect.Height() > 0)) return;
+    const PixelBox p =
+        PixelRect(render.Width, render.Height, 1, render.Scale, render.DisplayHeight, render.ToDisplay, rect);
+    if (p.X0 < p.X1 && p.Y0 < p.Y1)
+        InsertPicture(document, page, render.Pixels, render.Width, p, render.Scale, render.DisplayHeight,
+                      render.ToPage);
+}
+
+bool Bounds(PageObjectHandle object, PdfRect& bounds) {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    if (!Pdfium::FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) return false;
+    bounds = {left, bottom, right, top};
+    return true;
+}
+
+// An area wholly outside the visible box paints nothing: it must at least take something away, or the
+// redaction would report success for content that stays.
+void RequireSomethingUnder(PageHandle page, std::int32_t pageIndex, std::span<const PdfRect> areas,
+                           const PdfRect& box) {
+    for (const PdfRect& area : areas) {
+        const PdfRect shown = Clip(area, box);
+        if (shown.Width() > MinAreaSide && shown.Height() > MinAreaSide) continue;
+        bool found = false;
+        for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0 && !found; --i) {
+            PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
+            PdfRect bounds;
+            found = object != nullptr && Bounds(object, bounds) && Intersects(area, bounds);
+        }
+        for (int i = Pdfium::FPDFPage_GetAnnotCount(page) - 1; i >= 0 && !found; --i) {
+            ScopedAnnotation annotation(Pdfium::FPDFPage_GetAnnot(page, i));
+            RectF rect{};
+            found = annotation && Pdfium::FPDFAnnot_GetRect(annotation.Get(), &rect) &&
+                    Intersects(area, Normalised(rect));
+        }
+        if (!found)
+            throw PdfException(PdfError::Unknown,
+                               "An area to redact on page " + std::to_string(pageIndex + 1) +
+                                   " lies outside the visible page and covers nothing there.");
+    }
+}
+
+// The pixels where two renders differ by more than antialiasing and resampling do: a pixel counts when, in
+// some channel, it lies outside the range its 3 x 3 neighbourhood in the other render spans (either way
+// round) by more than the tolerance. An edge drawn a pixel off or a picture smoothed when drawn does not
+// count; a colour that changed, or something that went missing, does.
+constexpr int ChangeTolerance = 40;
+
+bool Close(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::abs(a[0] - b[0]) <= ChangeTolerance && std::abs(a[1] - b[1]) <= ChangeTolerance &&
+           std::abs(a[2] - b[2]) <= ChangeTolerance;
+}
+
+bool OutsideAround(const std::vector<std::uint8_t>& pixel, const std::vector<std::uint8_t>& other,
+                   std::int32_t width, std::int32_t height, std::int32_t x, std::int32_t y) {
+    const std::uint8_t* p = pixel.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    for (int c = 0; c < 3; ++c) {
+        int low = 255, high = 0;
+        for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
+            for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                const int v = other[(static_cast<std::size_t>(ny) * width + nx) * 4 + c];
+                low = std::min(low, v), high = std::max(high, v);
+            }
+        }
+        if (p[c] < low - ChangeTolerance || p[c] > high + ChangeTolerance) return true;
+    }
+    return false;
+}
+
+// Counts of changed pixels over every rectangle, as a summed-area table; empty when nothing changed.
+std::vector<std::int32_t> ChangedPixels(const PageRender& expected, const std::vector<std::uint8_t>& written,
+                                        std::span<const PixelBox> skipped) {
+    const std::int32_t w = expected.Width, h = expected.Height;
+    std::vector<std::uint8_t> changed;
+    bool any = false;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    for (std::int32_t y = 0; y < h; ++y) {
+        // Most rows come out the same to the byte.
+        if (std::memcmp(&expected.Pixels[static_cast<std::size_t>(y) * rowBytes],
+                        &written[static_cast<std::size_t>(y) * rowBytes], rowBytes) == 0)
+            continue;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
+            if (Close(&expected.Pixels[at], &written[at])) continue;
+            if (std::any_of(skipped.begin(), skipped.end(), [&](const PixelBox& b) {
+                    return x >= b.X0 && x < b.X1 && y >= b.Y0 && y < b.Y1;
+                }))
+                continue;
+            if (!OutsideAround(expected.Pixels, written, w, h, x, y) &&
+                !OutsideAround(written, expected.Pixels, w, h, x, y))
+                continue;
+            if (changed.empty()) changed.assign(static_cast<std::size_t>(w) * h, 0);
+            changed[static_cast<std::size_t>(y) * w + x] = 1;
+            any = true;
+        }
+    }
+    if (!any) return {};
+    std::vector<std::int32_t> sums(static_cast<std::size_t>(w + 1) * (h + 1), 0);
+    for (std::int32_t y = 0; y < h; ++y) {
+        std::int32_t row = 0;
+        for (std::int32_t x = 0; x < w; ++x) {
+            row += changed[static_cast<std::size_t>(y) * w + x];
+            sums[static_cast<std::size_t>(y + 1) * (w + 1) + x + 1] =
+                sums[static_cast<std::size_t>(y) * (w + 1) + x + 1] + row;
+        }
+    }
+    return sums;
+}
+
+std::int32_t ChangedIn(const std::vector<std::int32_t>& sums, std::int32_t width, const PixelBox& b) {
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return sums[static_cast<std::size_t>(y) * (width + 1) + x];
+    };
+    return at(b.X1, b.Y1) - at(b.X0, b.Y1) - at(b.X1, b.Y0) + at(b.X0, b.Y0);
+}
+
+// The colours as PDFium renders them, in RGB, which its content writer keeps (it writes no other colour
+// space and would paint such colours black).
+void KeepColoursAsRendered(PageObjectHandle object) {
+    unsigned r = 0, g = 0, b = 0, a = 0;
+    if (Pdfium::FPDFPageObj_GetFillColor(object, &r, &g, &b, &a))
+        Pdfium::FPDFPageObj_SetFillColor(object, r, g, b, a);
+    if (Pdfium::FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a))
+        Pdfium::FPDFPageObj_SetStrokeColor(object, r, g, b, a);
+}
+
 }  // namespace
 
 bool PdfDocument::IsRedaction(const PdfPageEdit* edit) {
@@ -127,7 +320,7 @@ void Paint(std::span<std::uint8_t> buffer, std::int32_t width, const PixelBox& b
     }
 }
 
-PixelBox PixelRect(std::int32_t width, std::int32_t height, std::int32_t margin, double scale,
+PixelBox PixelRect(std::int32_t width, std::int32_t height, std::int32_t margin, PixelScale scale,
                    double displayHeight, const Matrix& toDisplay, const PdfRect& rect) {
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
     for (const auto& [px, py] : {std::pair{rect.Left, rect.Bottom}, std::pair{rect.Left, rect.Top},
@@ -137,15 +330,15 @@ PixelBox PixelRect(std::int32_t width, std::int32_t height, std::int32_t margin,
         minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
     PixelBox box{
-        Shift(FloorInt(minX * scale), -margin), Shift(FloorInt((displayHeight - maxY) * scale), -margin),
-        Shift(CeilInt(maxX * scale), margin), Shift(CeilInt((displayHeight - minY) * scale), margin)};
+        Shift(FloorInt(minX * scale.X), -margin), Shift(FloorInt((displayHeight - maxY) * scale.Y), -margin),
+        Shift(CeilInt(maxX * scale.X), margin), Shift(CeilInt((displayHeight - minY) * scale.Y), margin)};
     box.X0 = std::clamp(box.X0, 0, width), box.X1 = std::clamp(box.X1, 0, width);
     box.Y0 = std::clamp(box.Y0, 0, height), box.Y1 = std::clamp(box.Y1, 0, height);
     return box;
 }
 
 void InsertPicture(DocumentHandle document, PageHandle page, std::span<const std::uint8_t> buffer,
-                   std::int32_t width, const PixelBox& box, double scale, double displayHeight,
+                   std::int32_t width, const PixelBox& box, PixelScale scale, double displayHeight,
                    const Matrix& toPage) {
     const auto cols = static_cast<std::size_t>(box.X1 - box.X0);
     const auto rows = static_cast<std::size_t>(box.Y1 - box.Y0);
@@ -163,13 +356,77 @@ void InsertPicture(DocumentHandle document, PageHandle page, std::span<const std
                                                         BitmapBgra, part.data(), static_cast<int>(cols * 4)));
         if (!bitmap || !Pdfium::FPDFImageObj_SetBitmap(nullptr, 0, image.Get(), bitmap.Get())) NotApplied();
     }
-    Pdfium::FPDFImageObj_SetMatrix(image.Get(), cols / scale, 0, 0, rows / scale, box.X0 / scale,
-                                   displayHeight - box.Y1 / scale);
+    Pdfium::FPDFImageObj_SetMatrix(image.Get(), cols / scale.X, 0, 0, rows / scale.Y, box.X0 / scale.X,
+                                   displayHeight - box.Y1 / scale.Y);
     Pdfium::FPDFPageObj_Transform(image.Get(), toPage.A, toPage.B, toPage.C, toPage.D, toPage.E, toPage.F);
     Pdfium::FPDFPage_InsertObject(page, image.Release());
 }
 
-bool TryPaintImage(PageObjectHandle image, std::span<const PdfRect> areas, std::uint32_t fill) {
+PageRender RenderForCheck(PageHandle page) {
+    const PdfRect box = VisibleBox(page);
+    const int turns = ((Pdfium::FPDFPage_GetRotation(page) % 4) + 4) % 4;
+    PageRender render;
+    render.ToPage = DisplayToPage(turns, box);
+    render.ToDisplay = Invert(render.ToPage);
+    const double wd = turns % 2 == 1 ? box.Height() : box.Width();
+    render.DisplayHeight = turns % 2 == 1 ? box.Width() : box.Height();
+    const double hd = render.DisplayHeight;
+    double scale = PdfDocument::RedactScale;
+    const auto budget = static_cast<double>(PdfDocument::MaxRenderPixels);
+    if ((scale * wd) * hd * scale > budget) scale = std::sqrt(budget / (wd * hd));
+    render.Width = std::max(1, CeilInt(wd * scale));
+    render.Height = std::max(1, CeilInt(hd * scale));
+    // The library stretches the page over the whole bitmap: pictures cut from it go back at its own scale.
+    render.Scale = {wd > 0 ? render.Width / wd : scale, hd > 0 ? render.Height / hd : scale};
+    RenderPage(page, render.Width, render.Height, render.Pixels);
+    return render;
+}
+
+void WriteContentAsRendered(DocumentHandle document, PageHandle page, std::int32_t pageIndex,
+                            const PageRender& expected, std::span<const PdfRect> skipped,
+                            const std::string& failure) {
+    std::vector<PixelBox> skip;
+    for (const PdfRect& area : skipped)
+        skip.push_back(PixelRect(expected.Width, expected.Height, 2, expected.Scale, expected.DisplayHeight,
+                                 expected.ToDisplay, area));
+    const PdfRect box = VisibleBox(page);
+    for (int round = 0;; ++round) {
+        if (!Pdfium::FPDFPage_GenerateContent(page)) NotApplied();
+        std::vector<std::uint8_t> written;
+        {
+            ScopedPage reread(Pdfium::FPDF_LoadPage(document, pageIndex));
+            if (!reread) NotApplied();
+            RenderPage(reread.Get(), expected.Width, expected.Height, written);
+        }
+        const std::vector<std::int32_t> changed = ChangedPixels(expected, written, skip);
+        if (changed.empty()) return;
+        std::vector<PageObjectHandle> culprits;
+        std::vector<PdfRect> culpritBounds;
+        for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
+            PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
+            PdfRect bounds;
+            if (object == nullptr || !Bounds(object, bounds)) continue;
+            const PixelBox p = PixelRect(expected.Width, expected.Height, 1, expected.Scale,
+                                         expected.DisplayHeight, expected.ToDisplay, bounds);
+            if (p.X0 < p.X1 && p.Y0 < p.Y1 && ChangedIn(changed, expected.Width, p) > 0) {
+                culprits.push_back(object);
+                culpritBounds.push_back(bounds);
+            }
+        }
+        if (round == 2 || culprits.empty()) throw PdfException(PdfError::Unknown, failure);
+        for (std::size_t k = 0; k < culprits.size(); ++k) {
+            if (round == 0) {
+                KeepColoursAsRendered(culprits[k]);
+                continue;
+            }
+            if (!Pdfium::FPDFPage_RemoveObject(page, culprits[k])) NotApplied();
+            Pdfium::FPDFPageObj_Destroy(culprits[k]);
+            InsertPictureOf(document, page, expected, Clip(culpritBounds[k], box));
+        }
+    }
+}
+bool TryPaintImage(PageHandle page, PageObjectHandle image, std::span<const PdfRect> areas,
+                   std::uint32_t fill, std::vector<PdfPictureReplacement>& pictures) {
     Matrix matrix{};
     if (!Pdfium::FPDFPageObj_GetMatrix(image, &matrix)) return false;
     // The size is read before anything is decoded, so a huge picture never is.
@@ -177,17 +434,31 @@ bool TryPaintImage(PageObjectHandle image, std::span<const PdfRect> areas, std::
     if (!Pdfium::FPDFImageObj_GetImagePixelSize(image, &pixelWidth, &pixelHeight) ||
         static_cast<std::int64_t>(pixelWidth) * pixelHeight > PdfDocument::MaxRenderPixels)
         return false;
-    std::vector<std::uint8_t> pixels;
-    std::int32_t w = 0, h = 0;
-    {
+    // The painted samples go into the picture's own stream, which keeps the rest of its dictionary (optional
+    // content above all); a picture the file does not store as a stream cannot be painted there.
+    const std::optional<PictureKey> key = StoredPictureKey(image);
+    if (!key) return false;
+    ImageMetadata metadata{};
+    const bool mask = Pdfium::FPDFImageObj_GetImageMetadata(image, page, &metadata) &&
+                      metadata.Colorspace == ColorspaceUnknown && metadata.BitsPerPixel == 1;
+    const auto same = [&](const PdfPictureReplacement& p) {
+        return p.StoredSha256 == key->StoredSha256 && p.Width == key->Width && p.Height == key->Height;
+    };
+    // A picture drawn twice under areas is painted once with both.
+    auto existing = std::find_if(pictures.begin(), pictures.end(), same);
+    const auto w = static_cast<std::int32_t>(key->Width), h = static_cast<std::int32_t>(key->Height);
+    std::vector<std::uint8_t> samples;
+    if (existing != pictures.end()) {
+        samples = existing->Data;
+    } else {
         ScopedBitmap bitmap(Pdfium::FPDFImageObj_GetBitmap(image));
-        if (!bitmap) return false;
-        w = Pdfium::FPDFBitmap_GetWidth(bitmap.Get());
-        h = Pdfium::FPDFBitmap_GetHeight(bitmap.Get());
-        if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > PdfDocument::MaxRenderPixels) return false;
-        pixels = ToBgra(bitmap.Get(), w, h);
+        if (!bitmap || Pdfium::FPDFBitmap_GetWidth(bitmap.Get()) != w ||
+            Pdfium::FPDFBitmap_GetHeight(bitmap.Get()) != h)
+            return false;
+        const std::vector<std::uint8_t> pixels = ToBgra(bitmap.Get(), w, h);
+        if (pixels.empty()) return false;
+        samples = mask ? MaskBits(pixels, w, h) : RgbSamples(pixels);
     }
-    if (pixels.empty()) return false;
     const Matrix inverse = Invert(matrix);
     for (const PdfRect& area : areas) {
         double minU = std::numeric_limits<double>::infinity(), maxU = -minU, minV = minU, maxV = -minU;
@@ -201,10 +472,24 @@ bool TryPaintImage(PageObjectHandle image, std::span<const PdfRect> areas, std::
                      Shift(CeilInt(maxU * w), 1), Shift(CeilInt((1 - minV) * h), 1)};
         box.X0 = std::clamp(box.X0, 0, w), box.X1 = std::clamp(box.X1, 0, w);
         box.Y0 = std::clamp(box.Y0, 0, h), box.Y1 = std::clamp(box.Y1, 0, h);
-        Paint(pixels, w, box, fill);
+        if (mask)
+            ClearMask(samples, w, box);
+        else
+            PaintRgb(samples, w, box, fill);
     }
-    ScopedBitmap painted(Pdfium::FPDFBitmap_CreateEx(w, h, BitmapBgra, pixels.data(), w * 4));
-    return painted && Pdfium::FPDFImageObj_SetBitmap(nullptr, 0, image, painted.Get());
+    if (existing != pictures.end()) {
+        existing->Data = std::move(samples);
+        return true;
+    }
+    PdfPictureReplacement painted;
+    painted.StoredSha256 = key->StoredSha256;
+    painted.Width = painted.NewWidth = key->Width;
+    painted.Height = painted.NewHeight = key->Height;
+    painted.Data = std::move(samples);
+    painted.BitsPerComponent = mask ? 1 : 8;
+    painted.ColorSpace = mask ? std::string() : std::string("/DeviceRGB");
+    pictures.push_back(std::move(painted));
+    return true;
 }
 
 void RemoveAnnotationsOver(PageHandle page, std::span<const PdfRect> areas) {
@@ -224,42 +509,29 @@ void RemoveAnnotationsOver(PageHandle page, std::span<const PdfRect> areas) {
     }
 }
 
-bool Redact(DocumentHandle document, PageHandle page, std::span<const PdfRect> areas, std::uint32_t fill,
-            std::set<std::int32_t>& markedContent) {
+bool Redact(DocumentHandle document, PageHandle page, std::int32_t pageIndex, std::span<const PdfRect> areas,
+            std::uint32_t fill, std::set<std::int32_t>& markedContent,
+            std::vector<PdfPictureReplacement>& pictures) {
     const PdfRect box = VisibleBox(page);
-    std::vector<PdfRect> clipped;
+    // What an area covers is redacted in page space, also outside the visible box (where search finds text
+    // too); only the part inside the box is painted.
+    std::vector<PdfRect> taken;
+    std::vector<PdfRect> shown;
     for (const PdfRect& area : areas) {
+        if (!Finite(area) || !(area.Width() > MinAreaSide) || !(area.Height() > MinAreaSide)) continue;
+        taken.push_back(area);
         const PdfRect c = Clip(area, box);
-        if (c.Width() > MinAreaSide && c.Height() > MinAreaSide) clipped.push_back(c);
+        if (c.Width() > MinAreaSide && c.Height() > MinAreaSide) shown.push_back(c);
     }
-    if (clipped.empty()) return false;
+    if (taken.empty()) return false;
+    RequireSomethingUnder(page, pageIndex, taken, box);
 
-    RemoveAnnotationsOver(page, clipped);
-    const int turns = ((Pdfium::FPDFPage_GetRotation(page) % 4) + 4) % 4;
-    const Matrix toPage = DisplayToPage(turns, box);
-    const Matrix toDisplay = Invert(toPage);
-    const double wd = turns % 2 == 1 ? box.Height() : box.Width();
-    const double hd = turns % 2 == 1 ? box.Width() : box.Height();
-    double scale = PdfDocument::RedactScale;
-    const auto budget = static_cast<double>(PdfDocument::MaxRenderPixels);
-    if ((scale * wd) * hd * scale > budget) scale = std::sqrt(budget / (wd * hd));
-    const std::int32_t width = std::max(1, CeilInt(wd * scale));
-    const std::int32_t height = std::max(1, CeilInt(hd * scale));
-
-    std::vector<std::uint8_t> buffer;
-    try {
-        buffer.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    } catch (const std::bad_alloc&) {
-        NotApplied();
-    }
-    {
-        ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(width, height, BitmapBgra, buffer.data(), width * 4));
-        if (!bitmap) NotApplied();
-        Pdfium::FPDFBitmap_FillRect(bitmap.Get(), 0, 0, width, height, 0xFFFFFFFFul);
-        Pdfium::FPDF_RenderPageBitmap(bitmap.Get(), page, 0, 0, width, height, 0, 0);
-    }
-    for (const PdfRect& area : clipped)
-        Paint(buffer, width, PixelRect(width, height, 1, scale, hd, toDisplay, area), fill);
+    RemoveAnnotationsOver(page, taken);
+    PageRender render = RenderForCheck(page);
+    const double hd = render.DisplayHeight;
+    for (const PdfRect& area : shown)
+        Paint(render.Pixels, render.Width,
+              PixelRect(render.Width, render.Height, 1, render.Scale, hd, render.ToDisplay, area), fill);
 
     std::vector<PdfRect> recreate;
     for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
@@ -269,26 +541,22 @@ bool Redact(DocumentHandle document, PageHandle page, std::span<const PdfRect> a
             continue;
         const PdfRect bounds{left, bottom, right, top};
         const int type = Pdfium::FPDFPageObj_GetType(object);
-        if (!HitsAny(bounds, clipped) && type != ObjShading) continue;
+        if (!HitsAny(bounds, taken) && type != ObjShading) continue;
         AddMarkedContent(object, markedContent);
-        if (type == ObjImage && TryPaintImage(object, clipped, fill)) continue;
+        if (type == ObjImage && TryPaintImage(page, object, taken, fill, pictures)) continue;
         if (!Pdfium::FPDFPage_RemoveObject(page, object)) NotApplied();
         Pdfium::FPDFPageObj_Destroy(object);
-        const bool covered = std::any_of(clipped.begin(), clipped.end(),
-                                         [&](const PdfRect& a) { return Contains(a, bounds); });
+        const bool covered =
+            std::any_of(taken.begin(), taken.end(), [&](const PdfRect& a) { return Contains(a, bounds); });
         if (!covered) recreate.push_back(Clip(bounds, box));
     }
-    for (const PdfRect& rect : recreate) {
-        if (!(rect.Width() > 0) || !(rect.Height() > 0)) continue;
-        const PixelBox p = PixelRect(width, height, 1, scale, hd, toDisplay, rect);
-        if (p.X0 < p.X1 && p.Y0 < p.Y1) InsertPicture(document, page, buffer, width, p, scale, hd, toPage);
-    }
+    for (const PdfRect& rect : recreate) InsertPictureOf(document, page, render, rect);
     for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
         if (PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i))
             Pdfium::FPDFPageObj_Transform(object, 1, 0, 0, 1, 0, 0);
     }
     const unsigned red = (fill >> 16) & 0xFF, green = (fill >> 8) & 0xFF, blue = fill & 0xFF;
-    for (const PdfRect& area : clipped) {
+    for (const PdfRect& area : shown) {
         ScopedPageObject rect(Pdfium::FPDFPageObj_CreateNewRect(
             static_cast<float>(area.Left), static_cast<float>(area.Bottom), static_cast<float>(area.Width()),
             static_cast<float>(area.Height())));
@@ -297,12 +565,15 @@ bool Redact(DocumentHandle document, PageHandle page, std::span<const PdfRect> a
         Pdfium::FPDFPath_SetDrawMode(rect.Get(), 1, false);
         Pdfium::FPDFPage_InsertObject(page, rect.Release());
     }
-    if (!Pdfium::FPDFPage_GenerateContent(page)) NotApplied();
+    WriteContentAsRendered(document, page, pageIndex, render, shown,
+                           "Page " + std::to_string(pageIndex + 1) +
+                               " could not be redacted without changing the rest of the page.");
     return true;
 }
 
-bool ApplyRedactionMarks(DocumentHandle document, PageHandle page, std::uint32_t fill,
-                         std::set<std::int32_t>& markedContent) {
+bool ApplyRedactionMarks(DocumentHandle document, PageHandle page, std::int32_t pageIndex, std::uint32_t fill,
+                         std::set<std::int32_t>& markedContent,
+                         std::vector<PdfPictureReplacement>& pictures) {
     std::vector<PdfRect> areas;
     std::vector<int> indexes;
     const int count = Pdfium::FPDFPage_GetAnnotCount(page);
@@ -330,7 +601,7 @@ bool ApplyRedactionMarks(DocumentHandle document, PageHandle page, std::uint32_t
         indexes.push_back(i);
     }
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RemoveAnnot(page, *it);
-    return !areas.empty() && Redact(document, page, areas, fill, markedContent);
+    return !areas.empty() && Redact(document, page, pageIndex, areas, fill, markedContent, pictures);
 }
 
 }  // namespace vantle::pdfengine

@@ -1,8 +1,10 @@
-// Reading page objects: bitmaps as BGRA, font names and the text of text objects.
+// Reading page objects: bitmaps as BGRA, font names, the text of text objects and how the file stores a
+// picture.
 #include <unicode/uchar.h>
 
 #include <cstring>
 
+#include "common/sha256.h"
 #include "common/utf.h"
 #include "engine/internal/page_objects.h"
 #include "engine/native/pdfium.h"
@@ -109,6 +111,16 @@ std::string ObjectText(PageObjectHandle object, TextPageHandle textPage) {
     if (written != length) return {};
     units.pop_back();
     return Utf16ToUtf8(units);
+}
+
+std::optional<PictureKey> StoredPictureKey(PageObjectHandle image) {
+    unsigned int width = 0, height = 0;
+    if (!Pdfium::FPDFImageObj_GetImagePixelSize(image, &width, &height)) return std::nullopt;
+    const unsigned long length = Pdfium::FPDFImageObj_GetImageDataRaw(image, nullptr, 0);
+    std::string raw(length, '\0');
+    if (length > 0 && Pdfium::FPDFImageObj_GetImageDataRaw(image, raw.data(), length) != length)
+        return std::nullopt;
+    return PictureKey{Sha256Hex(raw), width, height};
 }
 
 }  // namespace vantle::pdfengine

@@ -6,17 +6,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/sha256.h"
 #include "engine/engine_fixtures.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
 #include "engine/pictures/picture_codec.h"
+#include "engine/writing/qpdf_jobs.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
 namespace {
 
 using testing::PdfBuilder;
-using testing::SaveTo;
 using vantle::testing::ReadFile;
 using vantle::testing::RunToolChecked;
 using vantle::testing::TempDir;
@@ -128,13 +129,20 @@ std::string JpegOf(int width, int height) {
 
 class DownsampleTest : public ::testing::Test {
 protected:
-    // Opens the bytes, downsamples, saves; returns the count.
+    // Opens the bytes, downsamples, writes the new pictures into the file's streams; returns how many
+    // streams changed.
     std::int32_t Run(const std::string& pdf, std::int32_t target, std::int32_t quality = 80) {
         WriteFile(dir_ / "in.pdf", pdf);
-        auto document = PdfDocument::Open(dir_ / "in.pdf");
-        const std::int32_t count = document->DownsampleImages(target, quality);
-        SaveTo(*document, dir_ / "out.pdf");
-        return count;
+        std::vector<PdfPictureReplacement> pictures;
+        {
+            auto document = PdfDocument::Open(dir_ / "in.pdf");
+            document->DownsampleImages(target, quality);
+            pictures = document->TakePictureReplacements();
+        }
+        std::int32_t replaced = 0;
+        const QpdfResult result = QpdfJobs::ReplacePictures(dir_ / "in.pdf", Out(), pictures, replaced);
+        EXPECT_EQ(result.ExitCode, 0) << result.Log;
+        return replaced;
     }
     std::filesystem::path Out() const { return dir_ / "out.pdf"; }
 
@@ -170,6 +178,13 @@ TEST_F(DownsampleTest, JpegFromImg2pdfShrinksToTheTargetOnlyWhenWellAbove) {
 
 TEST_F(DownsampleTest, LosslessPicturesOnlyWhenOpaquePhotos) {
     const std::string rgb = Deflate(Rgb(300, 200));
+    // Pictures are found in the file by their stored bytes: the ones that stay must not store the same.
+    const auto variant = [](int k) {
+        std::string other = Rgb(300, 200);
+        other[0] = static_cast<char>(other[0] ^ k);
+        return Deflate(other);
+    };
+    const std::string masked = variant(1);
     const std::string common = "/Width 300 /Height 200 /BitsPerComponent 8 /Filter /FlateDecode ";
     std::string alpha(300 * 200, '\xFF');
     alpha[5] = 0;
@@ -180,8 +195,8 @@ TEST_F(DownsampleTest, LosslessPicturesOnlyWhenOpaquePhotos) {
     std::string cmyk;
     for (int i = 0; i < 300 * 200; ++i) cmyk += std::string{static_cast<char>(i % 200), 10, 20, 30};
     const std::vector<Placed> images = {
-        {common + "/ColorSpace /DeviceRGB", rgb, 72, 48},                        // opaque photo: becomes JPEG
-        {common + "/ColorSpace /DeviceRGB", rgb, 72, 48, mask, Deflate(alpha)},  // alpha: stays
+        {common + "/ColorSpace /DeviceRGB", rgb, 72, 48},  // opaque photo: becomes JPEG
+        {common + "/ColorSpace /DeviceRGB", masked, 72, 48, mask, Deflate(alpha)},  // alpha: stays
         {common + "/ColorSpace [/Indexed /DeviceRGB 255 <" +
              [&] {
                  std::string hex;
@@ -194,8 +209,8 @@ TEST_F(DownsampleTest, LosslessPicturesOnlyWhenOpaquePhotos) {
         {common + "/ColorSpace /DeviceCMYK", Deflate(cmyk), 72, 48},  // CMYK deflate: stays
         {"/Width 300 /Height 200 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/FlateDecode "
          "/DCTDecode]",
-         Deflate(JpegOf(300, 200)), 72, 48},              // two filters: stays
-        {common + "/ColorSpace /DeviceRGB", rgb, 72, 0},  // no height: stays
+         Deflate(JpegOf(300, 200)), 72, 48},                     // two filters: stays
+        {common + "/ColorSpace /DeviceRGB", variant(2), 72, 0},  // no height: stays
     };
     const std::string pdf = ImagesPdf(images);
     // Qualities are clamped to 20..95: 100 encodes as 95, 5 as 20.
@@ -272,6 +287,29 @@ TEST_F(DownsampleTest, NothingToDoChangesNothingAndCancellationStopsBeforeAPage)
     stop.request_stop();
     EXPECT_THROW(document->DownsampleImages(10, 80, stop.get_token()), OperationCanceledException);
     EXPECT_THROW(document->DownsampleImages(0, 80), ArgumentOutOfRangeException);
+}
+
+TEST_F(DownsampleTest, APictureWhoseNewDataIsNotSmallerKeepsItsOwn) {
+    const std::string jpeg = JpegOf(300, 200);
+    WriteFile(
+        dir_ / "in.pdf",
+        ImagesPdf({{"/Width 300 /Height 200 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+                    jpeg, 720, 480}}));
+    PdfPictureReplacement larger;
+    larger.StoredSha256 = Sha256Hex(jpeg);
+    larger.Width = 300, larger.Height = 200;
+    larger.Data.assign(jpeg.size() + 1, 0);
+    larger.Filter = "/DCTDecode";
+    larger.NewWidth = 100, larger.NewHeight = 67;
+    larger.ColorSpace = "/DeviceRGB";
+    larger.OnlyWhenSmaller = true;
+    std::int32_t replaced = -1;
+    const std::vector<PdfPictureReplacement> pictures = {larger};
+    ASSERT_EQ(QpdfJobs::ReplacePictures(dir_ / "in.pdf", Out(), pictures, replaced).ExitCode, 0);
+    EXPECT_EQ(replaced, 0);
+    const auto listed = ListImages(Out());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Width, 300);
 }
 
 }  // namespace

@@ -590,16 +590,39 @@ TEST_F(RedactionTest, IgnoredAreasLeaveThePageUnchanged) {
     auto document = OpenBytes(SecretsPdf());
     const auto before = document->GetContentObjects(0);
     const auto links = document->GetLinks(0);
-    // Outside the page, reversed, and thinner than a hundredth of a point.
-    Apply(*document,
-          std::make_shared<PdfRedactEdit>(
-              0, std::vector<PdfRect>{{700, 0, 800, 100}, {300, 720, 60, 690}, {60, 700, 300, 700.005}},
-              0xFF000000u));
+    // Reversed, and thinner than a hundredth of a point.
+    Apply(*document, std::make_shared<PdfRedactEdit>(
+                         0, std::vector<PdfRect>{{300, 720, 60, 690}, {60, 700, 300, 700.005}}, 0xFF000000u));
     EXPECT_EQ(document->GetContentObjects(0).size(), before.size());
     EXPECT_EQ(document->GetLinks(0).size(), links.size());
+    // Outside the page with nothing under it: no success for content that is not there to remove.
+    try {
+        Apply(*document,
+              std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{700, 0, 800, 100}}, 0xFF000000u));
+        ADD_FAILURE() << "redacted";
+    } catch (const PdfException& e) {
+        EXPECT_STREQ(e.what(),
+                     "An area to redact on page 1 lies outside the visible page and covers nothing there.");
+    }
+    EXPECT_EQ(document->GetContentObjects(0).size(), before.size());
     EXPECT_THROW(
         Apply(*document, std::make_shared<PdfRedactEdit>(3, std::vector<PdfRect>{{0, 0, 10, 10}}, 0u)),
         PdfException);
+}
+
+TEST_F(RedactionTest, TextOutsideTheCropBoxIsRedactedInPageSpace) {
+    // The crop box shows the upper half; the secret sits below it, where search still finds it.
+    const auto out = Compose(
+        testing::MakePagesPdf({testing::RawPage{
+            "/MediaBox [0 0 612 792] /CropBox [0 396 612 792]",
+            "BT /F1 12 Tf 72 100 Td (Croppedsecret) Tj ET\nBT /F1 12 Tf 72 700 Td (Shownkept) Tj ET\n"}}),
+        {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 90, 300, 120}}, 0xFF000000u)});
+    const RawPdfText raw(ReadFile(out));
+    EXPECT_FALSE(raw.Holds("Croppedsecret"));
+    EXPECT_TRUE(raw.Holds("Shownkept"));
+    const std::string text = RunToolChecked({"pdftotext", "-nopgbrk", "-cropbox", out.string(), "-"});
+    EXPECT_NE(text.find("Shownkept"), std::string::npos);
+    EXPECT_EQ(testing::PdfinfoBoxes(out, 1).Crop.Bottom, 396);
 }
 
 TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {

@@ -16,7 +16,10 @@ namespace vantle::pdfengine {
 // The most pixels a replacement picture may have.
 inline constexpr std::int64_t MaxReplacedPicturePixels = 200000000;
 
-void ApplyContent(native::DocumentHandle document, native::PageHandle page, const PdfContentEdit& edit);
+// Carries out one content edit; once the page's content is written anew, everything but the edited object
+// renders as before (WriteContentAsRendered).
+void ApplyContent(native::DocumentHandle document, native::PageHandle page, std::int32_t pageIndex,
+                  const PdfContentEdit& edit);
 // The page object the edit names, still where it was listed; PdfException Unknown otherwise.
 native::PageObjectHandle Target(native::PageHandle page, const PdfContentEdit& edit);
 void SetObjectText(native::DocumentHandle document, native::PageHandle page, native::PageObjectHandle object,

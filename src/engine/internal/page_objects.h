@@ -2,7 +2,9 @@
 // the engine lock.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,17 @@ std::vector<std::uint8_t> ToBgra(native::BitmapHandle bitmap, std::int32_t width
 std::string FontName(native::FontHandle font);
 // A base font name without its subset tag: six upper-case letters and "+" at its start.
 std::string WithoutSubsetTag(std::string_view name);
+
+// A stored picture as the file layer finds it (PdfPictureReplacement): SHA-256 of its stored data, filters
+// still applied, and its pixel size.
+struct PictureKey {
+    std::string StoredSha256;
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    auto operator<=>(const PictureKey&) const = default;
+};
+// None when the library cannot read the picture's stored data.
+std::optional<PictureKey> StoredPictureKey(native::PageObjectHandle image);
 
 // The text of a text object; empty without a text page or for a text of more than 1000000 bytes.
 std::string ObjectText(native::PageObjectHandle object, native::TextPageHandle textPage);

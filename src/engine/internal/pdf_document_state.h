@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/unique_fd.h"
 #include "engine/native/pdfium_types.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_exception.h"
+#include "engine/writing/pdf_picture_replacement.h"
 #include "engine/writing/pdf_sanitizer.h"
 
 namespace vantle::pdfengine {
@@ -31,6 +33,9 @@ struct PdfDocument::State {
     // The pages redactions changed, with what they removed, for the save to take out what the file still
     // holds of it elsewhere (page indexes as the document stands when it is saved).
     PdfRedactedPages Redacted;
+    // New data for picture streams (downsampled, or painted under a redaction area), at most one per stored
+    // picture, waiting to be written into the file.
+    std::vector<PdfPictureReplacement> Pictures;
     // The form environment, made on first need.
     native::FormHandle FormEnvironment = nullptr;
     std::unique_ptr<std::uint8_t[]> FormInfo;

@@ -181,6 +181,7 @@ inline constexpr int FormFieldAll = 0;
 inline constexpr std::size_t FormFillInfoSize = 160;
 
 // Image colour spaces.
+inline constexpr int ColorspaceUnknown = 0;
 inline constexpr int ColorspaceDeviceGray = 1;
 inline constexpr int ColorspaceDeviceRgb = 2;
 inline constexpr int ColorspaceCalGray = 4;

@@ -156,6 +156,7 @@ std::int64_t PdfSecurity::Compress(const std::filesystem::path& input,
                                    bool removeMetadata) {
     const auto given = Given(password);
     std::optional<PartialFile> downsampled;
+    std::vector<PdfPictureReplacement> pictures;
     if (level != 0 && !given) {
         // The PDFium pass ends (document closed) before qpdf starts, so the two locks are never held
         // together.
@@ -164,15 +165,17 @@ std::int64_t PdfSecurity::Compress(const std::filesystem::path& input,
             PdfDocument& Document;
             ~Closer() { Document.Dispose(); }
         } closer{*document};
-        if (!document->GetInfo().IsEncrypted &&
-            document->DownsampleImages(TargetDpi(level), JpegQuality(level)) > 0) {
-            downsampled.emplace(output);
-            std::ofstream stream(downsampled->Path(), std::ios::binary | std::ios::trunc);
-            if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
-            document->Save(stream, false, false);
-            stream.flush();
-            if (!stream) throw PdfException(PdfError::WriteFailed, "The document could not be saved.");
+        if (!document->GetInfo().IsEncrypted) {
+            document->DownsampleImages(TargetDpi(level), JpegQuality(level));
+            pictures = document->TakePictureReplacements();
         }
+    }
+    if (!pictures.empty()) {
+        // Only the pictures' streams change: the pages' content stays as the file has it.
+        downsampled.emplace(output);
+        std::int32_t replaced = 0;
+        ThrowOnFailure(QpdfJobs::ReplacePictures(input, downsampled->Path(), pictures, replaced));
+        if (replaced == 0) downsampled.reset();
     }
     if (downsampled)
         return CompressWithQpdf(downsampled->Path(), std::nullopt, output, level, removeMetadata);
@@ -194,9 +197,21 @@ std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
 }
 
 std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf,
-                                                    const std::optional<std::string>& password) {
+                                                    const std::optional<std::string>& password,
+                                                    QpdfJobs::RedactionCleanup* cleanup) {
     std::vector<std::uint8_t> output;
-    ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output));
+    ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output, cleanup));
+    // A painted picture that found no stream would leave the picture as it was under the area.
+    if (cleanup && cleanup->Unmatched > 0)
+        throw PdfException(PdfError::Unknown, "The redaction could not be applied.");
+    return output;
+}
+
+std::vector<std::uint8_t> PdfSecurity::PrepareRewrite(
+    std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,
+    const std::set<std::int32_t>& pages, std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+    std::vector<std::uint8_t> output;
+    ThrowOnFailure(QpdfJobs::PrepareRewrite(pdf, password, pages, output, contents));
     return output;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/worker/pdf_composer.h"
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "common/errors.h"
 #include "common/private_temp_folder.h"
 #include "engine/operations/pdf_security.h"
+#include "engine/pdf_content.h"
 #include "engine/pdf_redaction.h"
 #include "engine/worker/pdf_output_check.h"
 #include "engine/writing/pdf_form_editor.h"
@@ -75,6 +77,46 @@ std::unique_ptr<PdfDocument> CarryFormsAndProtection(std::unique_ptr<PdfDocument
     return PdfDocument::Open(after, password);
 }
 
+// The pages whose content the edits write anew: those of redactions and content edits.
+std::set<std::int32_t> RewrittenPages(std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
+    std::set<std::int32_t> pages;
+    for (const auto& edit : edits) {
+        if (!(PdfDocument::IsRedaction(edit.get()) || dynamic_cast<const PdfContentEdit*>(edit.get())) ||
+            !edit->Pages())
+            continue;
+        pages.insert(edit->Pages()->begin(), edit->Pages()->end());
+    }
+    return pages;
+}
+
+// PDFium drops the inline pictures of a page whose content it writes anew: qpdf turns them into picture
+// objects first. It also tells which objects hold the pages' content now, so that what they held can be
+// emptied once a redaction wrote new content (something else may still refer to them). The document
+// returned reads from the work folder, which must outlive it.
+std::unique_ptr<PdfDocument> PrepareForRewrite(std::unique_ptr<PdfDocument> document,
+                                               const std::set<std::int32_t>& pages,
+                                               std::optional<PrivateTempFolder>& work,
+                                               std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+    std::ostringstream saved(std::ios::binary);
+    document->Save(saved, false, false);
+    const std::string bytes = std::move(saved).str();
+    const std::optional<std::string> password = document->Password();
+    const std::vector<std::uint8_t> prepared = PdfSecurity::PrepareRewrite(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), password, pages,
+        contents);
+    if (!work) work.emplace("vantle-compose");
+    const auto path = *work / "redacting.pdf";
+    {
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(prepared.data()),
+                     static_cast<std::streamsize>(prepared.size()));
+        stream.flush();
+        if (!stream) throw IOException("The work file could not be written.");
+    }
+    document->Dispose();
+    return PdfDocument::Open(path, password);
+}
+
 }  // namespace
 
 PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::span<const PdfPagePlan> plan,
@@ -105,10 +147,17 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
     }
     if (!document)
         document = CarryFormsAndProtection(PdfDocument::Compose(sources, plan), sources, plan, work);
+    std::map<std::int32_t, std::vector<std::int32_t>> oldContents;
+    // A signed document changed in place is saved incrementally and keeps its own bytes: it is not rewritten
+    // first (its inline pictures then come back as pictures of the page, see WriteContentAsRendered).
+    const bool keepsSignatures = !redacting && inPlace && document->SignatureCount() > 0;
+    if (const std::set<std::int32_t> rewritten = RewrittenPages(pageEdits);
+        !rewritten.empty() && !keepsSignatures)
+        document = PrepareForRewrite(std::move(document), rewritten, work, oldContents);
     document->Apply(pageEdits);
 
     std::ostringstream saved(std::ios::binary);
-    const bool incremental = !redacting && inPlace && document->SignatureCount() > 0;
+    const bool incremental = keepsSignatures;
     document->Save(saved, false, incremental);
     PdfComposed composed;
     composed.Bytes = std::move(saved).str();
@@ -121,7 +170,13 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
             // as unreferenced objects.
             if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
             // A protected document stays protected: qpdf reads it with the password it was opened with.
-            file = PdfSecurity::RemoveUnused(file, document->Password());
+            QpdfJobs::RedactionCleanup cleanup;
+            cleanup.Pictures = document->TakePictureReplacements();
+            for (const std::int32_t page : document->RedactedPages()) {
+                const auto& old = oldContents[page];
+                cleanup.OldContents.insert(cleanup.OldContents.end(), old.begin(), old.end());
+            }
+            file = PdfSecurity::RemoveUnused(file, document->Password(), &cleanup);
             PdfOutputCheck::Expect(file, document->Password(), document->PageCount());
         }
         composed.Bytes.assign(file.begin(), file.end());

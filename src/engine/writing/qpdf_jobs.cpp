@@ -14,6 +14,9 @@
 #include <qpdf/QPDFWriter.hh>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+
+#include "common/sha256.h"
 
 namespace vantle::pdfengine {
 
@@ -182,6 +185,87 @@ std::int32_t Finish(QPDF& pdf, const std::shared_ptr<QPDFLogger>& logger, bool o
     return Qpdf::Warnings;
 }
 
+// The keys of a picture's dictionary that describe its stored samples; the others (optional content, intent,
+// structure, interpolation, masks given as pictures, metadata) stay when the samples are replaced. Alternate
+// pictures hold the old samples too and go with them.
+constexpr const char* kSampleKeys[] = {"/Filter",           "/DecodeParms", "/Decode", "/ColorSpace",
+                                       "/BitsPerComponent", "/Width",       "/Height", "/ImageMask",
+                                       "/SMaskInData",      "/Alternates",  "/F",      "/FFilter",
+                                       "/FDecodeParms"};
+
+bool IsStencilMask(QPDFObjectHandle dictionary) {
+    auto mask = dictionary.getKey("/ImageMask");
+    return mask.isBool() && mask.getBoolValue();
+}
+
+// Replaces the samples of every picture stream that one of the replacements matches; returns how many
+// streams changed and marks the replacements that matched.
+std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacement> pictures,
+                                   std::vector<bool>& matched) {
+    matched.assign(pictures.size(), false);
+    std::int32_t replaced = 0;
+    if (pictures.empty()) return 0;
+    for (auto& object : pdf.getAllObjects()) {
+        if (!object.isStream()) continue;
+        auto dictionary = object.getDict();
+        if (!dictionary.getKey("/Subtype").isNameAndEquals("/Image")) continue;
+        auto width = dictionary.getKey("/Width");
+        auto height = dictionary.getKey("/Height");
+        if (!width.isInteger() || !height.isInteger()) continue;
+        const bool mask = IsStencilMask(dictionary);
+        std::optional<std::string> hash;
+        std::size_t storedSize = 0;
+        const PdfPictureReplacement* chosen = nullptr;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const PdfPictureReplacement& picture = pictures[i];
+            if (picture.Width != width.getIntValue() || picture.Height != height.getIntValue() ||
+                picture.IsMask() != mask)
+                continue;
+            if (!hash) {
+                const auto raw = object.getRawStreamData();
+                storedSize = raw->getSize();
+                hash =
+                    Sha256Hex(std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), storedSize));
+            }
+            if (*hash != picture.StoredSha256) continue;
+            matched[i] = true;
+            if (chosen == nullptr) chosen = &picture;
+        }
+        if (chosen == nullptr || (chosen->OnlyWhenSmaller && chosen->Data.size() >= storedSize)) continue;
+        for (const char* key : kSampleKeys) dictionary.removeKey(key);
+        // A colour-key mask names sample values of the old data.
+        if (dictionary.getKey("/Mask").isArray()) dictionary.removeKey("/Mask");
+        std::string data(chosen->Data.begin(), chosen->Data.end());
+        object.replaceStreamData(
+            data,
+            chosen->Filter.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::newName(chosen->Filter),
+            QPDFObjectHandle::newNull());
+        dictionary.replaceKey("/Width", QPDFObjectHandle::newInteger(chosen->NewWidth));
+        dictionary.replaceKey("/Height", QPDFObjectHandle::newInteger(chosen->NewHeight));
+        dictionary.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(chosen->BitsPerComponent));
+        if (chosen->IsMask())
+            dictionary.replaceKey("/ImageMask", QPDFObjectHandle::newBool(true));
+        else
+            dictionary.replaceKey("/ColorSpace", QPDFObjectHandle::newName(chosen->ColorSpace));
+        ++replaced;
+    }
+    return replaced;
+}
+
+// The objects that hold the pages' content streams now.
+std::set<QPDFObjGen> CurrentContents(QPDF& pdf) {
+    std::set<QPDFObjGen> current;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        auto contents = page.getObjectHandle().getKey("/Contents");
+        if (contents.isArray()) {
+            for (auto& item : contents.getArrayAsVector()) current.insert(item.getObjGen());
+        } else {
+            current.insert(contents.getObjGen());
+        }
+    }
+    return current;
+}
+
 }  // namespace
 
 QpdfResult QpdfJobs::RunJob(const std::function<void(QPDFJob::Config&)>& setup) {
@@ -281,12 +365,26 @@ QpdfResult QpdfJobs::CarryForms(const std::filesystem::path& composed, std::span
 
 QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
                                   const std::optional<std::string>& password,
-                                  std::vector<std::uint8_t>& output) {
+                                  std::vector<std::uint8_t>& output, RedactionCleanup* cleanup) {
     return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
         QPDF document;
         document.setLogger(logger);
         document.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size(),
                                    password ? password->c_str() : nullptr);
+        if (cleanup) {
+            std::vector<bool> matched;
+            ReplacePictureStreams(document, cleanup->Pictures, matched);
+            cleanup->Unmatched = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), false));
+            // What a page showed before its content was written anew stays in the file while anything else
+            // (another page, a trailer key) refers to it.
+            const std::set<QPDFObjGen> current = CurrentContents(document);
+            for (const std::int32_t number : cleanup->OldContents) {
+                auto old = document.getObjectByID(number, 0);
+                if (old.isStream() && !current.contains(old.getObjGen()))
+                    old.replaceStreamData(std::string(), QPDFObjectHandle::newNull(),
+                                          QPDFObjectHandle::newNull());
+            }
+        }
         // Resources named by no content stream are what a change took off the pages but the page dictionary
         // still lists; without them, nothing refers to what they held.
         QPDFPageDocumentHelper(document).removeUnreferencedResources();
@@ -296,6 +394,60 @@ QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
         writer.write();
         const auto buffer = writer.getBufferSharedPointer();
         output.assign(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+        return Finish(document, logger);
+    });
+}
+
+QpdfResult QpdfJobs::PrepareRewrite(std::span<const std::uint8_t> pdf,
+                                      const std::optional<std::string>& password,
+                                      const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
+                                      std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        QPDF document;
+        document.setLogger(logger);
+        document.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size(),
+                                   password ? password->c_str() : nullptr);
+        auto all = QPDFPageDocumentHelper(document).getAllPages();
+        for (const std::int32_t index : pages) {
+            if (index >= 0 && static_cast<std::size_t>(index) < all.size())
+                all[static_cast<std::size_t>(index)].externalizeInlineImages(0);
+        }
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.write();
+        const auto buffer = writer.getBufferSharedPointer();
+        output.assign(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+        const std::int32_t code = Finish(document, logger);
+
+        // The writer numbers objects anew: the numbers are read from what it wrote.
+        QPDF written;
+        written.setLogger(logger);
+        written.processMemoryFile("prepared", reinterpret_cast<const char*>(output.data()), output.size(),
+                                  password ? password->c_str() : nullptr);
+        auto writtenPages = QPDFPageDocumentHelper(written).getAllPages();
+        for (const std::int32_t index : pages) {
+            if (index < 0 || static_cast<std::size_t>(index) >= writtenPages.size()) continue;
+            auto value = writtenPages[static_cast<std::size_t>(index)].getObjectHandle().getKey("/Contents");
+            std::vector<QPDFObjectHandle> streams =
+                value.isArray() ? value.getArrayAsVector() : std::vector<QPDFObjectHandle>{value};
+            for (auto& stream : streams)
+                if (stream.isIndirect()) contents[index].push_back(stream.getObjectID());
+        }
+        return code;
+    });
+}
+
+QpdfResult QpdfJobs::ReplacePictures(const std::filesystem::path& input, const std::filesystem::path& output,
+                                     std::span<const PdfPictureReplacement> pictures,
+                                     std::int32_t& replaced) {
+    return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
+        QPDF document;
+        document.setLogger(logger);
+        document.processFile(input.c_str());
+        std::vector<bool> matched;
+        replaced = ReplacePictureStreams(document, pictures, matched);
+        QPDFWriter writer(document, output.c_str());
+        writer.write();
         return Finish(document, logger);
     });
 }

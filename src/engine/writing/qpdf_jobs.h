@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <qpdf/QPDFJob.hh>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/pdf_page_plan.h"
+#include "engine/writing/pdf_picture_replacement.h"
 #include "engine/writing/qpdf.h"
 
 namespace vantle::pdfengine {
@@ -39,11 +42,38 @@ public:
                                  std::span<const PdfPageSource> sources, std::span<const PdfPagePlan> plan,
                                  std::optional<std::size_t> protectLike, const std::filesystem::path& output);
 
+    // What a redaction leaves for the file: pictures painted under its areas, and the objects that held the
+    // content of its pages before (which something else may still refer to).
+    struct RedactionCleanup {
+        std::vector<PdfPictureReplacement> Pictures;
+        std::vector<std::int32_t> OldContents;
+        // Set by the job: pictures no stream of the file matched.
+        std::size_t Unmatched = 0;
+    };
+
     // Rewrites a file held in memory into output with only what its trailer leads to, without the page
     // resources no content stream names, and with object streams; an encrypted file keeps its encryption.
+    // With a cleanup, its pictures are replaced and the old content objects that no page shows any more are
+    // emptied first.
     static QpdfResult RemoveUnused(std::span<const std::uint8_t> pdf,
                                    const std::optional<std::string>& password,
-                                   std::vector<std::uint8_t>& output);
+                                   std::vector<std::uint8_t>& output, RedactionCleanup* cleanup = nullptr);
+
+    // Rewrites a file held in memory before PDFium writes the content of some of its pages (zero-based) anew:
+    // their inline pictures become picture objects, which PDFium's content writer keeps. contents receives the
+    // object numbers of those pages' content streams in the written file. An encrypted file keeps its
+    // encryption.
+    static QpdfResult PrepareRewrite(std::span<const std::uint8_t> pdf,
+                                       const std::optional<std::string>& password,
+                                       const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
+                                       std::map<std::int32_t, std::vector<std::int32_t>>& contents);
+
+    // Writes input to output with the pictures replaced (each stream that matches one; a picture whose new
+    // data is not smaller where that is asked keeps its data) and nothing else changed; replaced receives how
+    // many streams were replaced.
+    static QpdfResult ReplacePictures(const std::filesystem::path& input, const std::filesystem::path& output,
+                                      std::span<const PdfPictureReplacement> pictures,
+                                      std::int32_t& replaced);
 };
 
 }  // namespace vantle::pdfengine
