@@ -74,10 +74,12 @@ protected:
             const std::string path = (folder / ("trial-" + std::to_string(++trials_) + ".pdf")).string();
             std::int64_t size = 0;
             try {
-                size = co_await WithWorkerAsync(client_, stop, [document, path, level, removeMetadata] {
+                auto work = [document, path, level, removeMetadata] {
                     return document->Client()->Compress(document.get(), path, static_cast<PdfCompression>(level),
                                                         removeMetadata);
-                });
+                };
+                auto compressing = WithWorkerAsync(client_, stop, std::move(work));
+                size = co_await std::move(compressing);
             } catch (const PdfException&) {
                 std::error_code ignored;
                 fs::remove(path, ignored);
@@ -92,9 +94,9 @@ protected:
             PdfToolJson::AppendName(arguments, "input");
             PdfToolJson::AppendText(arguments, path.toStdString());
             arguments += "}";
-            const std::string json = co_await WithWorkerAsync(client_, stop, [document, arguments] {
-                return document->RunTool("quality-preview", arguments);
-            });
+            auto work = [document, arguments] { return document->RunTool("quality-preview", arguments); };
+            auto previewing = WithWorkerAsync(client_, stop, std::move(work));
+            const std::string json = co_await std::move(previewing);
             co_return PdfToolJson::ReadQualityPreview(json).value();
         };
     }

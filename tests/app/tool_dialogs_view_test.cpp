@@ -480,7 +480,10 @@ TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
     CompressViewModel::CompressFunction compress = [&](std::int32_t, bool,
                                                        std::stop_token) -> QCoro::Task<CompressTrial> {
         ++calls;
-        while (hold) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        while (hold) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await pause;
+        }
         const auto path = dir / ("trial-" + std::to_string(calls) + ".pdf");
         vantle::testing::WriteFile(path, std::string(600000, 'x'));
         co_return CompressTrial{QString::fromStdString(path.string()), 600000};

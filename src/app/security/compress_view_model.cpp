@@ -146,7 +146,9 @@ QCoro::Task<> CompressViewModel::Try() {
             target = bytes >= 9.0e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
         }
         for (std::int32_t level = std::max(levelIndex_, 0); level <= SmallestLevel; ++level) {
-            const CompressTrial trial = co_await compress_(level, removeMetadata_, std::stop_token());
+            // Started in a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+            auto compressing = compress_(level, removeMetadata_, std::stop_token());
+            const CompressTrial trial = co_await std::move(compressing);
             if (closed_) {
                 // The window has gone: nobody will place or discard this copy.
                 QFile::remove(trial.Path);
@@ -161,7 +163,10 @@ QCoro::Task<> CompressViewModel::Try() {
         }
         // The level named in the line may have changed while the size did not.
         emit resultTextChanged();
-        if (!closed_ && !resultPath_.isEmpty()) co_await ShowPreviewAsync(resultPath_);
+        if (!closed_ && !resultPath_.isEmpty()) {
+            auto showing = ShowPreviewAsync(resultPath_);
+            co_await std::move(showing);
+        }
     } catch (const pdfengine::PdfException& failure) {
         SetProblem(QString::fromStdString(failure.what()));
     } catch (...) {
@@ -192,7 +197,8 @@ QCoro::Task<> CompressViewModel::ShowPreviewAsync(QString path) {
     ClearPreview();
     if (!preview_) co_return;
     try {
-        const pdfengine::PdfQualityPreview answer = co_await preview_(path, std::stop_token());
+        auto previewing = preview_(path, std::stop_token());
+        const pdfengine::PdfQualityPreview answer = co_await std::move(previewing);
         // Discarded or replaced meanwhile: the answer is about a file the model no longer has.
         if (resultPath_ != path) co_return;
         if (!answer.HasPicture) {

@@ -63,7 +63,10 @@ struct Functions {
             const int call = static_cast<int>(levels.size());
             levels.push_back(level);
             metadata.push_back(removeMetadata);
-            while (call == hold && !release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            while (call == hold && !release) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await pause;
+            }
             if (call == failAt) {
                 if (failOther) throw std::runtime_error("the pool broke");
                 throw PdfException(PdfError::WriteFailed, "The copy could not be written.");
@@ -77,7 +80,10 @@ struct Functions {
         return [this](QString path, std::stop_token) -> QCoro::Task<PdfQualityPreview> {
             ++previews;
             EXPECT_TRUE(fs::exists(path.toStdString()));
-            while (holdPreview) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            while (holdPreview) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await pause;
+            }
             if (previewFailsOther) throw std::logic_error("the preview broke");
             if (previewFails) throw PdfException(PdfError::InvalidFormat, "The file is damaged.");
             co_return preview;
