@@ -14,7 +14,7 @@
 
 namespace vantle::pdfvantle {
 
-class ProtectViewModel final : public DialogViewModel {
+class ProtectViewModel : public DialogViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The protect dialog's model comes from the reader.")

@@ -1,4 +1,4 @@
-// The header of a tool dialog: its icon at 20 × 20 in the middle of a 40 × 40 badge on the subtle accent
+// The header of a tool dialog: its icon at 20 × 20 in the accent colour in the middle of a 40 × 40 badge on the subtle accent
 // (radius 10), beside the title in the "title" class and, when given, a caption under it.
 import QtQuick
 import QtQuick.Controls
@@ -24,6 +24,7 @@ Row {
         VIcon {
             objectName: "headerIcon"
             icon: header.iconKey
+            color: Theme.tokens["Vantle.AccentBrush"] ?? "blue"
             width: 20
             height: 20
             anchors.centerIn: parent
