@@ -1,7 +1,7 @@
 // What the export-images, protect and compress dialogs hand the reader, carried through the real worker
-// program and checked from outside: identify for the page pictures, qpdf --show-encryption and pdfinfo for the
-// protected copies, pdfimages and the files on disk for the compression trials, which run through compress
-// and preview functions built over the worker as the reader builds them.
+// program and checked from outside: identify for the page pictures, qpdf --show-encryption and pdfinfo for
+// the protected copies, pdfimages and the files on disk for the compression trials, which run through
+// compress and preview functions built over the worker as the reader builds them.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -55,7 +55,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::vector<std::string> FileNames(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -75,8 +76,8 @@ protected:
             std::int64_t size = 0;
             try {
                 auto work = [document, path, level, removeMetadata] {
-                    return document->Client()->Compress(document.get(), path, static_cast<PdfCompression>(level),
-                                                        removeMetadata);
+                    return document->Client()->Compress(document.get(), path,
+                                                        static_cast<PdfCompression>(level), removeMetadata);
                 };
                 auto compressing = WithWorkerAsync(client_, stop, std::move(work));
                 size = co_await std::move(compressing);
@@ -108,7 +109,8 @@ protected:
         EXPECT_FALSE(vm.IsWorking());
         // The size shown is the size of the file kept.
         if (!vm.ResultPath().isEmpty()) {
-            EXPECT_EQ(vm.ResultSize(), static_cast<std::int64_t>(fs::file_size(vm.ResultPath().toStdString())));
+            EXPECT_EQ(vm.ResultSize(),
+                      static_cast<std::int64_t>(fs::file_size(vm.ResultPath().toStdString())));
         }
     }
 
@@ -128,7 +130,8 @@ protected:
 
     ProductTexts texts_{"en"};
     TempDir dir_;
-    std::shared_ptr<PdfWorkerClient> client_ = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
+    std::shared_ptr<PdfWorkerClient> client_ =
+        PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));
     int trials_ = 0;
 };
 
@@ -136,7 +139,8 @@ TEST_F(SecurityDialogsWorkerTest, ExportImagesRequestGivesThePicturesChosen) {
     // Three A4 pages.
     std::vector<pdfengine::testing::RawPage> pages;
     for (int i = 1; i <= 3; ++i)
-        pages.push_back({"/MediaBox [0 0 595 842]", "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET"});
+        pages.push_back(
+            {"/MediaBox [0 0 595 842]", "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET"});
     WriteFile(dir_ / "a4.pdf", MakePagesPdf(pages));
     const auto document = Open(dir_ / "a4.pdf");
     const auto identify = [](const std::string& format, const fs::path& file) {
@@ -162,8 +166,7 @@ TEST_F(SecurityDialogsWorkerTest, ExportImagesRequestGivesThePicturesChosen) {
     tiff.SetFormatIndex(3);
     const auto tiffs = document->ExportImages(tiff.Request(), (dir_ / "tiff").string(), "doc");
     ASSERT_EQ(tiffs.size(), 1u);
-    EXPECT_EQ(Lines(identify("%m %w %h", tiffs.front())),
-              std::vector<std::string>(3, "TIFF 1240 1754"));
+    EXPECT_EQ(Lines(identify("%m %w %h", tiffs.front())), std::vector<std::string>(3, "TIFF 1240 1754"));
 
     ExportImagesViewModel range(3, 1);
     range.SetScopeIndex(2);
@@ -186,14 +189,32 @@ TEST_F(SecurityDialogsWorkerTest, ProtectionOpensOnlyWithItsPasswordsAndCarriesT
         std::vector<const char*> lines;
     };
     const Case cases[] = {
-        {"low-resolution printing", "open it", "perm", 1, true,
-         {"print low resolution: allowed", "print high resolution: not allowed", "extract for any purpose: allowed"}},
-        {"copying off", "", "--owner", 0, false,
+        {"low-resolution printing",
+         "open it",
+         "perm",
+         1,
+         true,
+         {"print low resolution: allowed", "print high resolution: not allowed",
+          "extract for any purpose: allowed"}},
+        {"copying off",
+         "",
+         "--owner",
+         0,
+         false,
          {"print high resolution: allowed", "extract for any purpose: not allowed", "modify other: allowed"}},
-        {"everything allowed under a permissions password", "", "@perm file", 0, true,
-         {"print high resolution: allowed", "extract for any purpose: allowed", "modify document assembly: allowed",
-          "modify forms: allowed", "modify annotations: allowed", "modify other: allowed"}},
-        {"passwords of any letters", " @args Pässwörd 密码 ", "--encrypt Ёжик", 2, true,
+        {"everything allowed under a permissions password",
+         "",
+         "@perm file",
+         0,
+         true,
+         {"print high resolution: allowed", "extract for any purpose: allowed",
+          "modify document assembly: allowed", "modify forms: allowed", "modify annotations: allowed",
+          "modify other: allowed"}},
+        {"passwords of any letters",
+         " @args Pässwörd 密码 ",
+         "--encrypt Ёжик",
+         2,
+         true,
          {"print low resolution: not allowed", "print high resolution: not allowed"}},
     };
     for (const Case& c : cases) {
@@ -220,7 +241,8 @@ TEST_F(SecurityDialogsWorkerTest, ProtectionOpensOnlyWithItsPasswordsAndCarriesT
         for (const char* line : c.lines) EXPECT_TRUE(Has(shown, line)) << line << "\n" << shown;
         if (*c.open != '\0') {
             // The password to open opens it in qpdf; nothing opens it in pdfinfo without one.
-            EXPECT_EQ(RunTool({"qpdf", "--check", std::string("--password=") + c.open, out.string()}).exitCode, 0);
+            EXPECT_EQ(
+                RunTool({"qpdf", "--check", std::string("--password=") + c.open, out.string()}).exitCode, 0);
             EXPECT_NE(RunTool({"pdfinfo", out.string()}).exitCode, 0);
             EXPECT_EQ(RunTool({"pdfinfo", "-upw", c.open, out.string()}).exitCode, 0);
         } else {
@@ -261,13 +283,15 @@ TEST_F(SecurityDialogsWorkerTest, CompressTrialsThroughTheWorker) {
         RunTrial(vm);
         ASSERT_TRUE(vm.HasResult()) << vm.Problem().toStdString();
         sizes[level] = vm.ResultSize();
-        EXPECT_TRUE(vm.ResultText().startsWith(CompressViewModel::Size(vm.ResultSize()) + QStringLiteral(" — ")))
+        EXPECT_TRUE(
+            vm.ResultText().startsWith(CompressViewModel::Size(vm.ResultSize()) + QStringLiteral(" — ")))
             << vm.ResultText().toStdString();
         EXPECT_EQ(vm.OriginalText(), CompressViewModel::Size(original));
         EXPECT_TRUE(vm.HasPreview());
         EXPECT_EQ(vm.PreviewBefore().size(), QSize(300, 210));
         EXPECT_EQ(vm.PreviewAfter().size(), QSize(300, 210));
-        EXPECT_TRUE(vm.PreviewCaption().contains(QStringLiteral("(page 1)"))) << vm.PreviewCaption().toStdString();
+        EXPECT_TRUE(vm.PreviewCaption().contains(QStringLiteral("(page 1)")))
+            << vm.PreviewCaption().toStdString();
         vm.Discard();
     }
     EXPECT_EQ(levels, (std::vector<int>{0, 1, 2, 3}));
@@ -289,8 +313,10 @@ TEST_F(SecurityDialogsWorkerTest, CompressTrialsThroughTheWorker) {
         EXPECT_EQ(levels, expected);
         EXPECT_EQ(vm.Problem(), "");
         const char* names[] = {"Lossless", "Balanced", "Strong", "Smallest"};
-        EXPECT_TRUE(vm.ResultText().contains(QString::fromUtf8(names[fits]))) << vm.ResultText().toStdString();
-        EXPECT_EQ(FileNames(trials), std::vector<std::string>{fs::path(vm.ResultPath().toStdString()).filename()});
+        EXPECT_TRUE(vm.ResultText().contains(QString::fromUtf8(names[fits])))
+            << vm.ResultText().toStdString();
+        EXPECT_EQ(FileNames(trials),
+                  std::vector<std::string>{fs::path(vm.ResultPath().toStdString()).filename()});
         for (double ppi : PictureResolutions(vm.ResultPath().toStdString()))
             EXPECT_LE(ppi, 1.15 * PdfSecurity::TargetDpi(fits) + 1);
         vm.Discard();

@@ -1,10 +1,11 @@
-// The windows of the field properties, create-PDF, export, document report, export-images, protect and compress
-// dialogs over their real models, offscreen and without any QML warning: the Vantle style, what each shows for
-// its model, Enter and Escape, the picture buttons (a move is one model move), the export buttons under a bad
-// range, the report closing at once while a check runs, masked passwords, and a compression trial with its
-// progress, result and preview.
+// The windows of the field properties, create-PDF, export, document report, export-images, protect and
+// compress dialogs over their real models, offscreen and without any QML warning: the Vantle style, what each
+// shows for its model, Enter and Escape, the picture buttons (a move is one model move), the export buttons
+// under a bad range, the report closing at once while a check runs, masked passwords, and a compression trial
+// with its progress, result and preview.
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QAbstractItemModel>
 #include <QBuffer>
@@ -13,7 +14,6 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
-#include <qcoro/qcorotimer.h>
 
 #include "app/conversion/export_dialog.h"
 #include "app/conversion/inspect_dialog.h"
@@ -112,7 +112,9 @@ protected:
         QTest::keyClick(dialog_->Window(), key);
         Settle();
     }
-    bool Closed() { return PumpUntil([&] { return shown_; }); }
+    bool Closed() {
+        return PumpUntil([&] { return shown_; });
+    }
     // A model that outlives its window (the window goes first in TearDown).
     template <typename T, typename... Args>
     T& Keep(Args&&... args) {
@@ -203,7 +205,8 @@ TEST_F(ToolDialogsViewTest, ExportHasNoDefaultButtonAndABadRangeDisablesExport) 
     auto& model = Keep<ExportViewModel>(10, 4, pdfengine::PdfExportFormat::Html);
     Show(std::make_unique<ExportDialog>(&model, owner_));
     EXPECT_EQ(dialog_->Window()->width(), 720);
-    const QList<QQuickItem*> cards = FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
+    const QList<QQuickItem*> cards =
+        FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
     ASSERT_EQ(cards.size(), 8);
     EXPECT_TRUE(cards[4]->property("checked").toBool());
     // An unselected card shows its name above its own fill: dark text pixels on the light theme.
@@ -281,7 +284,8 @@ TEST_F(ToolDialogsViewTest, CreatePdfSwitchesKindsAndMovesAPictureInOneMove) {
     EXPECT_FALSE(Shown("emptyText"));
     QList<QQuickItem*> rows = FindItems(dialog_->Window()->contentItem(), QStringLiteral("imageRow"));
     ASSERT_EQ(rows.size(), 3);
-    const QList<QQuickItem*> thumbnails = FindItems(dialog_->Window()->contentItem(), QStringLiteral("thumbnail"));
+    const QList<QQuickItem*> thumbnails =
+        FindItems(dialog_->Window()->contentItem(), QStringLiteral("thumbnail"));
     ASSERT_EQ(thumbnails.size(), 3);
     auto* bitmap = qobject_cast<PageBitmap*>(thumbnails[0]);
     ASSERT_NE(bitmap, nullptr);
@@ -350,7 +354,8 @@ TEST_F(ToolDialogsViewTest, TheReportShowsTheStructureStatesAndClosesAtOnceWhile
         co_return answer.value_or(std::nullopt);
     };
     InspectViewModel::Work nothing = []() -> QCoro::Task<> { co_return; };
-    auto* model = new InspectViewModel(QStringLiteral("report.pdf"), report, nothing, nothing, check, nothing);
+    auto* model =
+        new InspectViewModel(QStringLiteral("report.pdf"), report, nothing, nothing, check, nothing);
     Show(std::make_unique<InspectDialog>(model, owner_));
     EXPECT_EQ(FindItems(dialog_->Window()->contentItem(), QStringLiteral("fact")).size(), 12);
     EXPECT_FALSE(Shown("structureBox"));
@@ -417,7 +422,8 @@ TEST_F(ToolDialogsViewTest, ExportImagesShowsTheQualityOnlyForJpegAndWebP) {
     model.SetScopeIndex(2);
     Settle();
     EXPECT_TRUE(Shown("problemLine"));
-    EXPECT_EQ(Item("problemLine")->property("text").toString(), "Enter pages like 1-3, 5, 8- (between 1 and 10).");
+    EXPECT_EQ(Item("problemLine")->property("text").toString(),
+              "Enter pages like 1-3, 5, 8- (between 1 and 10).");
     EXPECT_FALSE(Item("exportButton")->isEnabled());
     Item("rangeBox")->forceActiveFocus();
     for (const char* c = "8-"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
@@ -442,7 +448,8 @@ TEST_F(ToolDialogsViewTest, ProtectMasksThePasswordsAndEnablesOnTheLastMatchingC
     EXPECT_EQ(Item("problemText")->property("text").toString(),
               "Enter a password to open or a permissions password.");
     EXPECT_FALSE(Item("protectButton")->isEnabled());
-    for (const char* name : {"openPasswordBox", "openConfirmBox", "permissionsPasswordBox", "permissionsConfirmBox"}) {
+    for (const char* name :
+         {"openPasswordBox", "openConfirmBox", "permissionsPasswordBox", "permissionsConfirmBox"}) {
         EXPECT_EQ(Item(name)->property("echoMode").toInt(), 2) << name;  // TextInput.Password
         EXPECT_EQ(Item(name)->property("passwordCharacter").toString(), QStringLiteral("\u2022")) << name;
     }
@@ -498,10 +505,8 @@ TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
         return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     };
     const pdfengine::PdfQualityPreview answer{true, 0, png(Qt::darkRed), png(Qt::darkGreen)};
-    CompressViewModel::PreviewFunction preview = [&](QString,
-                                                     std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> {
-        co_return answer;
-    };
+    CompressViewModel::PreviewFunction preview =
+        [&](QString, std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> { co_return answer; };
     auto& model = Keep<CompressViewModel>(QStringLiteral("photos.pdf"), 2411724, compress, preview);
     Show(std::make_unique<CompressDialog>(&model, owner_));
     EXPECT_EQ(dialog_->Window()->width(), 640);
@@ -528,7 +533,8 @@ TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
     EXPECT_TRUE(Shown("resultBox"));
     EXPECT_EQ(Item("resultText")->property("text").toString(), "586 KB — 75% smaller (Strong)");
     EXPECT_TRUE(Shown("preview"));
-    const QList<QQuickItem*> pictures = FindItems(dialog_->Window()->contentItem(), QStringLiteral("previewBefore"));
+    const QList<QQuickItem*> pictures =
+        FindItems(dialog_->Window()->contentItem(), QStringLiteral("previewBefore"));
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_EQ(Item("previewCaption")->property("text").toString(),
               "The largest picture (page 1), enlarged to show detail: compare before you save.");

@@ -78,9 +78,12 @@ pdfengine::PdfInspection SampleReport() {
     report.JavaScripts = 2;
     report.Fonts = {{"DejaVuSans", true, 2400}, {"Helvetica", false, 1}, {"NotoSerif-Bold", true, 37}};
     report.Attachments = {{"data.csv", 2048}};
-    report.Accessibility = {{"tagged", PdfCheckStatus::Fail, ""},        {"language", PdfCheckStatus::Pass, "en-US"},
-                            {"title", PdfCheckStatus::Pass, "Annual report"}, {"text", PdfCheckStatus::Warning, "3"},
-                            {"fonts", PdfCheckStatus::Warning, "Helvetica"}, {"fieldNames", PdfCheckStatus::Pass, ""},
+    report.Accessibility = {{"tagged", PdfCheckStatus::Fail, ""},
+                            {"language", PdfCheckStatus::Pass, "en-US"},
+                            {"title", PdfCheckStatus::Pass, "Annual report"},
+                            {"text", PdfCheckStatus::Warning, "3"},
+                            {"fonts", PdfCheckStatus::Warning, "Helvetica"},
+                            {"fieldNames", PdfCheckStatus::Pass, ""},
                             {"bookmarks", PdfCheckStatus::Warning, ""}};
     return report;
 }
@@ -88,15 +91,22 @@ pdfengine::PdfInspection SampleReport() {
 }  // namespace
 
 QStringList SampleDialogNames() {
-    return {QStringLiteral("field-properties"), QStringLiteral("create-pdf-blank"), QStringLiteral("create-pdf-images"),
-            QStringLiteral("create-pdf-text"),  QStringLiteral("export"),           QStringLiteral("inspect"),
-            QStringLiteral("export-images"),    QStringLiteral("protect"),          QStringLiteral("compress")};
+    return {QStringLiteral("field-properties"),
+            QStringLiteral("create-pdf-blank"),
+            QStringLiteral("create-pdf-images"),
+            QStringLiteral("create-pdf-text"),
+            QStringLiteral("export"),
+            QStringLiteral("inspect"),
+            QStringLiteral("export-images"),
+            QStringLiteral("protect"),
+            QStringLiteral("compress")};
 }
 
 std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QString& folder) {
     if (name == QLatin1String("field-properties")) {
-        auto* vm = Sample<FieldPropertiesViewModel>(pdfengine::PdfFieldType::ComboBox, QStringLiteral("Country"),
-                                                    QSet<QString>{QStringLiteral("Country")}, true);
+        auto* vm =
+            Sample<FieldPropertiesViewModel>(pdfengine::PdfFieldType::ComboBox, QStringLiteral("Country"),
+                                             QSet<QString>{QStringLiteral("Country")}, true);
         vm->SetTooltip(QStringLiteral("Where you live"));
         vm->SetOptionsText(QStringLiteral("Germany\nFrance\nJapan"));
         vm->SetRequired(true);
@@ -106,16 +116,18 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
         auto* vm = Sample<CreatePdfViewModel>(*NullDialogService::Instance());
         if (name.endsWith(QLatin1String("images"))) {
             vm->SetKindIndex(1);
-            vm->AddImageFiles({Picture(folder, QStringLiteral("Harbour at dawn.png"), QColor(40, 90, 140), 400, 260),
-                               Picture(folder, QStringLiteral("Meadow.png"), QColor(70, 120, 50), 300, 400),
-                               Picture(folder, QStringLiteral("Sunset over the old town hall.png"),
-                                       QColor(170, 80, 40), 500, 300)});
+            vm->AddImageFiles(
+                {Picture(folder, QStringLiteral("Harbour at dawn.png"), QColor(40, 90, 140), 400, 260),
+                 Picture(folder, QStringLiteral("Meadow.png"), QColor(70, 120, 50), 300, 400),
+                 Picture(folder, QStringLiteral("Sunset over the old town hall.png"), QColor(170, 80, 40),
+                         500, 300)});
             vm->SetSelectedImage(vm->Images()->At<CreateImageItem>(1));
         } else if (name.endsWith(QLatin1String("text"))) {
             vm->SetKindIndex(2);
             vm->SetDocumentTitle(QStringLiteral("Meeting notes"));
-            vm->SetText(QStringLiteral("# Meeting notes\n\n- Budget approved\n- Next review in March\n\n"
-                                       "> Every language works: Grüße, こんにちは, مرحبا"));
+            vm->SetText(
+                QStringLiteral("# Meeting notes\n\n- Budget approved\n- Next review in March\n\n"
+                               "> Every language works: Grüße, こんにちは, مرحبا"));
         }
         return std::make_unique<CreatePdfDialog>(vm);
     }
@@ -128,9 +140,9 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
     if (name == QLatin1String("inspect")) {
         InspectViewModel::Work nothing = []() -> QCoro::Task<> { co_return; };
         InspectViewModel::CheckWork check = []() -> QCoro::Task<std::optional<pdfengine::PdfStructureCheck>> {
-            co_return pdfengine::PdfStructureCheck{pdfengine::PdfStructureStatus::Repairable,
-                                                   {"The cross-reference table points at the wrong offset.",
-                                                    "Object 12 has no endobj."}};
+            co_return pdfengine::PdfStructureCheck{
+                pdfengine::PdfStructureStatus::Repairable,
+                {"The cross-reference table points at the wrong offset.", "Object 12 has no endobj."}};
         };
         auto* vm = Sample<InspectViewModel>(QStringLiteral("Annual report 2026.pdf"), SampleReport(), nothing,
                                             nothing, check, nothing);
@@ -161,11 +173,12 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
             file.write(QByteArray(900000 - 150000 * level, 'x'));
             co_return CompressTrial{path, file.size()};
         };
-        CompressViewModel::PreviewFunction preview = [](QString,
-                                                        std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> {
+        CompressViewModel::PreviewFunction preview =
+            [](QString, std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> {
             co_return pdfengine::PdfQualityPreview{true, 2, SampleCrop(false), SampleCrop(true)};
         };
-        auto* vm = Sample<CompressViewModel>(QStringLiteral("Holiday photos.pdf"), 5347738, compress, preview);
+        auto* vm =
+            Sample<CompressViewModel>(QStringLiteral("Holiday photos.pdf"), 5347738, compress, preview);
         vm->SetTargetMegabytes(0.5);
         vm->TryCommand()->Execute();
         return std::make_unique<CompressDialog>(vm);

@@ -8,7 +8,8 @@ namespace vantle::pdfvantle {
 QString PageScopeProblem(int scopeIndex, const QString& rangeText, std::int32_t pageCount) {
     if (scopeIndex != 2) return QStringLiteral("");
     std::vector<std::int32_t> pages;
-    if (pdfengine::PdfPageRange::TryParse(rangeText.toStdString(), pageCount, pages)) return QStringLiteral("");
+    if (pdfengine::PdfPageRange::TryParse(rangeText.toStdString(), pageCount, pages))
+        return QStringLiteral("");
     return Format("pdf.edit.rangeInvalid", pageCount);
 }
 

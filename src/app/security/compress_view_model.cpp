@@ -131,7 +131,8 @@ QString CompressViewModel::ResultText() const {
     const double saving =
         originalSize_ > 0 ? 1.0 - static_cast<double>(resultSize_) / static_cast<double>(originalSize_) : 0.0;
     const QString level = Text(QStringLiteral("pdf.compress.level.") + QString::number(resultLevel_));
-    if (saving > 0.001) return Format("pdf.compress.result", Size(resultSize_), FormatFixed(saving * 100, 0), level);
+    if (saving > 0.001)
+        return Format("pdf.compress.result", Size(resultSize_), FormatFixed(saving * 100, 0), level);
     return Format("pdf.compress.noGain", Size(resultSize_), level);
 }
 
@@ -143,7 +144,8 @@ QCoro::Task<> CompressViewModel::Try() {
         if (targetMegabytes_ && *targetMegabytes_ > 0) {
             // Cut toward zero; a target beyond any file size is no limit at all.
             const double bytes = *targetMegabytes_ * BytesPerMegabyte;
-            target = bytes >= 9.0e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
+            target =
+                bytes >= 9.0e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
         }
         for (std::int32_t level = std::max(levelIndex_, 0); level <= SmallestLevel; ++level) {
             // Started in a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
@@ -243,7 +245,8 @@ Command* CompressViewModel::SaveCommand() {
 }
 
 Command* CompressViewModel::CancelCommand() {
-    if (!cancelCommand_) cancelCommand_ = new Command([this](const QVariant&) { emit CloseRequested(); }, {}, this);
+    if (!cancelCommand_)
+        cancelCommand_ = new Command([this](const QVariant&) { emit CloseRequested(); }, {}, this);
     return cancelCommand_;
 }
 

@@ -1,7 +1,7 @@
-// The model of the compress dialog: the level (Lossless, Balanced, Strong, Smallest), an optional target size,
-// whether metadata goes too, and trials. A trial awaits the reader's compress function, which writes a new
-// temporary copy of the document and gives its path and size; with a target it goes up the levels until one
-// fits. The model owns the latest trial file until Discard deletes it or the reader places it; a preview
+// The model of the compress dialog: the level (Lossless, Balanced, Strong, Smallest), an optional target
+// size, whether metadata goes too, and trials. A trial awaits the reader's compress function, which writes a
+// new temporary copy of the document and gives its path and size; with a target it goes up the levels until
+// one fits. The model owns the latest trial file until Discard deletes it or the reader places it; a preview
 // function may cut the same crop out of the document and the trial, shown before and after.
 //
 // The reader makes the model with the file name, the file's size and its two functions, shows the dialog
@@ -44,8 +44,8 @@ class CompressViewModel final : public DialogViewModel {
     Q_PROPERTY(QString originalText READ OriginalText CONSTANT)
     Q_PROPERTY(int levelIndex READ LevelIndex WRITE SetLevelIndex NOTIFY levelIndexChanged)
     Q_PROPERTY(bool removeMetadata READ RemoveMetadata WRITE SetRemoveMetadata NOTIFY removeMetadataChanged)
-    Q_PROPERTY(QVariant targetMegabytes READ TargetMegabytesValue WRITE SetTargetMegabytesValue
-                   NOTIFY targetMegabytesChanged)
+    Q_PROPERTY(QVariant targetMegabytes READ TargetMegabytesValue WRITE SetTargetMegabytesValue NOTIFY
+                   targetMegabytesChanged)
     Q_PROPERTY(bool isWorking READ IsWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(bool hasResult READ HasResult NOTIFY hasResultChanged)
     Q_PROPERTY(QString resultText READ ResultText NOTIFY resultTextChanged)
@@ -63,8 +63,8 @@ class CompressViewModel final : public DialogViewModel {
 public:
     // Writes a compressed copy at the level (0 to 3, as PdfCompression) into a new file the model then owns;
     // fails with a PdfException whose message is fit to show. The model never asks it to stop.
-    using CompressFunction =
-        std::function<QCoro::Task<CompressTrial>(std::int32_t level, bool removeMetadata, std::stop_token stop)>;
+    using CompressFunction = std::function<QCoro::Task<CompressTrial>(std::int32_t level, bool removeMetadata,
+                                                                      std::stop_token stop)>;
     // The before/after crop of the document and of a trial file. The model never asks it to stop.
     using PreviewFunction =
         std::function<QCoro::Task<pdfengine::PdfQualityPreview>(QString path, std::stop_token stop)>;
@@ -120,7 +120,8 @@ public:
     void Discard();
     void ClearPreview();
     // Fills the preview for the trial file, unless the trial was discarded or replaced meanwhile. An engine,
-    // I/O, invalid-data or argument failure (pictures that do not decode too) leaves it empty; others pass on.
+    // I/O, invalid-data or argument failure (pictures that do not decode too) leaves it empty; others pass
+    // on.
     QCoro::Task<> ShowPreviewAsync(QString path);
 
     void OnClosed() override { closed_ = true; }

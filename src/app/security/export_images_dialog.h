@@ -1,6 +1,6 @@
-// The window of the export-images dialog (ExportImagesDialog.qml) around one ExportImagesViewModel: the shared
-// tool dialog window, closed by the model, Escape cancelling; no default button. The reader shows it with
-// IDialogService::ShowDialogAsync and reads Accepted and Request from the model afterwards.
+// The window of the export-images dialog (ExportImagesDialog.qml) around one ExportImagesViewModel: the
+// shared tool dialog window, closed by the model, Escape cancelling; no default button. The reader shows it
+// with IDialogService::ShowDialogAsync and reads Accepted and Request from the model afterwards.
 #pragma once
 
 #include <QUrl>
@@ -15,7 +15,8 @@ public:
     static constexpr const char* ViewUrl = "qrc:/qt/qml/Vantle/PdfVantle/security/ExportImagesDialog.qml";
 
     // A null model is an ArgumentNullException naming "vm".
-    explicit ExportImagesDialog(ExportImagesViewModel* vm, QWindow* owner = nullptr, QObject* parent = nullptr)
+    explicit ExportImagesDialog(ExportImagesViewModel* vm, QWindow* owner = nullptr,
+                                QObject* parent = nullptr)
         : DialogWindow(vm, QUrl(QString::fromLatin1(ViewUrl)), owner, {}, parent) {}
 
     ExportImagesViewModel* Model() const { return static_cast<ExportImagesViewModel*>(ViewModel()); }

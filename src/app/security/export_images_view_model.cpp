@@ -72,8 +72,9 @@ pdfengine::PdfImageExportRequest ExportImagesViewModel::Request() const {
     request.Dpi = Resolutions[static_cast<std::size_t>(std::clamp(resolutionIndex_, 0, 3))];
     // The fraction is dropped; a value beyond int (the model does not clamp) stops at its end.
     const double quality = quality_ ? std::trunc(*quality_) : 90.0;
-    request.Quality = static_cast<int>(std::clamp(quality, static_cast<double>(std::numeric_limits<int>::min()),
-                                                  static_cast<double>(std::numeric_limits<int>::max())));
+    request.Quality =
+        static_cast<int>(std::clamp(quality, static_cast<double>(std::numeric_limits<int>::min()),
+                                    static_cast<double>(std::numeric_limits<int>::max())));
     return request;
 }
 
@@ -91,7 +92,8 @@ Command* ExportImagesViewModel::ExportCommand() {
 }
 
 Command* ExportImagesViewModel::CancelCommand() {
-    if (!cancelCommand_) cancelCommand_ = new Command([this](const QVariant&) { emit CloseRequested(); }, {}, this);
+    if (!cancelCommand_)
+        cancelCommand_ = new Command([this](const QVariant&) { emit CloseRequested(); }, {}, this);
     return cancelCommand_;
 }
 

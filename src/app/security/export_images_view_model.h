@@ -1,7 +1,7 @@
-// The model of the export-images dialog: the picture format (PNG, JPEG, WebP or one TIFF), the resolution, the
-// JPEG and WebP quality and the pages. The reader makes it with the page count and the current page (counted
-// from 1), shows the dialog and, when Accepted, lets the user choose a folder and then reads Request. It
-// exports nothing itself.
+// The model of the export-images dialog: the picture format (PNG, JPEG, WebP or one TIFF), the resolution,
+// the JPEG and WebP quality and the pages. The reader makes it with the page count and the current page
+// (counted from 1), shows the dialog and, when Accepted, lets the user choose a folder and then reads
+// Request. It exports nothing itself.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -24,7 +24,8 @@ class ExportImagesViewModel final : public DialogViewModel {
     QML_UNCREATABLE("The export-images dialog's model comes from the reader.")
     Q_PROPERTY(int pageCount READ PageCount CONSTANT)
     Q_PROPERTY(int formatIndex READ FormatIndex WRITE SetFormatIndex NOTIFY formatIndexChanged)
-    Q_PROPERTY(int resolutionIndex READ ResolutionIndex WRITE SetResolutionIndex NOTIFY resolutionIndexChanged)
+    Q_PROPERTY(
+        int resolutionIndex READ ResolutionIndex WRITE SetResolutionIndex NOTIFY resolutionIndexChanged)
     Q_PROPERTY(QVariant quality READ QualityValue WRITE SetQualityValue NOTIFY qualityChanged)
     Q_PROPERTY(int scopeIndex READ ScopeIndex WRITE SetScopeIndex NOTIFY scopeIndexChanged)
     Q_PROPERTY(QString rangeText READ RangeText WRITE SetRangeText NOTIFY rangeTextChanged)

@@ -56,7 +56,8 @@ QString ProtectViewModel::Problem() const {
     if (openPassword_.isEmpty() && permissionsPassword_.isEmpty()) return Text("pdf.protect.needPassword");
     if (openConfirm_ != openPassword_ || permissionsConfirm_ != permissionsPassword_)
         return Text("pdf.protect.mismatch");
-    if (Protection().RestrictsAnything() && permissionsPassword_.isEmpty()) return Text("pdf.protect.needOwner");
+    if (Protection().RestrictsAnything() && permissionsPassword_.isEmpty())
+        return Text("pdf.protect.needOwner");
     if (!openPassword_.isEmpty() && openPassword_ == permissionsPassword_) return Text("pdf.protect.same");
     return QStringLiteral("");
 }
@@ -88,7 +89,8 @@ Command* ProtectViewModel::ProtectCommand() {
 }
 
 Command* ProtectViewModel::CancelCommand() {
-    if (!cancelCommand_) cancelCommand_ = new Command([this](const QVariant&) { emit CloseRequested(); }, {}, this);
+    if (!cancelCommand_)
+        cancelCommand_ = new Command([this](const QVariant&) { emit CloseRequested(); }, {}, this);
     return cancelCommand_;
 }
 

@@ -20,10 +20,10 @@ class ProtectViewModel : public DialogViewModel {
     QML_UNCREATABLE("The protect dialog's model comes from the reader.")
     Q_PROPERTY(QString openPassword READ OpenPassword WRITE SetOpenPassword NOTIFY openPasswordChanged)
     Q_PROPERTY(QString openConfirm READ OpenConfirm WRITE SetOpenConfirm NOTIFY openConfirmChanged)
-    Q_PROPERTY(QString permissionsPassword READ PermissionsPassword WRITE SetPermissionsPassword
-                   NOTIFY permissionsPasswordChanged)
-    Q_PROPERTY(QString permissionsConfirm READ PermissionsConfirm WRITE SetPermissionsConfirm
-                   NOTIFY permissionsConfirmChanged)
+    Q_PROPERTY(QString permissionsPassword READ PermissionsPassword WRITE SetPermissionsPassword NOTIFY
+                   permissionsPasswordChanged)
+    Q_PROPERTY(QString permissionsConfirm READ PermissionsConfirm WRITE SetPermissionsConfirm NOTIFY
+                   permissionsConfirmChanged)
     Q_PROPERTY(int printIndex READ PrintIndex WRITE SetPrintIndex NOTIFY printIndexChanged)
     Q_PROPERTY(bool allowCopy READ AllowCopy WRITE SetAllowCopy NOTIFY allowCopyChanged)
     Q_PROPERTY(bool allowEdit READ AllowEdit WRITE SetAllowEdit NOTIFY allowEditChanged)

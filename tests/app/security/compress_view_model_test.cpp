@@ -6,12 +6,12 @@
 #include "app/security/compress_view_model.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QBuffer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <filesystem>
-#include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
 #include "app/ocr/ocr_test_support.h"
@@ -51,14 +51,15 @@ struct Functions {
     std::vector<bool> metadata;
     int hold = -1;  // the call (counted from 0) that waits for release
     bool release = false;
-    int failAt = -1;  // the call that fails ...
+    int failAt = -1;         // the call that fails ...
     bool failOther = false;  // ... with something other than a PdfException
     PdfQualityPreview preview{true, 2, Png(300, 210), Png(300, 210)};
     bool previewFails = false, previewFailsOther = false, holdPreview = false;
     int previews = 0;
 
     CompressViewModel::CompressFunction Compress() {
-        return [this](std::int32_t level, bool removeMetadata, std::stop_token stop) -> QCoro::Task<CompressTrial> {
+        return [this](std::int32_t level, bool removeMetadata,
+                      std::stop_token stop) -> QCoro::Task<CompressTrial> {
             EXPECT_FALSE(stop.stop_possible());
             const int call = static_cast<int>(levels.size());
             levels.push_back(level);
@@ -92,7 +93,8 @@ struct Functions {
 };
 
 std::size_t FilesIn(const TempDir& dir) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()));
 }
 
 // Runs a trial through the command, as the Try button does, and waits for its end.
@@ -107,7 +109,8 @@ TEST(CompressViewModel, SizeAndResultTextsAtTheirLimits) {
     ProductTexts texts("en");
     const std::pair<std::int64_t, const char*> sizes[] = {
         {0, "0 KB"}, {1023, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {5347738, "5.1 MB"}};
-    for (const auto& [bytes, text] : sizes) EXPECT_EQ(CompressViewModel::Size(bytes).toStdString(), text) << bytes;
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(CompressViewModel::Size(bytes).toStdString(), text) << bytes;
     {
         ProductTexts german("de");
         EXPECT_EQ(CompressViewModel::Size(1048576).toStdString(), "1,0 MB");
@@ -193,7 +196,8 @@ TEST(CompressViewModel, ATargetRunsUpTheLevelsToTheFirstThatFits) {
         EXPECT_TRUE(fs::exists(vm.ResultPath().toStdString()));
         EXPECT_EQ(vm.ResultSize(), f.sizes[c.calls.back()]);
         const char* names[] = {"(Lossless)", "(Balanced)", "(Strong)", "(Smallest)"};
-        EXPECT_TRUE(vm.ResultText().contains(QString::fromUtf8(names[c.calls.back()]))) << vm.ResultText().toStdString();
+        EXPECT_TRUE(vm.ResultText().contains(QString::fromUtf8(names[c.calls.back()])))
+            << vm.ResultText().toStdString();
         EXPECT_TRUE(vm.SaveCommand()->CanExecute());  // a missed target still saves the smallest
     }
 }
@@ -217,7 +221,7 @@ TEST(CompressViewModel, PreviewShowsTheCropsOrTheirAbsence) {
     EXPECT_TRUE(vm.HasPreview());
     EXPECT_TRUE(vm.HasResult());
     for (const auto& change : std::vector<std::function<void()>>{[&] { vm.SetLevelIndex(2); },
-                                                                  [&] { vm.SetRemoveMetadata(true); }}) {
+                                                                 [&] { vm.SetRemoveMetadata(true); }}) {
         vm.SetTargetMegabytes(std::nullopt);
         RunTrial(vm);
         ASSERT_TRUE(vm.HasResult());
@@ -240,8 +244,8 @@ TEST(CompressViewModel, PreviewShowsTheCropsOrTheirAbsence) {
     };
     const Case empties[] = {
         {"no picture", [](Functions& g) { g.preview = {}; }, true},
-        {"bytes that do not decode",
-         [](Functions& g) { g.preview.After = {0x89, 'P', 'N', 'G', 1, 2, 3}; }, false},
+        {"bytes that do not decode", [](Functions& g) { g.preview.After = {0x89, 'P', 'N', 'G', 1, 2, 3}; },
+         false},
         {"no bytes", [](Functions& g) { g.preview.Before.clear(); }, false},
         {"engine failure", [](Functions& g) { g.previewFails = true; }, false},
     };

@@ -48,19 +48,21 @@ TEST(ProtectViewModel, ProblemsComeInTheirOrder) {
         {{"", "", "perm", "perm"}, ""},  // a permissions password without limits
         {{"open", "open", "", "", 1}, needOwner},
         {{"open", "open", "", "", 0, false}, needOwner},
-        {{"open", "opem", "", "", 1}, mismatch},  // the mismatch comes before the missing permissions password
+        {{"open", "opem", "", "", 1},
+         mismatch},  // the mismatch comes before the missing permissions password
         {{"", "", "perm", "perm "}, mismatch},
         {{"open", "open", "perm", "Perm"}, mismatch},
         {{"", "x", "perm", "perm"}, mismatch},  // a repetition typed for an empty password
         {{"same", "same", "same", "same"}, same},
         {{"same", "same", "same", "same", 2, false}, same},
-        {{"Same", "Same", "same", "same"}, ""},  // letter case counts
+        {{"Same", "Same", "same", "same"}, ""},       // letter case counts
         {{"same ", "same ", "same", "same", 1}, ""},  // and so does a trailing blank
     };
     for (const auto& [input, problem] : cases) {
         ProtectViewModel vm;
         Fill(vm, input);
-        SCOPED_TRACE(std::string(input.open) + "|" + input.openConfirm + "|" + input.owner + "|" + input.ownerConfirm);
+        SCOPED_TRACE(std::string(input.open) + "|" + input.openConfirm + "|" + input.owner + "|" +
+                     input.ownerConfirm);
         EXPECT_EQ(vm.Problem().toStdString(), problem);
         EXPECT_EQ(vm.HasProblem(), *problem != '\0');
         EXPECT_EQ(vm.ProtectCommand()->CanExecute(), *problem == '\0');
@@ -96,8 +98,8 @@ TEST(ProtectViewModel, ProtectionCarriesTheInputAsTyped) {
     const PdfProtection protection = vm.Protection();
     EXPECT_EQ(protection.UserPassword, open.toStdString());
     EXPECT_EQ(protection.OwnerPassword, owner.toStdString());
-    EXPECT_FALSE(protection.AllowCopy || protection.AllowEdit || protection.AllowComments || protection.AllowForms ||
-                 protection.AllowAssemble);
+    EXPECT_FALSE(protection.AllowCopy || protection.AllowEdit || protection.AllowComments ||
+                 protection.AllowForms || protection.AllowAssemble);
     EXPECT_TRUE(protection.RestrictsAnything());
 }
 
