@@ -1,17 +1,19 @@
-// The windows of the field properties, create-PDF, export and document report dialogs over their real models,
-// offscreen and without any QML warning: the Vantle style, what each shows for its model, Enter and Escape,
-// the picture buttons (a move is one model move), the export button under a bad range, and the report closing
-// at once while a check runs.
+// The windows of the field properties, create-PDF, export, document report, export-images, protect and
+// compress dialogs over their real models, offscreen and without any QML warning: the Vantle style, what each
+// shows for its model, Enter and Escape, the picture buttons (a move is one model move), the export buttons
+// under a bad range, the report closing at once while a check runs, masked passwords, and a compression trial
+// with its progress, result and preview.
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QAbstractItemModel>
+#include <QBuffer>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
-#include <qcoro/qcorotimer.h>
 
 #include "app/conversion/export_dialog.h"
 #include "app/conversion/inspect_dialog.h"
@@ -19,6 +21,9 @@
 #include "app/forms/field_properties_dialog.h"
 #include "app/ocr/ocr_test_support.h"
 #include "app/reader/page_bitmap.h"
+#include "app/security/compress_dialog.h"
+#include "app/security/export_images_dialog.h"
+#include "app/security/protect_dialog.h"
 #include "common/errors.h"
 #include "core/async.h"
 #include "core/settings/app_settings.h"
@@ -107,7 +112,9 @@ protected:
         QTest::keyClick(dialog_->Window(), key);
         Settle();
     }
-    bool Closed() { return PumpUntil([&] { return shown_; }); }
+    bool Closed() {
+        return PumpUntil([&] { return shown_; });
+    }
     // A model that outlives its window (the window goes first in TearDown).
     template <typename T, typename... Args>
     T& Keep(Args&&... args) {
@@ -198,7 +205,8 @@ TEST_F(ToolDialogsViewTest, ExportHasNoDefaultButtonAndABadRangeDisablesExport) 
     auto& model = Keep<ExportViewModel>(10, 4, pdfengine::PdfExportFormat::Html);
     Show(std::make_unique<ExportDialog>(&model, owner_));
     EXPECT_EQ(dialog_->Window()->width(), 720);
-    const QList<QQuickItem*> cards = FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
+    const QList<QQuickItem*> cards =
+        FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
     ASSERT_EQ(cards.size(), 8);
     EXPECT_TRUE(cards[4]->property("checked").toBool());
     // An unselected card shows its name above its own fill: dark text pixels on the light theme.
@@ -276,7 +284,8 @@ TEST_F(ToolDialogsViewTest, CreatePdfSwitchesKindsAndMovesAPictureInOneMove) {
     EXPECT_FALSE(Shown("emptyText"));
     QList<QQuickItem*> rows = FindItems(dialog_->Window()->contentItem(), QStringLiteral("imageRow"));
     ASSERT_EQ(rows.size(), 3);
-    const QList<QQuickItem*> thumbnails = FindItems(dialog_->Window()->contentItem(), QStringLiteral("thumbnail"));
+    const QList<QQuickItem*> thumbnails =
+        FindItems(dialog_->Window()->contentItem(), QStringLiteral("thumbnail"));
     ASSERT_EQ(thumbnails.size(), 3);
     auto* bitmap = qobject_cast<PageBitmap*>(thumbnails[0]);
     ASSERT_NE(bitmap, nullptr);
@@ -345,7 +354,8 @@ TEST_F(ToolDialogsViewTest, TheReportShowsTheStructureStatesAndClosesAtOnceWhile
         co_return answer.value_or(std::nullopt);
     };
     InspectViewModel::Work nothing = []() -> QCoro::Task<> { co_return; };
-    auto* model = new InspectViewModel(QStringLiteral("report.pdf"), report, nothing, nothing, check, nothing);
+    auto* model =
+        new InspectViewModel(QStringLiteral("report.pdf"), report, nothing, nothing, check, nothing);
     Show(std::make_unique<InspectDialog>(model, owner_));
     EXPECT_EQ(FindItems(dialog_->Window()->contentItem(), QStringLiteral("fact")).size(), 12);
     EXPECT_FALSE(Shown("structureBox"));
@@ -386,6 +396,157 @@ TEST_F(ToolDialogsViewTest, TheReportShowsTheStructureStatesAndClosesAtOnceWhile
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return watched.isNull();
     }));
+}
+
+TEST_F(ToolDialogsViewTest, ExportImagesShowsTheQualityOnlyForJpegAndWebP) {
+    EXPECT_THROW(ExportImagesDialog(nullptr), ArgumentNullException);
+    auto& model = Keep<ExportImagesViewModel>(10, 4);
+    Show(std::make_unique<ExportImagesDialog>(&model, owner_));
+    EXPECT_EQ(dialog_->Window()->width(), 560);
+    EXPECT_EQ(dialog_->Window()->title(), "Export pages as images");
+    EXPECT_TRUE(Item("exportButton")->property("background").value<QObject*>()->inherits("vantle::VBox"));
+    // The header keeps its icon at its own size in the middle of the badge.
+    EXPECT_EQ(Item("headerIcon")->size(), QSizeF(20, 20));
+    EXPECT_EQ(Item("headerBadge")->size(), QSizeF(40, 40));
+    const std::pair<int, bool> formats[] = {{0, false}, {1, true}, {2, true}, {3, false}};
+    for (const auto& [index, shows] : formats) {
+        model.SetFormatIndex(index);
+        Settle();
+        EXPECT_EQ(Item("formatBox")->property("currentIndex").toInt(), index);
+        EXPECT_EQ(Shown("qualityBox"), shows) << index;
+        EXPECT_EQ(Shown("qualityLabel"), shows) << index;
+    }
+    EXPECT_EQ(Item("qualityBox")->property("value").toInt(), 90);
+
+    EXPECT_FALSE(Shown("rangeBox"));
+    model.SetScopeIndex(2);
+    Settle();
+    EXPECT_TRUE(Shown("problemLine"));
+    EXPECT_EQ(Item("problemLine")->property("text").toString(),
+              "Enter pages like 1-3, 5, 8- (between 1 and 10).");
+    EXPECT_FALSE(Item("exportButton")->isEnabled());
+    Item("rangeBox")->forceActiveFocus();
+    for (const char* c = "8-"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    Settle();
+    EXPECT_TRUE(Item("exportButton")->isEnabled());
+    EXPECT_EQ(model.Request().Pages, (std::vector<int>{7, 8, 9}));
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(model.Accepted());
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(model.Accepted());
+}
+
+TEST_F(ToolDialogsViewTest, ProtectMasksThePasswordsAndEnablesOnTheLastMatchingCharacter) {
+    EXPECT_THROW(ProtectDialog(nullptr), ArgumentNullException);
+    auto& model = Keep<ProtectViewModel>();
+    Show(std::make_unique<ProtectDialog>(&model, owner_));
+    QQuickWindow* window = dialog_->Window();
+    EXPECT_EQ(window->width(), 620);
+    EXPECT_EQ(window->title(), "Protect with a password");
+    EXPECT_TRUE(Shown("problemBox"));
+    EXPECT_EQ(Item("problemText")->property("text").toString(),
+              "Enter a password to open or a permissions password.");
+    EXPECT_FALSE(Item("protectButton")->isEnabled());
+    for (const char* name :
+         {"openPasswordBox", "openConfirmBox", "permissionsPasswordBox", "permissionsConfirmBox"}) {
+        EXPECT_EQ(Item(name)->property("echoMode").toInt(), 2) << name;  // TextInput.Password
+        EXPECT_EQ(Item(name)->property("passwordCharacter").toString(), QStringLiteral("\u2022")) << name;
+    }
+
+    const auto type = [&](const char* name, const char* text) {
+        Item(name)->forceActiveFocus();
+        for (const char* c = text; *c; ++c) QTest::keyClick(window, *c);
+    };
+    type("openPasswordBox", " a@b ");
+    type("openConfirmBox", " a@b");
+    Settle();
+    EXPECT_EQ(model.OpenPassword(), " a@b ");
+    EXPECT_EQ(Item("problemText")->property("text").toString(), "The repeated password does not match.");
+    EXPECT_FALSE(Item("protectButton")->isEnabled());
+    QTest::keyClick(window, Qt::Key_Space);
+    Settle();
+    EXPECT_TRUE(Item("protectButton")->isEnabled());
+    EXPECT_FALSE(Shown("problemBox"));
+
+    // A limit without a permissions password is refused again.
+    Click(Item("allowCopyBox"));
+    EXPECT_FALSE(model.AllowCopy());
+    EXPECT_FALSE(Item("protectButton")->isEnabled());
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(model.Accepted());
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(model.Accepted());
+}
+
+TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
+    EXPECT_THROW(CompressDialog(nullptr), ArgumentNullException);
+    bool hold = true;
+    int calls = 0;
+    CompressViewModel::CompressFunction compress = [&](std::int32_t, bool,
+                                                       std::stop_token) -> QCoro::Task<CompressTrial> {
+        ++calls;
+        while (hold) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await pause;
+        }
+        const auto path = dir / ("trial-" + std::to_string(calls) + ".pdf");
+        vantle::testing::WriteFile(path, std::string(600000, 'x'));
+        co_return CompressTrial{QString::fromStdString(path.string()), 600000};
+    };
+    const auto png = [](QColor colour) {
+        QImage image(300, 210, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    const pdfengine::PdfQualityPreview answer{true, 0, png(Qt::darkRed), png(Qt::darkGreen)};
+    CompressViewModel::PreviewFunction preview =
+        [&](QString, std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> { co_return answer; };
+    auto& model = Keep<CompressViewModel>(QStringLiteral("photos.pdf"), 2411724, compress, preview);
+    Show(std::make_unique<CompressDialog>(&model, owner_));
+    EXPECT_EQ(dialog_->Window()->width(), 640);
+    EXPECT_EQ(dialog_->Window()->title(), "Compress");
+    EXPECT_EQ(Item("headerCaption")->property("text").toString(), "2.3 MB");
+    EXPECT_TRUE(Item("level1")->property("highlighted").toBool());
+    EXPECT_TRUE(Shown("targetPlaceholder"));
+    EXPECT_FALSE(Shown("resultBox") || Shown("preview") || Shown("noPictures") || Shown("problemBox"));
+    EXPECT_FALSE(Shown("progressBar"));
+    EXPECT_FALSE(Item("saveButton")->isEnabled());
+
+    Click(Item("level2"));
+    EXPECT_EQ(model.LevelIndex(), 2);
+    Click(Item("tryButton"));
+    EXPECT_TRUE(model.IsWorking());
+    EXPECT_TRUE(Shown("progressBar"));
+    EXPECT_FALSE(Item("tryButton")->isEnabled());
+    EXPECT_FALSE(Item("saveButton")->isEnabled());
+    EXPECT_TRUE(Item("cancelButton")->isEnabled());
+    hold = false;
+    ASSERT_TRUE(PumpUntil([&] { return !model.IsWorking(); }));
+    Settle();
+    EXPECT_FALSE(Shown("progressBar"));
+    EXPECT_TRUE(Shown("resultBox"));
+    EXPECT_EQ(Item("resultText")->property("text").toString(), "586 KB — 75% smaller (Strong)");
+    EXPECT_TRUE(Shown("preview"));
+    const QList<QQuickItem*> pictures =
+        FindItems(dialog_->Window()->contentItem(), QStringLiteral("previewBefore"));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(Item("previewCaption")->property("text").toString(),
+              "The largest picture (page 1), enlarged to show detail: compare before you save.");
+    EXPECT_TRUE(Item("saveButton")->isEnabled());
+    EXPECT_TRUE(Item("tryButton")->isEnabled());
+
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(model.SaveRequested());
+    EXPECT_TRUE(std::filesystem::exists(model.ResultPath().toStdString()));
+    model.Discard();
+    EXPECT_FALSE(std::filesystem::exists(dir / "trial-1.pdf"));
 }
 
 }  // namespace

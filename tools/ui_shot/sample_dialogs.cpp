@@ -1,6 +1,8 @@
 #include "sample_dialogs.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -8,6 +10,9 @@
 #include "app/conversion/inspect_dialog.h"
 #include "app/creation/create_pdf_dialog.h"
 #include "app/forms/field_properties_dialog.h"
+#include "app/security/compress_dialog.h"
+#include "app/security/export_images_dialog.h"
+#include "app/security/protect_dialog.h"
 #include "ui/shell/null_dialog_service.h"
 
 namespace vantle::ui_shot {
@@ -36,6 +41,25 @@ QString Picture(const QString& folder, const QString& name, QColor colour, int w
     return path;
 }
 
+// A crop of a photo as PNG bytes: soft when blurred, as a compressed picture looks.
+std::vector<std::uint8_t> SampleCrop(bool blurred) {
+    QImage image(300, 210, QImage::Format_RGB32);
+    image.fill(QColor(60, 110, 160));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 12; ++i) {
+        painter.setBrush(QColor(200 - 10 * i, 150 + 6 * i, 80 + 12 * i));
+        painter.drawEllipse(QPointF(20 + 25 * i, 105 + 40 * ((i % 3) - 1)), 18, 26);
+    }
+    painter.end();
+    if (blurred) image = image.scaled(75, 52, Qt::IgnoreAspectRatio).scaled(300, 210);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
 pdfengine::PdfInspection SampleReport() {
     pdfengine::PdfInspection report;
     report.FileSize = 1310720;
@@ -54,9 +78,12 @@ pdfengine::PdfInspection SampleReport() {
     report.JavaScripts = 2;
     report.Fonts = {{"DejaVuSans", true, 2400}, {"Helvetica", false, 1}, {"NotoSerif-Bold", true, 37}};
     report.Attachments = {{"data.csv", 2048}};
-    report.Accessibility = {{"tagged", PdfCheckStatus::Fail, ""},        {"language", PdfCheckStatus::Pass, "en-US"},
-                            {"title", PdfCheckStatus::Pass, "Annual report"}, {"text", PdfCheckStatus::Warning, "3"},
-                            {"fonts", PdfCheckStatus::Warning, "Helvetica"}, {"fieldNames", PdfCheckStatus::Pass, ""},
+    report.Accessibility = {{"tagged", PdfCheckStatus::Fail, ""},
+                            {"language", PdfCheckStatus::Pass, "en-US"},
+                            {"title", PdfCheckStatus::Pass, "Annual report"},
+                            {"text", PdfCheckStatus::Warning, "3"},
+                            {"fonts", PdfCheckStatus::Warning, "Helvetica"},
+                            {"fieldNames", PdfCheckStatus::Pass, ""},
                             {"bookmarks", PdfCheckStatus::Warning, ""}};
     return report;
 }
@@ -64,14 +91,22 @@ pdfengine::PdfInspection SampleReport() {
 }  // namespace
 
 QStringList SampleDialogNames() {
-    return {QStringLiteral("field-properties"), QStringLiteral("create-pdf-blank"), QStringLiteral("create-pdf-images"),
-            QStringLiteral("create-pdf-text"),  QStringLiteral("export"),           QStringLiteral("inspect")};
+    return {QStringLiteral("field-properties"),
+            QStringLiteral("create-pdf-blank"),
+            QStringLiteral("create-pdf-images"),
+            QStringLiteral("create-pdf-text"),
+            QStringLiteral("export"),
+            QStringLiteral("inspect"),
+            QStringLiteral("export-images"),
+            QStringLiteral("protect"),
+            QStringLiteral("compress")};
 }
 
 std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QString& folder) {
     if (name == QLatin1String("field-properties")) {
-        auto* vm = Sample<FieldPropertiesViewModel>(pdfengine::PdfFieldType::ComboBox, QStringLiteral("Country"),
-                                                    QSet<QString>{QStringLiteral("Country")}, true);
+        auto* vm =
+            Sample<FieldPropertiesViewModel>(pdfengine::PdfFieldType::ComboBox, QStringLiteral("Country"),
+                                             QSet<QString>{QStringLiteral("Country")}, true);
         vm->SetTooltip(QStringLiteral("Where you live"));
         vm->SetOptionsText(QStringLiteral("Germany\nFrance\nJapan"));
         vm->SetRequired(true);
@@ -81,16 +116,18 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
         auto* vm = Sample<CreatePdfViewModel>(*NullDialogService::Instance());
         if (name.endsWith(QLatin1String("images"))) {
             vm->SetKindIndex(1);
-            vm->AddImageFiles({Picture(folder, QStringLiteral("Harbour at dawn.png"), QColor(40, 90, 140), 400, 260),
-                               Picture(folder, QStringLiteral("Meadow.png"), QColor(70, 120, 50), 300, 400),
-                               Picture(folder, QStringLiteral("Sunset over the old town hall.png"),
-                                       QColor(170, 80, 40), 500, 300)});
+            vm->AddImageFiles(
+                {Picture(folder, QStringLiteral("Harbour at dawn.png"), QColor(40, 90, 140), 400, 260),
+                 Picture(folder, QStringLiteral("Meadow.png"), QColor(70, 120, 50), 300, 400),
+                 Picture(folder, QStringLiteral("Sunset over the old town hall.png"), QColor(170, 80, 40),
+                         500, 300)});
             vm->SetSelectedImage(vm->Images()->At<CreateImageItem>(1));
         } else if (name.endsWith(QLatin1String("text"))) {
             vm->SetKindIndex(2);
             vm->SetDocumentTitle(QStringLiteral("Meeting notes"));
-            vm->SetText(QStringLiteral("# Meeting notes\n\n- Budget approved\n- Next review in March\n\n"
-                                       "> Every language works: Grüße, こんにちは, مرحبا"));
+            vm->SetText(
+                QStringLiteral("# Meeting notes\n\n- Budget approved\n- Next review in March\n\n"
+                               "> Every language works: Grüße, こんにちは, مرحبا"));
         }
         return std::make_unique<CreatePdfDialog>(vm);
     }
@@ -103,14 +140,48 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
     if (name == QLatin1String("inspect")) {
         InspectViewModel::Work nothing = []() -> QCoro::Task<> { co_return; };
         InspectViewModel::CheckWork check = []() -> QCoro::Task<std::optional<pdfengine::PdfStructureCheck>> {
-            co_return pdfengine::PdfStructureCheck{pdfengine::PdfStructureStatus::Repairable,
-                                                   {"The cross-reference table points at the wrong offset.",
-                                                    "Object 12 has no endobj."}};
+            co_return pdfengine::PdfStructureCheck{
+                pdfengine::PdfStructureStatus::Repairable,
+                {"The cross-reference table points at the wrong offset.", "Object 12 has no endobj."}};
         };
         auto* vm = Sample<InspectViewModel>(QStringLiteral("Annual report 2026.pdf"), SampleReport(), nothing,
                                             nothing, check, nothing);
         vm->CheckStructureCommand()->Execute();
         return std::make_unique<InspectDialog>(vm);
+    }
+    if (name == QLatin1String("export-images")) {
+        auto* vm = Sample<ExportImagesViewModel>(12, 4);
+        vm->SetFormatIndex(1);
+        vm->SetScopeIndex(2);
+        vm->SetRangeText(QStringLiteral("3-20"));
+        return std::make_unique<ExportImagesDialog>(vm);
+    }
+    if (name == QLatin1String("protect")) {
+        auto* vm = Sample<ProtectViewModel>();
+        vm->SetOpenPassword(QStringLiteral("correct horse"));
+        vm->SetOpenConfirm(QStringLiteral("correct horse"));
+        vm->SetPrintIndex(1);
+        vm->SetAllowCopy(false);
+        return std::make_unique<ProtectDialog>(vm);
+    }
+    if (name == QLatin1String("compress")) {
+        CompressViewModel::CompressFunction compress =
+            [folder](std::int32_t level, bool, std::stop_token) -> QCoro::Task<CompressTrial> {
+            const QString path = folder + QStringLiteral("/trial-%1.pdf").arg(level);
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(900000 - 150000 * level, 'x'));
+            co_return CompressTrial{path, file.size()};
+        };
+        CompressViewModel::PreviewFunction preview =
+            [](QString, std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> {
+            co_return pdfengine::PdfQualityPreview{true, 2, SampleCrop(false), SampleCrop(true)};
+        };
+        auto* vm =
+            Sample<CompressViewModel>(QStringLiteral("Holiday photos.pdf"), 5347738, compress, preview);
+        vm->SetTargetMegabytes(0.5);
+        vm->TryCommand()->Execute();
+        return std::make_unique<CompressDialog>(vm);
     }
     return nullptr;
 }

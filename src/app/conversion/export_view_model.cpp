@@ -1,6 +1,6 @@
 #include "app/conversion/export_view_model.h"
 
-#include "engine/pdf_page_range.h"
+#include "app/conversion/page_scope.h"
 #include "ui/shell/ui_text.h"
 
 namespace vantle::pdfvantle {
@@ -118,10 +118,7 @@ void ExportViewModel::SetRangeText(const QString& value) {
 }
 
 QString ExportViewModel::Problem() const {
-    if (scopeIndex_ != 2) return QStringLiteral("");
-    std::vector<std::int32_t> pages;
-    if (pdfengine::PdfPageRange::TryParse(rangeText_.toStdString(), pageCount_, pages)) return QStringLiteral("");
-    return Format("pdf.edit.rangeInvalid", pageCount_);
+    return PageScopeProblem(scopeIndex_, rangeText_, pageCount_);
 }
 
 ExportChoice* ExportViewModel::Selected() const {
@@ -131,11 +128,7 @@ ExportChoice* ExportViewModel::Selected() const {
 }
 
 std::vector<std::int32_t> ExportViewModel::Pages() const {
-    if (scopeIndex_ == 1) return {currentPage_ - 1};
-    std::vector<std::int32_t> pages;
-    if (scopeIndex_ == 2 && pdfengine::PdfPageRange::TryParse(rangeText_.toStdString(), pageCount_, pages))
-        return pages;
-    return {};
+    return PageScopePages(scopeIndex_, rangeText_, pageCount_, currentPage_);
 }
 
 Command* ExportViewModel::ExportCommand() {

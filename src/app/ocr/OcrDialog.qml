@@ -108,7 +108,10 @@ DialogFrame {
                     height: 40
                     background: Theme.tokens["Vantle.AccentSubtleBrush"] ?? "transparent"
                     cornerRadius: 10
+                    // The icon keeps its own size in the middle of the badge.
+                    fillContent: false
                     VIcon {
+                        objectName: "headerIcon"
                         icon: "Icon.TextRecognition"
                         width: 20
                         height: 20

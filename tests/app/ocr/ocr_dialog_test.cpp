@@ -154,6 +154,8 @@ TEST_F(OcrDialogTest, TheBodyFollowsTheModelsState) {
     QQuickWindow* window = dialog_->Window();
     // The Vantle style draws the buttons; the window keeps its width and takes its content's height.
     EXPECT_TRUE(Item("cancelButton")->property("background").value<QObject*>()->inherits("vantle::VBox"));
+    // The header's icon keeps its own size in the middle of its badge.
+    EXPECT_EQ(Item("headerIcon")->size(), QSizeF(20, 20));
     EXPECT_EQ(window->width(), 600);
     EXPECT_EQ(window->title(), QStringLiteral("Recognize text (OCR)"));
     EXPECT_EQ(window->maximumHeight(), window->height());

@@ -26,8 +26,10 @@ T.Control {
     property var value: 0
     property bool allowsEmpty: false
     property bool allowsFractions: false
-    // Digits shown after the decimal separator.
+    // Digits shown after the decimal separator; with trimsZeros at most that many, the zeros at the end (and a
+    // separator left alone) dropped, so that 5 shows as "5" and 2.5 as "2.5" with one decimal.
     property int decimals: 0
+    property bool trimsZeros: false
     property bool editable: true
     readonly property string displayText: textFromValue(value)
     readonly property bool hasValue: isNumber(value)
@@ -64,7 +66,18 @@ T.Control {
         return typeof v === "number" && !isNaN(v);
     }
     function textFromValue(v) {
-        return isNumber(v) ? Number(v).toLocaleString(control.locale, 'f', Math.max(0, control.decimals)) : "";
+        if (!isNumber(v))
+            return "";
+        const text = Number(v).toLocaleString(control.locale, 'f', Math.max(0, control.decimals));
+        const point = control.locale.decimalPoint;
+        if (!control.trimsZeros || control.decimals <= 0 || text.indexOf(point) < 0)
+            return text;
+        let end = text.length;
+        while (text[end - 1] === "0")
+            --end;
+        if (text.substring(end - point.length, end) === point)
+            end -= point.length;
+        return text.substring(0, end);
     }
     // The number a text stands for in the box's locale (or with a plain "." as the separator); NaN for none.
     function valueFromText(text) {
