@@ -87,22 +87,24 @@ TEST_F(SignatureStoreTest, WritesOneCompactLineThatOutsideReadersReadAndLoadRetu
     EXPECT_EQ(store.FilePath().string().rfind(root.Path().string(), 0), 0u) << "under the data root";
     const std::string text = ReadFile(store.FilePath());
     EXPECT_EQ(text.find('\n'), std::string::npos);
-    EXPECT_EQ(text.find(' '), std::string::npos);
-    EXPECT_NE(text.find("\\u00eb"), std::string::npos) << "non-ASCII as \\u escapes";
+    EXPECT_EQ(text.find("\", \""), std::string::npos) << "no white space between tokens";
+    EXPECT_EQ(text.find(": "), std::string::npos);
+    EXPECT_NE(QString::fromStdString(text).indexOf("\\u00eb", 0, Qt::CaseInsensitive), -1)
+        << "non-ASCII as \\u escapes";
     for (unsigned char c : text) EXPECT_LT(c, 0x80);
     EXPECT_EQ(Python("[list(e.keys()) for e in data]"),
               "[['id', 'kind', 'strokes', 'width', 'height', 'text', 'color'], "
               "['id', 'kind', 'strokes', 'text', 'color'], "
               "['id', 'kind', 'strokes', 'width', 'height', 'text', 'image', 'color']]\n");
     EXPECT_EQ(Python("data[0]['strokes'], data[0]['width'], data[0]['color'], data[2]['color']"),
-              "([[10, 20, 110.5, 70], [5, 5]], 520, 4280171146, 4280171146)\n");
+              "[[10, 20, 110.5, 70], [5, 5]] 520 4280171146 4280171146\n");
     EXPECT_NE(text.find("\"width\":520,"), std::string::npos) << "integral doubles without .0";
-    EXPECT_EQ(Python("data[1]['text'] == 'Zoë Ångström 署名', data[1]['color']"), "(True, 4279308561)\n");
+    EXPECT_EQ(Python("data[1]['text'] == 'Zoë Ångström 署名', data[1]['color']"), "True 4279308561\n");
     WriteFile(root / "picture.png", std::string(png.begin(), png.end()));
     EXPECT_EQ(Python("__import__('base64').b64decode(data[2]['image']) == open('" +
                      (root / "picture.png").string() + "','rb').read()"),
               "True\n");
-    EXPECT_EQ(Python("len(data[0]['id']), data[0]['id'] == data[0]['id'].lower()"), "(32, True)\n");
+    EXPECT_EQ(Python("len(data[0]['id']), data[0]['id'] == data[0]['id'].lower()"), "32 True\n");
 
     const std::vector<HandSignature> loaded = store.Load();
     ASSERT_EQ(loaded.size(), 3u);

@@ -106,6 +106,11 @@ protected:
     bool Closed() {
         return PumpUntil([&] { return shown_; });
     }
+    // Types the text into the item that has the focus.
+    void Type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+        Settle();
+    }
     template <typename T, typename... Args>
     T& Keep(Args&&... args) {
         auto model = std::make_unique<T>(std::forward<Args>(args)...);
