@@ -90,8 +90,8 @@ QString SampleCertificate(const QString& folder) {
     const QString key = folder + "/signer.key", certificate = folder + "/signer.crt",
                   file = folder + "/signer.p12";
     if (QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                                      certificate, "-utf8", "-subj", "/CN=Maria Fernández/O=Example GmbH", "-days",
-                                      "700", "-addext", "keyUsage=digitalSignature"}) != 0 ||
+                                      certificate, "-utf8", "-subj", "/CN=Maria Fernández/O=Example GmbH",
+                                      "-days", "700", "-addext", "keyUsage=digitalSignature"}) != 0 ||
         QProcess::execute("openssl", {"pkcs12", "-export", "-in", certificate, "-inkey", key, "-out", file,
                                       "-passout", "pass:sample"}) != 0)
         return {};

@@ -276,7 +276,7 @@ TEST_F(PersonalStoreTest, ListsOnlyUnexpiredSigningCertificatesWithKeysAndChange
     Import(db, MakeSelfSigned(dir.Path(), "No Key Usage", ""));
     const SelfSigned bare = MakeSelfSigned(dir.Path(), "No Key", "keyUsage=digitalSignature");
     RunOk({"certutil", "-A", "-d", "sql:" + db.string(), "-n", "bare", "-t", ",,", "-i",
-         bare.Certificate.string()});
+           bare.Certificate.string()});
     const auto before = Files(db);
 
     EXPECT_EQ(PersonalCertificateStore::DefaultFolder(), db);

@@ -293,11 +293,12 @@ TEST_F(SignatureRowTest, RowsAgreeWithPdfsigOnFilesSignedHere) {
                 EXPECT_EQ(row.Signer().toStdString(), views[i].signer) << i;
                 // pdfsig judges the signature value; this poppler's NSS does not accept the test PKI's chain
                 // ("Unknown issue with Certificate"), so trust is judged against the root the test set.
-                const std::string expected = !views[i].valid ? "pdf.sigs.invalid"
+                const std::string expected = !views[i].valid               ? "pdf.sigs.invalid"
                                              : (trust || views[i].trusted) ? "pdf.sigs.valid"
                                                                            : "pdf.sigs.untrusted";
                 EXPECT_EQ(row.Status(), QString::fromStdString(Localizer::Current()->Get(expected)))
-                    << i << "\n" << views[i].output;
+                    << i << "\n"
+                    << views[i].output;
                 // Only the last signature of a file covers all of it.
                 EXPECT_EQ(row.Changes() == "Covers the whole file.", i + 1 == infos.size()) << i;
                 EXPECT_EQ(row.ChangedAfter(), i + 1 < infos.size());

@@ -23,9 +23,9 @@ namespace vantle::pdfvantle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedVariable;
 using vantle::testing::ReadFile;
 using vantle::testing::RunTool;
-using testing::ScopedVariable;
 using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
 
