@@ -13,6 +13,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 
 if(NOT FOLVARY_ENGINE_ONLY)
+  # The personal certificate store that desktop programs share (the NSS database).
+  pkg_check_modules(NSS REQUIRED IMPORTED_TARGET nss)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Qml Quick QuickControls2 DBus Test)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
   qt_standard_project_setup()

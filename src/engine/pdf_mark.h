@@ -45,6 +45,8 @@ public:
 class PdfMark {
 public:
     static constexpr std::uint32_t DefaultColor = 0xFFE53935u;
+    // The most pixels a picture of an image mark may have.
+    static constexpr std::int64_t MaxPicturePixels = 200000000;
 
     std::string Id;
     std::int32_t Page = 0;

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
 
 #include "app/conversion/export_dialog.h"
 #include "app/conversion/inspect_dialog.h"
@@ -13,6 +17,10 @@
 #include "app/security/compress_dialog.h"
 #include "app/security/export_images_dialog.h"
 #include "app/security/protect_dialog.h"
+#include "app/signing/certificate_sign_dialog.h"
+#include "app/signing/signature_dialog.h"
+#include "app/signing/signatures_dialog.h"
+#include "core/async.h"
 #include "ui/shell/null_dialog_service.h"
 
 namespace vantle::ui_shot {
@@ -88,6 +96,67 @@ pdfengine::PdfInspection SampleReport() {
     return report;
 }
 
+// A flowing sample signature drawn on the pad, as a hand would: a few strokes of many points.
+void DrawSample(SignatureViewModel& vm) {
+    for (int stroke = 0; stroke < 3; ++stroke) {
+        const double x0 = 40 + stroke * 150;
+        vm.BeginStroke(x0, 110);
+        for (int i = 1; i <= 60; ++i) {
+            const double t = i / 60.0;
+            vm.ExtendStroke(x0 + t * 130, 110 - 50 * std::sin(t * 3.14159 * (2 + stroke)) * (1 - t * 0.5));
+        }
+        vm.EndStroke();
+    }
+}
+
+// A PKCS #12 file with a self-signed signer made by the openssl tool; empty when it cannot be made.
+QString SampleCertificate(const QString& folder) {
+    const QString key = folder + "/signer.key", certificate = folder + "/signer.crt",
+                  file = folder + "/signer.p12";
+    if (QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                                      certificate, "-utf8", "-subj", "/CN=Maria Fernández/O=Example GmbH",
+                                      "-days", "700", "-addext", "keyUsage=digitalSignature"}) != 0 ||
+        QProcess::execute("openssl", {"pkcs12", "-export", "-in", certificate, "-inkey", key, "-out", file,
+                                      "-passout", "pass:sample"}) != 0)
+        return {};
+    return file;
+}
+
+std::vector<pdfengine::PdfSignatureInfo> SampleSignatures() {
+    using namespace std::chrono;
+    pdfengine::PdfSignatureInfo first;
+    first.FieldName = "Signature1";
+    first.Signer = "Maria Fernández";
+    first.Status = pdfengine::PdfSignatureStatus::Valid;
+    first.SigningTime =
+        pdfengine::PdfTime{time_point_cast<Ticks>(sys_days{year{2026} / 3 / 14} + hours{9}), minutes{60}};
+    first.TimestampTime = first.SigningTime;
+    first.TimestampValid = true;
+    first.TimestampAuthority = "DigiCert Timestamp 2025";
+    first.HasValidationData = true;
+    first.Revocation = pdfengine::PdfRevocationStatus::Good;
+    first.RevocationTime = first.SigningTime;
+    first.Reason = "I approve this document";
+    first.Location = "Madrid";
+    first.OnlyValidationDataAfter = false;
+    first.CoversWholeFile = false;
+    first.Detail = "Signed with SHA-256 (adbe.pkcs7.detached); the certificate chains to a trusted root.";
+    first.Page = 2;
+    pdfengine::PdfSignatureInfo second;
+    second.FieldName = "Signature2";
+    second.Status = pdfengine::PdfSignatureStatus::ValidUntrusted;
+    second.CoversWholeFile = true;
+    second.Detail = "The certificate's issuer is not trusted on this computer.";
+    second.Page = -1;
+    pdfengine::PdfSignatureInfo third;
+    third.FieldName = "Approval";
+    third.Signer = "Jonas Berg";
+    third.Status = pdfengine::PdfSignatureStatus::Invalid;
+    third.Detail = "The document's digest does not match the signed digest.";
+    third.Page = 0;
+    return {first, second, third};
+}
+
 }  // namespace
 
 QStringList SampleDialogNames() {
@@ -99,7 +168,12 @@ QStringList SampleDialogNames() {
             QStringLiteral("inspect"),
             QStringLiteral("export-images"),
             QStringLiteral("protect"),
-            QStringLiteral("compress")};
+            QStringLiteral("compress"),
+            QStringLiteral("signature-draw"),
+            QStringLiteral("signature-type"),
+            QStringLiteral("signature-image"),
+            QStringLiteral("certificate"),
+            QStringLiteral("signatures")};
 }
 
 std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QString& folder) {
@@ -183,6 +257,30 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
         vm->TryCommand()->Execute();
         return std::make_unique<CompressDialog>(vm);
     }
+    if (name.startsWith(QLatin1String("signature-"))) {
+        auto* vm = Sample<SignatureViewModel>(*NullDialogService::Instance());
+        DrawSample(*vm);
+        vm->SetTypedName(QStringLiteral("Maria Fernández"));
+        if (name.endsWith(QLatin1String("type"))) vm->SetModeIndex(1);
+        if (name.endsWith(QLatin1String("image"))) {
+            vm->SetModeIndex(2);
+            WaitFor(vm->LoadPictureAsync(
+                Picture(folder, QStringLiteral("scan.png"), QColor(245, 245, 240), 900, 300)));
+        }
+        return std::make_unique<SignatureDialog>(vm);
+    }
+    if (name == QLatin1String("certificate")) {
+        auto* vm = Sample<CertificateSignViewModel>(*NullDialogService::Instance(),
+                                                    std::filesystem::path(folder.toStdString()) / "none");
+        const QString file = SampleCertificate(folder);
+        if (!file.isEmpty()) vm->LoadFile(file, QStringLiteral("sample"));
+        vm->SetLocation(QStringLiteral("Madrid"));
+        vm->SetAddTimestamp(true);
+        return std::make_unique<CertificateSignDialog>(vm);
+    }
+    if (name == QLatin1String("signatures"))
+        return std::make_unique<SignaturesDialog>(QStringLiteral("Purchase agreement.pdf"),
+                                                  SampleSignatures());
     return nullptr;
 }
 

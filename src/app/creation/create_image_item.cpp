@@ -45,24 +45,28 @@ void CreateImageItem::Release() {
 }
 
 QImage CreateImageItem::DecodeThumbnail(const QString& path, int width) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return DecodeBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                     static_cast<std::size_t>(bytes.size())),
+                       width, pdfengine::PdfCreator::MaxImagePixels);
+}
+
+QImage CreateImageItem::DecodeBytes(std::span<const std::uint8_t> data, int width, std::int64_t maxPixels) {
     try {
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
-        const QByteArray bytes = file.readAll();
-        const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                 static_cast<std::size_t>(bytes.size()));
         // The header alone says whether the picture is too large to decode; a lying header fails in the
         // decoder.
         const auto size = PictureCodec::ReadSize(data);
-        if (!size || size->Width <= 0 || size->Height <= 0 ||
-            size->Pixels() > pdfengine::PdfCreator::MaxImagePixels)
+        if (width <= 0 || !size || size->Width <= 0 || size->Height <= 0 || size->Pixels() > maxPixels)
             return {};
-        const pdfengine::Picture picture = PictureCodec::Decode(data, pdfengine::PdfCreator::MaxImagePixels);
+        const pdfengine::Picture picture = PictureCodec::Decode(data, maxPixels);
         const std::int32_t height = std::max<std::int32_t>(
-            1, static_cast<std::int32_t>(std::lround(static_cast<double>(picture.Height) * width / picture.Width)));
+            1, static_cast<std::int32_t>(
+                   std::lround(static_cast<double>(picture.Height) * width / picture.Width)));
         const auto small = PictureCodec::Resize(
-            std::span<const std::uint8_t>(picture.Bgra.get(), picture.Stride() * picture.Height), picture.Width,
-            picture.Height, width, height);
+            std::span<const std::uint8_t>(picture.Bgra.get(), picture.Stride() * picture.Height),
+            picture.Width, picture.Height, width, height);
         if (!small) return {};
         // Blue, green, red, alpha bytes are a little-endian ARGB32 word.
         QImage image(small->Width, small->Height, QImage::Format_ARGB32);
@@ -73,7 +77,7 @@ QImage CreateImageItem::DecodeThumbnail(const QString& path, int width) {
     } catch (const std::bad_alloc&) {
         return {};
     } catch (const std::exception&) {
-        // Unreadable, undecodable or lying pictures keep no thumbnail; the list still names them.
+        // Unreadable, undecodable or lying pictures give no image.
         return {};
     }
 }

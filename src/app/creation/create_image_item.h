@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <cstdint>
+#include <span>
 
 namespace vantle::pdfvantle {
 
@@ -40,6 +42,9 @@ public:
     // creator's picture limit) and scaled to the width, the height in proportion. Null for a file that cannot
     // be read or decoded.
     static QImage DecodeThumbnail(const QString& path, int width = ThumbnailWidth);
+    // Picture bytes decoded the same way, refused from the header above maxPixels; null when they do not
+    // decode.
+    static QImage DecodeBytes(std::span<const std::uint8_t> bytes, int width, std::int64_t maxPixels);
 
 signals:
     void thumbnailChanged();

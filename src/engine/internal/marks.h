@@ -15,8 +15,7 @@
 
 namespace vantle::pdfengine {
 
-// The most pixels a picture of an image mark may have.
-inline constexpr std::int64_t MaxMarkPicturePixels = 200000000;
+inline constexpr std::int64_t MaxMarkPicturePixels = PdfMark::MaxPicturePixels;
 
 // The mark an annotation holds: the program's own (from its stored JSON, corrected by what the annotation
 // shows) or a foreign one; none for annotations that are no marks (links, popups, widgets) or cannot be

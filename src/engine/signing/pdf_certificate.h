@@ -2,8 +2,10 @@
 // share the handles (OpenSSL reference counts); the key never leaves memory.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,16 @@ public:
     static PdfCertificate FromPem(std::string_view certificatePem, std::string_view keyPem = {});
     // Every certificate of a PEM text, in order.
     static std::vector<PdfCertificate> AllFromPem(std::string_view pem);
+    // Every certificate of a PKCS #12 file opened with the password: the one its private key belongs to
+    // first, carrying the key (held in memory only), then the others in file order. Files protected with the
+    // old algorithms (RC2, triple DES) open too: they are read in a library context of their own, and the
+    // certificates and key come back in the default one, which never gets those algorithms.
+    // InvalidDataException for a wrong password, a damaged file or bytes that are no PKCS #12 file.
+    static std::vector<PdfCertificate> FromPkcs12(std::span<const std::uint8_t> bytes,
+                                                  const std::string& password);
+    // The certificate with the private key that belongs to it; InvalidDataException when the key does not
+    // match.
+    PdfCertificate WithKey(EVP_PKEY* key) const;
 
     bool IsEmpty() const { return !_certificate; }
     bool HasPrivateKey() const { return _key != nullptr; }
@@ -42,6 +54,12 @@ public:
     std::string SubjectName() const;
     std::string IssuerName() const;
     std::optional<UtcTime> NotAfter() const;
+    // The key-usage bits (KeyUsageDigitalSignature, ...) of the certificate's key-usage extension; none when
+    // it has none.
+    std::optional<std::uint32_t> KeyUsage() const;
+    static constexpr std::uint32_t KeyUsageDigitalSignature = 0x80;
+    static constexpr std::uint32_t KeyUsageNonRepudiation = 0x40;
+    static constexpr std::uint32_t KeyUsageKeyEncipherment = 0x20;
 
 private:
     struct X509Free {
