@@ -2,7 +2,8 @@
 // the real window system, or with QT_QPA_PLATFORM=offscreen.
 //
 //   ui_shot [--theme light|dark|high-contrast|nord|...] [--view file.qml] [--size WxH] -o out.png
-//   ui_shot [--theme ...] --dialog field-properties|create-pdf-blank|create-pdf-images|create-pdf-text|export|inspect
+//   ui_shot [--theme ...] --dialog field-properties|create-pdf-blank|create-pdf-images|create-pdf-text|export|inspect|
+//                                  print|print-no-printer
 //           -o out.png            (a tool dialog over a sample model, at its own size, in English)
 #include <QtQml/qqmlextensionplugin.h>
 

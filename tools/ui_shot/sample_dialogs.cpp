@@ -8,6 +8,7 @@
 #include "app/conversion/inspect_dialog.h"
 #include "app/creation/create_pdf_dialog.h"
 #include "app/forms/field_properties_dialog.h"
+#include "sample_print_dialog.h"
 #include "ui/shell/null_dialog_service.h"
 
 namespace vantle::ui_shot {
@@ -65,7 +66,8 @@ pdfengine::PdfInspection SampleReport() {
 
 QStringList SampleDialogNames() {
     return {QStringLiteral("field-properties"), QStringLiteral("create-pdf-blank"), QStringLiteral("create-pdf-images"),
-            QStringLiteral("create-pdf-text"),  QStringLiteral("export"),           QStringLiteral("inspect")};
+            QStringLiteral("create-pdf-text"),  QStringLiteral("export"),           QStringLiteral("inspect"),
+            QStringLiteral("print"),            QStringLiteral("print-no-printer")};
 }
 
 std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QString& folder) {
@@ -112,6 +114,8 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
         vm->CheckStructureCommand()->Execute();
         return std::make_unique<InspectDialog>(vm);
     }
+    if (name == QLatin1String("print")) return MakeSamplePrintDialog(true);
+    if (name == QLatin1String("print-no-printer")) return MakeSamplePrintDialog(false);
     return nullptr;
 }
 
