@@ -69,12 +69,14 @@ QCoro::Task<Block> SamplePage(std::int32_t width, std::int32_t height, std::int3
 
 std::unique_ptr<DialogWindow> MakeSamplePrintDialog(bool withPrinters) {
     PrintDialogViewModel::RenderFunction render = [](std::int32_t, std::int32_t width, std::int32_t height,
-                                                     std::int32_t quarterTurns,
-                                                     std::stop_token) { return SamplePage(width, height, quarterTurns); };
+                                                     std::int32_t quarterTurns, std::stop_token) {
+        return SamplePage(width, height, quarterTurns);
+    };
     // Lives as long as the process, as the other samples do.
-    auto* vm = new PrintDialogViewModel(std::make_shared<SamplePrinters>(withPrinters),
-                                        QStringLiteral("Quarterly results – board presentation, final version.pdf"),
-                                        {{792, 612}, {792, 612}, {792, 612}}, 1, std::move(render));
+    auto* vm =
+        new PrintDialogViewModel(std::make_shared<SamplePrinters>(withPrinters),
+                                 QStringLiteral("Quarterly results – board presentation, final version.pdf"),
+                                 {{792, 612}, {792, 612}, {792, 612}}, 1, std::move(render));
     vm->SetCopies(2.0);
     vm->SetDuplexIndex(1);
     return std::make_unique<PrintDialog>(vm);

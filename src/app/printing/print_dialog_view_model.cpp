@@ -31,7 +31,8 @@ QCoro::Task<PrinterList> ListPrintersAsync(std::shared_ptr<IPrinterBackend> back
     return RunOnPool([backend] { return backend->ListPrinters(); });
 }
 
-QCoro::Task<std::optional<Block>> DefaultSettingsAsync(std::shared_ptr<IPrinterBackend> backend, std::string printer) {
+QCoro::Task<std::optional<Block>> DefaultSettingsAsync(std::shared_ptr<IPrinterBackend> backend,
+                                                       std::string printer) {
     return RunOnPool([backend, printer] { return backend->DefaultSettings(printer); });
 }
 
@@ -68,8 +69,8 @@ int ClampedIndex(int value) {
 }  // namespace
 
 PrintDialogViewModel::PrintDialogViewModel(std::shared_ptr<IPrinterBackend> backend, QString title,
-                                           std::vector<pdfengine::PdfPageSize> sizes, std::int32_t currentPage,
-                                           RenderFunction render, QObject* parent)
+                                           std::vector<pdfengine::PdfPageSize> sizes,
+                                           std::int32_t currentPage, RenderFunction render, QObject* parent)
     : DialogViewModel(parent),
       backend_(std::move(backend)),
       title_(std::move(title)),
@@ -222,8 +223,8 @@ QString PrintDialogViewModel::SummaryText() const {
     const std::int64_t copies = CopyCount();
     const std::int64_t perCopy = duplexIndex_ != 0 ? (pages + 1) / 2 : pages;
     const std::int64_t sheets = copies * perCopy;
-    return Format("pdf.print.summary", Plural("pdf.org.pages", pages), Plural("pdf.print.copiesCount", copies),
-                  Plural("pdf.print.sheets", sheets));
+    return Format("pdf.print.summary", Plural("pdf.org.pages", pages),
+                  Plural("pdf.print.copiesCount", copies), Plural("pdf.print.sheets", sheets));
 }
 
 QString PrintDialogViewModel::PreviewText() const {
@@ -371,19 +372,23 @@ QCoro::Task<> PrintDialogViewModel::RenderPreviewAsync() {
     const double m = std::min(PreviewWidth / paper->PhysicalWidth, PreviewHeight / paper->PhysicalHeight);
     SetDouble(sheetWidth_, paper->PhysicalWidth * m, &PrintDialogViewModel::sheetWidthChanged);
     SetDouble(sheetHeight_, paper->PhysicalHeight * m, &PrintDialogViewModel::sheetHeightChanged);
-    const QRectF area(paper->OffsetX * m, paper->OffsetY * m, paper->PrintableWidth * m, paper->PrintableHeight * m);
+    const QRectF area(paper->OffsetX * m, paper->OffsetY * m, paper->PrintableWidth * m,
+                      paper->PrintableHeight * m);
     if (area != printableArea_) {
         printableArea_ = area;
         emit printableAreaChanged();
     }
     const auto count = static_cast<std::int64_t>(pages.size());
-    const std::int32_t page = pages[static_cast<std::size_t>(std::clamp<std::int64_t>(previewPosition_, 0, count - 1))];
+    const std::int32_t page =
+        pages[static_cast<std::size_t>(std::clamp<std::int64_t>(previewPosition_, 0, count - 1))];
     const pdfengine::PdfPageSize size = sizes_[static_cast<std::size_t>(page)];
-    const PrintPlacement placement =
-        PrintLayout::Place(paper->PrintableWidth, paper->PrintableHeight, paper->Dpi, Scale(), size.Width, size.Height);
+    const PrintPlacement placement = PrintLayout::Place(paper->PrintableWidth, paper->PrintableHeight,
+                                                        paper->Dpi, Scale(), size.Width, size.Height);
     // Summed as doubles: an overhanging page's left edge plus the offset may leave the 32-bit range.
-    SetDouble(imageLeft_, (static_cast<double>(placement.Left) + paper->OffsetX) * m, &PrintDialogViewModel::imageLeftChanged);
-    SetDouble(imageTop_, (static_cast<double>(placement.Top) + paper->OffsetY) * m, &PrintDialogViewModel::imageTopChanged);
+    SetDouble(imageLeft_, (static_cast<double>(placement.Left) + paper->OffsetX) * m,
+              &PrintDialogViewModel::imageLeftChanged);
+    SetDouble(imageTop_, (static_cast<double>(placement.Top) + paper->OffsetY) * m,
+              &PrintDialogViewModel::imageTopChanged);
     SetDouble(imageWidth_, std::max(1.0, placement.Width * m), &PrintDialogViewModel::imageWidthChanged);
     SetDouble(imageHeight_, std::max(1.0, placement.Height * m), &PrintDialogViewModel::imageHeightChanged);
     // Twice the size on screen, within the pixels the reader allows one page: an actual-size page far larger
@@ -426,7 +431,8 @@ QCoro::Task<> PrintDialogViewModel::PrinterProperties() {
     if (!selectedPrinter_ || !devMode_) co_return;
     const std::intptr_t owner = ownerHandle_ ? ownerHandle_() : 0;
     // The driver's dialog is modal over the window, so it runs here, on the UI thread.
-    std::optional<Block> changed = backend_->ShowProperties(owner, selectedPrinter_->toStdString(), *devMode_);
+    std::optional<Block> changed =
+        backend_->ShowProperties(owner, selectedPrinter_->toStdString(), *devMode_);
     if (!changed) co_return;
     devMode_ = std::make_shared<const Block>(std::move(*changed));
     // The refresh writes the dialog's own choices over the block again; every other driver setting stays.
@@ -522,32 +528,36 @@ void PrintDialogViewModel::SetDouble(double& field, double value, void (PrintDia
 
 Command* PrintDialogViewModel::PreviousPageCommand() {
     if (!previousPageCommand_) {
-        previousPageCommand_ = new Command([this](const QVariant&) { SetPreviewPosition(previewPosition_ - 1); },
-                                           [this](const QVariant&) { return previewPosition_ > 0; }, this);
+        previousPageCommand_ =
+            new Command([this](const QVariant&) { SetPreviewPosition(previewPosition_ - 1); },
+                        [this](const QVariant&) { return previewPosition_ > 0; }, this);
     }
     return previousPageCommand_;
 }
 
 Command* PrintDialogViewModel::NextPageCommand() {
     if (!nextPageCommand_) {
-        nextPageCommand_ = new Command(
-            [this](const QVariant&) { SetPreviewPosition(previewPosition_ + 1); },
-            [this](const QVariant&) { return std::int64_t{previewPosition_} < std::int64_t(Pages().size()) - 1; },
-            this);
+        nextPageCommand_ =
+            new Command([this](const QVariant&) { SetPreviewPosition(previewPosition_ + 1); },
+                        [this](const QVariant&) {
+                            return std::int64_t{previewPosition_} < std::int64_t(Pages().size()) - 1;
+                        },
+                        this);
     }
     return nextPageCommand_;
 }
 
 AsyncCommand* PrintDialogViewModel::PrinterPropertiesCommand() {
     if (!printerPropertiesCommand_)
-        printerPropertiesCommand_ = new AsyncCommand([this](QVariant) { return PrinterProperties(); }, {}, this);
+        printerPropertiesCommand_ =
+            new AsyncCommand([this](QVariant) { return PrinterProperties(); }, {}, this);
     return printerPropertiesCommand_;
 }
 
 AsyncCommand* PrintDialogViewModel::PrintCommand() {
     if (!printCommand_) {
-        printCommand_ =
-            new AsyncCommand([this](QVariant) { return Print(); }, [this](const QVariant&) { return CanPrint(); }, this);
+        printCommand_ = new AsyncCommand([this](QVariant) { return Print(); },
+                                         [this](const QVariant&) { return CanPrint(); }, this);
     }
     return printCommand_;
 }

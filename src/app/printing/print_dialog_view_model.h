@@ -50,11 +50,13 @@ class PrintDialogViewModel final : public DialogViewModel {
     Q_PROPERTY(int pagesIndex READ PagesIndex WRITE SetPagesIndex NOTIFY pagesIndexChanged)
     Q_PROPERTY(bool isRange READ IsRange NOTIFY isRangeChanged)
     Q_PROPERTY(QString rangeText READ RangeText WRITE SetRangeText NOTIFY rangeTextChanged)
-    Q_PROPERTY(int orientationIndex READ OrientationIndex WRITE SetOrientationIndex NOTIFY orientationIndexChanged)
+    Q_PROPERTY(
+        int orientationIndex READ OrientationIndex WRITE SetOrientationIndex NOTIFY orientationIndexChanged)
     Q_PROPERTY(int scaleIndex READ ScaleIndex WRITE SetScaleIndex NOTIFY scaleIndexChanged)
     Q_PROPERTY(int colorIndex READ ColorIndex WRITE SetColorIndex NOTIFY colorIndexChanged)
     Q_PROPERTY(int duplexIndex READ DuplexIndex WRITE SetDuplexIndex NOTIFY duplexIndexChanged)
-    Q_PROPERTY(int previewPosition READ PreviewPosition WRITE SetPreviewPosition NOTIFY previewPositionChanged)
+    Q_PROPERTY(
+        int previewPosition READ PreviewPosition WRITE SetPreviewPosition NOTIFY previewPositionChanged)
     Q_PROPERTY(QImage previewImage READ PreviewImage NOTIFY previewImageChanged)
     Q_PROPERTY(double sheetWidth READ SheetWidth NOTIFY sheetWidthChanged)
     Q_PROPERTY(double sheetHeight READ SheetHeight NOTIFY sheetHeightChanged)
@@ -82,15 +84,16 @@ public:
     // Renders a page (0-based) as BGRA rows filling exactly width × height pixels, turned clockwise by the
     // quarter turns; fails with PdfException or PdfWorkerException as the worker does.
     using RenderFunction = std::function<QCoro::Task<std::vector<std::uint8_t>>(
-        std::int32_t page, std::int32_t width, std::int32_t height, std::int32_t quarterTurns, std::stop_token stop)>;
+        std::int32_t page, std::int32_t width, std::int32_t height, std::int32_t quarterTurns,
+        std::stop_token stop)>;
     // The dialog window's native handle, 0 when it has none.
     using OwnerHandleFunction = std::function<std::intptr_t()>;
 
     // The sizes are the document's displayed page sizes in points, one per page. The current page counts
     // from 1; it is kept within 1 and the page count. Nothing runs until LoadAsync.
     PrintDialogViewModel(std::shared_ptr<IPrinterBackend> backend, QString title,
-                         std::vector<pdfengine::PdfPageSize> sizes, std::int32_t currentPage, RenderFunction render,
-                         QObject* parent = nullptr);
+                         std::vector<pdfengine::PdfPageSize> sizes, std::int32_t currentPage,
+                         RenderFunction render, QObject* parent = nullptr);
     ~PrintDialogViewModel() override;
 
     const QString& Title() const { return title_; }
@@ -158,8 +161,8 @@ public:
     void Release();
     void OnClosed() override;
 
-    // A copy of BGRA pixels in grey: each whole pixel's blue, green and red become (29 B + 150 G + 77 R) >> 8;
-    // alpha and a trailing partial pixel stay as they are.
+    // A copy of BGRA pixels in grey: each whole pixel's blue, green and red become (29 B + 150 G + 77 R) >>
+    // 8; alpha and a trailing partial pixel stay as they are.
     static std::vector<std::uint8_t> Grayscale(const std::vector<std::uint8_t>& bgra);
 
     Command* PreviousPageCommand();

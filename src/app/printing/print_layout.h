@@ -63,8 +63,8 @@ public:
     // The image is centred on the area, so an actual-size page larger than the area overhangs it equally on
     // both sides. Every side is at least 1 pixel and saturates at the 32-bit range; a size that is no number
     // gives 1.
-    static PrintPlacement Place(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t dpi, PrintScale scale,
-                                double pageWidth, double pageHeight);
+    static PrintPlacement Place(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t dpi,
+                                PrintScale scale, double pageWidth, double pageHeight);
 
     // The largest image that keeps the page's proportions inside the area, for the page turned a quarter or
     // not; each side floored, saturated and at least 1.

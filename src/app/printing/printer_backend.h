@@ -30,16 +30,18 @@ public:
     // The printer's default driver settings block; none when the driver gives none.
     virtual std::optional<std::vector<std::uint8_t>> DefaultSettings(const std::string& printer) = 0;
     // A new block: the given one with these choices in it (the given block stays as it is).
-    virtual std::vector<std::uint8_t> ApplySettings(const std::string& printer, const std::vector<std::uint8_t>& block,
-                                                    std::int32_t copies, bool collate, PrintOrientation orientation,
-                                                    bool color, PrintDuplex duplex) = 0;
+    virtual std::vector<std::uint8_t> ApplySettings(const std::string& printer,
+                                                    const std::vector<std::uint8_t>& block,
+                                                    std::int32_t copies, bool collate,
+                                                    PrintOrientation orientation, bool color,
+                                                    PrintDuplex duplex) = 0;
     // The sheet the printer prints with these settings (or its own without); none when it cannot be reached.
     virtual std::optional<PaperGeometry> Paper(const std::string& printer,
                                                const std::optional<std::vector<std::uint8_t>>& block) = 0;
     // Shows the driver's own dialog over the owner window (a native handle, 0 for none) on the UI thread; the
     // block as the user left it, none when cancelled or refused.
-    virtual std::optional<std::vector<std::uint8_t>> ShowProperties(std::intptr_t owner, const std::string& printer,
-                                                                    const std::vector<std::uint8_t>& block) = 0;
+    virtual std::optional<std::vector<std::uint8_t>> ShowProperties(
+        std::intptr_t owner, const std::string& printer, const std::vector<std::uint8_t>& block) = 0;
 };
 
 }  // namespace vantle::pdfvantle

@@ -2,6 +2,8 @@
 // QML warning: the Vantle style and the window's size rules, what it shows for the model (printers, range
 // box, problem callout, preview), Escape and Enter, the copies box's limits, a close through the frame, and a
 // change of the interface language while it is open.
+#include "app/printing/print_dialog.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <QTest>
 
 #include "app/ocr/ocr_test_support.h"
-#include "app/printing/print_dialog.h"
 #include "app/printing/print_test_support.h"
 #include "common/errors.h"
 #include "core/async.h"
@@ -63,8 +64,8 @@ protected:
     void Show() {
         std::vector<pdfengine::PdfPageSize> sizes(4, {612, 792});
         sizes.push_back({792, 612});
-        model_ = std::make_unique<PrintDialogViewModel>(printers_, QStringLiteral("Quarterly report.pdf"), sizes, 2,
-                                                        render_.Function());
+        model_ = std::make_unique<PrintDialogViewModel>(printers_, QStringLiteral("Quarterly report.pdf"),
+                                                        sizes, 2, render_.Function());
         dialog_ = std::make_unique<PrintDialog>(model_.get(), owner_);
         shown_ = false;
         showing_.emplace([](DialogService& service, QWindow* window, bool& shown) -> QCoro::Task<> {
@@ -96,7 +97,9 @@ protected:
     void Type(const char* text) {
         for (const char* c = text; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
     }
-    bool Closed() { return PumpUntil([&] { return shown_; }); }
+    bool Closed() {
+        return PumpUntil([&] { return shown_; });
+    }
 
     ProductTexts texts_{"en"};
     std::shared_ptr<ScriptedPrinters> printers_ = TwoPrinters();
@@ -130,7 +133,8 @@ TEST_F(PrintDialogTest, OpensLoadedInTheVantleStyleAndEscapeClosesWithoutAJob) {
     // The owner of the driver's dialog is this window.
     printers_->SetPropertiesAnswer(std::nullopt);
     WaitFor(model_->PrinterPropertiesCommand()->ExecuteAsync());
-    EXPECT_EQ(printers_->PropertiesOwners(), (std::vector<std::intptr_t>{static_cast<std::intptr_t>(window->winId())}));
+    EXPECT_EQ(printers_->PropertiesOwners(),
+              (std::vector<std::intptr_t>{static_cast<std::intptr_t>(window->winId())}));
 
     Key(Qt::Key_Escape);
     EXPECT_TRUE(Closed());
@@ -185,7 +189,8 @@ TEST_F(PrintDialogTest, TheRangeBoxAndTheCalloutFollowTheModel) {
     WaitFor(model_->Settled());
     Settle();
     EXPECT_TRUE(Shown("problemBox"));
-    EXPECT_EQ(Item("problemText")->property("text").toString(), "The printer \"Front desk\" cannot be reached.");
+    EXPECT_EQ(Item("problemText")->property("text").toString(),
+              "The printer \"Front desk\" cannot be reached.");
     EXPECT_FALSE(Item("printButton")->isEnabled());
     EXPECT_TRUE(Item("previewImage")->property("image").value<QImage>().isNull());
     model_->SetSelectedPrinterName(QStringLiteral("Office"));

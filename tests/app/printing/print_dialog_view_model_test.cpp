@@ -33,8 +33,8 @@ std::vector<pdfengine::PdfPageSize> LetterPages(int count) {
 class PrintDialogViewModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<PrintDialogViewModel> Make(int pageCount = 5, int currentPage = 1) {
-        return std::make_unique<PrintDialogViewModel>(printers_, QStringLiteral("Report.pdf"), LetterPages(pageCount),
-                                                      currentPage, render_.Function());
+        return std::make_unique<PrintDialogViewModel>(
+            printers_, QStringLiteral("Report.pdf"), LetterPages(pageCount), currentPage, render_.Function());
     }
     // A model that has loaded its printer and preview.
     std::unique_ptr<PrintDialogViewModel> Loaded(int pageCount = 5, int currentPage = 1) {
@@ -87,7 +87,8 @@ TEST_F(PrintDialogViewModelTest, CountsCopiesWithinOneTo999AndTellsTheDriver) {
         std::optional<double> copies;
         std::int32_t counted;
     };
-    const Case cases[] = {{2.0, 2}, {std::nullopt, 1}, {0.0, 1}, {-3.0, 1}, {1000.0, 999}, {2.7, 2}, {999.0, 999}};
+    const Case cases[] = {{2.0, 2},      {std::nullopt, 1}, {0.0, 1},    {-3.0, 1},
+                          {1000.0, 999}, {2.7, 2},          {999.0, 999}};
     for (const Case& c : cases) {
         vm->SetCopies(c.copies);
         Settle(*vm);
@@ -194,8 +195,8 @@ TEST_F(PrintDialogViewModelTest, DrawsTheSheetScaledIntoThePreviewBox) {
 }
 
 TEST_F(PrintDialogViewModelTest, SheetsWithoutAreaClearThePreview) {
-    for (const PaperGeometry sheet : {PaperGeometry{0, 6600, 0, 0, 0, 0, 600}, PaperGeometry{5100, -1, 0, 0, 4800, 6300, 600},
-                                      PaperGeometry{}}) {
+    for (const PaperGeometry sheet : {PaperGeometry{0, 6600, 0, 0, 0, 0, 600},
+                                      PaperGeometry{5100, -1, 0, 0, 4800, 6300, 600}, PaperGeometry{}}) {
         printers_->SetPaper("Office", sheet);
         auto vm = Loaded();
         EXPECT_TRUE(vm->PreviewImage().isNull()) << sheet.ToString();
@@ -207,8 +208,9 @@ TEST_F(PrintDialogViewModelTest, SheetsWithoutAreaClearThePreview) {
 TEST_F(PrintDialogViewModelTest, NoPrinterOrAnUnreachableOneIsAProblemThatStopsPrinting) {
     printers_->SetPrinters({}, std::nullopt);
     auto none = Loaded();
-    EXPECT_EQ(none->Problem(), "No printer is installed. Add one in Windows Settings › Bluetooth & devices › "
-                               "Printers & scanners.");
+    EXPECT_EQ(none->Problem(),
+              "No printer is installed. Add one in Windows Settings › Bluetooth & devices › "
+              "Printers & scanners.");
     EXPECT_TRUE(none->HasProblem());
     EXPECT_FALSE(none->SelectedPrinter().has_value());
     EXPECT_FALSE(none->PrintCommand()->Enabled());

@@ -2,13 +2,14 @@
 // fitted, turned and not, rounding, and sizes that saturate the 32-bit range or are no number, which the
 // sanitizer build runs too), the request's page list from first and last page, equality by identity of the
 // lists, and the sheet's text form.
+#include "app/printing/print_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "app/printing/print_job.h"
-#include "app/printing/print_layout.h"
 
 namespace vantle::pdfvantle {
 namespace {
@@ -25,31 +26,32 @@ TEST(PrintLayoutTest, PlacesPagesAsTheTableSays) {
         double pageWidth, pageHeight;
         PrintPlacement expected;
     };
+    // clang-format off
     const Case cases[] = {
-        {"Letter at actual size, 600 dpi", 4800, 6600, 600, PrintScale::ActualSize, 612, 792, {-150, 0, 5100, 6600, 0}},
+        {"Letter, actual size", 4800, 6600, 600, PrintScale::ActualSize, 612, 792, {-150, 0, 5100, 6600, 0}},
         {"A4 fitted", 4760, 6779, 600, PrintScale::Fit, 595, 842, {0, 21, 4760, 6736, 0}},
-        {"a landscape page turned", 4760, 6779, 600, PrintScale::Fit, 842, 595, {0, 21, 4760, 6736, 1}},
-        {"a square page on a landscape area", 6600, 4800, 600, PrintScale::Fit, 500, 500, {900, 0, 4800, 4800, 1}},
-        {"a square page on a square area", 2400, 2400, 300, PrintScale::Fit, 300, 300, {0, 0, 2400, 2400, 0}},
+        {"landscape page turned", 4760, 6779, 600, PrintScale::Fit, 842, 595, {0, 21, 4760, 6736, 1}},
+        {"square page, landscape area", 6600, 4800, 600, PrintScale::Fit, 500, 500, {900, 0, 4800, 4800, 1}},
+        {"square page, square area", 2400, 2400, 300, PrintScale::Fit, 300, 300, {0, 0, 2400, 2400, 0}},
         {"halves to even", 1000, 2000, 144, PrintScale::ActualSize, 1.25, 1.75, {499, 998, 2, 4, 0}},
         {"sides rounding to 0", 1000, 2000, 72, PrintScale::ActualSize, 0.25, 0.4, {499, 999, 1, 1, 0}},
         {"a side flooring to 0", 100, 100, 72, PrintScale::Fit, 1, 1000, {49, 0, 1, 100, 0}},
-        {"a 10^12-point page", 4800, 6600, 600, PrintScale::ActualSize, 1e12, 1e12,
+        {"10^12 pt", 4800, 6600, 600, PrintScale::ActualSize, 1e12, 1e12, {-1073739423, -1073738523, Max, Max, 0}},
+        {"10^12 pt fitted", 4800, 6600, 600, PrintScale::Fit, 1e12, 2e12, {750, 0, 3300, 6600, 0}},
+        {"largest dpi", 4800, 6600, Max, PrintScale::ActualSize, 612, 792, {-1073739423, -1073738523, Max, Max, 0}},
+        {"negative dpi", 4800, 6600, -600, PrintScale::ActualSize, 612, 792, {2399, 3299, 1, 1, 0}},
+        {"NaN size", 4800, 6600, 600, PrintScale::ActualSize, NaN, NaN, {2399, 3299, 1, 1, 0}},
+        {"NaN size fitted", 4800, 6600, 600, PrintScale::Fit, NaN, 792, {2399, 3299, 1, 1, 0}},
+        {"infinite page", 4800, 6600, 600, PrintScale::ActualSize, INFINITY, INFINITY,
          {-1073739423, -1073738523, Max, Max, 0}},
-        {"a 10^12-point page fitted", 4800, 6600, 600, PrintScale::Fit, 1e12, 2e12, {750, 0, 3300, 6600, 0}},
-        {"the largest resolution", 4800, 6600, Max, PrintScale::ActualSize, 612, 792,
-         {-1073739423, -1073738523, Max, Max, 0}},
-        {"a negative resolution", 4800, 6600, -600, PrintScale::ActualSize, 612, 792, {2399, 3299, 1, 1, 0}},
-        {"a size that is no number", 4800, 6600, 600, PrintScale::ActualSize, NaN, NaN, {2399, 3299, 1, 1, 0}},
-        {"a size that is no number, fitted", 4800, 6600, 600, PrintScale::Fit, NaN, 792, {2399, 3299, 1, 1, 0}},
-        {"an infinite page", 4800, 6600, 600, PrintScale::ActualSize, INFINITY, INFINITY,
-         {-1073739423, -1073738523, Max, Max, 0}},
-        {"the largest area", Max, Max, 600, PrintScale::Fit, 1, 1, {0, 0, Max, Max, 0}},
-        {"the smallest area", Min, Min, 600, PrintScale::Fit, 1, 1, {-1073741824, -1073741824, 1, 1, 0}},
-        {"a zero page on a zero area", 0, 0, 600, PrintScale::Fit, 0, 0, {0, 0, 1, 1, 0}},
+        {"largest area", Max, Max, 600, PrintScale::Fit, 1, 1, {0, 0, Max, Max, 0}},
+        {"smallest area", Min, Min, 600, PrintScale::Fit, 1, 1, {-1073741824, -1073741824, 1, 1, 0}},
+        {"zero page, zero area", 0, 0, 600, PrintScale::Fit, 0, 0, {0, 0, 1, 1, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        EXPECT_EQ(PrintLayout::Place(c.areaWidth, c.areaHeight, c.dpi, c.scale, c.pageWidth, c.pageHeight), c.expected)
+        EXPECT_EQ(PrintLayout::Place(c.areaWidth, c.areaHeight, c.dpi, c.scale, c.pageWidth, c.pageHeight),
+                  c.expected)
             << c.what;
     }
     // Fit alone, for a page turned or not.

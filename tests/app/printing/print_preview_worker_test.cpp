@@ -1,6 +1,6 @@
 // The print preview over the real worker program: a landscape page (left half red, right half blue) on a
-// Letter sheet is asked for turned once at twice its box on screen, the bitmap has exactly that size and shows
-// the page turned (red on top), and black and white greys the preview while keeping alpha.
+// Letter sheet is asked for turned once at twice its box on screen, the bitmap has exactly that size and
+// shows the page turned (red on top), and black and white greys the preview while keeping alpha.
 #include <gtest/gtest.h>
 
 #include "app/ocr/ocr_test_support.h"
@@ -26,15 +26,16 @@ struct Asked {
 QCoro::Task<std::vector<std::uint8_t>> RenderAndKeep(std::shared_ptr<RemotePdfDocument> document, Asked asked,
                                                      std::vector<Asked>* calls) {
     calls->push_back(asked);
-    auto rendering = RenderAsync(std::move(document), asked.page, asked.width, asked.height, asked.quarterTurns);
+    auto rendering =
+        RenderAsync(std::move(document), asked.page, asked.width, asked.height, asked.quarterTurns);
     co_return co_await std::move(rendering);
 }
 
 TEST(PrintPreviewWorkerTest, ALandscapePageIsRenderedTurnedOnceAtTwiceItsBox) {
     ProductTexts texts("en");
     vantle::testing::TempDir dir;
-    const std::string pdf = MakePagesPdf({RawPage{"/MediaBox [0 0 792 612]",
-                                                  "1 0 0 rg 0 0 396 612 re f 0 0 1 rg 396 0 396 612 re f"}});
+    const std::string pdf = MakePagesPdf(
+        {RawPage{"/MediaBox [0 0 792 612]", "1 0 0 rg 0 0 396 612 re f 0 0 1 rg 396 0 396 612 re f"}});
     const auto path = dir / "landscape.pdf";
     vantle::testing::WriteFile(path, pdf);
     auto client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(FOLVARY_PROGRAM));

@@ -4,7 +4,8 @@
 
 namespace vantle::pdfvantle::testing {
 
-void ScriptedPrinters::SetPrinters(std::vector<std::string> printers, std::optional<std::string> defaultPrinter) {
+void ScriptedPrinters::SetPrinters(std::vector<std::string> printers,
+                                   std::optional<std::string> defaultPrinter) {
     std::lock_guard lock(mutex_);
     list_ = {std::move(printers), std::move(defaultPrinter)};
 }
@@ -69,7 +70,8 @@ std::optional<Block> ScriptedPrinters::DefaultSettings(const std::string& printe
 }
 
 Block ScriptedPrinters::ApplySettings(const std::string& printer, const Block& block, std::int32_t copies,
-                                      bool collate, PrintOrientation orientation, bool color, PrintDuplex duplex) {
+                                      bool collate, PrintOrientation orientation, bool color,
+                                      PrintDuplex duplex) {
     std::lock_guard lock(mutex_);
     applied_.push_back({printer, block, copies, collate, orientation, color, duplex});
     Block result = block;
@@ -78,7 +80,8 @@ Block ScriptedPrinters::ApplySettings(const std::string& printer, const Block& b
     return result;
 }
 
-std::optional<PaperGeometry> ScriptedPrinters::Paper(const std::string& printer, const std::optional<Block>& block) {
+std::optional<PaperGeometry> ScriptedPrinters::Paper(const std::string& printer,
+                                                     const std::optional<Block>& block) {
     std::unique_lock lock(mutex_);
     paperCalls_.push_back(block);
     const auto found = papers_.find(printer);
@@ -98,7 +101,9 @@ std::optional<Block> ScriptedPrinters::ShowProperties(std::intptr_t owner, const
 PrintDialogViewModel::RenderFunction ScriptedRender::Function() {
     std::shared_ptr<State> state = state_;
     return [state](std::int32_t page, std::int32_t width, std::int32_t height, std::int32_t quarterTurns,
-                   std::stop_token) { return Render(state, {page, width, height, quarterTurns}); };
+                   std::stop_token) {
+        return Render(state, {page, width, height, quarterTurns});
+    };
 }
 
 QCoro::Task<Block> ScriptedRender::Render(std::shared_ptr<State> state, Call call) {

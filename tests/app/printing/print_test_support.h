@@ -58,8 +58,10 @@ public:
     // its fields in place: the tests see which refresh made a block.
     Block ApplySettings(const std::string& printer, const Block& block, std::int32_t copies, bool collate,
                         PrintOrientation orientation, bool color, PrintDuplex duplex) override;
-    std::optional<PaperGeometry> Paper(const std::string& printer, const std::optional<Block>& block) override;
-    std::optional<Block> ShowProperties(std::intptr_t owner, const std::string& printer, const Block& block) override;
+    std::optional<PaperGeometry> Paper(const std::string& printer,
+                                       const std::optional<Block>& block) override;
+    std::optional<Block> ShowProperties(std::intptr_t owner, const std::string& printer,
+                                        const Block& block) override;
 
 private:
     mutable std::mutex mutex_;
