@@ -10,18 +10,11 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "app/dialog_window_test.h"
 #include "app/ocr/ocr_test_support.h"
 #include "app/printing/print_test_support.h"
 #include "common/errors.h"
 #include "core/async.h"
-#include "core/settings/app_settings.h"
-#include "ui/shell/dialog_service.h"
-#include "ui/shell/shell_test_support.h"
-#include "ui/support/qml_test.h"
-#include "ui/themes/theme_catalog.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
-#include "ui/themes/ui_fonts.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
@@ -34,30 +27,13 @@ using testing::ProductTexts;
 using testing::ScriptedPrinters;
 using testing::ScriptedRender;
 using testing::TwoPrinters;
-using vantle::testing::PumpUntil;
 
-class PrintDialogTest : public vantle::testing::QmlTest {
+class PrintDialogTest : public vantle::testing::DialogWindowTest {
 protected:
-    void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
-        if (IsSkipped()) return;
-        ThemeCatalog::Register(&ThemeResources::Application());
-        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
-        AppSettings settings;
-        settings.Theme = ThemePreference::Light;
-        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        owner_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow { width: 1200; height: 900 }"));
-        ASSERT_NE(owner_, nullptr);
-        owner_->show();
-        service_ = std::make_unique<DialogService>(owner_, &Engine());
-    }
     void TearDown() override {
         dialog_.reset();
-        showing_.reset();
-        service_.reset();
         model_.reset();
-        QmlTest::TearDown();
+        DialogWindowTest::TearDown();
     }
 
     // Shows the dialog over a model of five Letter pages (the last one landscape), as a caller would.
@@ -67,49 +43,16 @@ protected:
         model_ = std::make_unique<PrintDialogViewModel>(printers_, QStringLiteral("Quarterly report.pdf"),
                                                         sizes, 2, render_.Function());
         dialog_ = std::make_unique<PrintDialog>(model_.get(), owner_);
-        shown_ = false;
-        showing_.emplace([](DialogService& service, QWindow* window, bool& shown) -> QCoro::Task<> {
-            auto showing = service.ShowDialogAsync(window);
-            co_await showing;
-            shown = true;
-        }(*service_, dialog_->Window(), shown_));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_->Window()));
+        DialogWindowTest::Show(*dialog_);
         WaitFor(model_->Settled());
         Settle();
-    }
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-        QTest::qWait(30);
-    }
-    QQuickItem* Item(const char* name) const {
-        auto* item = qobject_cast<QQuickItem*>(dialog_->FindNamed(QString::fromLatin1(name)));
-        EXPECT_NE(item, nullptr) << name;
-        return item;
-    }
-    bool Shown(const char* name) const {
-        QQuickItem* item = Item(name);
-        return item && item->isVisible();
-    }
-    void Key(Qt::Key key) {
-        QTest::keyClick(dialog_->Window(), key);
-        Settle();
-    }
-    void Type(const char* text) {
-        for (const char* c = text; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
-    }
-    bool Closed() {
-        return PumpUntil([&] { return shown_; });
     }
 
     ProductTexts texts_{"en"};
     std::shared_ptr<ScriptedPrinters> printers_ = TwoPrinters();
     ScriptedRender render_;
-    QQuickWindow* owner_ = nullptr;
-    std::unique_ptr<DialogService> service_;
     std::unique_ptr<PrintDialogViewModel> model_;
     std::unique_ptr<PrintDialog> dialog_;
-    std::optional<QCoro::Task<>> showing_;
-    bool shown_ = false;
 };
 
 TEST_F(PrintDialogTest, OpensLoadedInTheVantleStyleAndEscapeClosesWithoutAJob) {
@@ -148,11 +91,10 @@ TEST_F(PrintDialogTest, EnterPrintsOnlyWhilePrintCan) {
     EXPECT_TRUE(Shown("problemBox"));
     EXPECT_FALSE(Item("printButton")->isEnabled());
     Key(Qt::Key_Return);
-    EXPECT_FALSE(shown_);
+    EXPECT_FALSE(HasClosed());
     EXPECT_FALSE(model_->Result().has_value());
 
     dialog_.reset();
-    showing_.reset();
     printers_ = TwoPrinters();
     Show();
     EXPECT_FALSE(Shown("problemBox"));
