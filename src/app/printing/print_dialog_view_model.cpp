@@ -1,7 +1,5 @@
 #include "app/printing/print_dialog_view_model.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -250,7 +248,6 @@ void PrintDialogViewModel::RaiseTexts() {
 
 void PrintDialogViewModel::Track(QCoro::Task<> work) {
     const std::uint64_t id = ++workCounter_;
-    latestWork_ = id;
     runningWork_.push_back(id);
     StartUiTask(RunTracked(std::move(work), id));
 }
@@ -265,18 +262,31 @@ QCoro::Task<> PrintDialogViewModel::RunTracked(QCoro::Task<> work, std::uint64_t
     }
     if (self) {
         std::erase(runningWork_, id);
-        emit workEnded();
+        if (!WorkRuns()) {
+            // Taken first: a waiter that resumes may start work and wait again.
+            std::vector<std::coroutine_handle<>> waiters;
+            waiters.swap(settledWaiters_);
+            for (std::coroutine_handle<> waiting : waiters) waiting.resume();
+        }
     }
     if (failure) std::rethrow_exception(failure);
 }
 
+bool PrintDialogViewModel::WorkRuns() const {
+    return !runningWork_.empty();
+}
+
 QCoro::Task<> PrintDialogViewModel::Settled() {
-    QPointer<PrintDialogViewModel> self(this);
-    // Newer work may start while older work ends: wait until the latest one has ended.
-    while (self && std::find(runningWork_.begin(), runningWork_.end(), latestWork_) != runningWork_.end()) {
-        auto ended = qCoro(this, &PrintDialogViewModel::workEnded);
-        co_await ended;
-    }
+    // Every piece of work counts, not only the latest: a page turn started after a refresh does not make the
+    // refresh stale, and its block must be in place. Resumed by RunTracked, on the UI thread, once nothing
+    // runs; new work may have started meanwhile, so it looks again.
+    struct WorkEnded {
+        PrintDialogViewModel* vm;
+        bool await_ready() const noexcept { return !vm->WorkRuns(); }
+        void await_suspend(std::coroutine_handle<> waiting) { vm->settledWaiters_.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    while (WorkRuns()) co_await WorkEnded{this};
 }
 
 QCoro::Task<> PrintDialogViewModel::LoadAsync() {

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,7 +152,7 @@ public:
     // The job, once Print has run; none after Cancel or any other close.
     const std::optional<PrintJob>& Result() const { return result_; }
     void SetOwnerHandle(OwnerHandleFunction owner) { ownerHandle_ = std::move(owner); }
-    // Completes once the latest load, refresh or preview has ended (at once when none runs).
+    // Completes once no load, refresh or preview runs any more (at once when none does).
     QCoro::Task<> Settled();
 
     // Lists the printers, selects the default one and loads its settings, sheet and preview. The window
@@ -198,8 +199,6 @@ signals:
     void hasProblemChanged();
     void summaryTextChanged();
     void previewTextChanged();
-    // A tracked piece of work has ended.
-    void workEnded();
 
 private:
     using Block = std::vector<std::uint8_t>;
@@ -207,6 +206,7 @@ private:
     void Changed(bool previewOnly, bool resetPosition);
     void Track(QCoro::Task<> work);
     QCoro::Task<> RunTracked(QCoro::Task<> work, std::uint64_t id);
+    bool WorkRuns() const;
     QCoro::Task<> LoadPrinterAsync(std::optional<QString> printer);
     QCoro::Task<> RefreshAsync();
     QCoro::Task<> RenderPreviewAsync();
@@ -241,8 +241,9 @@ private:
     bool loading_ = false;
     bool closed_ = false;
     std::uint64_t workCounter_ = 0;
-    std::uint64_t latestWork_ = 0;
     std::vector<std::uint64_t> runningWork_;
+    // The coroutines waiting in Settled.
+    std::vector<std::coroutine_handle<>> settledWaiters_;
 
     QStringList printers_;
     std::optional<QString> selectedPrinter_;

@@ -19,6 +19,7 @@ namespace {
 
 using testing::Block;
 using testing::LetterSheet;
+using testing::Made;
 using testing::ProductTexts;
 using testing::ScriptedPrinters;
 using testing::ScriptedRender;
@@ -255,7 +256,7 @@ TEST_F(PrintDialogViewModelTest, TellsTheDriverExactlyTheDialogsChoices) {
     EXPECT_TRUE(first.Color);
     EXPECT_EQ(first.Duplex, PrintDuplex::OneSided);
     // The sheet is read with the block the driver made.
-    EXPECT_EQ(printers_->PaperCalls().back(), (Block{1, 2, 3, 1}));
+    EXPECT_EQ(printers_->PaperCalls().back(), Made({1, 2, 3}, 1));
 
     vm->SetCopies(3.0);
     vm->SetCollate(false);
@@ -263,24 +264,30 @@ TEST_F(PrintDialogViewModelTest, TellsTheDriverExactlyTheDialogsChoices) {
     vm->SetColorIndex(1);
     vm->SetDuplexIndex(2);
     Settle(*vm);
-    const ScriptedPrinters::Applied last = printers_->AppliedCalls().back();
-    EXPECT_EQ(last.Copies, 3);
-    EXPECT_FALSE(last.Collate);
-    EXPECT_EQ(last.Orientation, PrintOrientation::Landscape);
-    EXPECT_FALSE(last.Color);
-    EXPECT_EQ(last.Duplex, PrintDuplex::ShortEdge);
+    // Refreshes run side by side on the pool, so the calls may end in any order; the block kept is the one
+    // made with every choice.
+    const Block chosen =
+        Made({1, 2, 3}, 3, false, PrintOrientation::Landscape, false, PrintDuplex::ShortEdge);
+    const auto calls = printers_->AppliedCalls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const ScriptedPrinters::Applied& call) {
+        return Made(call.Settings, call.Copies, call.Collate, call.Orientation, call.Color, call.Duplex) ==
+               chosen;
+    }));
     // Indexes out of range are clamped before the driver sees them.
     vm->SetOrientationIndex(7);
+    Settle(*vm);
     vm->SetDuplexIndex(-1);
     Settle(*vm);
-    EXPECT_EQ(printers_->AppliedCalls().back().Orientation, PrintOrientation::Landscape);
-    EXPECT_EQ(printers_->AppliedCalls().back().Duplex, PrintDuplex::OneSided);
+    WaitFor(vm->PrintCommand()->ExecuteAsync());
+    EXPECT_EQ(*vm->Result()->DevMode,
+              Made({1, 2, 3}, 3, false, PrintOrientation::Landscape, false, PrintDuplex::OneSided));
 
     // Another printer starts again from its own defaults.
     vm->SetSelectedPrinterName(QStringLiteral("Front desk"));
     Settle(*vm);
     EXPECT_EQ(printers_->AppliedCalls().back().Printer, "Front desk");
     EXPECT_EQ(printers_->AppliedCalls().back().Settings, (Block{7, 7}));
+    EXPECT_EQ(printers_->AppliedCalls().back().Copies, 3);
 
     // A driver without settings: the sheet is asked for without a block, and the properties do nothing.
     printers_->SetDefaults("Office", std::nullopt);
@@ -311,7 +318,7 @@ TEST_F(PrintDialogViewModelTest, TheDriversOwnDialogGivesTheBlockTheNextRefreshW
 
     WaitFor(vm->PrintCommand()->ExecuteAsync());
     ASSERT_TRUE(vm->Result().has_value());
-    EXPECT_EQ(*vm->Result()->DevMode, (Block{9, 9, 9, 4}));
+    EXPECT_EQ(*vm->Result()->DevMode, Made({9, 9, 9}, 4));
 }
 
 TEST_F(PrintDialogViewModelTest, ARefreshThatEndsAfterANewerOneChangesNothing) {
@@ -333,7 +340,7 @@ TEST_F(PrintDialogViewModelTest, ARefreshThatEndsAfterANewerOneChangesNothing) {
     EXPECT_DOUBLE_EQ(vm->SheetHeight(), 520);
     EXPECT_NEAR(vm->SheetWidth(), 4961 * 520.0 / 7016, 1e-9);
     WaitFor(vm->PrintCommand()->ExecuteAsync());
-    EXPECT_EQ(*vm->Result()->DevMode, (Block{1, 2, 3, 3}));
+    EXPECT_EQ(*vm->Result()->DevMode, Made({1, 2, 3}, 3));
 }
 
 TEST_F(PrintDialogViewModelTest, AStaleRefreshEndingLastLeavesTheNewerState) {
@@ -347,7 +354,7 @@ TEST_F(PrintDialogViewModelTest, AStaleRefreshEndingLastLeavesTheNewerState) {
     Settle(*vm);
     EXPECT_EQ(printers_->AppliedCalls().back().Copies, 2);
     WaitFor(vm->PrintCommand()->ExecuteAsync());
-    EXPECT_EQ(*vm->Result()->DevMode, (Block{1, 2, 3, 2}));
+    EXPECT_EQ(*vm->Result()->DevMode, Made({1, 2, 3}, 2));
 }
 
 TEST_F(PrintDialogViewModelTest, PrintWaitsForTheLastChangeToReachTheDriverBlock) {
@@ -373,7 +380,7 @@ TEST_F(PrintDialogViewModelTest, PrintWaitsForTheLastChangeToReachTheDriverBlock
     EXPECT_EQ(*job.Pages, (Pages{0, 1, 2}));
     EXPECT_EQ(job.Scale, PrintScale::ActualSize);
     // The block the driver made with 5 copies, not the one before.
-    EXPECT_EQ(*job.DevMode, (Block{1, 2, 3, 5}));
+    EXPECT_EQ(*job.DevMode, Made({1, 2, 3}, 5));
 }
 
 TEST_F(PrintDialogViewModelTest, CancelAndAnyCloseLeaveNoJob) {

@@ -74,10 +74,7 @@ Block ScriptedPrinters::ApplySettings(const std::string& printer, const Block& b
                                       PrintDuplex duplex) {
     std::lock_guard lock(mutex_);
     applied_.push_back({printer, block, copies, collate, orientation, color, duplex});
-    Block result = block;
-    if (result.size() < 4) result.resize(4);
-    result[3] = static_cast<std::uint8_t>(copies);
-    return result;
+    return Made(block, copies, collate, orientation, color, duplex);
 }
 
 std::optional<PaperGeometry> ScriptedPrinters::Paper(const std::string& printer,
@@ -110,6 +107,17 @@ QCoro::Task<Block> ScriptedRender::Render(std::shared_ptr<State> state, Call cal
     state->calls.push_back(call);
     if (state->failure) throw pdfengine::PdfException(pdfengine::PdfError::PageNotFound, *state->failure);
     co_return Block(static_cast<std::size_t>(call.Width) * static_cast<std::size_t>(call.Height) * 4, 0x80);
+}
+
+Block Made(Block block, std::int32_t copies, bool collate, PrintOrientation orientation, bool color,
+           PrintDuplex duplex) {
+    if (block.size() < 8) block.resize(8);
+    block[3] = static_cast<std::uint8_t>(copies);
+    block[4] = collate ? 1 : 0;
+    block[5] = static_cast<std::uint8_t>(orientation);
+    block[6] = color ? 1 : 0;
+    block[7] = static_cast<std::uint8_t>(duplex);
+    return block;
 }
 
 std::shared_ptr<ScriptedPrinters> TwoPrinters() {

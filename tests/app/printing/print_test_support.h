@@ -54,8 +54,8 @@ public:
 
     PrinterList ListPrinters() override;
     std::optional<Block> DefaultSettings(const std::string& printer) override;
-    // The block with the copies written into its fourth byte (added when it is shorter), as a driver writes
-    // its fields in place: the tests see which refresh made a block.
+    // The block with the choices written in as Made writes them, as a driver writes its fields in place: the
+    // tests see which refresh made a block.
     Block ApplySettings(const std::string& printer, const Block& block, std::int32_t copies, bool collate,
                         PrintOrientation orientation, bool color, PrintDuplex duplex) override;
     std::optional<PaperGeometry> Paper(const std::string& printer,
@@ -101,6 +101,12 @@ private:
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// The block as the scripted driver leaves it: bytes 3 to 7 hold the copies, collate, orientation, colour and
+// two-sided choices (the block grows to 8 bytes when it is shorter).
+Block Made(Block block, std::int32_t copies, bool collate = true,
+           PrintOrientation orientation = PrintOrientation::Auto, bool color = true,
+           PrintDuplex duplex = PrintDuplex::OneSided);
 
 // Two printers, "Office" (the default) and "Front desk", both with a settings block and a Letter sheet.
 std::shared_ptr<ScriptedPrinters> TwoPrinters();
