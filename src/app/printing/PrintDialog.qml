@@ -80,7 +80,6 @@ DialogFrame {
                     // The sheet is white paper in every theme.
                     background: "#FFFFFFFF"
                     boxShadow: "0 1 3 0 #40000000, 0 8 24 0 #29000000"
-                    clipToBounds: true
                     fillContent: false
                     width: dialog.viewModel.sheetWidth
                     height: dialog.viewModel.sheetHeight
@@ -88,38 +87,45 @@ DialogFrame {
                     Accessible.role: Accessible.Graphic
                     Accessible.name: qsTrId("pdf.print.preview")
 
+                    // The outline and the page are cut off at the sheet's edges; the shadow is not.
                     Item {
-                        id: outline
-                        objectName: "printableArea"
-                        x: dialog.viewModel.printableArea.x
-                        y: dialog.viewModel.printableArea.y
-                        width: dialog.viewModel.printableArea.width
-                        height: dialog.viewModel.printableArea.height
-                        DashedSide {
-                            length: outline.width
+                        objectName: "sheetContent"
+                        anchors.fill: parent
+                        clip: true
+
+                        Item {
+                            id: outline
+                            objectName: "printableArea"
+                            x: dialog.viewModel.printableArea.x
+                            y: dialog.viewModel.printableArea.y
+                            width: dialog.viewModel.printableArea.width
+                            height: dialog.viewModel.printableArea.height
+                            DashedSide {
+                                length: outline.width
+                            }
+                            DashedSide {
+                                length: outline.width
+                                y: Math.max(0, outline.height - 1)
+                            }
+                            DashedSide {
+                                horizontal: false
+                                length: outline.height
+                            }
+                            DashedSide {
+                                horizontal: false
+                                length: outline.height
+                                x: Math.max(0, outline.width - 1)
+                            }
                         }
-                        DashedSide {
-                            length: outline.width
-                            y: Math.max(0, outline.height - 1)
+                        PageBitmap {
+                            objectName: "previewImage"
+                            x: dialog.viewModel.imageLeft
+                            y: dialog.viewModel.imageTop
+                            width: dialog.viewModel.imageWidth
+                            height: dialog.viewModel.imageHeight
+                            image: dialog.viewModel.previewImage
+                            fillMode: PageBitmap.Stretch
                         }
-                        DashedSide {
-                            horizontal: false
-                            length: outline.height
-                        }
-                        DashedSide {
-                            horizontal: false
-                            length: outline.height
-                            x: Math.max(0, outline.width - 1)
-                        }
-                    }
-                    PageBitmap {
-                        objectName: "previewImage"
-                        x: dialog.viewModel.imageLeft
-                        y: dialog.viewModel.imageTop
-                        width: dialog.viewModel.imageWidth
-                        height: dialog.viewModel.imageHeight
-                        image: dialog.viewModel.previewImage
-                        fillMode: PageBitmap.Stretch
                     }
                 }
 

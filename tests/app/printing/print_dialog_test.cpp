@@ -73,6 +73,12 @@ TEST_F(PrintDialogTest, OpensLoadedInTheVantleStyleAndEscapeClosesWithoutAJob) {
     EXPECT_EQ(Item("previewText")->property("text").toString(), "Sheet 1 of 5 · page 1");
     EXPECT_EQ(Item("summaryText")->property("text").toString(), "5 pages · 1 copy · 5 sheets of paper");
     EXPECT_FALSE(Shown("busyBar"));
+    // The page lies above the dashed outline, and both are cut off at the sheet.
+    QQuickItem* content = Item("sheetContent");
+    EXPECT_TRUE(content->clip());
+    const QList<QQuickItem*> layers = content->childItems();
+    EXPECT_EQ(layers.indexOf(Item("printableArea")), 0);
+    EXPECT_EQ(layers.indexOf(Item("previewImage")), 1);
     // The owner of the driver's dialog is this window.
     printers_->SetPropertiesAnswer(std::nullopt);
     WaitFor(model_->PrinterPropertiesCommand()->ExecuteAsync());
