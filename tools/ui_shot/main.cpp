@@ -3,7 +3,8 @@
 //
 //   ui_shot [--theme light|dark|high-contrast|nord|...] [--view file.qml] [--size WxH] -o out.png
 //   ui_shot [--theme ...] --dialog field-properties|create-pdf-blank|create-pdf-images|create-pdf-text|export|inspect|
-//           export-images|protect|compress|signature-draw|signature-type|signature-image|certificate|signatures
+//           export-images|protect|compress|signature-draw|signature-type|signature-image|certificate|signatures|
+//           print|print-no-printer
 //           -o out.png            (a tool dialog over a sample model, at its own size, in English)
 #include <QtQml/qqmlextensionplugin.h>
 

@@ -21,6 +21,7 @@
 #include "app/signing/signature_dialog.h"
 #include "app/signing/signatures_dialog.h"
 #include "core/async.h"
+#include "sample_print_dialog.h"
 #include "ui/shell/null_dialog_service.h"
 
 namespace vantle::ui_shot {
@@ -173,7 +174,9 @@ QStringList SampleDialogNames() {
             QStringLiteral("signature-type"),
             QStringLiteral("signature-image"),
             QStringLiteral("certificate"),
-            QStringLiteral("signatures")};
+            QStringLiteral("signatures"),
+            QStringLiteral("print"),
+            QStringLiteral("print-no-printer")};
 }
 
 std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QString& folder) {
@@ -281,6 +284,8 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
     if (name == QLatin1String("signatures"))
         return std::make_unique<SignaturesDialog>(QStringLiteral("Purchase agreement.pdf"),
                                                   SampleSignatures());
+    if (name == QLatin1String("print")) return MakeSamplePrintDialog(true);
+    if (name == QLatin1String("print-no-printer")) return MakeSamplePrintDialog(false);
     return nullptr;
 }
 
