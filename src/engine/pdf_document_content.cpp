@@ -314,7 +314,8 @@ void ApplyContent(DocumentHandle document, PageHandle page, std::int32_t pageInd
     if (changed != nullptr && Pdfium::FPDFPageObj_GetBounds(changed, &left, &bottom, &right, &top))
         changing.push_back({left, bottom, right, top});
     WriteContentAsRendered(document, page, pageIndex, before, changing,
-                           "The page could not be written without changing the rest of it.");
+                           "The page could not be written without changing the rest of it.",
+                           "The page could not be written.");
 }
 
 }  // namespace vantle::pdfengine

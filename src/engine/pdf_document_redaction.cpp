@@ -384,18 +384,18 @@ PageRender RenderForCheck(PageHandle page) {
 
 void WriteContentAsRendered(DocumentHandle document, PageHandle page, std::int32_t pageIndex,
                             const PageRender& expected, std::span<const PdfRect> skipped,
-                            const std::string& failure) {
+                            const std::string& failure, const std::string& notWritten) {
     std::vector<PixelBox> skip;
     for (const PdfRect& area : skipped)
         skip.push_back(PixelRect(expected.Width, expected.Height, 2, expected.Scale, expected.DisplayHeight,
                                  expected.ToDisplay, area));
     const PdfRect box = VisibleBox(page);
     for (int round = 0;; ++round) {
-        if (!Pdfium::FPDFPage_GenerateContent(page)) NotApplied();
+        if (!Pdfium::FPDFPage_GenerateContent(page)) throw PdfException(PdfError::Unknown, notWritten);
         std::vector<std::uint8_t> written;
         {
             ScopedPage reread(Pdfium::FPDF_LoadPage(document, pageIndex));
-            if (!reread) NotApplied();
+            if (!reread) throw PdfException(PdfError::Unknown, notWritten);
             RenderPage(reread.Get(), expected.Width, expected.Height, written);
         }
         const std::vector<std::int32_t> changed = ChangedPixels(expected, written, skip);
@@ -567,7 +567,8 @@ bool Redact(DocumentHandle document, PageHandle page, std::int32_t pageIndex, st
     }
     WriteContentAsRendered(document, page, pageIndex, render, shown,
                            "Page " + std::to_string(pageIndex + 1) +
-                               " could not be redacted without changing the rest of the page.");
+                               " could not be redacted without changing the rest of the page.",
+                           "The redaction could not be applied.");
     return true;
 }
 

@@ -48,10 +48,11 @@ PageRender RenderForCheck(native::PageHandle page);
 // that were meant to change: the page is read back from what was written and rendered again. Objects where it
 // differs first get their colours as PDFium renders them, in RGB (its content writer writes no other colour
 // space and would paint such colours black); objects that still differ become pictures of the expected
-// render. A page that still differs fails with the message rather than be written damaged.
+// render. A page that still differs fails with the message rather than be written damaged; one PDFium cannot
+// write or read back fails with notWritten.
 void WriteContentAsRendered(native::DocumentHandle document, native::PageHandle page, std::int32_t pageIndex,
                             const PageRender& expected, std::span<const PdfRect> changing,
-                            const std::string& failure);
+                            const std::string& failure, const std::string& notWritten);
 
 // Removes the page's redaction marks and redacts their areas; true when the page changed. The
 // marked-content identifiers of the objects taken off or painted over are added to markedContent, and the
