@@ -514,6 +514,17 @@ TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
     EXPECT_EQ(Item("headerCaption")->property("text").toString(), "2.3 MB");
     EXPECT_TRUE(Item("level1")->property("highlighted").toBool());
     EXPECT_TRUE(Shown("targetPlaceholder"));
+    // The target shows at most one decimal, and none for a whole number.
+    const std::pair<double, const char*> targets[] = {{2.0, "2"}, {2.5, "2.5"}, {1.04, "1"}};
+    for (const auto& [megabytes, text] : targets) {
+        model.SetTargetMegabytes(megabytes);
+        Settle();
+        EXPECT_EQ(Item("targetBox")->property("displayText").toString(), text);
+        EXPECT_FALSE(Shown("targetPlaceholder"));
+    }
+    model.SetTargetMegabytes(std::nullopt);
+    Settle();
+    EXPECT_TRUE(Shown("targetPlaceholder"));
     EXPECT_FALSE(Shown("resultBox") || Shown("preview") || Shown("noPictures") || Shown("problemBox"));
     EXPECT_FALSE(Shown("progressBar"));
     EXPECT_FALSE(Item("saveButton")->isEnabled());
