@@ -112,7 +112,8 @@ Item {
                 textRole: "label"
                 currentIndex: view.viewModel.selectedFilterIndex
                 Accessible.name: qsTrId("hub.filters")
-                Layout.fillWidth: true
+                // A tray as wide as its items (it wraps them when the page is narrower).
+                Layout.maximumWidth: parent.width
                 onActivated: (index) => view.viewModel.selectedFilterIndex = index
             }
         }

@@ -131,7 +131,8 @@ Item {
             textRole: "title"
             currentIndex: view.viewModel.selectedModeIndex
             Accessible.name: qsTrId("tool.modes")
-            Layout.fillWidth: true
+            // A tray as wide as its items (it wraps them when the page is narrower).
+            Layout.maximumWidth: parent.width
             onActivated: (index) => view.viewModel.selectedModeIndex = index
         }
 
@@ -162,7 +163,8 @@ Item {
                         Column {
                             objectName: "inputsList"
                             x: 18
-                            y: 16
+                            topPadding: 16
+                            bottomPadding: 16
                             width: inputsScroller.availableWidth - 36
                             spacing: 16
                             Repeater {
@@ -173,7 +175,6 @@ Item {
                                     width: parent ? parent.width : 0
                                 }
                             }
-                            Item { width: 1; height: 1 }
                         }
                     }
                     VBox {
@@ -268,7 +269,8 @@ Item {
                         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                         Column {
                             x: 18
-                            y: 16
+                            topPadding: 16
+                            bottomPadding: 16
                             width: resultScroller.availableWidth - 36
                             spacing: 16
                             VBox {

@@ -55,7 +55,8 @@ inline void AddToolTestTexts() {
   "test.key": "Private key",
   "test.passphrase": "Passphrase",
   "test.generate": "Make key",
-  "test.keyRows": "Key details"
+  "test.keyRows": "Key details",
+  "nav.tools": "Tools"
 })";
     const StringTable tables[] = {StringTable::Parse("en", english)};
     Localizer::Current()->AddTables(tables);

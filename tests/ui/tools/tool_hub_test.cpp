@@ -207,5 +207,22 @@ TEST_F(ToolHubTest, ABrokenOrNullRowGivesEmptyListsAndUnknownIdsStay) {
     EXPECT_EQ(Row(), R"({"favorites":["test.secret","ghost","test.text"],"recent":["test.text","ghost"]})");
 }
 
+TEST_F(ToolHubTest, ALanguageChangeRebuildsTheFiltersAndRefreshesTheTools) {
+    Shell().Navigate(QStringLiteral("test.hub"));
+    Select(Hub(), "favorites");
+    ToolTile& text = TileOf(Hub(), "test.text");
+    QSignalSpy tile(&text, &ToolTile::refreshed);
+    QSignalSpy category(&Text(), &ToolPageViewModel::categoryChanged);
+    QSignalSpy modeTitle(Text().format, &ToolMode::titleChanged);
+    QSignalSpy label(Text().input, &ToolField::refreshed);
+    Localizer::Current()->SetCulture("fr");
+    EXPECT_EQ(Hub().SelectedFilter()->Id(), QStringLiteral("all")) << "the filter row is new";
+    EXPECT_EQ(Hub().SelectedFilter()->Label(), QStringLiteral("Tous les outils"));
+    EXPECT_EQ(tile.count(), 1);
+    EXPECT_EQ(category.count(), 1);
+    EXPECT_EQ(modeTitle.count(), 1);
+    EXPECT_EQ(label.count(), 1);
+}
+
 }  // namespace
 }  // namespace vantle::testing

@@ -32,6 +32,21 @@ T.TextField {
     color: VStyle.values.foreground ?? palette.text
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
+    placeholderTextColor: Theme.tokens["Vantle.TextTertiaryBrush"] ?? "gray"
+
+    Text {
+        objectName: "placeholder"
+        x: control.leftPadding
+        y: control.topPadding
+        width: control.width - control.leftPadding - control.rightPadding
+        height: control.height - control.topPadding - control.bottomPadding
+        visible: control.length === 0 && control.preeditText === "" && control.placeholderText !== ""
+        text: control.placeholderText
+        font: control.font
+        color: control.placeholderTextColor
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
 
     VIcon {
         objectName: "leadingIcon"
