@@ -91,10 +91,11 @@ std::unique_ptr<ToolShot> MakeToolShot(const QString& name, const QString& dataR
     ToolModule& module = *shot->module_;
     ShellViewModel& shell = *shot->shell_;
     if (name == "hub") {
-        // A favourite first, so that the hub shows its favourites section.
-        ToolCatalogState state;
-        state.Favorites = {"test.secret"};
-        shot->context_->State().Set(ToolHubViewModel::StateKey, state, ShellJsonContext::ToolCatalogState());
+        // A favourite, shown in its own section once the hub is shown again.
+        shell.Navigate(QStringLiteral("test.hub"));
+        auto* hub = static_cast<ToolHubViewModel*>(shell.SelectedPage());
+        hub->ToggleFavorite(*hub->Tiles()[1]);
+        shell.Navigate(QStringLiteral("test.text"));
         shell.Navigate(QStringLiteral("test.hub"));
     } else if (name.startsWith("text")) {
         shell.Navigate(QStringLiteral("test.text"));

@@ -112,8 +112,8 @@ Item {
                 textRole: "label"
                 currentIndex: view.viewModel.selectedFilterIndex
                 Accessible.name: qsTrId("hub.filters")
-                // A tray as wide as its items (it wraps them when the page is narrower).
-                Layout.maximumWidth: parent.width
+                // The tray spans the row: the style's wrapping list has no width of its own to settle on.
+                Layout.fillWidth: true
                 onActivated: (index) => view.viewModel.selectedFilterIndex = index
             }
         }

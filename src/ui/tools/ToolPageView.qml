@@ -131,8 +131,8 @@ Item {
             textRole: "title"
             currentIndex: view.viewModel.selectedModeIndex
             Accessible.name: qsTrId("tool.modes")
-            // A tray as wide as its items (it wraps them when the page is narrower).
-            Layout.maximumWidth: parent.width
+            // The tray spans the row: the style's wrapping list has no width of its own to settle on.
+            Layout.fillWidth: true
             onActivated: (index) => view.viewModel.selectedModeIndex = index
         }
 
