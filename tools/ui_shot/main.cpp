@@ -6,6 +6,8 @@
 //           export-images|protect|compress|signature-draw|signature-type|signature-image|certificate|signatures|
 //           print|print-no-printer
 //           -o out.png            (a tool dialog over a sample model, at its own size, in English)
+//   ui_shot [--theme ...] [--size WxH] --tool hub|text|text-run|secret|secret-revealed -o out.png
+//                                 (the tool pages framework with the test tools in the shell window)
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCommandLineParser>
@@ -25,6 +27,7 @@
 #include "localization/localizer.h"
 #include "localization/string_table.h"
 #include "sample_dialogs.h"
+#include "sample_tools.h"
 
 #include "core/settings/app_settings.h"
 #include "ui/themes/icon_geometry.h"
@@ -76,6 +79,8 @@ int main(int argc, char** argv) {
     parser.addOption({"size", "The window size, WxH.", "size", "1100x1000"});
     parser.addOption({"dialog", "A tool dialog over a sample model: " +
                                     vantle::ui_shot::SampleDialogNames().join(", ") + ".", "name"});
+    parser.addOption({"tool", "The shell window with test tool pages: " +
+                                  vantle::ui_shot::SampleToolNames().join(", ") + ".", "name"});
     parser.addOption({{"o", "output"}, "The PNG to write.", "file"});
     parser.process(app);
     const auto theme = ThemeNamed(parser.value("theme"));
@@ -112,6 +117,26 @@ int main(int argc, char** argv) {
         int result = 1;
         QTimer::singleShot(1500, [&] {
             result = dialog->Window()->grabWindow().save(parser.value("output")) ? 0 : 1;
+            app.quit();
+        });
+        app.exec();
+        return result;
+    }
+
+    if (parser.isSet("tool")) {
+        QTemporaryDir root;
+        std::unique_ptr<vantle::ui_shot::ToolShot> shot = vantle::ui_shot::MakeToolShot(parser.value("tool"), root.path());
+        if (!shot) {
+            std::fprintf(stderr, "ui_shot: no tool view named %s\n", qPrintable(parser.value("tool")));
+            return 2;
+        }
+        // The shell applies the stored theme; the one asked for wins.
+        vantle::ThemeManager::ApplyAppearance(&resources, &settings, QStringLiteral("#D63B3B"));
+        shot->Window()->resize(size[0].toInt(), size[1].toInt());
+        shot->Window()->show();
+        int result = 1;
+        QTimer::singleShot(1500, [&] {
+            result = shot->Window()->grabWindow().save(parser.value("output")) ? 0 : 1;
             app.quit();
         });
         app.exec();

@@ -201,6 +201,11 @@ void ShellViewModel::SetSelectedPage(PageViewModel* page) {
     emit selectedFooterPageChanged();
     for (QObject* item : navigationGroups_.Items())
         static_cast<NavigationGroup*>(item)->RaiseSelectionChanged();
+    if (page) {
+        recentPageIds_.removeOne(page->Id());
+        recentPageIds_.prepend(page->Id());
+        while (recentPageIds_.size() > MaxRecentPages) recentPageIds_.removeLast();
+    }
     if (page) page->OnActivated();
     if (previous) previous->OnDeactivated();
     emit selectedPageChanged();

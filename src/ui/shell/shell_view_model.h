@@ -92,6 +92,7 @@ public:
     static constexpr double MinSidebarWidth = 180.0;
     static constexpr double MaxSidebarWidth = 440.0;
     static constexpr int MaxNotifications = 100;
+    static constexpr int MaxRecentPages = 12;
     static constexpr std::chrono::seconds NotifySeconds{6};
     static constexpr std::chrono::seconds SavedSeconds{12};
 
@@ -128,6 +129,8 @@ public:
     const QString& Announcement() const { return announcement_; }
 
     PageViewModel* SelectedPage() const { return selectedPage_; }
+    // Ids of the pages selected since start, most recent first, at most MaxRecentPages; memory only.
+    const QStringList& RecentPageIds() const { return recentPageIds_; }
     // Activates the new page before it deactivates the previous one; both before the change is announced.
     void SetSelectedPage(PageViewModel* page);
     bool IsSidebarCollapsed() const { return isSidebarCollapsed_; }
@@ -250,6 +253,7 @@ private:
     QString statusText_ = QStringLiteral("");
     QString announcement_ = QStringLiteral("");
     PageViewModel* selectedPage_ = nullptr;
+    QStringList recentPageIds_;
     bool isSidebarCollapsed_ = false;
     double sidebarWidth_ = 0;
     bool isNotificationCenterOpen_ = false;

@@ -32,6 +32,7 @@
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
 #include "ui/themes/ui_fonts.h"
+#include "ui/tools/tool_views.h"
 
 namespace vantle {
 namespace {
@@ -127,6 +128,8 @@ void VantleApplication::OnFrameworkInitializationCompleted() {
 
     ViewRegistry& views = ViewRegistry::Application();
     RegisterPlatformViews(views);
+    // After the platform pages, so that a product's tool page finds its view.
+    RegisterToolViews(views);
     module_->RegisterViews(views);
     StartupTimeline::Mark("theme");
 
