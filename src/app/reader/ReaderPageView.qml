@@ -48,34 +48,23 @@ Item {
 
                     Button {
                         objectName: "docTab"
-                        checkable: true
-                        checked: tabItem.item === view.tab
+                        VStyle.classes: tabItem.item === view.tab ? ["accent"] : []
                         text: tabItem.item.title
                         onClicked: view.viewModel.selectedDocument = tabItem.item
                     }
-                    Button {
+                    IconButton {
                         objectName: "pinTab"
                         flat: true
+                        iconKey: tabItem.item.isPinned ? "Icon.PinOff" : "Icon.Pin"
                         Accessible.name: tabItem.item.title
-                        implicitWidth: 28
-                        contentItem: VIcon {
-                            icon: tabItem.item.isPinned ? "Icon.PinOff" : "Icon.Pin"
-                            width: 12
-                            height: 12
-                        }
                         onClicked: view.viewModel.togglePin(tabItem.item)
                     }
-                    Button {
+                    IconButton {
                         objectName: "closeTab"
                         flat: true
                         visible: tabItem.item.isNotPinned
+                        iconKey: "Icon.Close"
                         Accessible.name: qsTrId("pdf.tab.close")
-                        implicitWidth: 28
-                        contentItem: VIcon {
-                            icon: "Icon.Close"
-                            width: 12
-                            height: 12
-                        }
                         onClicked: view.viewModel.close(tabItem.item)
                     }
                 }
