@@ -1,6 +1,10 @@
 #include "app/pdf_module.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
+
+#include "app/reader/reader_page_view_model.h"
+#include "ui/shell/view_registry.h"
 
 namespace vantle::pdfvantle {
 
@@ -15,6 +19,26 @@ PdfModule::PdfModule() {
     product_.TaglineKey = "pdf.windowTagline";
     product_.DefaultFileType = ".pdf";
     product_.AppName = "folvary";
+}
+
+std::vector<std::unique_ptr<PageViewModel>> PdfModule::CreatePages(VantleContext& context) {
+    worker_ = pdfengine::PdfWorkerClient::Create(DefaultWorkerStarter());
+    auto reader = std::make_unique<ReaderPageViewModel>(&context, worker_, false);
+    reader->SetNavigationGroupKey(QStringLiteral("nav.workspace"));
+    reader_ = reader.get();
+    std::vector<std::unique_ptr<PageViewModel>> pages;
+    pages.push_back(std::move(reader));
+    return pages;
+}
+
+void PdfModule::RegisterViews(ViewRegistry& views) {
+    views.Register<ReaderPageViewModel>(
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/ReaderPageView.qml")));
+}
+
+pdfengine::PdfWorkerStarter PdfModule::DefaultWorkerStarter() {
+    return pdfengine::PdfWorkerClient::ProcessStarter(QCoreApplication::applicationFilePath().toStdString(),
+                                                      {});
 }
 
 }  // namespace vantle::pdfvantle

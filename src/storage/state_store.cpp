@@ -26,9 +26,19 @@ std::optional<Json> StateStore::GetJson(std::string_view section) const {
     }
 }
 
-void StateStore::SetJson(std::string_view section, const Json& value) const {
+bool StateStore::Contains(std::string_view section) const {
     auto key = Prefix(section);
-    UpsertSettingsRow(*database_, key, WriteJson(value, CreateStorageJsonOptions().Write));
+    auto connection = database_->Open();
+    return ReadSettingsRow(connection, key).has_value();
+}
+
+void StateStore::SetJson(std::string_view section, const Json& value) const {
+    SetJson(section, value, CreateStorageJsonOptions().Write);
+}
+
+void StateStore::SetJson(std::string_view section, const Json& value, const JsonWriteOptions& options) const {
+    auto key = Prefix(section);
+    UpsertSettingsRow(*database_, key, WriteJson(value, options));
 }
 
 }  // namespace vantle

@@ -12,11 +12,13 @@
 namespace vantle {
 
 // How one state object travels to and from JSON. Read throws JsonException (or lets a nlohmann::json
-// exception pass) when the JSON does not fit the object.
+// exception pass) when the JSON does not fit the object. Rows are written indented unless the contract says
+// otherwise.
 template <typename T>
 struct JsonContract {
     std::function<Json(const T&)> Write;
     std::function<T(const Json&)> Read;
+    JsonWriteOptions WriteOptions = CreateStorageJsonOptions().Write;
 };
 
 class StateStore {
@@ -43,12 +45,16 @@ public:
     template <typename T>
     void Set(std::string_view section, const T& value, const JsonContract<T>& type) const {
         if (!type.Write) throw ArgumentNullException("type");
-        SetJson(section, type.Write(value));
+        SetJson(section, type.Write(value), type.WriteOptions);
     }
+
+    // True when the row exists and holds text, whether or not that text is JSON.
+    bool Contains(std::string_view section) const;
 
     // The parsed JSON of a row (absent when missing, not text or not JSON), and its counterpart.
     std::optional<Json> GetJson(std::string_view section) const;
     void SetJson(std::string_view section, const Json& value) const;
+    void SetJson(std::string_view section, const Json& value, const JsonWriteOptions& options) const;
 
     // The row key: "state." + section. A blank section, or "app" (the settings row), is an ArgumentException.
     static std::string Prefix(std::string_view section);

@@ -17,14 +17,18 @@ QCoro::Task<> Guard(QCoro::Task<> task) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& failure) {
-        if (Handler())
-            Handler()(failure);
-        else
-            qWarning("Unhandled exception in a UI action (the app kept running): %s", failure.what());
+        ReportUiFailure(failure);
     }
 }
 
 }  // namespace
+
+void ReportUiFailure(const std::exception& failure) {
+    if (Handler())
+        Handler()(failure);
+    else
+        qWarning("Unhandled exception in a UI action (the app kept running): %s", failure.what());
+}
 
 void SetUiFailureHandler(UiFailureHandler handler) {
     Handler() = std::move(handler);

@@ -16,6 +16,9 @@ using UiFailureHandler = std::function<void(const std::exception& failure)>;
 // output.
 void SetUiFailureHandler(UiFailureHandler handler);
 
+// Hands a failure that did not end the action to the safety net, as if a task had ended with it.
+void ReportUiFailure(const std::exception& failure);
+
 // Lets the task run to its end; a std::exception it ends with goes to the safety net.
 void StartUiTask(QCoro::Task<> task);
 

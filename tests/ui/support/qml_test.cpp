@@ -9,9 +9,14 @@
 #include <QtPlugin>
 #include <atomic>
 
+#include "core/settings/app_settings.h"
 #include "support/qt/thread_sanitizer.h"
 #include "ui/themes/icon_tones.h"
 #include "ui/themes/qml_engine.h"
+#include "ui/themes/theme_catalog.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+#include "ui/themes/ui_fonts.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
 
@@ -28,8 +33,17 @@ bool IsQmlMessage(const QMessageLogContext& context, const QString& message) {
 }  // namespace
 
 void QmlTest::UseProgramStyle() {
-    if (QQuickStyle::name() != QStringLiteral("Vantle.Style")) QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
+    if (QQuickStyle::name() != QStringLiteral("Vantle.Style"))
+        QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
     IconTones::Install();
+}
+
+void QmlTest::UseLightTheme(const QString& accent) {
+    ThemeCatalog::Register(&ThemeResources::Application());
+    UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
+    AppSettings settings;
+    settings.Theme = ThemePreference::Light;
+    ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, accent);
 }
 
 void QmlTest::SetUp() {

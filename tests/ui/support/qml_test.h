@@ -23,6 +23,9 @@ protected:
     // Chooses the program's controls style (Vantle.Style) and icon tones, as the application does before its
     // first engine; call it before SetUp. A process keeps the first style it loaded.
     static void UseProgramStyle();
+    // The application's themes and interface fonts, in the Light theme with the accent colour, as the program
+    // sets them up before its first window.
+    static void UseLightTheme(const QString& accent);
 
     void SetUp() override;
     void TearDown() override;

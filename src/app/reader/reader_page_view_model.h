@@ -1,0 +1,326 @@
+// The reader page: the open documents as tabs, the selected tab, the search box, the side panels, and how the
+// page drives the selected tab. One class whose members are grouped by area: construction
+// (reader_page_view_model.cpp), documents and tabs: opening, closing, the tab menu and the wrappers over the
+// selected tab (reader_documents.cpp), the session and the ribbon state (reader_session.cpp), and reader
+// windows with the page's close question (reader_windows.cpp).
+//
+// The primary reader is the shell's page; a secondary reader backs a window of its own that a tab was moved
+// to. Both share the context and the worker client, so a moved document stays open in the same worker. Only
+// the primary reader restores and stores the session. Everything runs on the UI thread.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/reader/pdf_tab_view_model.h"
+#include "app/recent_file.h"
+#include "core/diagnostics/logging.h"
+#include "engine/worker/pdf_worker_client.h"
+#include "storage/state_store.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/page_view_model.h"
+#include "ui/shell/qobject_list_model.h"
+
+namespace vantle {
+class VantleContext;
+}
+
+namespace vantle::pdfvantle {
+
+class OutlineNode;
+
+class ReaderPageViewModel final : public PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The reader comes from the product module.")
+    // Documents and tabs
+    Q_PROPERTY(vantle::QObjectListModel* documents READ Documents CONSTANT)
+    Q_PROPERTY(vantle::pdfvantle::PdfTabViewModel* selectedDocument READ SelectedDocument WRITE
+                   SetSelectedDocument NOTIFY selectedDocumentChanged)
+    Q_PROPERTY(bool hasDocuments READ HasDocuments NOTIFY hasDocumentsChanged)
+    Q_PROPERTY(bool hasNoDocuments READ HasNoDocuments NOTIFY hasDocumentsChanged)
+    Q_PROPERTY(bool hasSelection READ HasSelection NOTIFY selectedDocumentChanged)
+    Q_PROPERTY(bool showThumbnails READ ShowThumbnails WRITE SetShowThumbnails NOTIFY showThumbnailsChanged)
+    Q_PROPERTY(bool showProperties READ ShowProperties WRITE SetShowProperties NOTIFY showPropertiesChanged)
+    Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool matchCase READ MatchCase WRITE SetMatchCase NOTIFY matchCaseChanged)
+    Q_PROPERTY(
+        bool showOutlinePanel READ ShowOutlinePanel WRITE SetShowOutlinePanel NOTIFY showOutlinePanelChanged)
+    Q_PROPERTY(bool showThumbnailsPanel READ ShowThumbnailsPanel WRITE SetShowThumbnailsPanel NOTIFY
+                   showThumbnailsPanelChanged)
+    Q_PROPERTY(QVariantList recentFiles READ RecentFilesList NOTIFY recentFilesChanged)
+    // Session and ribbon
+    Q_PROPERTY(int ribbonTab READ RibbonTab WRITE SetRibbonTab NOTIFY ribbonTabChanged)
+    Q_PROPERTY(
+        bool ribbonCollapsed READ RibbonCollapsed WRITE SetRibbonCollapsed NOTIFY ribbonCollapsedChanged)
+    // Windows
+    Q_PROPERTY(bool isSecondary READ IsSecondary CONSTANT)
+
+public:
+    using PdfWorkerClient = pdfengine::PdfWorkerClient;
+    using RemotePdfDocument = pdfengine::RemotePdfDocument;
+
+    // ---- Session and ribbon records ----
+    struct SessionTab {
+        std::string Path;
+        std::int32_t Page = 1;
+        double Zoom = 1.0;
+        FitMode Fit = FitMode::Width;
+        std::int32_t Rotation = 0;
+        bool Pinned = false;
+
+        bool operator==(const SessionTab&) const = default;
+    };
+    struct Session {
+        std::vector<SessionTab> Tabs;
+        std::int32_t Selected = 0;
+
+        bool operator==(const Session&) const = default;
+    };
+    struct RibbonState {
+        std::int32_t Tab = 0;
+        bool Collapsed = false;
+
+        bool operator==(const RibbonState&) const = default;
+    };
+
+    static constexpr const char* SessionKey = "pdf.session";
+    static constexpr const char* RibbonStateKey = "pdf.ribbon";
+    // Recent files kept besides the favourites.
+    static constexpr int RecentLimit = 20;
+    // Password prompts for one file before its open failure is shown.
+    static constexpr int MaxPasswordAttempts = 3;
+    // The ribbon tabs a stored state may bring back: Home to Tools.
+    static constexpr int MaxRestoredRibbonTab = 3;
+
+    // ---- Picker filters ----
+    static const QList<FileFilter>& OpenFilters();
+    static const QList<FileFilter>& PdfFilters();
+
+    // ---- Construction ----
+    // The primary reader (secondary false) posts its start-up: the session restore, the start-up files and
+    // the subscription to later open requests. A null context or worker is an ArgumentNullException.
+    ReaderPageViewModel(VantleContext* context, std::shared_ptr<PdfWorkerClient> worker, bool secondary,
+                        QObject* parent = nullptr);
+    ~ReaderPageViewModel() override;
+
+    VantleContext& Context() const { return *context_; }
+    const std::shared_ptr<PdfWorkerClient>& Worker() const { return worker_; }
+
+    // ---- Documents and tabs ----
+    QObjectListModel* Documents() const { return documents_; }
+    PdfTabViewModel* Tab(int index) const { return documents_->At<PdfTabViewModel>(index); }
+    PdfTabViewModel* SelectedDocument() const { return selectedDocument_; }
+    void SetSelectedDocument(PdfTabViewModel* value);
+    bool HasDocuments() const { return documents_->Count() > 0; }
+    bool HasNoDocuments() const { return documents_->Count() == 0; }
+    bool HasSelection() const { return selectedDocument_ != nullptr; }
+    bool ShowThumbnails() const { return showThumbnails_; }
+    void SetShowThumbnails(bool value);
+    bool ShowProperties() const { return showProperties_; }
+    void SetShowProperties(bool value);
+    const QString& SearchText() const { return searchText_; }
+    void SetSearchText(const QString& value);
+    bool MatchCase() const { return matchCase_; }
+    void SetMatchCase(bool value);
+    bool ShowOutlinePanel() const { return showOutlinePanel_; }
+    void SetShowOutlinePanel(bool value);
+    bool ShowThumbnailsPanel() const { return !showOutlinePanel_; }
+    // True turns the other panels off; false changes nothing.
+    void SetShowThumbnailsPanel(bool value);
+    // The recent items of kind "file".
+    std::vector<RecentItem> RecentFiles() const;
+    QVariantList RecentFilesList() const { return RecentFile::ToList(RecentFiles()); }
+
+    // Opening.
+    QCoro::Task<> Open();
+    // True when at least one file ended with its tab open (new or already there); then the shell shows the
+    // reader. Files open one after the other; a failure is shown and never stops the files after it.
+    QCoro::Task<bool> OpenFilesAsync(QStringList files);
+    // Takes the dropped paths that end in ".pdf" in any letter case.
+    QCoro::Task<bool> HandleFilesDroppedAsync(QStringList paths) override;
+    QCoro::Task<> OpenRecent(std::optional<RecentFile> item);
+    // The tab showing the file (an open one is selected and left at its page), or null when the file did not
+    // open; the failure has been shown then, except for a protected file when no person asked for it. page:
+    // 1-based.
+    QCoro::Task<PdfTabViewModel*> OpenPathAsync(QString path, std::optional<int> page, bool interactive);
+    // The user's text for a failure to open a file.
+    static QString Describe(const std::exception& failure);
+
+    // Closing and the tab menu.
+    QCoro::Task<> Close(PdfTabViewModel* tab);
+    QCoro::Task<> CloseCurrent() { return Close(selectedDocument_); }
+    QCoro::Task<> CloseOthers(PdfTabViewModel* tab);
+    QCoro::Task<> CloseToTheRight(PdfTabViewModel* tab);
+    QCoro::Task<> CloseAll();
+    // Closes the tabs one by one and stops at the first close that leaves the number of tabs as it was.
+    QCoro::Task<> CloseManyAsync(QList<PdfTabViewModel*> tabs);
+    void TogglePin(PdfTabViewModel* tab);
+    QCoro::Task<> CopyTabPath(PdfTabViewModel* tab);
+    QCoro::Task<> RevealTab(PdfTabViewModel* tab);
+    void ShowTabProperties(PdfTabViewModel* tab);
+
+    // Driving the selected tab; nothing without one.
+    void ZoomIn();
+    void ZoomOut();
+    void ActualSize();
+    void FitWidth();
+    void FitPage();
+    void RotateClockwise();
+    void RotateCounterclockwise();
+    void NextPage();
+    void PreviousPage();
+    void FirstPage();
+    void LastPage();
+    QCoro::Task<> GoToPage();
+    void GoToPageText(const QString& text);
+    void ToggleSinglePage();
+    QCoro::Task<> SelectPage();
+    void FindPrevious();
+    void ClearSearch();
+    QCoro::Task<> Search();
+    QCoro::Task<> FindNext();
+    void OpenBookmark(const OutlineNode* node);
+
+    // Page-level operations.
+    void ToggleThumbnails() { SetShowThumbnails(!showThumbnails_); }
+    void ToggleProperties() { SetShowProperties(!showProperties_); }
+    void ShowBookmarks() { SetShowOutlinePanel(true); }
+    void FocusSearch() { emit searchFocusRequested(); }
+    void Present();
+    void OrganizeCurrent();
+    QCoro::Task<> Copy();
+
+    // ---- Session and ribbon ----
+    int RibbonTab() const { return ribbonTab_; }
+    void SetRibbonTab(int value);
+    bool RibbonCollapsed() const { return ribbonCollapsed_; }
+    void SetRibbonCollapsed(bool value);
+    void ToggleRibbon() { SetRibbonCollapsed(!ribbonCollapsed_); }
+    // Stores the tabs under "pdf.session"; nothing before the start-up restore has run (so never in a
+    // secondary reader).
+    void SaveSession();
+    void LoadRibbon();
+    void SaveRibbon();
+    // The primary reader's start-up: the stored tabs (when the settings ask for them), the start-up files,
+    // then later open requests, then the session stored again.
+    QCoro::Task<> RestoreSessionAsync();
+    bool IsSessionLoaded() const { return sessionLoaded_; }
+    // The start-up has run to its end.
+    bool IsStartupDone() const { return startupDone_; }
+
+    // ---- Windows ----
+    bool IsSecondary() const { return isSecondary_; }
+    bool CanOpenInNewWindow(PdfTabViewModel* tab) const;
+    void OpenInNewWindow(PdfTabViewModel* tab);
+    // The new secondary reader holding the tab, or null when the tab is not one of this reader's. The new
+    // reader is a child of this one until its window is gone.
+    ReaderPageViewModel* MoveToNewReader(PdfTabViewModel* tab);
+    // The readers this one made for windows of their own and that are still there.
+    QList<ReaderPageViewModel*> SecondaryReaders() const;
+    // Closes every tab, pinned ones too; false as soon as one stays open.
+    QCoro::Task<bool> CloseWindowAsync();
+    // The primary reader asks about the modified tabs of every reader window, its own first; true lets the
+    // application close.
+    QCoro::Task<bool> CanCloseAsync() override;
+    void OnLanguageChanged() override;
+
+    // ---- For the view ----
+    Q_INVOKABLE void open();
+    Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
+    Q_INVOKABLE void togglePin(vantle::pdfvantle::PdfTabViewModel* tab) { TogglePin(tab); }
+    Q_INVOKABLE void openRecent(const QVariant& item);
+    Q_INVOKABLE void openInNewWindow(vantle::pdfvantle::PdfTabViewModel* tab) { OpenInNewWindow(tab); }
+
+signals:
+    void selectedDocumentChanged();
+    void hasDocumentsChanged();
+    void showThumbnailsChanged();
+    void showPropertiesChanged();
+    void searchTextChanged();
+    void matchCaseChanged();
+    void showOutlinePanelChanged();
+    void showThumbnailsPanelChanged();
+    void recentFilesChanged();
+    void ribbonTabChanged();
+    void ribbonCollapsedChanged();
+    // The view is asked to focus its search box.
+    void searchFocusRequested();
+    // The organizer takes the working file (with the name to show).
+    void organizeRequested(const QString& workingPath, const QString& fileName);
+    // The view opens the presentation window for the tab.
+    void presentationRequested(vantle::pdfvantle::PdfTabViewModel* tab);
+    // The view opens a window for the new secondary reader.
+    void newWindowRequested(vantle::pdfvantle::ReaderPageViewModel* reader);
+
+private:
+    // Construction
+    void OnDocumentsChanged();
+    void Notify(int severity, const QString& title, const QString& message) const;
+
+    // Documents
+    QCoro::Task<std::shared_ptr<RemotePdfDocument>> OpenDocumentAsync(QString path, bool interactive);
+    PdfTabViewModel* AddTab(std::shared_ptr<RemotePdfDocument> document);
+    void RememberRecent(const QString& path, bool interactive);
+    bool IsInTemp(const QString& path) const;
+    // Removes the tab and selects its neighbour (the one now at its index, else the last) when it was
+    // selected or nothing was.
+    void RemoveTab(PdfTabViewModel* tab);
+    // Asks about a tab's unsaved changes; true lets it close. A tab cannot hold changes yet, so every tab
+    // passes; the question comes with saving.
+    QCoro::Task<bool> ConfirmCloseAsync(PdfTabViewModel* tab);
+
+    // Session
+    void OnOpenFilesRequested(const std::vector<std::string>& files);
+    std::optional<Session> ReadSession();
+
+    // Windows
+    void ForgetSecondary(QObject* reader);
+
+    VantleContext* context_;
+    std::shared_ptr<PdfWorkerClient> worker_;
+    bool isSecondary_;
+    Logger logger_;
+    std::uint64_t restartSubscription_ = 0;
+    int openFilesSubscription_ = 0;
+
+    QObjectListModel* documents_;
+    QPointer<PdfTabViewModel> selectedDocument_;
+    bool showThumbnails_ = true;
+    bool showProperties_ = false;
+    QString searchText_;
+    bool matchCase_ = false;
+    bool showOutlinePanel_ = false;
+
+    int ribbonTab_ = 0;
+    bool ribbonCollapsed_ = false;
+    bool sessionLoaded_ = false;
+    bool ribbonLoaded_ = false;
+    bool startupDone_ = false;
+
+    QList<QPointer<ReaderPageViewModel>> secondaries_;
+};
+
+// How the reader's state records travel as JSON: camelCase names in the records' member order, every member
+// written (compact, not indented), "fit" by name and read by name or number; missing members keep their
+// defaults and unknown ones are skipped. A value of the wrong kind fails the whole read.
+struct PdfVantleJsonContext {
+    static const JsonContract<ReaderPageViewModel::Session>& Session();
+    static const JsonContract<ReaderPageViewModel::SessionTab>& SessionTab();
+    static const JsonContract<ReaderPageViewModel::RibbonState>& RibbonState();
+};
+
+}  // namespace vantle::pdfvantle
