@@ -198,7 +198,7 @@ std::int64_t PdfSecurity::CompressWithQpdf(const std::filesystem::path& input,
 
 std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t> pdf,
                                                     const std::optional<std::string>& password,
-                                                    QpdfJobs::RedactionCleanup* cleanup) {
+                                                    PdfRedactionCleanup* cleanup) {
     std::vector<std::uint8_t> output;
     ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output, cleanup));
     // A painted picture that found no stream would leave the picture as it was under the area.

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/pdf_page_plan.h"
+#include "engine/writing/pdf_picture_replacement.h"
 #include "engine/writing/qpdf.h"
-#include "engine/writing/qpdf_jobs.h"
 
 namespace vantle::pdfengine {
 
@@ -82,7 +82,7 @@ public:
     // fails the redaction) and the pages' old content objects emptied.
     static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf,
                                                   const std::optional<std::string>& password = std::nullopt,
-                                                  QpdfJobs::RedactionCleanup* cleanup = nullptr);
+                                                  PdfRedactionCleanup* cleanup = nullptr);
     // QpdfJobs::PrepareRewrite, failures as PdfException.
     static std::vector<std::uint8_t> PrepareRewrite(
         std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,

@@ -170,7 +170,7 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
             // as unreferenced objects.
             if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
             // A protected document stays protected: qpdf reads it with the password it was opened with.
-            QpdfJobs::RedactionCleanup cleanup;
+            PdfRedactionCleanup cleanup;
             cleanup.Pictures = document->TakePictureReplacements();
             for (const std::int32_t page : document->RedactedPages()) {
                 const auto& old = oldContents[page];

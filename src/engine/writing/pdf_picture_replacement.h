@@ -3,6 +3,7 @@
 // is rewritten. The picture is found by what the file stores for it now.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct PdfPictureReplacement {
 
     bool IsMask() const { return ColorSpace.empty(); }
     bool operator==(const PdfPictureReplacement&) const = default;
+};
+
+// What a redaction leaves for the file: pictures painted under its areas, and the objects that held the
+// content of its pages before (which something else may still refer to). Kept here rather than beside the
+// qpdf jobs that read it, so that callers need not include qpdf's headers.
+struct PdfRedactionCleanup {
+    std::vector<PdfPictureReplacement> Pictures;
+    std::vector<std::int32_t> OldContents;
+    // Set by the job: pictures no stream of the file matched.
+    std::size_t Unmatched = 0;
 };
 
 }  // namespace vantle::pdfengine

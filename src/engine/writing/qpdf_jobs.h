@@ -42,14 +42,7 @@ public:
                                  std::span<const PdfPageSource> sources, std::span<const PdfPagePlan> plan,
                                  std::optional<std::size_t> protectLike, const std::filesystem::path& output);
 
-    // What a redaction leaves for the file: pictures painted under its areas, and the objects that held the
-    // content of its pages before (which something else may still refer to).
-    struct RedactionCleanup {
-        std::vector<PdfPictureReplacement> Pictures;
-        std::vector<std::int32_t> OldContents;
-        // Set by the job: pictures no stream of the file matched.
-        std::size_t Unmatched = 0;
-    };
+    using RedactionCleanup = PdfRedactionCleanup;
 
     // Rewrites a file held in memory into output with only what its trailer leads to, without the page
     // resources no content stream names, and with object streams; an encrypted file keeps its encryption.
@@ -60,13 +53,13 @@ public:
                                    std::vector<std::uint8_t>& output, RedactionCleanup* cleanup = nullptr);
 
     // Rewrites a file held in memory before PDFium writes the content of some of its pages (zero-based) anew:
-    // their inline pictures become picture objects, which PDFium's content writer keeps. contents receives the
-    // object numbers of those pages' content streams in the written file. An encrypted file keeps its
+    // their inline pictures become picture objects, which PDFium's content writer keeps. contents receives
+    // the object numbers of those pages' content streams in the written file. An encrypted file keeps its
     // encryption.
     static QpdfResult PrepareRewrite(std::span<const std::uint8_t> pdf,
-                                       const std::optional<std::string>& password,
-                                       const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
-                                       std::map<std::int32_t, std::vector<std::int32_t>>& contents);
+                                     const std::optional<std::string>& password,
+                                     const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
+                                     std::map<std::int32_t, std::vector<std::int32_t>>& contents);
 
     // Writes input to output with the pictures replaced (each stream that matches one; a picture whose new
     // data is not smaller where that is asked keeps its data) and nothing else changed; replaced receives how
