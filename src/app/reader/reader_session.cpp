@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/reader/reader_page_view_model.h"
 #include "common/errors.h"
+#include "storage/state_json.h"
 #include "ui/shell/ui_task.h"
 #include "ui/shell/vantle_context.h"
 
@@ -24,40 +25,7 @@ using RibbonState = ReaderPageViewModel::RibbonState;
 
 namespace {
 
-[[noreturn]] void WrongKind(const char* name) {
-    throw JsonException(std::string("The state member \"") + name + "\" has a value of the wrong kind.");
-}
-
-const Json& RequireObject(const Json& json) {
-    if (!json.is_object()) throw JsonException("The state is not a JSON object.");
-    return json;
-}
-
-bool ReadBool(const Json& value, const char* name) {
-    if (!value.is_boolean()) WrongKind(name);
-    return value.get<bool>();
-}
-
-double ReadDouble(const Json& value, const char* name) {
-    if (!value.is_number()) WrongKind(name);
-    return value.get<double>();
-}
-
-std::int32_t ReadInt32(const Json& value, const char* name) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) WrongKind(name);
-        return static_cast<std::int32_t>(number);
-    }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number < std::numeric_limits<std::int32_t>::min() ||
-            number > std::numeric_limits<std::int32_t>::max())
-            WrongKind(name);
-        return static_cast<std::int32_t>(number);
-    }
-    WrongKind(name);
-}
+using namespace state_json;
 
 // A missing text is written as null and read back as the empty text.
 std::string ReadText(const Json& value, const char* name) {
