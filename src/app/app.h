@@ -20,13 +20,14 @@ protected:
     std::shared_ptr<IProductModule> CreateModule() override { return std::make_shared<PdfModule>(); }
 };
 
-// The files named on the command line that exist, in command-line order, kept as written; the reader opens
-// them after its restored session.
+// The files named on the command line that exist, in command-line order and made absolute against the
+// working folder; the reader opens them after its restored session.
 class StartupArguments {
 public:
     static const std::vector<std::string>& Files();
     static void SetFiles(std::vector<std::string> files);
-    // The arguments (without the program's name) that name existing files; folders do not count.
+    // The arguments (without the program's name) that name existing files, as absolute paths; folders do
+    // not count, duplicates stay.
     static std::vector<std::string> ExistingFiles(int argc, char** argv);
 };
 

@@ -1,5 +1,6 @@
 #include "app/pdf_module.h"
 
+#include <QPointer>
 #include <QtGlobal>
 #include <atomic>
 #include <mutex>
@@ -7,7 +8,10 @@
 #include <utility>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/welcome/welcome_page_view_model.h"
 #include "common/errors.h"
+#include "ui/shell/shell_view_model.h"
+#include "ui/shell/vantle_context.h"
 #include "ui/shell/view_registry.h"
 
 namespace vantle::pdfvantle {
@@ -57,16 +61,84 @@ std::vector<std::unique_ptr<PageViewModel>> PdfModule::CreatePages(VantleContext
     // One client for the reader and every reader window; batch jobs start clients of their own.
     worker_ = PdfWorkerClient::Create(WorkerStarter());
     auto reader = std::make_unique<ReaderPageViewModel>(&context, worker_, false);
-    reader->SetNavigationGroupKey(QStringLiteral("nav.workspace"));
     reader_ = reader.get();
+    auto welcome = std::make_unique<WelcomePageViewModel>(&context, reader_);
+    welcome_ = welcome.get();
+
     std::vector<std::unique_ptr<PageViewModel>> pages;
+    pages.push_back(std::move(welcome));
     pages.push_back(std::move(reader));
+    for (auto& page : pages) page->SetNavigationGroupKey(QStringLiteral("nav.workspace"));
     return pages;
 }
 
 void PdfModule::RegisterViews(ViewRegistry& views) {
+    views.Register<WelcomePageViewModel>(
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml")));
     views.Register<ReaderPageViewModel>(
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/ReaderPageView.qml")));
+}
+
+// ---- Shell commands ----
+
+std::vector<std::unique_ptr<ShellCommand>> PdfModule::CreateCommands(VantleContext& context) {
+    if (reader_ == nullptr) throw InvalidOperationException("Pages must be created before commands.");
+    QPointer<ReaderPageViewModel> reader(reader_);
+    VantleContext* services = &context;
+    // The own rows bring the reader forward first, then run the reader's action; they are always enabled
+    // and leave the decision to the reader.
+    auto showReader = [services, reader] {
+        if (ShellViewModel* shell = services->Shell(); shell != nullptr && reader) shell->Navigate(reader->Id());
+    };
+    auto showThen = [showReader, reader](const char* name) {
+        return std::make_shared<Command>([showReader, reader, name](const QVariant&) {
+            showReader();
+            if (reader) reader->CommandNamed(name)->Execute();
+        });
+    };
+    auto showThenAwait = [showReader, reader](const char* name) {
+        return std::make_shared<AsyncCommand>([showReader, reader, name](QVariant) -> QCoro::Task<> {
+            showReader();
+            if (!reader) return []() -> QCoro::Task<> { co_return; }();
+            return static_cast<AsyncCommand*>(reader->CommandNamed(name))->ExecuteAsync();
+        });
+    };
+    auto shared = [reader](const char* name) { return reader->SharedCommand(name); };
+
+    std::vector<std::unique_ptr<ShellCommand>> commands;
+    auto add = [&commands](const char* id, const char* titleKey, std::shared_ptr<Command> command,
+                           std::optional<QString> gesture) {
+        commands.push_back(std::make_unique<ShellCommand>(QString::fromLatin1(id), QString::fromLatin1(titleKey),
+                                                          std::move(command), std::move(gesture)));
+    };
+    add("pdf.open", "pdf.cmd.open", showThenAwait("OpenCommand"), QStringLiteral("Ctrl+O"));
+    add("pdf.close", "pdf.cmd.close", shared("CloseCurrentCommand"), QStringLiteral("Ctrl+W"));
+    add("pdf.find", "pdf.cmd.find", std::make_shared<Command>([showReader, reader](const QVariant&) {
+            showReader();
+            if (reader) reader->FocusSearch();
+        }),
+        QStringLiteral("Ctrl+F"));
+    add("pdf.findNext", "pdf.cmd.findNext", shared("FindNextCommand"), QStringLiteral("F3"));
+    add("pdf.findPrevious", "pdf.cmd.findPrevious", shared("FindPreviousCommand"), QStringLiteral("Shift+F3"));
+    add("pdf.zoomIn", "pdf.cmd.zoomIn", shared("ZoomInCommand"), QStringLiteral("Ctrl+OemPlus"));
+    add("pdf.zoomOut", "pdf.cmd.zoomOut", shared("ZoomOutCommand"), QStringLiteral("Ctrl+OemMinus"));
+    add("pdf.actualSize", "pdf.cmd.actualSize", shared("ActualSizeCommand"), QStringLiteral("Ctrl+D1"));
+    add("pdf.fitWidth", "pdf.cmd.fitWidth", shared("FitWidthCommand"), QStringLiteral("Ctrl+D2"));
+    add("pdf.fitPage", "pdf.cmd.fitPage", shared("FitPageCommand"), QStringLiteral("Ctrl+D0"));
+    add("pdf.rotate", "pdf.cmd.rotate", shared("RotateClockwiseCommand"), QStringLiteral("Ctrl+Shift+OemPlus"));
+    add("pdf.rotateBack", "pdf.cmd.rotateBack", shared("RotateCounterclockwiseCommand"),
+        QStringLiteral("Ctrl+Shift+OemMinus"));
+    add("pdf.goToPage", "pdf.cmd.goToPage", shared("GoToPageCommand"), QStringLiteral("Ctrl+G"));
+    add("pdf.firstPage", "pdf.cmd.firstPage", shared("FirstPageCommand"), QStringLiteral("Ctrl+Home"));
+    add("pdf.lastPage", "pdf.cmd.lastPage", shared("LastPageCommand"), QStringLiteral("Ctrl+End"));
+    add("pdf.thumbnails", "pdf.cmd.thumbnails", shared("ToggleThumbnailsCommand"), QStringLiteral("F4"));
+    add("pdf.properties", "pdf.cmd.properties", shared("TogglePropertiesCommand"), QStringLiteral("Ctrl+D"));
+    add("pdf.copy", "pdf.cmd.copy", shared("CopyCommand"), QStringLiteral("Ctrl+C"));
+    add("pdf.selectPage", "pdf.cmd.selectPage", shared("SelectPageCommand"), QStringLiteral("Ctrl+A"));
+    add("pdf.present", "pdf.cmd.present", showThen("PresentCommand"), QStringLiteral("F5"));
+    add("pdf.singlePage", "pdf.cmd.singlePage", shared("ToggleSinglePageCommand"), std::nullopt);
+    add("pdf.bookmarks", "pdf.cmd.bookmarks", showThen("ShowBookmarksCommand"), std::nullopt);
+    return commands;
 }
 
 // ---- Worker start ----

@@ -1,6 +1,6 @@
-// The PDF workspace as the platform hosts it: the product's identity, its string tables, its window icon, the
-// reader page with its view over one PDF worker client that every reader window shares, and how PDF worker
-// processes are started. Its other pages, commands and job handler join as they land.
+// The PDF workspace as the platform hosts it: the product's identity, its string tables, its window icon, its
+// pages with their views over one PDF worker client that every reader window shares, its shell commands, and
+// how PDF worker processes are started. Its other pages and its job handler join as they land.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 namespace vantle::pdfvantle {
 
 class ReaderPageViewModel;
+class WelcomePageViewModel;
 
 class PdfModule final : public IProductModule {
 public:
@@ -31,9 +32,12 @@ public:
     std::string IconResource() const override { return IconResourcePath; }
     std::vector<Migration> Migrations() const override { return {}; }
     std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override { return {}; }
-    // The reader, in the "nav.workspace" group, over one worker client made with the current WorkerStarter.
+    // The welcome page and the reader, in the "nav.workspace" group, over one worker client made with the
+    // current WorkerStarter.
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override;
     void RegisterViews(ViewRegistry& views) override;
+    // The product's shell commands; InvalidOperationException before CreatePages.
+    std::vector<std::unique_ptr<ShellCommand>> CreateCommands(VantleContext& context) override;
 
     // The starter every worker client of the product uses, taken by a client when it is made. At first
     // DefaultWorkerStarter(); PrestartWorker replaces it. Safe from any thread.
@@ -49,13 +53,15 @@ public:
     // calls of WorkerStarter start new workers as before. A worker that cannot be started changes nothing.
     static void PrestartWorker();
 
-    // The primary reader; null before CreatePages.
+    // The primary reader and the welcome page; null before CreatePages.
     ReaderPageViewModel* Reader() const { return reader_; }
+    WelcomePageViewModel* Welcome() const { return welcome_; }
 
 private:
     ProductInfo product_;
     std::shared_ptr<pdfengine::PdfWorkerClient> worker_;
     ReaderPageViewModel* reader_ = nullptr;
+    WelcomePageViewModel* welcome_ = nullptr;
 };
 
 }  // namespace vantle::pdfvantle

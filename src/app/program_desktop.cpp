@@ -39,7 +39,11 @@ std::vector<std::string> StartupArguments::ExistingFiles(int argc, char** argv) 
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(argv[i], error)) files.emplace_back(argv[i]);
+        if (!std::filesystem::is_regular_file(argv[i], error)) continue;
+        // Absolute, as a hand-off delivers them: a relative path in the recent files or the session would
+        // name another file (or none) once the program starts from another folder.
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
+        files.push_back((error ? std::filesystem::path(argv[i]) : absolute.lexically_normal()).string());
     }
     return files;
 }

@@ -450,5 +450,81 @@ TEST(DesktopProcessTest, ClosingTheMainWindowWhileASecondaryWindowIsOpenEndsTheP
     EXPECT_EQ(session.Count("exited"), 1);
 }
 
+// The worker processes that are children of the process, by their command lines.
+std::vector<std::int32_t> WorkerChildren(std::int32_t parent) {
+    std::vector<std::int32_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (comm) state ppid ...": the fields after the last ')'.
+        const std::string stat = ReadText(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        std::int32_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid != parent || state == "Z") continue;
+        const std::string line = ReadText(entry.path() / "cmdline");
+        const std::string suffix = std::string("\0--pdf-worker\0", 14);
+        if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+bool IsRunning(std::int32_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+TEST(DesktopProcessTest, TheProgramOpensItsFilesWithOnePrestartedWorkerAndTakesASecondStartsFile) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    DesktopSession session("folvary");
+    const fs::path dir = fs::canonical(session.Dir().Path());
+    const fs::path source = fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian";
+    fs::copy_file(source / "fontconfig-user.pdf", dir / "a.pdf");
+    fs::copy_file(source / "shared-mime-info-spec.pdf", dir / "b.pdf");
+    const fs::path database = session.Root("pdf-vantle") / "data" / "vantle.db";
+    const std::string a = (dir / "a.pdf").string();
+    const std::string b = (dir / "b.pdf").string();
+    auto sessionRow = [&] {
+        return Sql(database, "SELECT json FROM settings WHERE section = 'state.pdf.session';");
+    };
+
+    // Started from the files' folder with a relative path.
+    ChildProcess& first = session.Start({"a.pdf"});
+    const std::string window = AwaitWindow(ProgramTitle);
+    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return sessionRow().find("a.pdf") != std::string::npos; })) << sessionRow();
+    EXPECT_NE(sessionRow().find("\"path\":\"" + a + "\""), std::string::npos) << sessionRow();
+    EXPECT_TRUE(WaitUntil([&] { return Sql(database, "SELECT path FROM recent_items;") == a; }));
+    const std::vector<std::int32_t> workers = WorkerChildren(first.Pid());
+    ASSERT_EQ(workers.size(), 1u);
+
+    // A second start hands its file over at once and starts nothing of its own.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.RunToEnd({"b.pdf"}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string row = sessionRow();
+        return row.find("b.pdf") != std::string::npos && row.find("\"selected\":1") != std::string::npos;
+    })) << sessionRow();
+    EXPECT_NE(sessionRow().find("\"path\":\"" + a + "\""), std::string::npos) << sessionRow();
+    EXPECT_NE(sessionRow().find("\"path\":\"" + b + "\""), std::string::npos) << sessionRow();
+    EXPECT_NE(sessionRow().find("\"selected\":1"), std::string::npos) << sessionRow();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Sql(database, "SELECT path FROM recent_items ORDER BY path;") == a + "\n" + b; }));
+    EXPECT_EQ(WorkerChildren(first.Pid()), workers);
+    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+
+    // The window's own close button ends the program, and its worker with it.
+    RunTool({"xdotool", "windowsize", "--sync", window, "900", "600"});
+    RunTool({"xdotool", "mousemove", "--window", window, "875", "22", "click", "1"});
+    EXPECT_EQ(first.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsRunning(workers.front()); }));
+}
+
 }  // namespace
 }  // namespace vantle

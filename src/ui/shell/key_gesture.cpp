@@ -70,7 +70,9 @@ constexpr KeyEntry kKeys[] = {
     {"Divide", Qt::Key_Slash, "/", true},
     {"OemSemicolon", Qt::Key_Semicolon, ";"},
     {"Oem1", Qt::Key_Semicolon, ";"},
-    {"OemPlus", Qt::Key_Plus, "+"},
+    // The plus/equals key of the main keyboard: unshifted it types "=", which is what the window sees
+    // when Ctrl is held without Shift, so that is the key bound; it reads as the "+" printed on it.
+    {"OemPlus", Qt::Key_Equal, "+"},
     {"OemComma", Qt::Key_Comma, ","},
     {"OemMinus", Qt::Key_Minus, "-"},
     {"OemPeriod", Qt::Key_Period, "."},
