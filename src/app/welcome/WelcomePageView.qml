@@ -425,17 +425,23 @@ Item {
             Button {
                 objectName: "favoriteButton"
                 VStyle.classes: ["icon"]
+                implicitWidth: 28
+                implicitHeight: 28
                 Layout.leftMargin: 8
                 Layout.alignment: Qt.AlignVCenter
                 ToolTip.text: qsTrId("pdf.welcome.favorite")
                 ToolTip.visible: hovered
                 Accessible.name: qsTrId("pdf.welcome.favorite")
                 onClicked: view.viewModel.toggleFavoriteCommand.execute(row.modelData)
-                contentItem: VIcon {
-                    icon: row.modelData.isFavorite ? "Icon.Star" : "Icon.StarOutline"
-                    color: row.modelData.isFavorite ? Theme.tokens["Vantle.WarningBrush"] : Theme.tokens["Vantle.TextTertiaryBrush"]
-                    implicitWidth: 15
-                    implicitHeight: 15
+                contentItem: Item {
+                    VIcon {
+                        objectName: "starIcon"
+                        icon: row.modelData.isFavorite ? "Icon.Star" : "Icon.StarOutline"
+                        color: row.modelData.isFavorite ? Theme.tokens["Vantle.WarningBrush"] : Theme.tokens["Vantle.TextTertiaryBrush"]
+                        width: 15
+                        height: 15
+                        anchors.centerIn: parent
+                    }
                 }
             }
         }
