@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     QString Path() const { return QString::fromStdString(item_.Path); }
     QString DisplayName() const { return QString::fromStdString(item_.DisplayName); }
     bool IsFavorite() const { return item_.IsFavorite; }
+
+    // The value a view handed over; none for an empty value or one of another type.
+    static std::optional<RecentFile> From(const QVariant& value) {
+        if (value.metaType() != QMetaType::fromType<RecentFile>()) return std::nullopt;
+        return value.value<RecentFile>();
+    }
 
     // The items as QML list entries, in their order.
     static QVariantList ToList(const std::vector<RecentItem>& items) {

@@ -4,6 +4,7 @@
 // starts an X server of its own (xvfb-run) and runs itself there again; windows are found and checked with
 // xdotool, xprop and xwininfo, the database with sqlite3. The programs run from the build's bin folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,8 +46,11 @@ void RunInsideXvfb() {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    // A server number of this process's own: "-a" picks the first free number, and two tests picking at once
+    // may end up on one server, where each sees the other's windows.
+    const std::string server = std::to_string(1000 + ::getpid() % 50000);
     const ToolResult run =
-        RunTool({"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -nolisten tcp", self, filter},
+        RunTool({"xvfb-run", "-n", server, "-s", "-screen 0 1600x1000x24 -nolisten tcp", self, filter},
                 {{InsideVariable, "1"}, {"QT_QPA_PLATFORM", "xcb"}});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;

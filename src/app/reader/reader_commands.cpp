@@ -57,11 +57,6 @@ PdfTabViewModel* TabOf(const QVariant& value) {
     return IsNone(value) ? nullptr : qobject_cast<PdfTabViewModel*>(value.value<QObject*>());
 }
 
-std::optional<RecentFile> RecentOf(const QVariant& value) {
-    if (IsNone(value)) return std::nullopt;
-    return value.value<RecentFile>();
-}
-
 // Rows are added by each area of the reader as its methods exist; the order is the order of the Part's
 // lists, which the tests read back.
 const std::vector<Row>& Table() {
@@ -145,7 +140,7 @@ const std::vector<Row>& Table() {
              return Accepts(Parameter::Tab, p) && r.CanOpenInNewWindow(TabOf(p));
          }},
         {"OpenRecentCommand", Kind::Async, Parameter::RecentFile, nullptr,
-         [](Reader& r, QVariant p) { return r.OpenRecent(RecentOf(p)); }, nullptr},
+         [](Reader& r, QVariant p) { return r.OpenRecent(RecentFile::From(p)); }, nullptr},
         {"OpenBookmarkCommand", Kind::Sync, Parameter::OutlineNode,
          [](Reader& r, const QVariant& p) {
              if (IsNone(p)) return r.OpenBookmark(nullptr);

@@ -13,15 +13,6 @@
 
 namespace vantle::pdfvantle {
 
-namespace {
-
-std::optional<RecentFile> RecentOf(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<RecentFile>()) return std::nullopt;
-    return value.value<RecentFile>();
-}
-
-}  // namespace
-
 WelcomePageViewModel::WelcomePageViewModel(VantleContext* context, ReaderPageViewModel* reader, QObject* parent)
     : PageViewModel(QStringLiteral("welcome"), QStringLiteral("page.welcome"), QStringLiteral("Icon.Home"),
                     parent),
@@ -138,14 +129,14 @@ AsyncCommand* WelcomePageViewModel::OpenCommand() {
 AsyncCommand* WelcomePageViewModel::OpenRecentCommand() {
     if (!openRecentCommand_)
         openRecentCommand_ =
-            new AsyncCommand([this](QVariant item) { return OpenRecent(RecentOf(item)); }, {}, this);
+            new AsyncCommand([this](QVariant item) { return OpenRecent(RecentFile::From(item)); }, {}, this);
     return openRecentCommand_;
 }
 
 Command* WelcomePageViewModel::ToggleFavoriteCommand() {
     if (!toggleFavoriteCommand_)
         toggleFavoriteCommand_ =
-            new Command([this](const QVariant& item) { ToggleFavorite(RecentOf(item)); }, {}, this);
+            new Command([this](const QVariant& item) { ToggleFavorite(RecentFile::From(item)); }, {}, this);
     return toggleFavoriteCommand_;
 }
 
