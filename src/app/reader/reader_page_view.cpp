@@ -14,8 +14,12 @@
 
 namespace vantle::pdfvantle {
 
-ReaderPageView::ReaderPageView(QQuickItem* parent) : QQuickItem(parent) {
-    // The page's rules reach everything inside it through the root's style.
+ReaderPageView::ReaderPageView(QQuickItem* parent) : QQuickItem(parent) {}
+
+void ReaderPageView::classBegin() {
+    QQuickItem::classBegin();
+    // The page's rules reach everything inside it through the root's style (made once QML has taken the
+    // object over; a constructor is too early for an attached object).
     VStyle* style = VStyle::Of(this);
     style->SetKind(QStringLiteral("control"));
     style->SetViewRules(PageRules());

@@ -67,6 +67,7 @@ signals:
     void viewModelChanged();
 
 protected:
+    void classBegin() override;
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
     void updatePolish() override;

@@ -8,6 +8,7 @@
 
 #include "app/reader/pdf_page_view_model.h"
 #include "app/reader/pdf_tab_view_model.h"
+#include "ui/themes/v_style.h"
 
 namespace vantle::pdfvantle {
 
@@ -27,6 +28,13 @@ double Snap(double value, double origin, double ratio) {
 }  // namespace
 
 VirtualPageStack::VirtualPageStack(QQuickItem* parent) : QQuickItem(parent) {}
+
+void VirtualPageStack::classBegin() {
+    QQuickItem::classBegin();
+    // To the style an items control: rules reach the sheets through it (the "drawing" class on it, say). The
+    // attached style is made once QML has taken the object over, which a constructor is too early for.
+    VStyle::Of(this)->SetKind(QStringLiteral("items control"));
+}
 
 VirtualPageStack::~VirtualPageStack() {
     for (QMetaObject::Connection& connection : tabConnections_) disconnect(connection);

@@ -78,6 +78,7 @@ signals:
     void itemClearing(QQuickItem* container, QObject* item);
 
 protected:
+    void classBegin() override;
     void updatePolish() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 

@@ -26,6 +26,7 @@
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
+#include "ui/themes/v_style.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -169,6 +170,13 @@ TEST_F(ReaderPageViewTest, FitsTheWidthAndShowsWhatThePageHolds) {
     std::printf("differing pixels: page 1 %.0f, page 2 %.0f of %.0f\n", same, other, pixels);
     EXPECT_LT(same, pixels * 0.03);
     EXPECT_GT(other, pixels * 0.03);
+
+    // The sheet takes the text cursor from the page rules, and the crosshair while the page items draw.
+    EXPECT_EQ(sheet->cursor().shape(), Qt::IBeamCursor);
+    VStyle::Of(Stack())->addClass(QStringLiteral("drawing"));
+    EXPECT_EQ(sheet->cursor().shape(), Qt::CrossCursor);
+    VStyle::Of(Stack())->removeClass(QStringLiteral("drawing"));
+    EXPECT_EQ(sheet->cursor().shape(), Qt::IBeamCursor);
 
     // Frames without a new image make no new texture.
     auto* bitmap = sheet->findChild<PageBitmap*>(QStringLiteral("pageBitmap"));
