@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -293,6 +295,30 @@ TEST_F(ReaderPageViewTest, ScrollsOnRequestAndBringsBackATabsPosition) {
     Settle();
     EXPECT_EQ(ScrollY(), 0);
     EXPECT_EQ(first->ScrollOffset(), 0);
+}
+
+TEST_F(ReaderPageViewTest, LeavesAWhiteSheetOfThePagesSizeWhenARenderFails) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    // The worker stops before the view asks for any page: its renders fail.
+    ASSERT_EQ(::kill(processes_.Pid(0), SIGKILL), 0);
+    ReaderPageView* view = Show(reader);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return tab->Counters().Failed > 0;
+    }));
+    Settle();
+    EXPECT_FALSE(tab->Page(0)->HasImage());
+    QQuickItem* sheet = Stack()->SheetAt(0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->width(), tab->Page(0)->Width());
+    EXPECT_EQ(sheet->height(), tab->Page(0)->Height());
+    const double height = Stack()->height();
+    EXPECT_EQ(height, tab->Offsets().back() + VirtualPageStack::BottomMargin);
+    const QPointF middle = sheet->mapToScene(QPointF(sheet->width() / 2, std::min(200.0, sheet->height() / 2)));
+    EXPECT_EQ(window_->grabWindow().pixelColor(middle.toPoint()), QColor(Qt::white));
 }
 
 TEST_F(ReaderPageViewTest, ReportsTheViewportOnceThePageListHasASize) {
