@@ -66,7 +66,7 @@ std::vector<std::unique_ptr<PageViewModel>> PdfModule::CreatePages(VantleContext
 
 void PdfModule::RegisterViews(ViewRegistry& views) {
     views.Register<ReaderPageViewModel>(
-        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/ReaderPageView.qml")));
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
 }
 
 // ---- Worker start ----
