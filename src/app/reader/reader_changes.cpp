@@ -75,6 +75,7 @@ QCoro::Task<> CloseAllAsync(std::vector<std::shared_ptr<RemotePdfDocument>> docu
 void ReaderPageViewModel::SetIsBusy(bool value) {
     if (isBusy_ == value) return;
     isBusy_ = value;
+    RaiseCommands(CommandTrigger::IsBusy);
     emit isBusyChanged();
 }
 
@@ -149,6 +150,7 @@ bool ReaderPageViewModel::IsModified() const {
 }
 
 void ReaderPageViewModel::RaiseEditState() {
+    RaiseCommands(CommandTrigger::EditState);
     emit editStateChanged();
 }
 

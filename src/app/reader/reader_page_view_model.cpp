@@ -58,6 +58,7 @@ void ReaderPageViewModel::SetSelectedDocument(PdfTabViewModel* value) {
     selectedDocument_ = value;
     SetSearchText(value != nullptr ? value->LastQuery() : QString());
     OnSelectedDocumentChanges();
+    RaiseCommands(CommandTrigger::SelectedDocument);
     if (value != nullptr && showOutlinePanel_) StartUiTask(value->LoadOutlineAsync());
     SaveSession();
     emit selectedDocumentChanged();

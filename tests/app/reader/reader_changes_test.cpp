@@ -19,6 +19,7 @@
 #include "engine/worker/pdf_worker_host.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "ui/shell/command.h"
 #include "ui/shell/ui_text.h"
 
 namespace vantle::pdfvantle::testing {
@@ -336,6 +337,38 @@ TEST_F(ReaderChangesTest, WhileAChangeRunsOthersAreRefusedAndATabThatLeftGetsNot
     WaitFor(current->DisposeAsync());
     current->History()->DeleteWorkingCopies();
     delete current;
+    EndReader(reader);
+}
+
+TEST_F(ReaderChangesTest, TheUndoCommandsFollowTheUndoListAndTheBusyStateDisablesMovingATab) {
+    auto reader = StartReader();
+    PdfTabViewModel* tab = Open(*reader, Manual("manual.pdf"));
+    ASSERT_NE(tab, nullptr);
+    auto* undo = qobject_cast<AsyncCommand*>(reader->UndoEditCommand());
+    auto* redo = qobject_cast<AsyncCommand*>(reader->RedoEditCommand());
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    Command* move = reader->OpenInNewWindowCommand();
+    EXPECT_FALSE(undo->CanExecute());
+    QSignalSpy undoRaised(undo, &Command::canExecuteChanged);
+    QSignalSpy moveRaised(move, &Command::canExecuteChanged);
+
+    QCoro::Task<bool> running =
+        reader->ChangeAsync(tab, Turned(*tab, 0), {}, {}, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(moveRaised.count(), 1);
+    EXPECT_FALSE(move->CanExecute());
+    ASSERT_TRUE(WaitFor(std::move(running)));
+    EXPECT_TRUE(move->CanExecute());
+    EXPECT_GE(undoRaised.count(), 1);
+    EXPECT_TRUE(undo->CanExecute());
+    EXPECT_FALSE(redo->CanExecute());
+
+    WaitFor(undo->ExecuteAsync());
+    EXPECT_EQ(reader->SelectedDocument()->History()->Index(), 0);
+    EXPECT_FALSE(undo->CanExecute());
+    EXPECT_TRUE(redo->CanExecute());
+    WaitFor(redo->ExecuteAsync());
+    EXPECT_EQ(reader->SelectedDocument()->History()->Index(), 1);
     EndReader(reader);
 }
 
