@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include "app/batch/pdf_batch_job.h"
 #include "app/reader/reader_page_view_model.h"
 #include "ui/shell/view_registry.h"
 
@@ -39,6 +40,10 @@ void PdfModule::RegisterViews(ViewRegistry& views) {
 pdfengine::PdfWorkerStarter PdfModule::DefaultWorkerStarter() {
     return pdfengine::PdfWorkerClient::ProcessStarter(QCoreApplication::applicationFilePath().toStdString(),
                                                       {});
+}
+
+std::vector<std::shared_ptr<IJobHandler>> PdfModule::CreateJobHandlers() {
+    return {std::make_shared<PdfBatchJob>(DefaultWorkerStarter())};
 }
 
 }  // namespace vantle::pdfvantle
