@@ -69,6 +69,27 @@ PdfException ToException(std::int32_t error) {
     }
 }
 
+std::int32_t CountPages(DocumentHandle document) {
+    const auto reachable = [document](int index) {
+        SizeF size{};
+        return Pdfium::FPDF_GetPageSizeByIndexF(document, index, &size);
+    };
+    const int claimed = Pdfium::FPDF_GetPageCount(document);
+    if (claimed <= 0) return 0;
+    // A sound file answers here, and the library keeps the pages it has found, so later calls cost little.
+    if (reachable(claimed - 1)) return claimed;
+    int low = 0, high = claimed - 1;  // pages below low are reachable, high is not
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (reachable(middle)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
 DocumentHandle PdfDocument::State::Handle() const {
     if (Document == nullptr)
         throw ObjectDisposedException("Cannot access a disposed object. Object name: 'PdfDocument'.");
@@ -77,7 +98,7 @@ DocumentHandle PdfDocument::State::Handle() const {
 
 PageHandle PdfDocument::State::LoadPage(std::int32_t pageIndex) {
     const DocumentHandle document = Handle();
-    if (pageIndex < 0 || pageIndex >= Pdfium::FPDF_GetPageCount(document)) ThrowPageNotFound(pageIndex);
+    if (pageIndex < 0 || pageIndex >= CountPages(document)) ThrowPageNotFound(pageIndex);
     PageHandle page = Pdfium::FPDF_LoadPage(document, pageIndex);
     // The library does not record why a page failed to load: its last error still holds whatever an earlier
     // document load on this thread left there, so it is not consulted. A page that cannot be loaded is
@@ -192,13 +213,13 @@ const std::optional<std::string>& PdfDocument::Password() const {
 std::int32_t PdfDocument::PageCount() {
     const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    return Pdfium::FPDF_GetPageCount(document);
+    return CountPages(document);
 }
 
 PdfPageSize PdfDocument::GetPageSize(std::int32_t pageIndex) {
     const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    if (pageIndex < 0 || pageIndex >= Pdfium::FPDF_GetPageCount(document)) ThrowPageNotFound(pageIndex);
+    if (pageIndex < 0 || pageIndex >= CountPages(document)) ThrowPageNotFound(pageIndex);
     // The size without parsing the page's content; a page the library cannot size this way is loaded, so
     // that its failure is reported as a page that cannot be loaded.
     SizeF size{};
@@ -210,7 +231,7 @@ PdfPageSize PdfDocument::GetPageSize(std::int32_t pageIndex) {
 std::vector<PdfPageSize> PdfDocument::GetPageSizes() {
     const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    const int count = Pdfium::FPDF_GetPageCount(document);
+    const int count = CountPages(document);
     std::vector<PdfPageSize> sizes;
     sizes.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int index = 0; index < count; ++index) {

@@ -65,7 +65,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Compose(std::span<PdfDocument* const> 
     std::vector<int> pageCounts;
     pageCounts.reserve(handles.size());
     for (DocumentHandle handle : handles)
-        pageCounts.push_back(std::max(Pdfium::FPDF_GetPageCount(handle), 0));
+        pageCounts.push_back(std::max(CountPages(handle), 0));
 
     std::vector<int> run;
     std::size_t i = 0;
@@ -106,7 +106,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Compose(std::span<PdfDocument* const> 
 bool PdfDocument::TryApplyPlanInPlace(std::span<const PdfPagePlan> plan) {
     const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    const int count = Pdfium::FPDF_GetPageCount(document);
+    const int count = CountPages(document);
     if (plan.empty()) return false;
     std::set<std::int32_t> kept;
     for (const PdfPagePlan& entry : plan) {
@@ -143,7 +143,7 @@ void PdfDocument::ImportPages(PdfDocument* source, const std::optional<std::stri
     const DocumentHandle target = state_->Handle();
     const DocumentHandle from = source->state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    const int at = insertAt ? *insertAt : Pdfium::FPDF_GetPageCount(target);
+    const int at = insertAt ? *insertAt : CountPages(target);
     if (!Pdfium::FPDF_ImportPages(target, from, range ? range->c_str() : nullptr, at)) {
         throw PdfException(PdfError::PageNotFound,
                            "Could not import pages \"" + (range ? *range : std::string("all")) + "\".");

@@ -115,7 +115,7 @@ void RunTextStamp(PdfDocument::State& state, const PdfPageEdit& edit) {
     std::int32_t total = 0;
     {
         SyncLock lock(Pdfium::Sync());
-        total = Pdfium::FPDF_GetPageCount(document);
+        total = CountPages(document);
     }
     // Numbers count the pages of this edit in list order, whatever their indexes.
     std::int32_t counter = stamp.StartNumber;
@@ -166,7 +166,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 void ForPages(PdfDocument::State& state, std::span<const std::int32_t> pages, const PageAction& action) {
     const DocumentHandle document = state.Handle();
     SyncLock lock(Pdfium::Sync());
-    const int count = Pdfium::FPDF_GetPageCount(document);
+    const int count = CountPages(document);
     std::unordered_set<std::int32_t> seen;
     for (const std::int32_t index : pages) {
         if (!seen.insert(index).second) continue;

@@ -125,7 +125,7 @@ std::vector<PdfFormField> PdfDocument::GetFormFields(std::optional<std::int32_t>
     const FormHandle form = state_->Form();
     if (form == nullptr) return {};
     const DocumentHandle document = state_->Handle();
-    std::int32_t first = 0, last = Pdfium::FPDF_GetPageCount(document) - 1;
+    std::int32_t first = 0, last = CountPages(document) - 1;
     if (pageIndex) first = last = *pageIndex;
     std::vector<PdfFormField> fields;
     for (std::int32_t index = first; index <= last; ++index) {

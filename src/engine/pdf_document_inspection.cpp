@@ -357,7 +357,7 @@ PdfInspection PdfDocument::Inspect(const std::optional<fs::path>& path, std::sto
     }
     {
         SyncLock lock(Pdfium::Sync());
-        inspection.Pages = Pdfium::FPDF_GetPageCount(document);
+        inspection.Pages = CountPages(document);
         inspection.Tagged = Pdfium::FPDFCatalog_IsTagged(document);
         inspection.JavaScripts = std::max(Pdfium::FPDFDoc_GetJavaScriptActionCount(document), 0);
         for (auto& attachment : ReadAttachmentsLocked(document, false))
@@ -519,7 +519,7 @@ std::vector<fs::path> PdfDocument::ExtractImages(const fs::path& folder, const s
             std::vector<Collected> pictures;
             {
                 SyncLock lock(Pdfium::Sync());
-                if (p >= Pdfium::FPDF_GetPageCount(document)) return written;
+                if (p >= CountPages(document)) return written;
                 ScopedPage page(state_->LoadPage(p));
                 const int objects = Pdfium::FPDFPage_CountObjects(page.Get());
                 std::int64_t held = 0;

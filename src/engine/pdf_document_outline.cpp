@@ -40,7 +40,7 @@ std::int32_t BookmarkPage(DocumentHandle document, BookmarkHandle bookmark) {
         }
     }
     const int page = destination != nullptr ? Pdfium::FPDFDest_GetDestPageIndex(document, destination) : -1;
-    if (page < 0 || page >= Pdfium::FPDF_GetPageCount(document)) return -1;
+    if (page < 0 || page >= CountPages(document)) return -1;
     return page;
 }
 

@@ -71,7 +71,7 @@ PageObjectHandle CreateObject(DocumentHandle document, const PdfPageItem& item) 
 std::int32_t PdfDocument::AddPage(double width, double height) {
     const DocumentHandle document = state_->Handle();
     SyncLock lock(Pdfium::Sync());
-    const int index = Pdfium::FPDF_GetPageCount(document);
+    const int index = CountPages(document);
     ScopedPage page(Pdfium::FPDFPage_New(document, index, width, height));
     if (!page) throw PdfException(PdfError::Unknown, "Could not add a page.");
     return index;

@@ -222,6 +222,7 @@ TEST(PdfDocumentOpen, DamagedFilesOpenAsFarAsTheyGoOrFailWithPdfException) {
             return outcome;
         }
         outcome.Pages = document->PageCount();
+        EXPECT_EQ(document->GetPageSizes().size(), static_cast<std::size_t>(outcome.Pages));
         for (int page = 0; page < std::min(outcome.Pages, 5); ++page) {
             try {
                 document->RenderBgra(page, 50, 50, 0);
@@ -246,18 +247,25 @@ TEST(PdfDocumentOpen, DamagedFilesOpenAsFarAsTheyGoOrFailWithPdfException) {
     cases.emplace_back("cross-reference destroyed", noXref, Outcome{2, 2});
     cases.emplace_back("header only", "%PDF-1.7\n", invalid);
     cases.emplace_back("empty", "", invalid);
-    // A page tree that contains itself (its second page is the tree itself), and one whose count is far
-    // beyond its kids.
+    // A page tree that contains itself (its second page is the tree itself), and ones whose count is far beyond
+    // their kids: only the pages that can be reached count, so nothing walks a million missing pages.
     testing::PdfBuilder loop;
     loop.Add("<< /Type /Catalog /Pages 2 0 R >>");
     loop.Add("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>");
     loop.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    cases.emplace_back("page tree cycle", loop.Build(1), Outcome{2, 1});
+    cases.emplace_back("page tree cycle", loop.Build(1), Outcome{1, 1});
     testing::PdfBuilder huge;
     huge.Add("<< /Type /Catalog /Pages 2 0 R >>");
     huge.Add("<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>");
     huge.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
     cases.emplace_back("huge page count", huge.Build(1), Outcome{1, 1});
+    testing::PdfBuilder brokenKids;
+    brokenKids.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids = "3 0 R";
+    for (int missing = 10; missing < 60; ++missing) kids += " " + std::to_string(missing) + " 0 R";
+    brokenKids.Add("<< /Type /Pages /Kids [" + kids + "] /Count 1000000 >>");
+    brokenKids.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    cases.emplace_back("million pages claimed over missing kids", brokenKids.Build(1), Outcome{1, 1});
 
     for (const auto& [name, bytes, expected] : cases) {
         SCOPED_TRACE(name);
@@ -293,7 +301,9 @@ TEST(PdfDocumentPages, IndexesOutsideTheDocumentNameTheOneBasedPage) {
     }
 }
 
-TEST(PdfDocumentPages, PageThatCannotBeLoadedIsAnErrorNotAnEmptyPage) {
+// A kid that is no page dictionary is no page: it is not counted, and asking for it is an error, never an empty
+// page.
+TEST(PdfDocumentPages, KidThatIsNoPageIsNotCountedAndNeverAnEmptyPage) {
     TempDir dir;
     testing::PdfBuilder pdf;
     pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -302,8 +312,8 @@ TEST(PdfDocumentPages, PageThatCannotBeLoadedIsAnErrorNotAnEmptyPage) {
     pdf.Add("(not a page)");
     WriteFile(dir / "bad-page.pdf", pdf.Build(1));
     auto document = PdfDocument::Open(dir / "bad-page.pdf");
-    ASSERT_EQ(document->PageCount(), 2);
-    EXPECT_EQ(document->GetPageSize(0), (PdfPageSize{200, 100}));
+    ASSERT_EQ(document->PageCount(), 1);
+    EXPECT_EQ(document->GetPageSizes(), (std::vector<PdfPageSize>{{200, 100}}));
     for (const auto& operation : std::vector<std::function<void()>>{
              [&] { document->RenderBgra(1, 10, 10, 0); }, [&] { document->GetPageText(1); },
              [&] { document->GetPageCharacters(1); }, [&] { document->GetPageGeometry(1); }}) {
@@ -312,7 +322,7 @@ TEST(PdfDocumentPages, PageThatCannotBeLoadedIsAnErrorNotAnEmptyPage) {
             ADD_FAILURE() << "the broken page was used";
         } catch (const PdfException& failure) {
             EXPECT_EQ(failure.Error(), PdfError::PageNotFound);
-            EXPECT_EQ(std::string(failure.what()), "The page could not be loaded.");
+            EXPECT_EQ(std::string(failure.what()), "Page 2 does not exist.");
         }
     }
     // The failure left no handle behind: the good page still loads.

@@ -61,6 +61,12 @@ struct PdfDocument::State {
     std::int32_t SignedCount();
 };
 
+// The pages the document can really reach. The library believes the page tree's own /Count, which a damaged or
+// hostile file can set to a million over a handful of pages; every lookup of a missing page walks the whole tree
+// again, so a loop over the claimed count can take minutes. A page index beyond the reachable pages never
+// resolves and one within them always does, so a search over the indexes finds the true number. Takes no lock.
+std::int32_t CountPages(native::DocumentHandle document);
+
 // The PdfException for one of the library's error codes.
 PdfException ToException(std::int32_t error);
 
