@@ -1,8 +1,9 @@
-// The PDF workspace as the platform hosts it: the product's identity, its string tables, its window icon and
-// the reader page with its view, over one PDF worker client that every reader window shares. Its other pages,
-// commands, job handler and worker pre-start join as they land.
+// The PDF workspace as the platform hosts it: the product's identity, its string tables, its window icon, the
+// reader page with its view over one PDF worker client that every reader window shares, and how PDF worker
+// processes are started. Its other pages, commands and job handler join as they land.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     // Where the build puts the product's resources: the string tables and the icon drawn at build time.
     static constexpr const char* StringsResource = ":/folvary/strings";
     static constexpr const char* IconResourcePath = ":/folvary/app.png";
+    // Where the kernel shows the running program; the only source of the worker's path.
+    static constexpr const char* OwnExecutableLink = "/proc/self/exe";
 
     PdfModule();
 
@@ -29,18 +32,26 @@ public:
     std::vector<Migration> Migrations() const override { return {}; }
     // The batch job handler, with its own worker client made from the worker starter of this moment.
     std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override;
-    // The reader, in the "nav.workspace" group.
+    // The reader, in the "nav.workspace" group, over one worker client made with the current WorkerStarter.
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override;
     void RegisterViews(ViewRegistry& views) override;
 
+    // The starter every worker client of the product uses, taken by a client when it is made. At first
+    // DefaultWorkerStarter(); PrestartWorker replaces it. Safe from any thread.
+    static pdfengine::PdfWorkerStarter WorkerStarter();
+    static void SetWorkerStarter(pdfengine::PdfWorkerStarter starter);
     // A starter that runs this executable in worker mode.
     static pdfengine::PdfWorkerStarter DefaultWorkerStarter();
+    // The same with the link to read this program's path from (tests point it elsewhere). The path is read
+    // now; when it cannot be, every call of the starter fails with PdfWorkerException, and nothing is
+    // looked up on the search path.
+    static pdfengine::PdfWorkerStarter DefaultWorkerStarter(const std::filesystem::path& ownExecutableLink);
+    // Starts one PDF worker while the UI is being built and hands it to the first client that asks; later
+    // calls of WorkerStarter start new workers as before. A worker that cannot be started changes nothing.
+    static void PrestartWorker();
+
     // The primary reader; null before CreatePages.
     ReaderPageViewModel* Reader() const { return reader_; }
-
-    // Starts one PDF worker while the UI is being built, for the first document to use. There is no worker
-    // client in this build yet, so there is nothing to start.
-    static void PrestartWorker() {}
 
 private:
     ProductInfo product_;

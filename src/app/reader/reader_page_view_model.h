@@ -1,8 +1,9 @@
 // The reader page: the open documents as tabs, the selected tab, the search box, the side panels, and how the
 // page drives the selected tab. One class whose members are grouped by area: construction
 // (reader_page_view_model.cpp), documents and tabs: opening, closing, the tab menu and the wrappers over the
-// selected tab (reader_documents.cpp), the session and the ribbon state (reader_session.cpp), and reader
-// windows with the page's close question (reader_windows.cpp).
+// selected tab (reader_documents.cpp), the session and the ribbon state (reader_session.cpp), reader
+// windows with the page's close question (reader_windows.cpp), and the command table with its
+// re-evaluation rules (reader_commands.cpp).
 //
 // The primary reader is the shell's page; a secondary reader backs a window of its own that a tab was moved
 // to. Both share the context and the worker client, so a moved document stays open in the same worker. Only
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/reader/pdf_tab_view_model.h"
@@ -30,6 +32,7 @@
 #include "core/diagnostics/logging.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "storage/state_store.h"
+#include "ui/shell/command.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/page_view_model.h"
 #include "ui/shell/qobject_list_model.h"
@@ -68,6 +71,45 @@ class ReaderPageViewModel final : public PageViewModel {
         bool ribbonCollapsed READ RibbonCollapsed WRITE SetRibbonCollapsed NOTIFY ribbonCollapsedChanged)
     // Windows
     Q_PROPERTY(bool isSecondary READ IsSecondary CONSTANT)
+    // Commands (reader_commands.cpp): one object each, made on first read and kept.
+    Q_PROPERTY(vantle::Command* openCommand READ OpenCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* closeCurrentCommand READ CloseCurrentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* goToPageCommand READ GoToPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* searchCommand READ SearchCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* findNextCommand READ FindNextCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* copyCommand READ CopyCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* selectPageCommand READ SelectPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* closeAllCommand READ CloseAllCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* zoomInCommand READ ZoomInCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* zoomOutCommand READ ZoomOutCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* actualSizeCommand READ ActualSizeCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* fitWidthCommand READ FitWidthCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* fitPageCommand READ FitPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* rotateClockwiseCommand READ RotateClockwiseCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* rotateCounterclockwiseCommand READ RotateCounterclockwiseCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* nextPageCommand READ NextPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* previousPageCommand READ PreviousPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* firstPageCommand READ FirstPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* lastPageCommand READ LastPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* toggleThumbnailsCommand READ ToggleThumbnailsCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* togglePropertiesCommand READ TogglePropertiesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* findPreviousCommand READ FindPreviousCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* clearSearchCommand READ ClearSearchCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* showBookmarksCommand READ ShowBookmarksCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* organizeCurrentCommand READ OrganizeCurrentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* toggleSinglePageCommand READ ToggleSinglePageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* presentCommand READ PresentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* toggleRibbonCommand READ ToggleRibbonCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* closeCommand READ CloseCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* closeOthersCommand READ CloseOthersCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* closeToTheRightCommand READ CloseToTheRightCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* copyTabPathCommand READ CopyTabPathCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* revealTabCommand READ RevealTabCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* togglePinCommand READ TogglePinCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* showTabPropertiesCommand READ ShowTabPropertiesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* openInNewWindowCommand READ OpenInNewWindowCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* openRecentCommand READ OpenRecentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* openBookmarkCommand READ OpenBookmarkCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -238,6 +280,78 @@ public:
     QCoro::Task<bool> CanCloseAsync() override;
     void OnLanguageChanged() override;
 
+    // ---- Commands (reader_commands.cpp) ----
+    // What makes the view ask a group of commands again whether they can run.
+    enum class CommandTrigger {
+        SelectedDocument,
+        EditState,
+        IsPrinting,
+        SelectedField,
+        FormState,
+        SelectedMark,
+        SelectedContent,
+        SelectedLink,
+        TextDraft,
+        IsBusy,
+    };
+    // The command of a table row by its property name ("ZoomInCommand"), made on first use and kept, so every
+    // read hands out the same object; null for a name the table does not hold. A palette row shares it.
+    std::shared_ptr<vantle::Command> SharedCommand(std::string_view name);
+    vantle::Command* CommandNamed(std::string_view name) { return SharedCommand(name).get(); }
+    // The property names of the table's commands, in table order.
+    static std::vector<std::string_view> CommandNames();
+    // The commands the trigger re-evaluates, by property name; names of commands not built yet are skipped.
+    static const std::vector<std::string_view>& CommandsRaisedBy(CommandTrigger trigger);
+    // Announces a new can-execute state on every command of the trigger that exists already (the others
+    // have no binding to tell).
+    void RaiseCommands(CommandTrigger trigger);
+
+    // Predicates of the commands.
+    bool CanUndoEdit() const;
+    bool CanRedoEdit() const;
+    bool CanUseForm() const;
+    bool CanFlatten() const;
+    bool CanUseTools() const;
+
+    vantle::Command* OpenCommand() { return CommandNamed("OpenCommand"); }
+    vantle::Command* CloseCurrentCommand() { return CommandNamed("CloseCurrentCommand"); }
+    vantle::Command* GoToPageCommand() { return CommandNamed("GoToPageCommand"); }
+    vantle::Command* SearchCommand() { return CommandNamed("SearchCommand"); }
+    vantle::Command* FindNextCommand() { return CommandNamed("FindNextCommand"); }
+    vantle::Command* CopyCommand() { return CommandNamed("CopyCommand"); }
+    vantle::Command* SelectPageCommand() { return CommandNamed("SelectPageCommand"); }
+    vantle::Command* CloseAllCommand() { return CommandNamed("CloseAllCommand"); }
+    vantle::Command* ZoomInCommand() { return CommandNamed("ZoomInCommand"); }
+    vantle::Command* ZoomOutCommand() { return CommandNamed("ZoomOutCommand"); }
+    vantle::Command* ActualSizeCommand() { return CommandNamed("ActualSizeCommand"); }
+    vantle::Command* FitWidthCommand() { return CommandNamed("FitWidthCommand"); }
+    vantle::Command* FitPageCommand() { return CommandNamed("FitPageCommand"); }
+    vantle::Command* RotateClockwiseCommand() { return CommandNamed("RotateClockwiseCommand"); }
+    vantle::Command* RotateCounterclockwiseCommand() { return CommandNamed("RotateCounterclockwiseCommand"); }
+    vantle::Command* NextPageCommand() { return CommandNamed("NextPageCommand"); }
+    vantle::Command* PreviousPageCommand() { return CommandNamed("PreviousPageCommand"); }
+    vantle::Command* FirstPageCommand() { return CommandNamed("FirstPageCommand"); }
+    vantle::Command* LastPageCommand() { return CommandNamed("LastPageCommand"); }
+    vantle::Command* ToggleThumbnailsCommand() { return CommandNamed("ToggleThumbnailsCommand"); }
+    vantle::Command* TogglePropertiesCommand() { return CommandNamed("TogglePropertiesCommand"); }
+    vantle::Command* FindPreviousCommand() { return CommandNamed("FindPreviousCommand"); }
+    vantle::Command* ClearSearchCommand() { return CommandNamed("ClearSearchCommand"); }
+    vantle::Command* ShowBookmarksCommand() { return CommandNamed("ShowBookmarksCommand"); }
+    vantle::Command* OrganizeCurrentCommand() { return CommandNamed("OrganizeCurrentCommand"); }
+    vantle::Command* ToggleSinglePageCommand() { return CommandNamed("ToggleSinglePageCommand"); }
+    vantle::Command* PresentCommand() { return CommandNamed("PresentCommand"); }
+    vantle::Command* ToggleRibbonCommand() { return CommandNamed("ToggleRibbonCommand"); }
+    vantle::Command* CloseCommand() { return CommandNamed("CloseCommand"); }
+    vantle::Command* CloseOthersCommand() { return CommandNamed("CloseOthersCommand"); }
+    vantle::Command* CloseToTheRightCommand() { return CommandNamed("CloseToTheRightCommand"); }
+    vantle::Command* CopyTabPathCommand() { return CommandNamed("CopyTabPathCommand"); }
+    vantle::Command* RevealTabCommand() { return CommandNamed("RevealTabCommand"); }
+    vantle::Command* TogglePinCommand() { return CommandNamed("TogglePinCommand"); }
+    vantle::Command* ShowTabPropertiesCommand() { return CommandNamed("ShowTabPropertiesCommand"); }
+    vantle::Command* OpenInNewWindowCommand() { return CommandNamed("OpenInNewWindowCommand"); }
+    vantle::Command* OpenRecentCommand() { return CommandNamed("OpenRecentCommand"); }
+    vantle::Command* OpenBookmarkCommand() { return CommandNamed("OpenBookmarkCommand"); }
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -312,6 +426,8 @@ private:
     bool startupDone_ = false;
 
     QList<QPointer<ReaderPageViewModel>> secondaries_;
+
+    std::map<std::string_view, std::shared_ptr<vantle::Command>, std::less<>> commands_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

@@ -3,9 +3,9 @@
 #include <QQmlEngine>
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <string>
 
+#include "common/text.h"
 #include "core/async.h"
 #include "ui/shell/notification_item.h"
 #include "ui/shell/shell_view_model.h"
@@ -78,9 +78,7 @@ bool JobItemViewModel::CanRetry() const {
 }
 
 QString JobItemViewModel::StateText() const {
-    std::string key = "jobstate.";
-    for (char c : JobStateName(snapshot_.State)) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return FromStd(Localizer::Current()->Get(key));
+    return FromStd(Localizer::Current()->Get("jobstate." + ToUpperAscii(JobStateName(snapshot_.State))));
 }
 
 QString JobItemViewModel::DetailText() const {
