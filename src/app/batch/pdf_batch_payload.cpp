@@ -20,7 +20,7 @@ std::string EnumName(const std::array<std::string_view, N>& names, std::int32_t 
 }
 
 [[noreturn]] void WrongKind(std::string_view name) {
-    throw JsonException("The batch member \"" + std::string(name) + "\" has a value of the wrong kind.");
+    throw JsonException("The member \"" + std::string(name) + "\" has a value of the wrong kind.");
 }
 
 // A JSON integer within 32 bits: a quoted number, a fraction or an exponent form is none.
@@ -35,25 +35,9 @@ std::int64_t ReadInteger(const Json& value, std::string_view name, std::int64_t 
     WrongKind(name);
 }
 
-std::int32_t ReadInt32(const Json& value, std::string_view name) {
-    return static_cast<std::int32_t>(ReadInteger(value, name, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max()));
-}
-
 double ReadDouble(const Json& value, std::string_view name) {
     if (!value.is_number()) WrongKind(name);
     return value.get<double>();
-}
-
-bool ReadBool(const Json& value, std::string_view name) {
-    if (!value.is_boolean()) WrongKind(name);
-    return value.get<bool>();
-}
-
-std::optional<std::string> ReadText(const Json& value, std::string_view name) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) WrongKind(name);
-    return value.get<std::string>();
 }
 
 // A null element is kept as an empty text; the handler's input check refuses it like any missing file.
@@ -82,11 +66,7 @@ E ReadEnum(const Json& value, std::string_view name, const std::array<std::strin
             if (names[i] == text) return static_cast<E>(i);
         WrongKind(name);
     }
-    return static_cast<E>(ReadInt32(value, name));
-}
-
-Json TextJson(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
+    return static_cast<E>(PdfBatchJson::ReadInt32(value, name));
 }
 
 Json TextsJson(const std::optional<std::vector<std::string>>& texts) {
@@ -114,6 +94,26 @@ std::string PlanString(const std::vector<PdfBatchPayload>& plan, const PdfBatchP
 }
 
 }  // namespace
+
+std::int32_t PdfBatchJson::ReadInt32(const Json& value, std::string_view name) {
+    return static_cast<std::int32_t>(ReadInteger(value, name, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+bool PdfBatchJson::ReadBool(const Json& value, std::string_view name) {
+    if (!value.is_boolean()) WrongKind(name);
+    return value.get<bool>();
+}
+
+std::optional<std::string> PdfBatchJson::ReadText(const Json& value, std::string_view name) {
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_string()) WrongKind(name);
+    return value.get<std::string>();
+}
+
+Json PdfBatchJson::TextJson(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
 
 std::string PdfBatchActionName(PdfBatchAction action) {
     return EnumName(ActionNames, static_cast<std::int32_t>(action));

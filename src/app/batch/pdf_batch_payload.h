@@ -98,6 +98,13 @@ public:
     static std::optional<PdfBatchPayload> Read(std::string_view text);
     // The same over a parsed value; null gives none.
     static std::optional<PdfBatchPayload> FromJson(const Json& json);
+
+    // The member readers the workflow files share: JsonException naming the member for a value of the wrong
+    // kind. A text may be null (none); an int32 must be a JSON integer within 32 bits.
+    static std::optional<std::string> ReadText(const Json& value, std::string_view name);
+    static std::int32_t ReadInt32(const Json& value, std::string_view name);
+    static bool ReadBool(const Json& value, std::string_view name);
+    static Json TextJson(const std::optional<std::string>& text);
 };
 
 }  // namespace vantle::pdfvantle

@@ -1,6 +1,5 @@
 #include "app/batch/workflow_store.h"
 
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -17,24 +16,16 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void WrongKind(std::string_view name) {
-    throw JsonException("The workflow member \"" + std::string(name) + "\" has a value of the wrong kind.");
+    throw JsonException("The member \"" + std::string(name) + "\" has a value of the wrong kind.");
 }
 
-std::optional<std::string> ReadText(const Json& value, std::string_view name) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) WrongKind(name);
-    return value.get<std::string>();
-}
-
-Json TextJson(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
+using Reader = PdfBatchJson;
 
 Json WorkflowToJson(const SavedWorkflow* workflow) {
     if (workflow == nullptr) return nullptr;
     Json json = Json::object();
-    json["Name"] = TextJson(workflow->Name);
-    json["Suffix"] = TextJson(workflow->Suffix);
+    json["Name"] = Reader::TextJson(workflow->Name);
+    json["Suffix"] = Reader::TextJson(workflow->Suffix);
     if (workflow->Steps) {
         Json steps = Json::array();
         for (const PdfBatchPayload& step : *workflow->Steps) steps.push_back(PdfBatchJson::ToJson(step));
@@ -51,9 +42,9 @@ std::shared_ptr<SavedWorkflow> WorkflowFromJson(const Json& json) {
     auto workflow = std::make_shared<SavedWorkflow>();
     for (const auto& [name, value] : json.items()) {
         if (name == "Name") {
-            workflow->Name = ReadText(value, name);
+            workflow->Name = Reader::ReadText(value, name);
         } else if (name == "Suffix") {
-            workflow->Suffix = ReadText(value, name);
+            workflow->Suffix = Reader::ReadText(value, name);
         } else if (name == "Steps") {
             if (value.is_null()) {
                 workflow->Steps.reset();
@@ -135,8 +126,8 @@ std::string WorkflowJson::WriteWorkflows(const SavedWorkflowList& workflows) {
 std::string WorkflowJson::WriteWatch(const WatchSettings& settings) {
     Json json = Json::object();
     json["Enabled"] = settings.Enabled;
-    json["Folder"] = TextJson(settings.Folder);
-    json["OutputFolder"] = TextJson(settings.OutputFolder);
+    json["Folder"] = Reader::TextJson(settings.Folder);
+    json["OutputFolder"] = Reader::TextJson(settings.OutputFolder);
     json["IntervalMinutes"] = settings.IntervalMinutes;
     json["Workflow"] = WorkflowToJson(settings.Workflow.get());
     return WriteJson(json, FileOptions);
@@ -158,21 +149,13 @@ std::optional<WatchSettings> WorkflowJson::ReadWatch(std::string_view text) {
     WatchSettings settings;
     for (const auto& [name, value] : json.items()) {
         if (name == "Enabled") {
-            if (!value.is_boolean()) WrongKind(name);
-            settings.Enabled = value.get<bool>();
+            settings.Enabled = Reader::ReadBool(value, name);
         } else if (name == "Folder") {
-            settings.Folder = ReadText(value, name);
+            settings.Folder = Reader::ReadText(value, name);
         } else if (name == "OutputFolder") {
-            settings.OutputFolder = ReadText(value, name);
+            settings.OutputFolder = Reader::ReadText(value, name);
         } else if (name == "IntervalMinutes") {
-            const bool fits =
-                value.is_number_integer() &&
-                (value.is_number_unsigned()
-                     ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
-                     : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                           value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max());
-            if (!fits) WrongKind(name);
-            settings.IntervalMinutes = static_cast<std::int32_t>(value.get<std::int64_t>());
+            settings.IntervalMinutes = Reader::ReadInt32(value, name);
         } else if (name == "Workflow") {
             settings.Workflow = WorkflowFromJson(value);
         }

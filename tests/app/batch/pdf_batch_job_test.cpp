@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -437,19 +438,26 @@ TEST_F(PdfBatchJobTest, PauseHoldsTheNextFileAndCancelEndsAPausedJob) {
     const Guid id = rig_.Start(Batch(PdfBatchAction::Watermark, inputs, out_, "-held"));
     ASSERT_TRUE(waitRunning(id));
     ASSERT_TRUE(rig_.Queue().Pause(id));
-    std::this_thread::sleep_for(1500ms);  // the file in progress finishes
+    std::this_thread::sleep_for(1500ms);
+    // Progress is reported as a file starts: the file it names may still finish, and then nothing more runs.
     const double held = rig_.Queue().Get(id)->Progress;
     const auto doneFiles = [&] {
         int count = 0;
         for (const auto& entry : fs::directory_iterator(out_)) count += entry.path().extension() == ".pdf";
         return count;
     };
-    const int filesWhilePaused = doneFiles();
+    // Held before the first file, nothing was reported yet.
+    const int heldFiles =
+        rig_.Queue().Get(id)->StatusMessage ? static_cast<int>(std::lround(held * 6)) + 1 : 0;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (doneFiles() < heldFiles && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(doneFiles(), heldFiles);
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(rig_.Queue().Get(id)->State, JobState::Paused);
     EXPECT_EQ(rig_.Queue().Get(id)->Progress, held);
-    EXPECT_EQ(doneFiles(), filesWhilePaused);
-    EXPECT_LT(filesWhilePaused, 6);
+    EXPECT_EQ(doneFiles(), heldFiles);
+    EXPECT_LT(heldFiles, 6);
     ASSERT_TRUE(rig_.Queue().Resume(id));
     const JobSnapshot resumed = rig_.Wait(id);
     EXPECT_EQ(resumed.State, JobState::Completed);
