@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/batch/pdf_batch_job.h"
 #include "app/reader/reader_page_view_model.h"
 #include "common/errors.h"
 #include "ui/shell/view_registry.h"
@@ -130,6 +131,10 @@ void PdfModule::PrestartWorker() {
         if (state->HandedOut.exchange(1) == 0) return std::exchange(state->Kept, {});
         return state->Previous();
     });
+}
+
+std::vector<std::shared_ptr<IJobHandler>> PdfModule::CreateJobHandlers() {
+    return {std::make_shared<PdfBatchJob>(WorkerStarter())};
 }
 
 }  // namespace vantle::pdfvantle
