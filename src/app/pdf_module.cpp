@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/batch/pdf_batch_job.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/welcome/welcome_page_view_model.h"
 #include "common/errors.h"
@@ -76,7 +77,7 @@ void PdfModule::RegisterViews(ViewRegistry& views) {
     views.Register<WelcomePageViewModel>(
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml")));
     views.Register<ReaderPageViewModel>(
-        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/ReaderPageView.qml")));
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
 }
 
 // ---- Shell commands ----
@@ -202,6 +203,10 @@ void PdfModule::PrestartWorker() {
         if (state->HandedOut.exchange(1) == 0) return std::exchange(state->Kept, {});
         return state->Previous();
     });
+}
+
+std::vector<std::shared_ptr<IJobHandler>> PdfModule::CreateJobHandlers() {
+    return {std::make_shared<PdfBatchJob>(WorkerStarter())};
 }
 
 }  // namespace vantle::pdfvantle

@@ -31,7 +31,8 @@ public:
     std::string StringsAssembly() const override { return StringsResource; }
     std::string IconResource() const override { return IconResourcePath; }
     std::vector<Migration> Migrations() const override { return {}; }
-    std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override { return {}; }
+    // The batch job handler, with its own worker client made from the worker starter of this moment.
+    std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override;
     // The welcome page and the reader, in the "nav.workspace" group, over one worker client made with the
     // current WorkerStarter.
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override;

@@ -27,6 +27,7 @@ void DialogWindowTest::SetUp() {
 }
 
 void DialogWindowTest::TearDown() {
+    DropDialog();
     showing_.reset();
     service_.reset();
     QmlTest::TearDown();
@@ -42,6 +43,20 @@ void DialogWindowTest::Show(DialogWindow& dialog) {
     }(*service_, dialog.Window(), shown_));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Window()));
     Settle();
+}
+
+void DialogWindowTest::Show(std::unique_ptr<DialogWindow> dialog) {
+    owned_ = std::move(dialog);
+    Show(*owned_);
+}
+
+void DialogWindowTest::DropDialog() {
+    dialog_ = nullptr;
+    owned_.reset();
+}
+
+QQuickWindow* DialogWindowTest::Window() const {
+    return dialog_ ? dialog_->Window() : nullptr;
 }
 
 void DialogWindowTest::Settle() {
@@ -60,6 +75,13 @@ bool DialogWindowTest::Shown(const char* name) const {
     return item && item->isVisible();
 }
 
+void DialogWindowTest::Click(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(dialog_->Window(), Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    Settle();
+}
+
 void DialogWindowTest::Key(Qt::Key key) {
     QTest::keyClick(dialog_->Window(), key);
     Settle();
@@ -67,6 +89,7 @@ void DialogWindowTest::Key(Qt::Key key) {
 
 void DialogWindowTest::Type(const char* text) {
     for (const char* c = text; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    Settle();
 }
 
 bool DialogWindowTest::Closed() {

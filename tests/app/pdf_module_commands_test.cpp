@@ -75,7 +75,7 @@ TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageAndTheReaderWithTheirView
     EXPECT_EQ(views.viewFor(welcome).toString(),
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml"));
     EXPECT_EQ(views.viewFor(reader).toString(),
-              QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/ReaderPageView.qml"));
+              QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml"));
 }
 
 TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReadersCommands) {

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/dialog_window_test.h"
 #include "app/conversion/export_dialog.h"
 #include "app/conversion/inspect_dialog.h"
 #include "app/creation/create_pdf_dialog.h"
@@ -26,16 +27,10 @@
 #include "app/security/protect_dialog.h"
 #include "common/errors.h"
 #include "core/async.h"
-#include "core/settings/app_settings.h"
 #include "support/temp_dir.h"
 #include "ui/shell/dialog_service.h"
 #include "ui/shell/fake_dialog_service.h"
 #include "ui/shell/shell_test_support.h"
-#include "ui/support/qml_test.h"
-#include "ui/themes/theme_catalog.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
-#include "ui/themes/ui_fonts.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
@@ -54,85 +49,11 @@ using vantle::testing::FakeDialogService;
 using vantle::testing::PumpUntil;
 using vantle::testing::TempDir;
 
-class ToolDialogsViewTest : public vantle::testing::QmlTest {
+class ToolDialogsViewTest : public vantle::testing::DialogWindowTest {
 protected:
-    void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
-        if (IsSkipped()) return;
-        ThemeCatalog::Register(&ThemeResources::Application());
-        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
-        AppSettings settings;
-        settings.Theme = ThemePreference::Light;
-        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        owner_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow { width: 1100; height: 900 }"));
-        ASSERT_NE(owner_, nullptr);
-        owner_->show();
-        service_ = std::make_unique<DialogService>(owner_, &Engine());
-    }
-    void TearDown() override {
-        dialog_.reset();
-        showing_.reset();
-        service_.reset();
-        QmlTest::TearDown();
-    }
-
-    // Shows the window modally over the owner, as the reader does.
-    void Show(std::unique_ptr<DialogWindow> dialog) {
-        dialog_ = std::move(dialog);
-        shown_ = false;
-        showing_.emplace([](DialogService& service, QWindow* window, bool& shown) -> QCoro::Task<> {
-            auto showing = service.ShowDialogAsync(window);
-            co_await showing;
-            shown = true;
-        }(*service_, dialog_->Window(), shown_));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_->Window()));
-        Settle();
-    }
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-        QTest::qWait(30);
-    }
-    QQuickItem* Item(const char* name) const {
-        auto* item = qobject_cast<QQuickItem*>(dialog_->FindNamed(QString::fromLatin1(name)));
-        EXPECT_NE(item, nullptr) << name;
-        return item;
-    }
-    bool Shown(const char* name) const {
-        QQuickItem* item = Item(name);
-        return item && item->isVisible();
-    }
-    void Click(QQuickItem* item) {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(dialog_->Window(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        Settle();
-    }
-    void Key(Qt::Key key) {
-        QTest::keyClick(dialog_->Window(), key);
-        Settle();
-    }
-    bool Closed() {
-        return PumpUntil([&] { return shown_; });
-    }
-    // A model that outlives its window (the window goes first in TearDown).
-    template <typename T, typename... Args>
-    T& Keep(Args&&... args) {
-        auto model = std::make_unique<T>(std::forward<Args>(args)...);
-        T& kept = *model;
-        models_.push_back(std::move(model));
-        return kept;
-    }
-
     ProductTexts texts_{"en"};
     TempDir dir;
     FakeDialogService dialogs;
-    std::vector<std::unique_ptr<QObject>> models_;
-    QQuickWindow* owner_ = nullptr;
-    std::unique_ptr<DialogService> service_;
-    std::unique_ptr<DialogWindow> dialog_;
-    std::optional<QCoro::Task<>> showing_;
-    bool shown_ = false;
 };
 
 TEST_F(ToolDialogsViewTest, FieldPropertiesShowsWhatTheTypeHasAndEnterRunsOkOnlyWhenItCan) {
@@ -140,7 +61,7 @@ TEST_F(ToolDialogsViewTest, FieldPropertiesShowsWhatTheTypeHasAndEnterRunsOkOnly
     auto& model = Keep<FieldPropertiesViewModel>(PdfFieldType::ComboBox, QStringLiteral("Choice1"),
                                                  QSet<QString>{QStringLiteral("Taken")}, true);
     Show(std::make_unique<FieldPropertiesDialog>(&model, owner_));
-    QQuickWindow* window = dialog_->Window();
+    QQuickWindow* window = Window();
     EXPECT_TRUE(Item("okButton")->property("background").value<QObject*>()->inherits("vantle::VBox"));
     EXPECT_EQ(window->width(), 520);
     EXPECT_EQ(window->title(), "Field properties");
@@ -186,12 +107,12 @@ TEST_F(ToolDialogsViewTest, FieldPropertiesEscapeCancelsAndTheTextSizeBoxMayBeCl
     EXPECT_TRUE(Shown("multilineBox"));
     EXPECT_FALSE(Shown("choices"));
     auto* size = Item("fontSizeBox");
-    auto* text = qobject_cast<QQuickItem*>(dialog_->FindNamed(QStringLiteral("numberText")));
+    auto* text = qobject_cast<QQuickItem*>(Dialog()->FindNamed(QStringLiteral("numberText")));
     ASSERT_NE(text, nullptr);
     text->forceActiveFocus();
-    QTest::keyClick(dialog_->Window(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(dialog_->Window(), Qt::Key_Backspace);
-    QTest::keyClick(dialog_->Window(), Qt::Key_Tab);
+    QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Window(), Qt::Key_Backspace);
+    QTest::keyClick(Window(), Qt::Key_Tab);
     Settle();
     EXPECT_EQ(model.FontSize(), std::nullopt);
     EXPECT_FALSE(size->property("value").isValid());
@@ -204,15 +125,15 @@ TEST_F(ToolDialogsViewTest, FieldPropertiesEscapeCancelsAndTheTextSizeBoxMayBeCl
 TEST_F(ToolDialogsViewTest, ExportHasNoDefaultButtonAndABadRangeDisablesExport) {
     auto& model = Keep<ExportViewModel>(10, 4, pdfengine::PdfExportFormat::Html);
     Show(std::make_unique<ExportDialog>(&model, owner_));
-    EXPECT_EQ(dialog_->Window()->width(), 720);
+    EXPECT_EQ(Window()->width(), 720);
     const QList<QQuickItem*> cards =
-        FindItems(dialog_->Window()->contentItem(), QStringLiteral("formatCard"));
+        FindItems(Window()->contentItem(), QStringLiteral("formatCard"));
     ASSERT_EQ(cards.size(), 8);
     EXPECT_TRUE(cards[4]->property("checked").toBool());
     // An unselected card shows its name above its own fill: dark text pixels on the light theme.
     const QList<QQuickItem*> names = FindItems(cards[0], QStringLiteral("formatName"));
     ASSERT_EQ(names.size(), 1);
-    const QImage shot = dialog_->Window()->grabWindow();
+    const QImage shot = Window()->grabWindow();
     const QRect area = names[0]->mapRectToScene(QRectF(0, 0, names[0]->width(), names[0]->height())).toRect();
     int inked = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -231,14 +152,14 @@ TEST_F(ToolDialogsViewTest, ExportHasNoDefaultButtonAndABadRangeDisablesExport) 
     EXPECT_TRUE(Shown("problemLine"));
     EXPECT_FALSE(Item("exportButton")->isEnabled());
     Item("rangeBox")->forceActiveFocus();
-    for (const char* c = "2-3"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    for (const char* c = "2-3"; *c; ++c) QTest::keyClick(Window(), *c);
     Settle();
     EXPECT_EQ(model.Pages(), (std::vector<std::int32_t>{1, 2}));
     EXPECT_TRUE(Item("exportButton")->isEnabled());
     EXPECT_FALSE(Shown("problemLine"));
     Key(Qt::Key_Return);
     EXPECT_FALSE(model.Accepted());
-    EXPECT_TRUE(dialog_->Window()->isVisible());
+    EXPECT_TRUE(Window()->isVisible());
     Click(Item("exportButton"));
     EXPECT_TRUE(model.Accepted());
     EXPECT_TRUE(Closed());
@@ -262,7 +183,7 @@ TEST_F(ToolDialogsViewTest, CreatePdfSwitchesKindsAndMovesAPictureInOneMove) {
     }
     auto& model = Keep<CreatePdfViewModel>(dialogs);
     Show(std::make_unique<CreatePdfDialog>(&model, owner_));
-    EXPECT_EQ(dialog_->Window()->width(), 900);
+    EXPECT_EQ(Window()->width(), 900);
     EXPECT_TRUE(Shown("blankSection"));
     EXPECT_FALSE(Shown("imagesSection"));
     EXPECT_FALSE(Shown("problemBox"));
@@ -282,10 +203,10 @@ TEST_F(ToolDialogsViewTest, CreatePdfSwitchesKindsAndMovesAPictureInOneMove) {
     ASSERT_TRUE(PumpUntil([&] { return !model.Images()->At<CreateImageItem>(2)->Thumbnail().isNull(); }));
     Settle();
     EXPECT_FALSE(Shown("emptyText"));
-    QList<QQuickItem*> rows = FindItems(dialog_->Window()->contentItem(), QStringLiteral("imageRow"));
+    QList<QQuickItem*> rows = FindItems(Window()->contentItem(), QStringLiteral("imageRow"));
     ASSERT_EQ(rows.size(), 3);
     const QList<QQuickItem*> thumbnails =
-        FindItems(dialog_->Window()->contentItem(), QStringLiteral("thumbnail"));
+        FindItems(Window()->contentItem(), QStringLiteral("thumbnail"));
     ASSERT_EQ(thumbnails.size(), 3);
     auto* bitmap = qobject_cast<PageBitmap*>(thumbnails[0]);
     ASSERT_NE(bitmap, nullptr);
@@ -308,9 +229,9 @@ TEST_F(ToolDialogsViewTest, CreatePdfSwitchesKindsAndMovesAPictureInOneMove) {
     EXPECT_TRUE(Shown("textSection"));
     EXPECT_FALSE(Item("createButton")->isEnabled());
     Item("textEditor")->forceActiveFocus();
-    for (const char* c = "Hi"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    for (const char* c = "Hi"; *c; ++c) QTest::keyClick(Window(), *c);
     // Enter is a line break in the editor, not Create.
-    QTest::keyClick(dialog_->Window(), Qt::Key_Return);
+    QTest::keyClick(Window(), Qt::Key_Return);
     Settle();
     EXPECT_EQ(model.Text(), "Hi\n");
     EXPECT_FALSE(model.Result().has_value());
@@ -357,7 +278,7 @@ TEST_F(ToolDialogsViewTest, TheReportShowsTheStructureStatesAndClosesAtOnceWhile
     auto* model =
         new InspectViewModel(QStringLiteral("report.pdf"), report, nothing, nothing, check, nothing);
     Show(std::make_unique<InspectDialog>(model, owner_));
-    EXPECT_EQ(FindItems(dialog_->Window()->contentItem(), QStringLiteral("fact")).size(), 12);
+    EXPECT_EQ(FindItems(Window()->contentItem(), QStringLiteral("fact")).size(), 12);
     EXPECT_FALSE(Shown("structureBox"));
     EXPECT_FALSE(Shown("repairButton"));
     EXPECT_FALSE(Item("extractImagesButton")->isEnabled());
@@ -386,7 +307,7 @@ TEST_F(ToolDialogsViewTest, TheReportShowsTheStructureStatesAndClosesAtOnceWhile
     Key(Qt::Key_Escape);
     EXPECT_TRUE(Closed());
     // The reader drops the window, then releases the model.
-    dialog_.reset();
+    DropDialog();
     QPointer<InspectViewModel> watched = model;
     model->ReleaseWhenIdle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -402,8 +323,8 @@ TEST_F(ToolDialogsViewTest, ExportImagesShowsTheQualityOnlyForJpegAndWebP) {
     EXPECT_THROW(ExportImagesDialog(nullptr), ArgumentNullException);
     auto& model = Keep<ExportImagesViewModel>(10, 4);
     Show(std::make_unique<ExportImagesDialog>(&model, owner_));
-    EXPECT_EQ(dialog_->Window()->width(), 560);
-    EXPECT_EQ(dialog_->Window()->title(), "Export pages as images");
+    EXPECT_EQ(Window()->width(), 560);
+    EXPECT_EQ(Window()->title(), "Export pages as images");
     EXPECT_TRUE(Item("exportButton")->property("background").value<QObject*>()->inherits("vantle::VBox"));
     // The header keeps its icon at its own size in the middle of the badge.
     EXPECT_EQ(Item("headerIcon")->size(), QSizeF(20, 20));
@@ -426,7 +347,7 @@ TEST_F(ToolDialogsViewTest, ExportImagesShowsTheQualityOnlyForJpegAndWebP) {
               "Enter pages like 1-3, 5, 8- (between 1 and 10).");
     EXPECT_FALSE(Item("exportButton")->isEnabled());
     Item("rangeBox")->forceActiveFocus();
-    for (const char* c = "8-"; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
+    for (const char* c = "8-"; *c; ++c) QTest::keyClick(Window(), *c);
     Settle();
     EXPECT_TRUE(Item("exportButton")->isEnabled());
     EXPECT_EQ(model.Request().Pages, (std::vector<int>{7, 8, 9}));
@@ -441,7 +362,7 @@ TEST_F(ToolDialogsViewTest, ProtectMasksThePasswordsAndEnablesOnTheLastMatchingC
     EXPECT_THROW(ProtectDialog(nullptr), ArgumentNullException);
     auto& model = Keep<ProtectViewModel>();
     Show(std::make_unique<ProtectDialog>(&model, owner_));
-    QQuickWindow* window = dialog_->Window();
+    QQuickWindow* window = Window();
     EXPECT_EQ(window->width(), 620);
     EXPECT_EQ(window->title(), "Protect with a password");
     EXPECT_TRUE(Shown("problemBox"));
@@ -509,8 +430,8 @@ TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
         [&](QString, std::stop_token) -> QCoro::Task<pdfengine::PdfQualityPreview> { co_return answer; };
     auto& model = Keep<CompressViewModel>(QStringLiteral("photos.pdf"), 2411724, compress, preview);
     Show(std::make_unique<CompressDialog>(&model, owner_));
-    EXPECT_EQ(dialog_->Window()->width(), 640);
-    EXPECT_EQ(dialog_->Window()->title(), "Compress");
+    EXPECT_EQ(Window()->width(), 640);
+    EXPECT_EQ(Window()->title(), "Compress");
     EXPECT_EQ(Item("headerCaption")->property("text").toString(), "2.3 MB");
     EXPECT_TRUE(Item("level1")->property("highlighted").toBool());
     EXPECT_TRUE(Shown("targetPlaceholder"));
@@ -545,7 +466,7 @@ TEST_F(ToolDialogsViewTest, CompressShowsARunningTrialThenItsResultAndPreview) {
     EXPECT_EQ(Item("resultText")->property("text").toString(), "586 KB — 75% smaller (Strong)");
     EXPECT_TRUE(Shown("preview"));
     const QList<QQuickItem*> pictures =
-        FindItems(dialog_->Window()->contentItem(), QStringLiteral("previewBefore"));
+        FindItems(Window()->contentItem(), QStringLiteral("previewBefore"));
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_EQ(Item("previewCaption")->property("text").toString(),
               "The largest picture (page 1), enlarged to show detail: compare before you save.");

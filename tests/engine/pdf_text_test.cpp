@@ -320,9 +320,7 @@ TEST(PdfDocumentText, OcrOutputOfARenderedPageReadsBack) {
               0);
     const auto ocr =
         RunTool({"tesseract", (dir / "page.png").string(), (dir / "scanned").string(), "-l", "eng", "--dpi",
-                 "150", "pdf"},
-                // One thread: tesseract's thread pool is far slower than a single thread on a busy machine.
-                {{"OMP_THREAD_LIMIT", "1"}});
+                 "150", "pdf"});
     ASSERT_EQ(ocr.exitCode, 0) << ocr.output;
     auto document = PdfDocument::Open(dir / "scanned.pdf");
     ASSERT_EQ(document->PageCount(), 1);

@@ -13,6 +13,9 @@ ProcessResult Run(const std::vector<std::string>& arguments,
                   const std::vector<std::pair<std::string, std::string>>& environment) {
     ProcessOptions options;
     options.arguments = arguments;
+    // Tesseract's OpenMP threads spin while they wait for each other; on a machine busy with parallel tests that
+    // turns seconds into minutes. The product runs it with one thread too.
+    options.environmentChanges.emplace_back("OMP_THREAD_LIMIT", "1");
     for (const auto& [name, value] : environment) options.environmentChanges.emplace_back(name, value);
     options.timeout = std::chrono::minutes(2);
     return RunProcess(options);

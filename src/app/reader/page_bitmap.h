@@ -1,20 +1,24 @@
 // The one item that shows a picture the program holds as a QImage: a page's bitmap, a thumbnail. It draws
 // one texture node, whose texture is made from the image once and made again only when another image is set;
 // a new size or fill mode moves the node's corners and nothing else, so scrolling and zooming copy no
-// pixels. An item without an image (or without area) draws nothing.
+// pixels. An item without an image (or without area) draws nothing. The texture is filtered linearly; the
+// reader's sheets sit on whole device pixels, so a page rendered at its pixel size maps one to one.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QImage>
 #include <QQuickItem>
+#include <QVariant>
 
 namespace vantle::pdfvantle {
 
 class PageBitmap : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ Image WRITE SetImage NOTIFY imageChanged)
+    // A QImage; anything else (null, undefined) shows nothing, so a binding through an object that may be gone
+    // needs no guard.
+    Q_PROPERTY(QVariant image READ ImageValue WRITE SetImageValue NOTIFY imageChanged)
     Q_PROPERTY(FillMode fillMode READ Mode WRITE SetMode NOTIFY fillModeChanged)
 
 public:
@@ -29,6 +33,10 @@ public:
     // Takes the image (QImage shares its pixels); the implicit size becomes its size in device-independent
     // pixels.
     void SetImage(const QImage& image);
+    QVariant ImageValue() const { return image_; }
+    void SetImageValue(const QVariant& value) {
+        SetImage(value.metaType() == QMetaType::fromType<QImage>() ? value.value<QImage>() : QImage());
+    }
     FillMode Mode() const { return mode_; }
     void SetMode(FillMode mode);
 

@@ -63,6 +63,11 @@ void PdfTabViewModel::SetIsNew(bool value) {
     emit titleChanged();
 }
 
+void PdfTabViewModel::RaiseModified() {
+    emit isModifiedChanged();
+    emit titleChanged();
+}
+
 QString PdfTabViewModel::FileName() const {
     return QFileInfo(path_).fileName();
 }

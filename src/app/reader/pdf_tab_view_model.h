@@ -145,6 +145,8 @@ public:
     bool IsNew() const { return isNew_; }
     void SetIsNew(bool value);
     bool IsModified() const { return isNew_ || history_->Index() > 0; }
+    // The undo list changed under the tab: announces IsModified and the title again.
+    void RaiseModified();
     QString FileName() const;
     QString Title() const;
 

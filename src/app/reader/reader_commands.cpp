@@ -119,6 +119,13 @@ const std::vector<Row>& Table() {
          nullptr, nullptr},
         {"ToggleRibbonCommand", Kind::Sync, Parameter::None,
          [](Reader& r, const QVariant&) { r.ToggleRibbon(); }, nullptr, nullptr},
+        // Asynchronous with a can-execute predicate.
+        {"UndoEditCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.UndoEdit(); },
+         [](const Reader& r, const QVariant&) { return r.CanUndoEdit(); }},
+        {"RedoEditCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.RedoEdit(); },
+         [](const Reader& r, const QVariant&) { return r.CanRedoEdit(); }},
         // With a parameter.
         {"CloseCommand", Kind::Async, Parameter::Tab, nullptr,
          [](Reader& r, QVariant p) { return r.Close(TabOf(p)); }, nullptr},

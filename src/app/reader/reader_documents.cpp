@@ -135,7 +135,7 @@ QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::OpenPathAsync(QString path, s
 
     PdfTabViewModel* tab = AddTab(std::move(document));
     if (page && *page > 1) tab->GoToPage(*page);
-    if (!IsInTemp(path)) RememberRecent(path, interactive);
+    if (!IsAppFile(path)) RememberRecent(path, interactive);
     co_return tab;
 }
 
@@ -182,25 +182,25 @@ QCoro::Task<std::shared_ptr<RemotePdfDocument>> ReaderPageViewModel::OpenDocumen
     }
 }
 
-PdfTabViewModel* ReaderPageViewModel::AddTab(std::shared_ptr<RemotePdfDocument> document) {
+PdfTabViewModel::ErrorReporter ReaderPageViewModel::TabReporter() {
     QPointer<ReaderPageViewModel> self(this);
-    auto reporter = [self](const QString& title, const QString& message) {
+    return [self](const QString& title, const QString& message) {
         if (self) self->Notify(static_cast<int>(NotificationSeverity::Error), title, message);
     };
-    auto* tab = new PdfTabViewModel(std::move(document), std::move(reporter), std::nullopt, nullptr, this);
+}
+
+PdfTabViewModel* ReaderPageViewModel::AddTab(std::shared_ptr<RemotePdfDocument> document) {
+    auto* tab = new PdfTabViewModel(std::move(document), TabReporter(), std::nullopt, nullptr, this);
     documents_->Append(tab);
     SetSelectedDocument(tab);
     return tab;
-}
-
-bool ReaderPageViewModel::IsInTemp(const QString& path) const {
-    return PathGuard::IsInside(context_->Temp().Root(), ToPath(path));
 }
 
 void ReaderPageViewModel::RememberRecent(const QString& path, bool interactive) {
     context_->RecentItems().Touch(RecentItemsStore::FileKind, path.toStdString(),
                                   FileNameOf(path).toStdString(), RecentLimit);
     emit recentFilesChanged();
+    VersionHistory().SnapshotAsync(ToPath(path), ToPath(path), PdfHistoryReason::Opened);
     if (interactive) context_->DefaultApp().SuggestAfterOpening();
 }
 
@@ -223,7 +223,8 @@ void ReaderPageViewModel::RemoveTab(PdfTabViewModel* tab) {
 }
 
 QCoro::Task<> ReaderPageViewModel::Close(PdfTabViewModel* tab) {
-    if (tab == nullptr || !documents_->Contains(tab)) co_return;
+    // A running change would put its new tab in the place of a closed one.
+    if (tab == nullptr || isBusy_ || !documents_->Contains(tab)) co_return;
     QPointer<ReaderPageViewModel> self(this);
     QPointer<PdfTabViewModel> guarded(tab);
     if (!co_await ConfirmCloseAsync(tab)) co_return;
@@ -299,7 +300,7 @@ QCoro::Task<> ReaderPageViewModel::CopyTabPath(PdfTabViewModel* tab) {
 }
 
 QCoro::Task<> ReaderPageViewModel::RevealTab(PdfTabViewModel* tab) {
-    if (tab == nullptr || IsInTemp(tab->Path())) co_return;
+    if (tab == nullptr || IsAppFile(tab->Path())) co_return;
     co_await context_->Dialogs().RevealFileInSystemAsync(tab->Path());
 }
 

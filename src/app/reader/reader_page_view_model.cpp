@@ -57,6 +57,7 @@ void ReaderPageViewModel::SetSelectedDocument(PdfTabViewModel* value) {
     if (selectedDocument_ == value) return;
     selectedDocument_ = value;
     SetSearchText(value != nullptr ? value->LastQuery() : QString());
+    OnSelectedDocumentChanges();
     RaiseCommands(CommandTrigger::SelectedDocument);
     if (value != nullptr && showOutlinePanel_) StartUiTask(value->LoadOutlineAsync());
     SaveSession();

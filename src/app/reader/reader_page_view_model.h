@@ -2,8 +2,9 @@
 // page drives the selected tab. One class whose members are grouped by area: construction
 // (reader_page_view_model.cpp), documents and tabs: opening, closing, the tab menu and the wrappers over the
 // selected tab (reader_documents.cpp), the session and the ribbon state (reader_session.cpp), reader
-// windows with the page's close question (reader_windows.cpp), and the command table with its
-// re-evaluation rules (reader_commands.cpp).
+// windows with the page's close question (reader_windows.cpp), the command table with its re-evaluation rules
+// (reader_commands.cpp), and document changes: the busy state, page selection and targets, the change
+// pipeline, undo and redo, and version snapshots (reader_changes.cpp).
 //
 // The primary reader is the shell's page; a secondary reader backs a window of its own that a tab was moved
 // to. Both share the context and the worker client, so a moved document stays open in the same worker. Only
@@ -28,8 +29,11 @@
 #include <vector>
 
 #include "app/reader/pdf_tab_view_model.h"
+#include "app/reader/pdf_version_history.h"
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
+#include "engine/pdf_page_edit.h"
+#include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "storage/state_store.h"
 #include "ui/shell/command.h"
@@ -110,6 +114,17 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* openInNewWindowCommand READ OpenInNewWindowCommand CONSTANT)
     Q_PROPERTY(vantle::Command* openRecentCommand READ OpenRecentCommand CONSTANT)
     Q_PROPERTY(vantle::Command* openBookmarkCommand READ OpenBookmarkCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* undoEditCommand READ UndoEditCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* redoEditCommand READ RedoEditCommand CONSTANT)
+    // Document changes
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool isIdle READ IsIdle NOTIFY isBusyChanged)
+    Q_PROPERTY(QString busyText READ BusyText NOTIFY busyTextChanged)
+    Q_PROPERTY(QList<int> selectedPages READ SelectedPages NOTIFY selectedPagesChanged)
+    Q_PROPERTY(QString targetText READ TargetText NOTIFY targetTextChanged)
+    Q_PROPERTY(bool canUndo READ CanUndo NOTIFY editStateChanged)
+    Q_PROPERTY(bool canRedo READ CanRedo NOTIFY editStateChanged)
+    Q_PROPERTY(bool isModified READ IsModified NOTIFY editStateChanged)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -351,6 +366,64 @@ public:
     vantle::Command* OpenInNewWindowCommand() { return CommandNamed("OpenInNewWindowCommand"); }
     vantle::Command* OpenRecentCommand() { return CommandNamed("OpenRecentCommand"); }
     vantle::Command* OpenBookmarkCommand() { return CommandNamed("OpenBookmarkCommand"); }
+    vantle::Command* UndoEditCommand() { return CommandNamed("UndoEditCommand"); }
+    vantle::Command* RedoEditCommand() { return CommandNamed("RedoEditCommand"); }
+
+    // ---- Document changes ----
+    using PdfPagePlan = pdfengine::PdfPagePlan;
+    using PdfEditList = pdfengine::PdfEditList;
+
+    // A change, a step, a save or a page writer runs. Only changes and steps test it.
+    bool IsBusy() const { return isBusy_; }
+    void SetIsBusy(bool value);
+    bool IsIdle() const { return !isBusy_; }
+    const QString& BusyText() const { return busyText_; }
+    void SetBusyText(const QString& value);
+
+    // Pages selected in the selected tab's thumbnails: 0-based, distinct, ascending.
+    const QList<int>& SelectedPages() const { return selectedPages_; }
+    // Stores the pages distinct and ascending and announces them and the target text; the view's thumbnail
+    // selection is not asked to follow.
+    void SetSelectedPages(QList<int> pages);
+    // The pages a page command applies to: the selection when every page of it lies in the tab, else the
+    // current page alone. Never empty.
+    QList<int> TargetPages(const PdfTabViewModel& tab) const;
+    // The unchanged plan of the tab: every page of its document in order, unturned.
+    static std::vector<PdfPagePlan> Identity(const PdfTabViewModel& tab);
+    // The target pages as the ribbon names them; empty without a selected tab.
+    QString TargetText() const;
+
+    // Composes the tab's document (source 0) and the extra documents (sources 1, 2, ...) by the plan with the
+    // edits into a new working copy in the temp folder and puts a tab over it in the tab's place. True when
+    // the tab now shows the working copy; false when another change runs (nothing is shown), when the change
+    // failed (an error notice was shown and the working copy is gone) or when the tab left meanwhile. The
+    // extra documents are closed in every case. goToPage is 1-based; select, when given, becomes the page
+    // selection and the view is asked to show it.
+    QCoro::Task<bool> ChangeAsync(PdfTabViewModel* tab, std::vector<PdfPagePlan> plan, PdfEditList edits,
+                                  std::vector<std::shared_ptr<RemotePdfDocument>> extra,
+                                  std::optional<int> goToPage, std::optional<QList<int>> select,
+                                  bool keepScroll);
+    // Puts a new tab over the document in the tab's place, with the tab's view and path, and the given undo
+    // list (the tab's own when null). False when the tab is no longer in this reader: then the new tab and
+    // its document are closed and nothing else changes.
+    QCoro::Task<bool> ReplaceAsync(PdfTabViewModel* tab, std::shared_ptr<RemotePdfDocument> document,
+                                   int page, std::shared_ptr<EditHistory> history, bool keepScroll);
+    // Announces the undo state of the selected tab.
+    void RaiseEditState();
+
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool IsModified() const;
+    QCoro::Task<> UndoEdit() { return StepAsync(true); }
+    QCoro::Task<> RedoEdit() { return StepAsync(false); }
+    // Swaps the selected tab to the previous or next file of its undo list; nothing while busy or when there
+    // is no such file.
+    QCoro::Task<> StepAsync(bool back);
+
+    // The reader's versions of documents, made on first use.
+    PdfVersionHistory& VersionHistory();
+    // The path lies in the application's temp folder (documents made or converted here, opened versions).
+    bool IsAppFile(const QString& path) const;
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -379,6 +452,14 @@ signals:
     void presentationRequested(vantle::pdfvantle::PdfTabViewModel* tab);
     // The view opens a window for the new secondary reader.
     void newWindowRequested(vantle::pdfvantle::ReaderPageViewModel* reader);
+    void isBusyChanged();
+    void busyTextChanged();
+    void selectedPagesChanged();
+    void targetTextChanged();
+    // CanUndo, CanRedo and IsModified may have changed.
+    void editStateChanged();
+    // The view selects these pages in its thumbnail list again.
+    void selectionRestoreRequested(const QList<int>& pages);
 
 private:
     // Construction
@@ -388,8 +469,9 @@ private:
     // Documents
     QCoro::Task<std::shared_ptr<RemotePdfDocument>> OpenDocumentAsync(QString path, bool interactive);
     PdfTabViewModel* AddTab(std::shared_ptr<RemotePdfDocument> document);
+    // What a tab of this reader calls with its failures: an error notification.
+    PdfTabViewModel::ErrorReporter TabReporter();
     void RememberRecent(const QString& path, bool interactive);
-    bool IsInTemp(const QString& path) const;
     // Removes the tab and selects its neighbour (the one now at its index, else the last) when it was
     // selected or nothing was.
     void RemoveTab(PdfTabViewModel* tab);
@@ -403,6 +485,19 @@ private:
 
     // Windows
     void ForgetSecondary(QObject* reader);
+
+    // Document changes
+    // The selected tab changed: its page selection is emptied, its undo state announced, and the target
+    // text follows its current page.
+    void OnSelectedDocumentChanges();
+    // Announces the target text when it reads differently.
+    void RaiseTargetText();
+    // Shows a failure of a change or a step: the error notice with the failure's message, which stays.
+    void NotifyEditFailed(const std::exception_ptr& failure);
+    // ReplaceAsync with the new tab as its result, or null when the tab had left.
+    QCoro::Task<PdfTabViewModel*> PutInPlaceAsync(PdfTabViewModel* tab,
+                                                  std::shared_ptr<RemotePdfDocument> document, int page,
+                                                  std::shared_ptr<EditHistory> history, bool keepScroll);
 
     VantleContext* context_;
     std::shared_ptr<PdfWorkerClient> worker_;
@@ -428,6 +523,14 @@ private:
     QList<QPointer<ReaderPageViewModel>> secondaries_;
 
     std::map<std::string_view, std::shared_ptr<vantle::Command>, std::less<>> commands_;
+
+    bool isBusy_ = false;
+    QString busyText_;
+    QList<int> selectedPages_;
+    QString targetText_;
+    QMetaObject::Connection currentPageConnection_;
+    // Shared with the readers of the windows this one made, so that all snapshots form one queue.
+    std::shared_ptr<PdfVersionHistory> versionHistory_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

@@ -7,7 +7,7 @@
 namespace vantle::pdfvantle {
 
 bool ReaderPageViewModel::CanOpenInNewWindow(PdfTabViewModel* tab) const {
-    return (tab != nullptr ? tab : selectedDocument_.data()) != nullptr;
+    return !isBusy_ && (tab != nullptr ? tab : selectedDocument_.data()) != nullptr;
 }
 
 void ReaderPageViewModel::OpenInNewWindow(PdfTabViewModel* tab) {
@@ -16,12 +16,15 @@ void ReaderPageViewModel::OpenInNewWindow(PdfTabViewModel* tab) {
 }
 
 ReaderPageViewModel* ReaderPageViewModel::MoveToNewReader(PdfTabViewModel* tab) {
-    if (tab == nullptr || !documents_->Contains(tab)) return nullptr;
+    // A running change needs its tab in this reader to put the new one in its place.
+    if (tab == nullptr || isBusy_ || !documents_->Contains(tab)) return nullptr;
     // Transient editing state stays behind: a half-made selection has no meaning in the other window.
     if (tab == selectedDocument_) tab->ClearSelection();
     RemoveTab(tab);
 
     auto* reader = new ReaderPageViewModel(context_, worker_, true, this);
+    VersionHistory();
+    reader->versionHistory_ = versionHistory_;
     tab->setParent(reader);
     reader->documents_->Append(tab);
     reader->SetSelectedDocument(tab);

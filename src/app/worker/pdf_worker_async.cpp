@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/errors.h"
+#include "core/filesystem/atomic_file_writer.h"
 
 namespace vantle::pdfvantle {
 
@@ -122,6 +123,24 @@ QCoro::Task<pdfengine::PdfPageGeometry> GetPageGeometryAsync(std::shared_ptr<Rem
                                                              std::int32_t page, std::stop_token stop) {
     auto work = [document, page] { return document->GetPageGeometry(page); };
     co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
+QCoro::Task<std::int32_t> ComposeAsync(std::shared_ptr<PdfWorkerClient> client,
+                                       std::vector<std::shared_ptr<RemotePdfDocument>> sources,
+                                       std::vector<pdfengine::PdfPagePlan> plan, pdfengine::PdfEditList edits,
+                                       std::filesystem::path target, std::stop_token stop) {
+    auto work = [client, sources = std::move(sources), plan = std::move(plan), edits = std::move(edits),
+                 target = std::move(target), stop] {
+        std::int32_t pages = 0;
+        AtomicFileWriter::Write(
+            target,
+            [&](OutputStream& stream, std::stop_token) {
+                pages = client->Compose(sources, plan, edits, &stream);
+            },
+            false, stop);
+        return pages;
+    };
+    co_return co_await WithWorkerAsync(client, std::move(stop), std::move(work));
 }
 
 QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document) {

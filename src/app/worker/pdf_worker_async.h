@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -63,6 +64,14 @@ QCoro::Task<std::vector<pdfengine::PdfOutlineItem>> GetOutlineAsync(
     std::shared_ptr<RemotePdfDocument> document, std::stop_token stop = {});
 QCoro::Task<pdfengine::PdfPageGeometry> GetPageGeometryAsync(std::shared_ptr<RemotePdfDocument> document,
                                                              std::int32_t page, std::stop_token stop = {});
+// Composes the plan's pages of the sources with the edits into a new file at target, in one stay at the gate:
+// the atomic writer runs on the pool with the gate held and the worker's reply streams into its hidden
+// partial file, so the target appears only complete, and never over an existing file. The page count the
+// worker reports.
+QCoro::Task<std::int32_t> ComposeAsync(std::shared_ptr<PdfWorkerClient> client,
+                                       std::vector<std::shared_ptr<RemotePdfDocument>> sources,
+                                       std::vector<pdfengine::PdfPagePlan> plan, pdfengine::PdfEditList edits,
+                                       std::filesystem::path target, std::stop_token stop = {});
 // Closes the document in its worker; a request of it still running is given up for good.
 QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document);
 // Ends the client's worker; a request still running after the grace has its worker killed.

@@ -336,6 +336,16 @@ void PdfWorkerClient::RunHeld(const RemotePdfDocument* document, const std::func
     finish();
 }
 
+void PdfWorkerClient::RequestFromPath(const RemotePdfDocument* source, const WriteAction& write,
+                                      const ReadAction& read, std::stop_token stop) {
+    // The worker reads the source's file by its path, so nothing is opened; the request still counts as the
+    // source's, so that giving up on the document reaches it.
+    Admit(stop, source, [&] {
+        EnsureWorker();
+        Exchange(write, 0, read);
+    });
+}
+
 void PdfWorkerClient::Request(RemotePdfDocument* document, const WriteAction& write, const ReadAction& read,
                               std::stop_token stop) {
     Admit(stop, document, [&] {
@@ -584,8 +594,8 @@ void PdfWorkerClient::Protect(const RemotePdfDocument* source, const std::string
     if (source == nullptr) throw ArgumentNullException("source");
     if (protection == nullptr) throw ArgumentNullException("protection");
     const PdfProtection p = *protection;
-    Request(
-        nullptr,
+    RequestFromPath(
+        source,
         [&](PdfWireWriter& writer, std::int32_t) {
             writer.WriteByte(PdfWorkerHost::OpProtect);
             writer.WriteText(source->Path());
@@ -606,8 +616,8 @@ void PdfWorkerClient::Protect(const RemotePdfDocument* source, const std::string
 void PdfWorkerClient::RemoveProtection(const RemotePdfDocument* source, const std::string& password,
                                        const std::string& outputPath, std::stop_token stop) {
     if (source == nullptr) throw ArgumentNullException("source");
-    Request(
-        nullptr,
+    RequestFromPath(
+        source,
         [&](PdfWireWriter& writer, std::int32_t) {
             writer.WriteByte(PdfWorkerHost::OpUnprotect);
             writer.WriteText(source->Path());
@@ -621,8 +631,8 @@ std::int64_t PdfWorkerClient::Compress(const RemotePdfDocument* source, const st
                                        PdfCompression level, bool removeMetadata, std::stop_token stop) {
     if (source == nullptr) throw ArgumentNullException("source");
     std::int64_t size = 0;
-    Request(
-        nullptr,
+    RequestFromPath(
+        source,
         [&](PdfWireWriter& writer, std::int32_t) {
             writer.WriteByte(PdfWorkerHost::OpCompress);
             writer.WriteText(source->Path());

@@ -186,6 +186,9 @@ public:
 private:
     explicit PdfWorkerClient(PdfWorkerStarter start);
 
+    // A request that names its source document by path (protect, unprotect, compress).
+    void RequestFromPath(const RemotePdfDocument* source, const WriteAction& write, const ReadAction& read,
+                         std::stop_token stop);
     void EnsureWorker();
     std::int32_t EnsureOpen(RemotePdfDocument& document);
     void Exchange(const WriteAction& write, std::int32_t workerId, const ReadAction& read);

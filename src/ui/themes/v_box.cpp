@@ -252,9 +252,16 @@ void VBox::ApplyStyle() {
     const double styleOpacity = opacityValue.isValid() ? opacityValue.toDouble() : 1.0;
     if (qFuzzyCompare(opacity(), appliedOpacity_)) setOpacity(styleOpacity);
     appliedOpacity_ = styleOpacity;
+    static const std::pair<QLatin1String, Qt::CursorShape> cursors[] = {
+        {QLatin1String("SizeWestEast"), Qt::SizeHorCursor}, {QLatin1String("SizeNorthSouth"), Qt::SizeVerCursor},
+        {QLatin1String("IBeam"), Qt::IBeamCursor},          {QLatin1String("Cross"), Qt::CrossCursor},
+        {QLatin1String("Hand"), Qt::PointingHandCursor},    {QLatin1String("Arrow"), Qt::ArrowCursor},
+    };
     const QString cursor = style_->Value("cursor").toString();
-    if (cursor == QLatin1String("SizeWestEast")) {
-        setCursor(Qt::SizeHorCursor);
+    const auto shape = std::find_if(std::begin(cursors), std::end(cursors),
+                                    [&cursor](const auto& entry) { return entry.first == cursor; });
+    if (shape != std::end(cursors)) {
+        setCursor(shape->second);
         cursorFromStyle_ = true;
     } else if (cursorFromStyle_) {
         unsetCursor();

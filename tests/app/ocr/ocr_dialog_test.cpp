@@ -3,6 +3,7 @@
 // model's release after a close during a run, the language filter from 13 languages on, the range box, and
 // the download button's address. With FOLVARY_OCR_SHOTS naming a folder, the states are also written there as
 // PNGs in the light and the dark theme, for review (run under Xvfb for the real window system).
+#include "app/dialog_window_test.h"
 #include "app/ocr/ocr_dialog.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,7 +24,6 @@
 #include "ui/shell/dialog_service.h"
 #include "ui/shell/fake_dialog_service.h"
 #include "ui/shell/shell_test_support.h"
-#include "ui/support/qml_test.h"
 #include "ui/themes/theme_catalog.h"
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
@@ -46,27 +46,17 @@ using vantle::testing::FakeDialogService;
 using vantle::testing::PumpUntil;
 using vantle::testing::TempDir;
 
-class OcrDialogTest : public vantle::testing::QmlTest {
+class OcrDialogTest : public vantle::testing::DialogWindowTest {
 protected:
     void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
+        DialogWindowTest::SetUp();
         if (IsSkipped()) return;
-        ThemeCatalog::Register(&ThemeResources::Application());
-        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
-        UseTheme(ThemePreference::Light);
         WriteFakeTesseract(dir_ / "tess");
-        owner_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow { width: 1100; height: 900 }"));
-        ASSERT_NE(owner_, nullptr);
-        owner_->show();
-        service_ = std::make_unique<DialogService>(owner_, &Engine());
     }
     void TearDown() override {
         dialog_.reset();
         model_.reset();
-        showing_.reset();
-        service_.reset();
-        QmlTest::TearDown();
+        DialogWindowTest::TearDown();
     }
 
     static void UseTheme(ThemePreference theme) {
@@ -88,31 +78,7 @@ protected:
     }
 
     // Shows the window modally over the owner, as the reader does.
-    void Show() {
-        shown_ = false;
-        showing_.emplace([](DialogService& service, QWindow* window, bool& shown) -> QCoro::Task<> {
-            auto showing = service.ShowDialogAsync(window);
-            co_await showing;
-            shown = true;
-        }(*service_, dialog_->Window(), shown_));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_->Window()));
-        Settle();
-    }
-
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-        QTest::qWait(30);
-    }
-
-    QQuickItem* Item(const char* name) const {
-        auto* item = qobject_cast<QQuickItem*>(dialog_->FindNamed(QString::fromLatin1(name)));
-        EXPECT_NE(item, nullptr) << name;
-        return item;
-    }
-    bool Shown(const char* name) const {
-        QQuickItem* item = Item(name);
-        return item && item->isVisible();
-    }
+    void Show() { DialogWindowTest::Show(*dialog_); }
 
     void StartRun() {
         ASSERT_TRUE(model_->RecognizeCommand()->CanExecute()) << model_->Problem().toStdString();
@@ -136,12 +102,8 @@ protected:
     OcrStore store_{dir_ / "ocr"};
     FakeDialogService dialogs_;
     ScriptedRun run_;
-    QQuickWindow* owner_ = nullptr;
-    std::unique_ptr<DialogService> service_;
     std::unique_ptr<OcrViewModel> model_;
     std::unique_ptr<OcrDialog> dialog_;
-    std::optional<QCoro::Task<>> showing_;
-    bool shown_ = false;
     QList<QUrl> opened_;
 };
 
@@ -279,7 +241,7 @@ TEST_F(OcrDialogTest, EscapeClosesWithoutARunAndCancelsARun) {
     EXPECT_FALSE(model_->Result().has_value());
 
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(PumpUntil([&] { return shown_; }));
+    EXPECT_TRUE(Closed());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closes.count(), 1);
     EXPECT_EQ(run_.Calls().size(), 1u);
@@ -295,7 +257,7 @@ TEST_F(OcrDialogTest, ATitleBarCloseCancelsARunOnceAndClosesAndTheModelGoesWhenT
 
     // Nothing runs: the close executes nothing.
     window->close();
-    EXPECT_TRUE(PumpUntil([&] { return shown_; }));
+    EXPECT_TRUE(Closed());
     EXPECT_EQ(closes.count(), 0);
     EXPECT_TRUE(run_.Calls().empty());
 
@@ -303,7 +265,7 @@ TEST_F(OcrDialogTest, ATitleBarCloseCancelsARunOnceAndClosesAndTheModelGoesWhenT
     StartRun();
     run_.HoldStops(true);
     window->close();
-    EXPECT_TRUE(PumpUntil([&] { return shown_; }));
+    EXPECT_TRUE(Closed());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closing.count(), 2);
     EXPECT_TRUE(run_.Calls().back().stop.stop_requested());
@@ -322,7 +284,7 @@ TEST_F(OcrDialogTest, ACompletedRunClosesTheWindowAndKeepsItsResult) {
     OcrRunResult result;
     result.SkippedWithText = {0};
     run_.Finish(result);
-    EXPECT_TRUE(PumpUntil([&] { return shown_; }));
+    EXPECT_TRUE(Closed());
     ASSERT_TRUE(PumpUntil([&] { return !model_->RecognizeCommand()->IsRunning(); }));
     ASSERT_TRUE(model_->Result().has_value());
     EXPECT_EQ(*model_->Result(), result);

@@ -45,12 +45,21 @@ TEST(PageBitmap, MakesATextureOnlyWhenTheImageChanges) {
     EXPECT_EQ(shot.pixelColor(80, 80), QColor(Qt::red));
     EXPECT_NE(shot.pixelColor(80, 10), QColor(Qt::red));
 
+    // However many frames follow, moved and resized, the image keeps its one texture.
+    for (int frame = 0; frame < 20; ++frame) {
+        bitmap.setPosition(QPointF(frame % 3, frame % 2));
+        bitmap.setSize({160.0 - frame % 2, 160});
+        render();
+    }
+    EXPECT_EQ(bitmap.TexturesMade(), 1);
+
     bitmap.SetImage(Filled(10, 10, Qt::blue));
     shot = render();
     EXPECT_EQ(bitmap.TexturesMade(), 2);
     EXPECT_EQ(shot.pixelColor(80, 80), QColor(Qt::blue));
-    bitmap.SetImage(QImage());
+    bitmap.SetImageValue(QVariant());  // what QML's null gives
     shot = render();
+    EXPECT_TRUE(bitmap.Image().isNull());
     EXPECT_NE(shot.pixelColor(80, 80), QColor(Qt::blue));
 }
 

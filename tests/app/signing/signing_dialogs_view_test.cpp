@@ -11,23 +11,18 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "app/dialog_window_test.h"
 #include "app/ocr/ocr_test_support.h"
 #include "app/signing/certificate_sign_dialog.h"
 #include "app/signing/signature_dialog.h"
 #include "app/signing/signatures_dialog.h"
 #include "common/errors.h"
 #include "core/async.h"
-#include "core/settings/app_settings.h"
 #include "engine/pictures/picture_codec.h"
 #include "support/temp_dir.h"
 #include "ui/shell/dialog_service.h"
 #include "ui/shell/fake_dialog_service.h"
 #include "ui/shell/shell_test_support.h"
-#include "ui/support/qml_test.h"
-#include "ui/themes/theme_catalog.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
-#include "ui/themes/ui_fonts.h"
 
 Q_IMPORT_QML_PLUGIN(Vantle_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Vantle_UIPlugin)
@@ -54,87 +49,20 @@ QString PngOfSize(const std::filesystem::path& path, int width, int height, std:
     return file.fileName();
 }
 
-class SigningDialogsViewTest : public vantle::testing::QmlTest {
+class SigningDialogsViewTest : public vantle::testing::DialogWindowTest {
 protected:
-    void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
-        if (IsSkipped()) return;
-        ThemeCatalog::Register(&ThemeResources::Application());
-        UiFonts::Apply(&ThemeResources::Application(), QStringLiteral("en"));
-        AppSettings settings;
-        settings.Theme = ThemePreference::Light;
-        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        owner_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow { width: 1100; height: 900 }"));
-        ASSERT_NE(owner_, nullptr);
-        owner_->show();
-        service_ = std::make_unique<DialogService>(owner_, &Engine());
-    }
-    void TearDown() override {
-        dialog_.reset();
-        showing_.reset();
-        service_.reset();
-        QmlTest::TearDown();
-    }
-    void Show(std::unique_ptr<DialogWindow> dialog) {
-        dialog_ = std::move(dialog);
-        shown_ = false;
-        showing_.emplace([](DialogService& service, QWindow* window, bool& shown) -> QCoro::Task<> {
-            auto showing = service.ShowDialogAsync(window);
-            co_await showing;
-            shown = true;
-        }(*service_, dialog_->Window(), shown_));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_->Window()));
-        Settle();
-    }
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-        QTest::qWait(30);
-    }
-    QQuickItem* Item(const char* name) const {
-        auto* item = qobject_cast<QQuickItem*>(dialog_->FindNamed(QString::fromLatin1(name)));
-        EXPECT_NE(item, nullptr) << name;
-        return item;
-    }
     QPoint At(QQuickItem* item, QPointF local) const { return item->mapToScene(local).toPoint(); }
-    void Click(QQuickItem* item) {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(dialog_->Window(), Qt::LeftButton, {},
-                          At(item, {item->width() / 2, item->height() / 2}));
-        Settle();
-    }
-    bool Closed() {
-        return PumpUntil([&] { return shown_; });
-    }
-    // Types the text into the item that has the focus.
-    void Type(const char* text) {
-        for (const char* c = text; *c; ++c) QTest::keyClick(dialog_->Window(), *c);
-        Settle();
-    }
-    template <typename T, typename... Args>
-    T& Keep(Args&&... args) {
-        auto model = std::make_unique<T>(std::forward<Args>(args)...);
-        T& kept = *model;
-        models_.push_back(std::move(model));
-        return kept;
-    }
 
     ProductTexts texts_{"en"};
     TempDir dir;
     FakeDialogService dialogs;
-    std::vector<std::unique_ptr<QObject>> models_;
-    QQuickWindow* owner_ = nullptr;
-    std::unique_ptr<DialogService> service_;
-    std::unique_ptr<DialogWindow> dialog_;
-    std::optional<QCoro::Task<>> showing_;
-    bool shown_ = false;
 };
 
 TEST_F(SigningDialogsViewTest, DragsOnThePadDrawStrokesHeldToThePad) {
     EXPECT_THROW(SignatureDialog(nullptr), ArgumentNullException);
     auto& model = Keep<SignatureViewModel>(dialogs);
     Show(std::make_unique<SignatureDialog>(&model, owner_));
-    QQuickWindow* window = dialog_->Window();
+    QQuickWindow* window = Window();
     EXPECT_EQ(window->title(), "Create a signature");
     EXPECT_EQ(window->width(), 860);
     QQuickItem* pad = Item("Pad");
@@ -204,7 +132,7 @@ TEST_F(SigningDialogsViewTest, TheWaysKeepTheirContentAndEscapeLeavesNoResult) {
     EXPECT_FALSE(Item("useButton")->isEnabled());
     Click(Item("rememberBox"));
     EXPECT_FALSE(model.Remember());
-    QTest::keyClick(dialog_->Window(), Qt::Key_Escape);
+    QTest::keyClick(Window(), Qt::Key_Escape);
     ASSERT_TRUE(Closed());
     EXPECT_FALSE(model.Result());
     EXPECT_EQ(model.TypedName(), "  Ann  ");
@@ -315,10 +243,10 @@ TEST_F(SigningDialogsViewTest, TheSignatureListShowsACardPerSignatureAndClosesBy
     EXPECT_EQ(dialog->Heading(), "Digital signatures in Contract.pdf");
     ASSERT_EQ(dialog->Rows().size(), 2);
     Show(std::move(dialog));
-    EXPECT_EQ(dialog_->Window()->title(), "Signatures");
+    EXPECT_EQ(Window()->title(), "Signatures");
     EXPECT_EQ(Item("heading")->property("text").toString(), "Digital signatures in Contract.pdf");
     std::vector<QQuickItem*> signers, statuses, longTerms;
-    QList<QQuickItem*> pending{dialog_->Window()->contentItem()};
+    QList<QQuickItem*> pending{Window()->contentItem()};
     while (!pending.isEmpty()) {
         QQuickItem* item = pending.takeFirst();
         if (item->objectName() == "signer") signers.push_back(item);
@@ -340,9 +268,9 @@ TEST_F(SigningDialogsViewTest, TheSignatureListShowsACardPerSignatureAndClosesBy
     for (QQuickItem* line : longTerms)
         if (line->isVisible() && line->property("font").value<QFont>().weight() == 600) ++boldLongTerm;
     EXPECT_EQ(boldLongTerm, 1) << "the revoked line is bold";
-    QTest::keyClick(dialog_->Window(), Qt::Key_Escape);
+    QTest::keyClick(Window(), Qt::Key_Escape);
     Settle();
-    EXPECT_FALSE(shown_) << "no key binding";
+    EXPECT_FALSE(HasClosed()) << "no key binding";
     Click(Item("CloseButton"));
     EXPECT_TRUE(Closed());
 }
@@ -351,7 +279,7 @@ TEST_F(SigningDialogsViewTest, TheCertificateWindowShowsTheNoteWithoutCertificat
     EXPECT_THROW(CertificateSignDialog(nullptr), ArgumentNullException);
     auto& model = Keep<CertificateSignViewModel>(dialogs, dir / "no-store");
     Show(std::make_unique<CertificateSignDialog>(&model, owner_));
-    EXPECT_EQ(dialog_->Window()->title(), "Sign with a certificate");
+    EXPECT_EQ(Window()->title(), "Sign with a certificate");
     EXPECT_TRUE(Item("noneBox")->isVisible());
     EXPECT_FALSE(Item("certificateCard")->isVisible());
     EXPECT_FALSE(Item("signButton")->isEnabled());
@@ -370,7 +298,7 @@ TEST_F(SigningDialogsViewTest, TheCertificateWindowShowsTheNoteWithoutCertificat
     ASSERT_TRUE(PumpUntil([&] { return model.HasProblem(); }));
     EXPECT_TRUE(Item("problemBox")->isVisible());
     EXPECT_EQ(dialogs.lastFilters->front().Name, "PKCS #12");
-    QTest::keyClick(dialog_->Window(), Qt::Key_Escape);
+    QTest::keyClick(Window(), Qt::Key_Escape);
     ASSERT_TRUE(Closed());
     EXPECT_FALSE(model.Result());
 }

@@ -1,0 +1,102 @@
+// The reader page's view: the item its layout (reader/qml/ReaderPage.qml) is rooted in. The layout draws and
+// binds; this class does what bindings cannot. It finds the layout's named parts (their objectName) once the
+// layout is complete, reports the page list's viewport and scroll offset to the selected tab, scrolls the list
+// when the tab asks, keeps the tab's render scaling equal to the window's, brings a tab's reading position
+// back when it becomes the shown one, and tells the tab which pages the list has sheets for.
+//
+// One class over several files: set-up, viewport and scrolling (reader_page_view.cpp) and the page's style
+// rules (reader_page_rules.cpp). Everything runs on the UI thread. Work that needs the finished layout runs
+// after the view's next polish ("loaded"); the end of a restore is a queued call posted from there
+// ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/reader/pdf_tab_view_model.h"
+#include "app/reader/reader_page_view_model.h"
+#include "app/reader/virtual_page_stack.h"
+#include "ui/themes/style_sheet.h"
+
+namespace vantle::pdfvantle {
+
+class ReaderPageView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // The view's data context; a reader page view model, or anything else (which the view ignores).
+    Q_PROPERTY(QObject* viewModel READ ViewModelObject WRITE SetViewModel NOTIFY viewModelChanged)
+    // The reader page view model, or null.
+    Q_PROPERTY(vantle::pdfvantle::ReaderPageViewModel* vm READ ViewModel NOTIFY viewModelChanged)
+
+public:
+    // Distance (|dx| + |dy|, DIP) a pressed pointer moves before a drag starts.
+    static constexpr double DragThreshold = 6.0;
+    // Render scaling changes of this much or less leave the tab alone.
+    static constexpr double ScalingSlack = 0.01;
+
+    explicit ReaderPageView(QQuickItem* parent = nullptr);
+    ~ReaderPageView() override;
+
+    // The page's own style rules, in the order they are declared; a later rule wins.
+    static std::span<const StyleRule> PageRules();
+
+    QObject* ViewModelObject() const { return dataContext_; }
+    void SetViewModel(QObject* value);
+    ReaderPageViewModel* ViewModel() const { return _vm; }
+    PdfTabViewModel* Document() const { return _doc; }
+    const std::optional<double>& Restoring() const { return _restoring; }
+
+    // A named part of the layout (its objectName); null when the layout has none.
+    QQuickItem* Part(const char* name) const;
+
+    void AttachDocument(PdfTabViewModel* tab);
+    void Restore(PdfTabViewModel* tab);
+    void UpdateScaling();
+    void UpdateViewport();
+    void ScrollTo(double offset);
+
+signals:
+    void viewModelChanged();
+
+protected:
+    void classBegin() override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void updatePolish() override;
+
+private:
+    void LoadLayout();
+    void OnDataContextChanged();
+    void OnAttachedToVisualTree();
+    void OnVmSelectedDocumentChanged();
+    void OnScrollRequested(PdfTabViewModel* sender, double offset);
+    Q_SLOT void OnPagesScrolled();
+    void OnPageRealized(QQuickItem* container, QObject* item);
+    void OnPageUnrealized(QQuickItem* container, QObject* item);
+    // Runs the action after the view's next polish, when the pending layout is done.
+    void PostLoaded(std::function<void()> action);
+    double PagesOffset() const;
+    double WindowScaling() const;
+
+    QPointer<QObject> dataContext_;
+    QPointer<ReaderPageViewModel> _vm;
+    QPointer<PdfTabViewModel> _doc;
+    std::optional<double> _restoring;
+
+    QPointer<QQuickItem> pages_;
+    QPointer<VirtualPageStack> pageItems_;
+    bool layoutLoaded_ = false;
+    QList<QMetaObject::Connection> vmConnections_;
+    QList<QMetaObject::Connection> docConnections_;
+    std::vector<std::function<void()>> loaded_;
+};
+
+}  // namespace vantle::pdfvantle
