@@ -63,6 +63,13 @@ public:
     void UpdateViewport();
     void ScrollTo(double offset);
 
+    // The zoom-preset menu items: the clicked item's `tag` is its zoom factor in the invariant culture; a tag
+    // that does not parse does nothing (reader_page_view_keys.cpp).
+    Q_INVOKABLE void onZoomPreset(QObject* sender);
+    // The factor a preset tag names, whatever the UI culture: trimmed, sign and exponent allowed, no group
+    // separators; none when it does not parse to a finite number.
+    static std::optional<double> ParseZoomTag(const QString& tag);
+
 signals:
     void viewModelChanged();
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "app/reader/page_bitmap.h"
@@ -124,7 +125,8 @@ double DifferentPixels(const fs::path& a, const fs::path& b) {
 
 TEST_F(ReaderPageViewTest, FitsTheWidthAndShowsWhatThePageHolds) {
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ReaderPageView* view = Show(reader);
+    // Tall enough that the ribbon leaves the first two pages in the viewport.
+    ReaderPageView* view = Show(reader, QSize(1000, 1100));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(Part("emptyState")->isVisible());
     EXPECT_FALSE(Part("BodyGrid")->isVisible());
@@ -375,6 +377,119 @@ TEST_F(ReaderPageViewTest, TakesTheRenderScalingOfItsWindow) {
     const QPointF corner = Stack()->SheetAt(0)->mapToScene(QPointF(0, 0)) * 1.25;
     EXPECT_NEAR(corner.x(), std::round(corner.x()), 1e-6);
     EXPECT_NEAR(corner.y(), std::round(corner.y()), 1e-6);
+}
+
+// The ribbon controls of a tab body (buttons, toggles and drop-downs), in tree order.
+QList<QQuickItem*> RibbonButtons(QQuickItem* body) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton") && item->metaObject()->indexOfProperty("iconKey") >= 0)
+            found.append(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(body);
+    return found;
+}
+
+TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader, QSize(1400, 760));
+    ASSERT_NE(view, nullptr);
+    QQuickItem* tabs = Part("RibbonTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(VStyle::Of(tabs)->hasClass(QStringLiteral("ribbon")));
+    EXPECT_EQ(tabs->property("currentIndex").toInt(), reader.RibbonTab());
+
+    // No document: only Open can run, the page field is empty and the zoom reads a dash.
+    reader.SetRibbonTab(0);
+    Settle();
+    QQuickItem* home = Part("HomeTab");
+    ASSERT_NE(home, nullptr);
+    const QList<QQuickItem*> buttons = RibbonButtons(home);
+    ASSERT_GE(buttons.size(), 15);
+    for (QQuickItem* button : buttons) {
+        const bool open = button->objectName() == QLatin1String("OpenButton");
+        EXPECT_EQ(button->isEnabled(), open) << button->property("text").toString().toStdString();
+        if (button->objectName() != QLatin1String("ZoomDropDown"))
+            EXPECT_NE(button->property("command").value<QObject*>(), nullptr)
+                << button->metaObject()->className() << " " << button->property("text").toString().toStdString();
+    }
+    EXPECT_EQ(Part("PageBox")->property("text").toString(), QString());
+    EXPECT_EQ(Part("PageCountLabel")->property("text").toString(), QString());
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), QStringLiteral("\u2014"));
+
+    // Each index selects the body at its place, and choosing a tab writes the index back.
+    const char* const bodies[] = {"HomeTab", "CommentTab", "FillTab", "ToolsTab", "PagesTab", "EditTab", "ViewTab"};
+    for (int index = 0; index < 7; ++index) {
+        reader.SetRibbonTab(index);
+        Settle();
+        EXPECT_EQ(tabs->property("currentIndex").toInt(), index);
+        auto* selected = tabs->property("selectedContent").value<QQuickItem*>();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->objectName(), QLatin1String(bodies[index]));
+        EXPECT_TRUE(selected->isVisible());
+    }
+    tabs->setProperty("currentIndex", 2);
+    EXPECT_EQ(reader.RibbonTab(), 2);
+    reader.SetRibbonTab(0);
+    Settle();
+
+    // A document enables the groups and fills the page field, the page count and the zoom.
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    Settle();
+    EXPECT_EQ(Part("PageBox")->property("text").toString(), QString::number(tab->CurrentPage()));
+    EXPECT_EQ(Part("PageCountLabel")->property("text").toString(), QStringLiteral("/ %1").arg(tab->PageCount()));
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
+    EXPECT_TRUE(Part("ZoomDropDown")->isEnabled());
+    EXPECT_TRUE(Part("ShowGroup")->isEnabled());
+    tab->GoToPage(3);
+    Settle();
+    EXPECT_EQ(Part("PageBox")->property("text").toString(), QString::number(tab->CurrentPage()));
+
+    // A zoom preset applies its tag's factor exactly under a German UI culture; a tag that does not parse
+    // does nothing.
+    const QLocale culture;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QObject preset;
+    preset.setProperty("tag", QStringLiteral("1.25"));
+    view->onZoomPreset(&preset);
+    EXPECT_EQ(tab->Zoom(), 1.25);
+    preset.setProperty("tag", QStringLiteral("150%"));
+    view->onZoomPreset(&preset);
+    EXPECT_EQ(tab->Zoom(), 1.25);
+    QLocale::setDefault(culture);
+    Settle();
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
+
+    // The collapsed ribbon hides the body and keeps the row of tabs.
+    reader.SetRibbonCollapsed(true);
+    Settle();
+    EXPECT_TRUE(VStyle::Of(tabs)->hasClass(QStringLiteral("collapsed")));
+    EXPECT_FALSE(home->isVisible());
+    reader.SetRibbonCollapsed(false);
+    Settle();
+    EXPECT_TRUE(home->isVisible());
+}
+
+}  // namespace
+}  // namespace vantle::pdfvantle::testing
+
+namespace vantle::pdfvantle::testing {
+namespace {
+
+TEST(ReaderZoomTag, ReadsTheInvariantCultureWhateverTheUiCulture) {
+    const QLocale culture;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    const struct {
+        const char* tag;
+        std::optional<double> zoom;
+    } cases[] = {{"1.25", 1.25}, {" 0.5 ", 0.5}, {"+2", 2.0}, {"1.5e0", 1.5}, {"1,5", std::nullopt},
+                 {"1,000", std::nullopt}, {"150%", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
+                 {"nan", std::nullopt}};
+    for (const auto& each : cases)
+        EXPECT_EQ(ReaderPageView::ParseZoomTag(QString::fromLatin1(each.tag)), each.zoom) << each.tag;
+    QLocale::setDefault(culture);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ import Vantle.PdfVantle
 
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
 // The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
-// column; over the body, the empty state while no document is open. The ribbon's tabs, the side panel and the
-// properties panel come later; until then the ribbon area holds the open button and the page status.
+// column; over the body, the empty state while no document is open. The ribbon's Home tab is built; the other
+// tabs' bodies, the side panel and the properties panel come later.
 ReaderPageView {
     id: view
 
@@ -23,33 +23,45 @@ ReaderPageView {
         anchors.fill: parent
         spacing: 0
 
-        // Row 0: the ribbon area.
-        RowLayout {
+        // Row 0: the ribbon. Its selected tab and collapsed state live in the view model; choosing a tab writes
+        // the index back. Every tab's body stays alive while another one is shown.
+        Item {
             objectName: "Ribbon"
             Layout.fillWidth: true
-            Layout.margins: 6
-            spacing: 8
+            implicitHeight: ribbonTabs.implicitHeight
 
-            IconButton {
-                objectName: "openButton"
-                iconKey: "Icon.FolderOpen"
-                text: qsTrId("pdf.cmd.open")
-                onClicked: if (view.vm) view.vm.open()
-            }
-            Item {
-                Layout.fillWidth: true
-            }
-            Label {
-                objectName: "pageStatus"
-                visible: view.tab !== null
-                VStyle.classes: ["secondary"]
-                text: view.tab ? view.tab.pageStatus : ""
-            }
-            Label {
-                objectName: "zoomText"
-                visible: view.tab !== null
-                VStyle.classes: ["secondary"]
-                text: view.tab ? view.tab.zoomText : ""
+            TabBar {
+                id: ribbonTabs
+                objectName: "RibbonTabs"
+                width: parent.width
+                VStyle.classes: view.vm && view.vm.ribbonCollapsed ? ["ribbon", "collapsed"] : ["ribbon"]
+                RibbonBehavior.isAdaptive: true
+                Accessible.name: qsTrId("pdf.ribbon.name")
+                currentIndex: view.vm ? view.vm.ribbonTab : 0
+                onCurrentIndexChanged: if (view.vm && view.vm.ribbonTab !== currentIndex) view.vm.ribbonTab = currentIndex
+                selectedContent: ribbonBodies[currentIndex] ?? null
+
+                readonly property list<Item> ribbonBodies: [
+                    HomeTab {
+                        objectName: "HomeTab"
+                        vm: view.vm
+                        pageView: view
+                    },
+                    RibbonBody { objectName: "CommentTab" },
+                    RibbonBody { objectName: "FillTab" },
+                    RibbonBody { objectName: "ToolsTab" },
+                    RibbonBody { objectName: "PagesTab" },
+                    RibbonBody { objectName: "EditTab" },
+                    RibbonBody { objectName: "ViewTab" }
+                ]
+
+                TabButton { text: qsTrId("pdf.ribbon.home") }
+                TabButton { text: qsTrId("pdf.ribbon.comment") }
+                TabButton { text: qsTrId("pdf.ribbon.fillSign") }
+                TabButton { text: qsTrId("pdf.ribbon.tools") }
+                TabButton { text: qsTrId("pdf.ribbon.pages") }
+                TabButton { text: qsTrId("pdf.ribbon.edit") }
+                TabButton { text: qsTrId("pdf.ribbon.view") }
             }
         }
 
