@@ -55,13 +55,13 @@ ReaderPageView {
                     RibbonBody { objectName: "ViewTab" }
                 ]
 
-                TabButton { text: qsTrId("pdf.ribbon.home") }
-                TabButton { text: qsTrId("pdf.ribbon.comment") }
-                TabButton { text: qsTrId("pdf.ribbon.fillSign") }
-                TabButton { text: qsTrId("pdf.ribbon.tools") }
-                TabButton { text: qsTrId("pdf.ribbon.pages") }
-                TabButton { text: qsTrId("pdf.ribbon.edit") }
-                TabButton { text: qsTrId("pdf.ribbon.view") }
+                TabButton { text: qsTrId("pdf.ribbon.home"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.comment"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.fillSign"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.tools"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.pages"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.edit"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.view"); width: implicitWidth }
             }
         }
 

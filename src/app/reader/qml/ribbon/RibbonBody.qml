@@ -10,6 +10,7 @@ VBox {
 
     VStyle.kind: "border"
     VStyle.classes: ["ribbon-body"]
+    fillContent: false
     readonly property var inner: padding ?? ({left: 0, top: 0, right: 0, bottom: 0})
     // The tab control's content host does not size what it shows: the body spans the ribbon.
     width: parent ? parent.width : implicitWidth

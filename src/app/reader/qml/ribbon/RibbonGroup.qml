@@ -12,10 +12,14 @@ VBox {
 
     VStyle.kind: "border"
     VStyle.classes: ["ribbon-group"]
+    // The row and the label place themselves; the box only draws the group's divider.
+    fillContent: false
     readonly property var inner: padding ?? ({left: 0, top: 0, right: 0, bottom: 0})
     readonly property var outer: margin ?? ({left: 0, top: 0, right: 0, bottom: 0})
     implicitWidth: Math.max(row.implicitWidth, caption.implicitWidth) + inner.left + inner.right + outer.right
-    implicitHeight: parent ? parent.height : row.implicitHeight + caption.implicitHeight
+    implicitHeight: row.implicitHeight + caption.implicitHeight
+    // Groups span the body's height, so every label sits on one line at the bottom.
+    height: parent ? parent.height : implicitHeight
 
     Row {
         id: row
@@ -27,8 +31,7 @@ VBox {
         id: caption
         x: group.inner.left
         width: group.width - group.inner.left - group.inner.right - group.outer.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: group.inner.bottom
+        y: group.height - height - group.inner.bottom
         VStyle.classes: ["ribbon-group-label"]
         horizontalAlignment: Text.AlignHCenter
         text: group.label
