@@ -472,6 +472,31 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     EXPECT_TRUE(home->isVisible());
 }
 
+TEST_F(ReaderPageViewTest, HomeCompactsItsGroupsFromTheRightWhenNarrow) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    ASSERT_NE(Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf")), nullptr);
+    const auto compact = [&](const char* group) {
+        return VStyle::Of(Part(group))->hasClass(QStringLiteral("compact"));
+    };
+    const auto resize = [&](int width) {
+        view_->setWidth(width);
+        for (int i = 0; i < 10; ++i) Settle();
+    };
+    resize(1400);
+    EXPECT_FALSE(compact("ZoomGroup"));
+    resize(700);
+    EXPECT_TRUE(compact("ZoomGroup"));
+    EXPECT_FALSE(compact("ShowGroup"));
+    resize(420);
+    for (const char* group : {"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"})
+        EXPECT_TRUE(compact(group)) << group;
+    EXPECT_FALSE(compact("ShowGroup"));
+    resize(1400);
+    for (const char* group : {"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"})
+        EXPECT_FALSE(compact(group)) << group;
+}
+
 }  // namespace
 }  // namespace vantle::pdfvantle::testing
 
