@@ -69,6 +69,8 @@ public:
     // The factor a preset tag names, whatever the UI culture: trimmed, sign and exponent allowed, no group
     // separators; none when it does not parse to a finite number.
     static std::optional<double> ParseZoomTag(const QString& tag);
+    // The page box's Enter: go to the typed page and hand the keys to the page list.
+    Q_INVOKABLE void onPageBoxAccepted(const QString& text);
 
 signals:
     void viewModelChanged();

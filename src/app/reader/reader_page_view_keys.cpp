@@ -1,4 +1,4 @@
-// The reader page view's handlers of the ribbon's own inputs: the zoom presets.
+// The reader page view's handlers of the ribbon's own inputs: the zoom presets and the page box.
 #include <QLocale>
 #include <cmath>
 
@@ -25,6 +25,12 @@ void ReaderPageView::onZoomPreset(QObject* sender) {
     if (!tab) return;
     const std::optional<double> zoom = ParseZoomTag(sender->property("tag").toString());
     if (zoom) tab->SetZoom(*zoom);
+}
+
+void ReaderPageView::onPageBoxAccepted(const QString& text) {
+    if (!_vm) return;
+    _vm->GoToPageText(text);
+    if (pages_) pages_->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace vantle::pdfvantle

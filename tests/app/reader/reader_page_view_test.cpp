@@ -462,6 +462,25 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     Settle();
     EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
 
+    // 12 and Enter in the page box shows page 12 and gives the keys to the page list; 3 and leaving the box
+    // brings the current number back.
+    QQuickItem* box = Part("PageBox");
+    box->forceActiveFocus();
+    box->setProperty("text", QString());
+    QTest::keyClick(window_, Qt::Key_1);
+    QTest::keyClick(window_, Qt::Key_2);
+    QTest::keyClick(window_, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(tab->CurrentPage(), 12);
+    EXPECT_TRUE(Part("Pages")->hasActiveFocus());
+    box->forceActiveFocus();
+    box->setProperty("text", QString());
+    QTest::keyClick(window_, Qt::Key_3);
+    Part("Pages")->forceActiveFocus();
+    Settle();
+    EXPECT_EQ(tab->CurrentPage(), 12);
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("12"));
+
     // The collapsed ribbon hides the body and keeps the row of tabs.
     reader.SetRibbonCollapsed(true);
     Settle();

@@ -111,6 +111,9 @@ RibbonBody {
                     verticalAlignment: TextInput.AlignVCenter
                     Accessible.name: qsTrId("pdf.page.number")
                     text: home.tab ? String(home.tab.currentPage) : ""
+                    onAccepted: home.pageView.onPageBoxAccepted(text)
+                    // Leaving the box without Enter shows the current page again.
+                    onActiveFocusChanged: if (!activeFocus) text = Qt.binding(() => home.tab ? String(home.tab.currentPage) : "")
                 }
                 Label {
                     objectName: "PageCountLabel"
