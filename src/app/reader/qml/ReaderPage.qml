@@ -7,8 +7,8 @@ import Vantle.PdfVantle
 
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
 // The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
-// column; over the body, the empty state while no document is open. The ribbon's Home tab is built; the other
-// tabs' bodies, the side panel and the properties panel come later.
+// column; over the body, the empty state while no document is open. The ribbon's Home and View tabs are built;
+// the other tabs' bodies, the side panel and the properties panel come later.
 ReaderPageView {
     id: view
 
@@ -52,7 +52,11 @@ ReaderPageView {
                     RibbonBody { objectName: "ToolsTab" },
                     RibbonBody { objectName: "PagesTab" },
                     RibbonBody { objectName: "EditTab" },
-                    RibbonBody { objectName: "ViewTab" }
+                    ViewTab {
+                        objectName: "ViewTab"
+                        vm: view.vm
+                        pageView: view
+                    }
                 ]
 
                 TabButton { text: qsTrId("pdf.ribbon.home"); width: implicitWidth }
@@ -63,50 +67,23 @@ ReaderPageView {
                 TabButton { text: qsTrId("pdf.ribbon.edit"); width: implicitWidth }
                 TabButton { text: qsTrId("pdf.ribbon.view"); width: implicitWidth }
             }
+
+            // Over the right-hand end of the row of tabs.
+            HeaderStrip {
+                objectName: "HeaderStrip"
+                vm: view.vm
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+            }
         }
 
         // Row 1: the document tab strip.
-        ListView {
-            id: docTabs
+        DocTabs {
             objectName: "DocTabs"
             Layout.fillWidth: true
-            Layout.preferredHeight: 36
-            Layout.leftMargin: 6
-            Layout.rightMargin: 6
+            vm: view.vm
             visible: view.hasDocuments
-            orientation: ListView.Horizontal
-            spacing: 4
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: view.vm ? view.vm.documents : null
-            delegate: RowLayout {
-                id: tabItem
-                required property QtObject item
-                spacing: 0
-                height: docTabs.height
-
-                Button {
-                    objectName: "docTab"
-                    VStyle.classes: tabItem.item === view.tab ? ["accent"] : []
-                    text: tabItem.item ? tabItem.item.title : ""
-                    onClicked: view.vm.selectedDocument = tabItem.item
-                }
-                IconButton {
-                    objectName: "pinTab"
-                    flat: true
-                    iconKey: tabItem.item && tabItem.item.isPinned ? "Icon.PinOff" : "Icon.Pin"
-                    Accessible.name: tabItem.item ? tabItem.item.title : ""
-                    onClicked: view.vm.togglePin(tabItem.item)
-                }
-                IconButton {
-                    objectName: "closeTab"
-                    flat: true
-                    visible: tabItem.item ? tabItem.item.isNotPinned : false
-                    iconKey: "Icon.Close"
-                    Accessible.name: qsTrId("pdf.tab.close")
-                    onClicked: view.vm.close(tabItem.item)
-                }
-            }
         }
 
         // Row 2: the body grid, and the empty state over it.
