@@ -515,6 +515,24 @@ TEST_F(ReaderPageViewTest, HomeCompactsItsGroupsFromTheRightWhenNarrow) {
     resize(1400);
     for (const char* group : {"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"})
         EXPECT_FALSE(compact(group)) << group;
+
+    // Step by step the groups compact one at a time from the right, and widening restores them in reverse.
+    const QStringList groups = {"FileGroup", "UndoGroup", "ClipboardGroup", "GoToGroup", "ZoomGroup"};
+    QStringList narrowed;
+    QStringList widened;
+    const auto follow = [&](int from, int to, int step, QStringList& order, bool compacting) {
+        for (int width = from; step < 0 ? width >= to : width <= to; width += step) {
+            resize(width);
+            EXPECT_FALSE(compact("ShowGroup")) << width;
+            for (const QString& group : groups) {
+                if (compact(group.toLatin1().constData()) == compacting && !order.contains(group)) order << group;
+            }
+        }
+    };
+    follow(1400, 400, -20, narrowed, true);
+    follow(400, 1400, 20, widened, false);
+    EXPECT_EQ(narrowed, (QStringList{"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"}));
+    EXPECT_EQ(widened, (QStringList{"FileGroup", "UndoGroup", "ClipboardGroup", "GoToGroup", "ZoomGroup"}));
 }
 
 // Types the text into whatever has the focus, key by key.
@@ -529,10 +547,12 @@ void Click(QQuickWindow* window, QQuickItem* item) {
 }
 
 TEST_F(ReaderPageViewTest, ViewTabShowsTheSelectedTabAndWritesThePanelSwitches) {
+    // A restored index beyond the first tabs made survives the building of the ribbon.
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
     reader.SetRibbonTab(6);
-    Settle();
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    EXPECT_EQ(reader.RibbonTab(), 6);
+    EXPECT_EQ(Part("RibbonTabs")->property("currentIndex").toInt(), 6);
     QQuickItem* viewTab = Part("ViewTab");
     ASSERT_NE(viewTab, nullptr);
     ASSERT_TRUE(viewTab->isVisible());

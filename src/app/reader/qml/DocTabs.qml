@@ -25,6 +25,22 @@ Control {
     Accessible.role: Accessible.PageTabList
     Accessible.name: qsTrId("pdf.tabs")
 
+    // The selected tab is scrolled into view, also when it was just opened at the end of a long row.
+    function showSelected() {
+        const documents = vm ? vm.documents : null
+        if (!documents) return
+        for (let i = 0; i < documents.count; ++i) {
+            if (documents.get(i) === vm.selectedDocument) {
+                row.positionViewAtIndex(i, ListView.Contain)
+                return
+            }
+        }
+    }
+    Connections {
+        target: strip.vm
+        function onSelectedDocumentChanged() { Qt.callLater(strip.showSelected) }
+    }
+
     contentItem: ListView {
         id: row
         objectName: "itemsPanel"
