@@ -481,6 +481,16 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     Settle();
     EXPECT_EQ(tab->CurrentPage(), 12);
     EXPECT_EQ(box->property("text").toString(), QStringLiteral("12"));
+    // A page change leaves the box alone while it has the focus; leaving it shows the page.
+    box->forceActiveFocus();
+    box->setProperty("text", QString());
+    QTest::keyClick(window_, Qt::Key_7);
+    tab->GoToPage(4);
+    Settle();
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("7"));
+    Part("Pages")->forceActiveFocus();
+    Settle();
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("4"));
 
     // The collapsed ribbon hides the body and keeps the row of tabs.
     reader.SetRibbonCollapsed(true);

@@ -100,6 +100,7 @@ RibbonBody {
                 topPadding: 2
                 spacing: 6
                 TextField {
+                    id: pageBox
                     objectName: "PageBox"
                     width: 56
                     height: 24
@@ -110,10 +111,14 @@ RibbonBody {
                     horizontalAlignment: TextInput.AlignHCenter
                     verticalAlignment: TextInput.AlignVCenter
                     Accessible.name: qsTrId("pdf.page.number")
-                    text: home.tab ? String(home.tab.currentPage) : ""
                     onAccepted: home.pageView.onPageBoxAccepted(text)
-                    // Leaving the box without Enter shows the current page again.
-                    onActiveFocusChanged: if (!activeFocus) text = Qt.binding(() => home.tab ? String(home.tab.currentPage) : "")
+                    // The box shows the current page while it does not have the focus; leaving it without Enter
+                    // thereby discards what was typed.
+                    Binding on text {
+                        when: !pageBox.activeFocus
+                        value: home.tab ? String(home.tab.currentPage) : ""
+                        restoreMode: Binding.RestoreNone
+                    }
                 }
                 Label {
                     objectName: "PageCountLabel"
