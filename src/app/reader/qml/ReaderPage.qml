@@ -68,8 +68,16 @@ ReaderPageView {
                 TabButton { text: qsTrId("pdf.ribbon.view"); width: implicitWidth }
             }
 
-            // Over the right-hand end of the row of tabs.
+            // Over the right-hand end of the row of tabs. In a narrow window it covers the tab names it lies
+            // over, in the row's own colour, rather than mixing its texts with theirs.
+            Rectangle {
+                x: headerStrip.x - 8
+                width: headerStrip.width + 16
+                height: headerStrip.height
+                color: ribbonTabs.VStyle.values.background ?? "transparent"
+            }
             HeaderStrip {
+                id: headerStrip
                 objectName: "HeaderStrip"
                 vm: view.vm
                 anchors.top: parent.top
