@@ -563,6 +563,24 @@ TEST_F(ReaderPageViewTest, ViewTabShowsTheSelectedTabAndWritesThePanelSwitches) 
     ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
     EXPECT_EQ(reader.RibbonTab(), 6);
     EXPECT_EQ(Part("RibbonTabs")->property("currentIndex").toInt(), 6);
+    // A click on a tab's header writes its index.
+    const auto header = [&](const QString& text) -> QQuickItem* {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->inherits("QQuickTabButton") && item->property("text").toString() == text) return item;
+            for (QQuickItem* child : item->childItems()) {
+                if (QQuickItem* found = find(child)) return found;
+            }
+            return nullptr;
+        };
+        return find(Part("RibbonTabs"));
+    };
+    ASSERT_NE(header(qtTrId("pdf.ribbon.home")), nullptr);
+    Click(window_, header(qtTrId("pdf.ribbon.home")));
+    Settle();
+    EXPECT_EQ(reader.RibbonTab(), 0);
+    Click(window_, header(qtTrId("pdf.ribbon.view")));
+    Settle();
+    EXPECT_EQ(reader.RibbonTab(), 6);
     QQuickItem* viewTab = Part("ViewTab");
     ASSERT_NE(viewTab, nullptr);
     ASSERT_TRUE(viewTab->isVisible());
