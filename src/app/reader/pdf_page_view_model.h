@@ -11,9 +11,12 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/reader/mark_frame.h"
+#include "engine/pdf_mark.h"
 #include "engine/pdf_page_geometry.h"
 #include "engine/pdf_page_size.h"
 
@@ -154,6 +157,13 @@ public:
     MarkFrame FrameValue() const { return frame_.value_or(MarkFrame{}); }
     bool HasFrame() const { return frame_.has_value(); }
 
+    // The page's marks as the worker read them, in its order (the last drawn on top); none until first read.
+    // Lives as long as this page: a change replaces the tab and its pages.
+    const std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>>& Marks() const { return marks_; }
+    void SetMarks(std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>> value) {
+        marks_ = std::move(value);
+    }
+
     bool IsDropBefore() const { return isDropBefore_; }
     void SetIsDropBefore(bool value);
     bool IsDropAfter() const { return isDropAfter_; }
@@ -188,6 +198,7 @@ private:
     PageHighlightList* highlights_;
     PageHighlightList* selection_;
     std::optional<MarkFrame> frame_;
+    std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>> marks_;
     bool isDropBefore_ = false;
     bool isDropAfter_ = false;
 };
