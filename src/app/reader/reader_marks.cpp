@@ -1,4 +1,6 @@
-// The reader's marks: finding the mark under a point.
+// The reader's marks: tools and style, finding the mark under a point and keeping the selection, and every
+// change to marks as one change of the document (added, drawn, text marked, moved, resized, restyled,
+// duplicated, deleted).
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,9 @@
 #include "common/guid.h"
 #include "core/platform/user_account.h"
 #include "engine/pdf_exception.h"
+#include "ui/shell/notification_item.h"
+#include "ui/shell/ui_task.h"
+#include "ui/shell/ui_text.h"
 
 namespace vantle::pdfvantle {
 
@@ -68,12 +73,53 @@ QCoro::Task<std::shared_ptr<PdfMark>> ReaderPageViewModel::MarkAtAsync(PdfPageVi
 void ReaderPageViewModel::SetTool(MarkTool value) {
     if (tool_ == value) return;
     tool_ = value;
-    if (isTextTool_ != (value == MarkTool::Text)) {
-        isTextTool_ = value == MarkTool::Text;
+    OnToolChanged();
+    emit toolChanged();
+}
+
+void ReaderPageViewModel::OnToolChanged() {
+    if (isTextTool_ != (tool_ == MarkTool::Text)) {
+        isTextTool_ = tool_ == MarkTool::Text;
         emit isTextToolChanged();
     }
-    if (value != MarkTool::Select) ClearMarkSelection();
-    emit toolChanged();
+    if (tool_ != MarkTool::Select) ClearMarkSelection();
+}
+
+bool ReaderPageViewModel::ViewIsUpright() {
+    if (selectedDocument_ == nullptr || selectedDocument_->Rotation() == 0) return true;
+    Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.text.turned.title"), Text("pdf.text.turned"));
+    return false;
+}
+
+void ReaderPageViewModel::SubscribeMarkStyle() {
+    // The computed values (Color, Width, ...) are raised along with the settings; following only the settings
+    // keeps one user action to one change.
+    const auto restyle = [this] {
+        if (!loadingStyle_) StartUiTask([](QPointer<ReaderPageViewModel> self) -> QCoro::Task<> {
+            if (self) co_await self->RestyleSelectedMarkAsync();
+        }(QPointer<ReaderPageViewModel>(this)));
+    };
+    connect(markStyle_, &MarkStyle::colorIndexChanged, this, restyle);
+    connect(markStyle_, &MarkStyle::highlightIndexChanged, this, restyle);
+    connect(markStyle_, &MarkStyle::widthIndexChanged, this, restyle);
+    connect(markStyle_, &MarkStyle::filledChanged, this, restyle);
+}
+
+QCoro::Task<bool> ReaderPageViewModel::RestyleSelectedMarkAsync() {
+    if (loadingStyle_ || !selectedMark_ || selectedMark_->Foreign) co_return false;
+    if (selectedMark_->Kind == PdfMarkKind::TextBox || selectedMark_->Kind == PdfMarkKind::Image) co_return false;
+    auto restyled = std::make_shared<PdfMark>(selectedMark_->Clone());
+    markStyle_->ApplyTo(*restyled);
+    if (restyled->Color == selectedMark_->Color && restyled->Fill == selectedMark_->Fill &&
+        std::abs(restyled->Width - selectedMark_->Width) < 0.01) {
+        co_return false;
+    }
+    const int page = restyled->Page;
+    std::string id = restyled->Id;
+    PdfEditList edits;
+    edits.push_back(std::make_shared<pdfengine::PdfMarkEdit>(std::move(restyled)));
+    auto saving = SaveMarksAsync(std::move(edits), page, std::move(id));
+    co_return co_await std::move(saving);
 }
 
 void ReaderPageViewModel::SetIsTextTool(bool value) {
@@ -252,6 +298,115 @@ QCoro::Task<bool> ReaderPageViewModel::DuplicateMarkAsync() {
     }
     auto adding = AddMarkAsync(std::move(copy));
     co_return co_await std::move(adding);
+}
+
+QCoro::Task<> ReaderPageViewModel::DeleteMark() {
+    co_await DeleteMarkAsync();
+}
+
+QCoro::Task<> ReaderPageViewModel::DuplicateMark() {
+    co_await DuplicateMarkAsync();
+}
+
+QCoro::Task<bool> ReaderPageViewModel::AddDrawnMarkAsync(PdfPageViewModel* page, MarkTool tool,
+                                                         std::vector<QPointF> points) {
+    if (page == nullptr || points.empty() || !ViewIsUpright()) co_return false;
+    PdfMarkKind kind;
+    switch (tool) {
+        case MarkTool::Pen: kind = PdfMarkKind::Ink; break;
+        case MarkTool::Line: kind = PdfMarkKind::Line; break;
+        case MarkTool::Arrow: kind = PdfMarkKind::Arrow; break;
+        case MarkTool::Rectangle: kind = PdfMarkKind::Rectangle; break;
+        case MarkTool::Ellipse: kind = PdfMarkKind::Ellipse; break;
+        case MarkTool::Redact: kind = PdfMarkKind::Redact; break;
+        default:
+            // Form fields and links are drawn too, but make no mark; a pending signature is placed by a click.
+            co_return false;
+    }
+    const QPointer<PdfPageViewModel> alive(page);
+    const QPointer<PdfTabViewModel> tab(page->Owner());
+    if (!tab) co_return false;
+    auto geometry = tab->EnsureGeometryAsync(page);
+    co_await std::move(geometry);
+    if (!alive || !tab) co_return false;
+
+    std::vector<QPointF> pdf;
+    pdf.reserve(points.size() + 1);
+    for (const QPointF& point : points) pdf.push_back(tab->ToPdf(*page, point.x(), point.y()));
+    const QPointF p0 = pdf.front();
+    const QPointF pn = pdf.back();
+    PdfMark mark;
+    mark.Kind = kind;
+    mark.Page = page->Index();
+    switch (kind) {
+        case PdfMarkKind::Ink: {
+            if (pdf.size() < 2) pdf.push_back(p0 + QPointF(0.5, 0));
+            // 1.2 view units, in points at this zoom: the finer the zoom, the finer the kept stroke.
+            const double scale = tab->Zoom() * 96.0 / 72.0;
+            std::vector<double> stroke;
+            for (const QPointF& point : Simplify(pdf, 2 * 0.6 / scale)) {
+                stroke.push_back(point.x());
+                stroke.push_back(point.y());
+            }
+            mark.Strokes.push_back(std::move(stroke));
+            break;
+        }
+        case PdfMarkKind::Line:
+        case PdfMarkKind::Arrow:
+            if (std::abs(p0.x() - pn.x()) + std::abs(p0.y() - pn.y()) < 3) co_return false;
+            // The arrow points at the end of the drag.
+            mark.Strokes.push_back({p0.x(), p0.y(), pn.x(), pn.y()});
+            break;
+        default:
+            if (std::abs(p0.x() - pn.x()) < 3 || std::abs(p0.y() - pn.y()) < 3) co_return false;
+            mark.Left = std::min(p0.x(), pn.x());
+            mark.Right = std::max(p0.x(), pn.x());
+            mark.Bottom = std::min(p0.y(), pn.y());
+            mark.Top = std::max(p0.y(), pn.y());
+            break;
+    }
+    // A redaction area looks the same whatever the style.
+    if (kind != PdfMarkKind::Redact) markStyle_->ApplyTo(mark);
+    auto adding = AddMarkAsync(std::move(mark));
+    co_return co_await std::move(adding);
+}
+
+QCoro::Task<bool> ReaderPageViewModel::MarkSelectedTextAsync(MarkTool tool) {
+    PdfTabViewModel* tab = SelectedDocument();
+    if (tab == nullptr) co_return false;
+    const auto selection = tab->SelectionQuads();
+    if (selection.empty()) co_return false;
+    const PdfMarkKind kind = tool == MarkTool::Underline   ? PdfMarkKind::Underline
+                             : tool == MarkTool::StrikeOut ? PdfMarkKind::StrikeOut
+                                                           : PdfMarkKind::Highlight;
+    const std::string author = CurrentLoginName();
+    PdfEditList edits;
+    std::string firstId;
+    for (const auto& page : selection) {
+        auto mark = std::make_shared<PdfMark>();
+        mark->Id = Guid::NewGuid().ToStringN();
+        mark->Author = author;
+        mark->Page = page.Page;
+        mark->Kind = kind;
+        mark->Quads = page.Quads;
+        markStyle_->ApplyTo(*mark);
+        if (firstId.empty()) firstId = mark->Id;
+        edits.push_back(std::make_shared<pdfengine::PdfMarkEdit>(std::move(mark)));
+    }
+    tab->ClearSelection();
+    // Marks over several pages are one change, and none of them is selected afterwards.
+    std::optional<std::string> select;
+    if (edits.size() == 1) select = firstId;
+    auto saving = SaveMarksAsync(std::move(edits), selection.front().Page, std::move(select));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<> ReaderPageViewModel::MarkupOrToolAsync(MarkTool tool) {
+    if (selectedDocument_ != nullptr && selectedDocument_->HasTextSelection()) {
+        co_await MarkSelectedTextAsync(tool);
+    } else {
+        UseTool(tool);
+    }
 }
 
 std::vector<QPointF> ReaderPageViewModel::Simplify(const std::vector<QPointF>& points, double tolerance) {

@@ -119,6 +119,12 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* openBookmarkCommand READ OpenBookmarkCommand CONSTANT)
     Q_PROPERTY(vantle::Command* undoEditCommand READ UndoEditCommand CONSTANT)
     Q_PROPERTY(vantle::Command* redoEditCommand READ RedoEditCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* useToolCommand READ UseToolCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* highlightCommand READ HighlightCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* underlineCommand READ UnderlineCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* strikeOutCommand READ StrikeOutCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* duplicateMarkCommand READ DuplicateMarkCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* deleteMarkCommand READ DeleteMarkCommand CONSTANT)
     // Document changes
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isIdle READ IsIdle NOTIFY isBusyChanged)
@@ -136,6 +142,7 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool canEditSelectedMark READ CanEditSelectedMark NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isTextBoxSelected READ IsTextBoxSelected NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isSizedTextBoxSelected READ IsSizedTextBoxSelected NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedMarkChanged)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -338,6 +345,7 @@ public:
     bool CanUseForm() const;
     bool CanFlatten() const;
     bool CanUseTools() const;
+    bool CanDeleteMark() const { return HasSelectedItem(); }
 
     vantle::Command* OpenCommand() { return CommandNamed("OpenCommand"); }
     vantle::Command* CloseCurrentCommand() { return CommandNamed("CloseCurrentCommand"); }
@@ -379,6 +387,12 @@ public:
     vantle::Command* OpenBookmarkCommand() { return CommandNamed("OpenBookmarkCommand"); }
     vantle::Command* UndoEditCommand() { return CommandNamed("UndoEditCommand"); }
     vantle::Command* RedoEditCommand() { return CommandNamed("RedoEditCommand"); }
+    vantle::Command* UseToolCommand() { return CommandNamed("UseToolCommand"); }
+    vantle::Command* HighlightCommand() { return CommandNamed("HighlightCommand"); }
+    vantle::Command* UnderlineCommand() { return CommandNamed("UnderlineCommand"); }
+    vantle::Command* StrikeOutCommand() { return CommandNamed("StrikeOutCommand"); }
+    vantle::Command* DuplicateMarkCommand() { return CommandNamed("DuplicateMarkCommand"); }
+    vantle::Command* DeleteMarkCommand() { return CommandNamed("DeleteMarkCommand"); }
 
     // ---- Document changes ----
     using PdfPagePlan = pdfengine::PdfPagePlan;
@@ -445,12 +459,18 @@ public:
     void SetIsTextTool(bool value);
     // A tool toggle: back to Select when the tool is already active, else that tool.
     void UseTool(MarkTool tool) { SetTool(tool_ == tool ? MarkTool::Select : tool); }
-    // The style of new marks and of the selected mark; lives as long as the reader.
+    // The style of new marks and of the selected mark; lives as long as the reader. A change of a colour,
+    // the width or the fill restyles the selected own mark at once (one change).
     MarkStyle* Style() const { return markStyle_; }
+    // Items are placed on the page as the file shows it: true without a tab or while the selected tab's view
+    // is not turned; otherwise the user is told to turn it back, and false.
+    bool ViewIsUpright();
 
     // The selected mark, a snapshot of the page's marks; null for none.
     const std::shared_ptr<pdfengine::PdfMark>& SelectedMark() const { return selectedMark_; }
     bool HasSelectedMark() const { return selectedMark_ != nullptr; }
+    // Something the delete command removes is selected: for now only marks can be.
+    bool HasSelectedItem() const { return HasSelectedMark(); }
     // An own text box or note is selected (its text can be opened).
     bool CanEditSelectedMark() const;
     bool IsTextBoxSelected() const;
@@ -477,9 +497,27 @@ public:
     QCoro::Task<bool> ResizeSelectedMarkAsync(MarkFrame frame);
     // Deletes the selected mark, own or foreign; undo brings it back.
     QCoro::Task<bool> DeleteMarkAsync();
+    QCoro::Task<> DeleteMark();
     // Adds a copy of the selected own mark (not text markup) 10 points below it, or right of it when there is
     // no room below; the copy is selected afterwards.
     QCoro::Task<bool> DuplicateMarkAsync();
+    QCoro::Task<> DuplicateMark();
+    // A finished drawing gesture of the tool that was active when it began, its points in view units in
+    // drawing order: an ink stroke, a line, an arrow, a rectangle, an ellipse or a redaction area in the
+    // current style, selected afterwards. Gestures too small for a mark add nothing; so do tools that draw no
+    // mark.
+    QCoro::Task<bool> AddDrawnMarkAsync(PdfPageViewModel* page, MarkTool tool, std::vector<QPointF> points);
+    // Marks the selected text of the selected tab with the tool's kind (highlight unless underline or
+    // strike-out): one mark per page in one change, selected only when there is one.
+    QCoro::Task<bool> MarkSelectedTextAsync(MarkTool tool);
+    // Marks the selected text when the selected tab has some, else toggles the tool.
+    QCoro::Task<> MarkupOrToolAsync(MarkTool tool);
+    QCoro::Task<> Highlight() { return MarkupOrToolAsync(MarkTool::Highlight); }
+    QCoro::Task<> Underline() { return MarkupOrToolAsync(MarkTool::Underline); }
+    QCoro::Task<> StrikeOut() { return MarkupOrToolAsync(MarkTool::StrikeOut); }
+    // Gives the selected own mark the current style as one change when its colour, fill or width differ;
+    // text boxes and pictures keep theirs.
+    QCoro::Task<bool> RestyleSelectedMarkAsync();
     // The page's marks, read from the worker once per page view model; a page whose marks cannot be read has
     // none (not reported, not asked again).
     QCoro::Task<std::vector<std::shared_ptr<pdfengine::PdfMark>>> MarksOfAsync(PdfPageViewModel* page);
@@ -558,6 +596,12 @@ private:
 
     // Windows
     void ForgetSecondary(QObject* reader);
+
+    // Marks
+    // What follows a new tool: the text toggle follows it; any tool but Select drops the mark selection.
+    void OnToolChanged();
+    // The style's own settings (not the values computed from them) restyle the selected mark.
+    void SubscribeMarkStyle();
 
     // Document changes
     // The selected tab changed: its page selection is emptied, its undo state announced, and the target

@@ -19,7 +19,10 @@ ReaderPageViewModel* ReaderPageViewModel::MoveToNewReader(PdfTabViewModel* tab) 
     // A running change needs its tab in this reader to put the new one in its place.
     if (tab == nullptr || isBusy_ || !documents_->Contains(tab)) return nullptr;
     // Transient editing state stays behind: a half-made selection has no meaning in the other window.
-    if (tab == selectedDocument_) tab->ClearSelection();
+    if (tab == selectedDocument_) {
+        ClearMarkSelection();
+        tab->ClearSelection();
+    }
     RemoveTab(tab);
 
     auto* reader = new ReaderPageViewModel(context_, worker_, true, this);
