@@ -73,16 +73,12 @@ QCoro::Task<std::shared_ptr<PdfMark>> ReaderPageViewModel::MarkAtAsync(PdfPageVi
 void ReaderPageViewModel::SetTool(MarkTool value) {
     if (tool_ == value) return;
     tool_ = value;
-    OnToolChanged();
-    emit toolChanged();
-}
-
-void ReaderPageViewModel::OnToolChanged() {
-    if (isTextTool_ != (tool_ == MarkTool::Text)) {
-        isTextTool_ = tool_ == MarkTool::Text;
+    if (isTextTool_ != (value == MarkTool::Text)) {
+        isTextTool_ = value == MarkTool::Text;
         emit isTextToolChanged();
     }
-    if (tool_ != MarkTool::Select) ClearMarkSelection();
+    if (value != MarkTool::Select) ClearMarkSelection();
+    emit toolChanged();
 }
 
 bool ReaderPageViewModel::ViewIsUpright() {
@@ -172,6 +168,12 @@ QCoro::Task<bool> ReaderPageViewModel::SelectMarkAtAsync(PdfPageViewModel* page,
     if (!self) co_return false;
     SelectMark(alive ? page : nullptr, mark && alive ? mark : nullptr);
     co_return mark && alive;
+}
+
+QCoro::Task<bool> ReaderPageViewModel::SelectItemAtAsync(PdfPageViewModel* page, double x, double y) {
+    auto selecting = SelectMarkAtAsync(page, x, y);
+    co_await std::move(selecting);
+    co_return false;
 }
 
 void ReaderPageViewModel::ClearMarkSelection() {

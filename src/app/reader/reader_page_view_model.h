@@ -481,6 +481,9 @@ public:
     void SelectMark(PdfPageViewModel* page, std::shared_ptr<pdfengine::PdfMark> mark);
     // Selects the mark under the point (view units); a miss clears the selection. True when a mark was found.
     QCoro::Task<bool> SelectMarkAtAsync(PdfPageViewModel* page, double x, double y);
+    // The selection of a right-click: the mark under the point, or none on a miss. True only when a form
+    // field was selected, which comes with form design; a mark's menu is the page's own.
+    QCoro::Task<bool> SelectItemAtAsync(PdfPageViewModel* page, double x, double y);
     void ClearMarkSelection();
     // Puts the selected mark's frame back over it after the view changed (zoom, turn, a cancelled drag).
     void RefreshMarkFrame();
@@ -598,8 +601,6 @@ private:
     void ForgetSecondary(QObject* reader);
 
     // Marks
-    // What follows a new tool: the text toggle follows it; any tool but Select drops the mark selection.
-    void OnToolChanged();
     // The style's own settings (not the values computed from them) restyle the selected mark.
     void SubscribeMarkStyle();
 

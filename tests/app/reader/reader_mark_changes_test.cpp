@@ -370,10 +370,18 @@ TEST_F(ReaderMarkChangesTest, TheMarkAndToolCommands) {
     EXPECT_FALSE(reader->HasSelectedMark());
     EXPECT_EQ(Annotations(reader->SelectedDocument()->WorkingPath(), "/Square").size(), 1u);
 
-    // A tab moved to a window of its own leaves its mark selection behind.
+    // A right-click selects the mark under it, and clears the selection on paper; neither is a field.
     tab = reader->SelectedDocument();
     const QPointF inside = tab->ToView(*tab->Page(0), 150, 320);
-    ASSERT_TRUE(WaitFor(reader->SelectMarkAtAsync(tab->Page(0), inside.x(), inside.y())));
+    const QPointF paper = tab->ToView(*tab->Page(0), 500, 100);
+    EXPECT_FALSE(WaitFor(reader->SelectItemAtAsync(tab->Page(0), inside.x(), inside.y())));
+    ASSERT_TRUE(reader->HasSelectedMark());
+    EXPECT_FALSE(WaitFor(reader->SelectItemAtAsync(tab->Page(0), paper.x(), paper.y())));
+    EXPECT_FALSE(reader->HasSelectedMark());
+
+    // A tab moved to a window of its own leaves its mark selection behind.
+    WaitFor(reader->SelectItemAtAsync(tab->Page(0), inside.x(), inside.y()));
+    ASSERT_TRUE(reader->HasSelectedMark());
     ReaderPageViewModel* moved = reader->MoveToNewReader(tab);
     ASSERT_NE(moved, nullptr);
     EXPECT_FALSE(reader->HasSelectedMark());
