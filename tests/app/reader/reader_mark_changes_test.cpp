@@ -270,6 +270,33 @@ TEST_F(ReaderMarkChangesTest, GesturesTooSmallForAMarkAddNothing) {
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back()->Title(), Text("pdf.text.turned.title"));
     EXPECT_EQ(notices.back()->Message(), Text("pdf.text.turned"));
+    // Moving needs no upright view.
+    current = reader->SelectedDocument();
+    const QPointF onArrow = current->ToView(*current->Page(0), 125, 110);
+    ASSERT_TRUE(WaitFor(reader->SelectMarkAtAsync(current->Page(0), onArrow.x(), onArrow.y())));
+    ASSERT_EQ(reader->SelectedMark()->Kind, PdfMarkKind::Arrow);
+    EXPECT_TRUE(WaitFor(reader->MoveSelectedMarkAsync(20, 0)));
+    EXPECT_EQ(reader->SelectedDocument()->History()->Count(), versions + 1);
+    EndReader(reader);
+}
+
+TEST_F(ReaderMarkChangesTest, ATextBoxKeepsItsColourWhenTheMarkStyleChanges) {
+    auto reader = StartReader();
+    ASSERT_NE(Open(*reader, Copy("pdf20/Simple PDF 2.0 file.pdf", "plain.pdf")), nullptr);
+    pdfengine::PdfMark box;
+    box.Kind = PdfMarkKind::TextBox;
+    box.Text = "Kept";
+    box.Left = box.Right = 100;
+    box.Bottom = box.Top = 200;
+    ASSERT_TRUE(WaitFor(reader->AddMarkAsync(box)));
+    ASSERT_TRUE(reader->IsTextBoxSelected());
+    const int versions = reader->SelectedDocument()->History()->Count();
+    reader->Style()->SetColorIndex(5);
+    reader->Style()->SetFilled(true);
+    EXPECT_FALSE(WaitFor(reader->RestyleSelectedMarkAsync()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reader->SelectedDocument()->History()->Count(), versions);
+    EXPECT_TRUE(reader->IsTextBoxSelected());
     EndReader(reader);
 }
 
