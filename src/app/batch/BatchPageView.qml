@@ -19,10 +19,16 @@ Item {
                 return i
         return -1
     }
-    // The names of the saved workflows, in list order; read again whenever the list changes.
-    function workflowNames(count) {
+    // The names of the saved workflows, in list order; read again whenever the list changes, a saved
+    // workflow replaced in place included (its row count stays the same).
+    property int workflowsRevision: 0
+    Connections {
+        target: view.vm
+        function onWorkflowsChanged() { ++view.workflowsRevision }
+    }
+    function workflowNames(revision) {
         const names = []
-        for (let i = 0; i < count; ++i)
+        for (let i = 0; i < view.vm.workflows.count; ++i)
             names.push(view.vm.workflows.get(i).toString())
         return names
     }
@@ -32,8 +38,37 @@ Item {
         Layout.fillWidth: true
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
     }
+    // A choice list showing the model's index. A new list of texts (a language switch) makes the combo box
+    // start over at its first row, so the model's index is bound again whenever the texts change.
     component Choice: ComboBox {
+        id: choice
+        property int chosen: -1
+        currentIndex: chosen
+        onModelChanged: currentIndex = Qt.binding(() => choice.chosen)
         Layout.fillWidth: true
+    }
+    // A button that shows only an icon, drawn at its own size whatever size the button takes; its tip names it.
+    component GlyphButton: Button {
+        id: glyphButton
+        property string iconKey
+        property real iconSize: 14
+        property string tip
+        VStyle.classes: ["icon"]
+        ToolTip.text: tip
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        Accessible.name: tip
+        Layout.alignment: Qt.AlignVCenter
+        contentItem: Item {
+            implicitWidth: glyphButton.iconSize
+            implicitHeight: glyphButton.iconSize
+            VIcon {
+                icon: glyphButton.iconKey
+                width: glyphButton.iconSize
+                height: glyphButton.iconSize
+                anchors.centerIn: parent
+            }
+        }
     }
     component Card: VBox {
         VStyle.classes: ["card"]
@@ -112,11 +147,15 @@ Item {
                         Label {
                             text: qsTrId("pdf.batch.files")
                             font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
                         }
                         Label {
                             objectName: "summary"
                             VStyle.classes: ["caption"]
                             text: view.vm.summary
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
                         }
                     }
                     IconButton {
@@ -135,25 +174,21 @@ Item {
                         enabled: view.vm.addFolderCommand.enabled
                         onClicked: view.vm.addFolderCommand.execute()
                     }
-                    Button {
+                    GlyphButton {
                         objectName: "removeButton"
-                        VStyle.classes: ["icon"]
-                        ToolTip.text: qsTrId("pdf.batch.remove")
-                        ToolTip.visible: hovered
-                        Accessible.name: qsTrId("pdf.batch.remove")
+                        iconKey: "Icon.Delete"
+                        iconSize: 14
+                        tip: qsTrId("pdf.batch.remove")
                         enabled: view.vm.removeCommand.enabled
                         onClicked: view.vm.removeCommand.execute()
-                        contentItem: VIcon { icon: "Icon.Delete"; implicitWidth: 14; implicitHeight: 14 }
                     }
-                    Button {
+                    GlyphButton {
                         objectName: "clearButton"
-                        VStyle.classes: ["icon"]
-                        ToolTip.text: qsTrId("pdf.batch.clear")
-                        ToolTip.visible: hovered
-                        Accessible.name: qsTrId("pdf.batch.clear")
+                        iconKey: "Icon.Close"
+                        iconSize: 14
+                        tip: qsTrId("pdf.batch.clear")
                         enabled: view.vm.clearCommand.enabled
                         onClicked: view.vm.clearCommand.execute()
-                        contentItem: VIcon { icon: "Icon.Close"; implicitWidth: 14; implicitHeight: 14 }
                     }
                 }
                 Rectangle {
@@ -172,8 +207,8 @@ Item {
                         spacing: 10
                         VIcon {
                             icon: "Icon.Import"
-                            implicitWidth: 40
-                            implicitHeight: 40
+                            Layout.preferredWidth: 40
+                            Layout.preferredHeight: 40
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
@@ -196,6 +231,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 6
                         clip: true
+                        ScrollBar.vertical: ScrollBar {}
                         model: view.vm.files
                         currentIndex: view.vm.selectedFile ? view.rowOf(view.vm.files, view.vm.selectedFile) : -1
                         Accessible.name: qsTrId("pdf.batch.files")
@@ -260,7 +296,7 @@ Item {
                                     qsTrId("pdf.batch.action.3"), qsTrId("pdf.batch.action.4"), qsTrId("pdf.batch.action.5"),
                                     qsTrId("pdf.batch.action.6"), qsTrId("pdf.batch.action.7"), qsTrId("pdf.batch.action.8"),
                                     qsTrId("pdf.batch.action.9")]
-                            currentIndex: view.vm.actionIndex
+                            chosen: view.vm.actionIndex
                             Accessible.name: qsTrId("pdf.batch.action")
                             onActivated: (index) => view.vm.actionIndex = index
                         }
@@ -272,9 +308,10 @@ Item {
                             spacing: 8
                             Layout.fillWidth: true
                             Choice {
+                                objectName: "levelBox"
                                 model: [qsTrId("pdf.compress.level.0"), qsTrId("pdf.compress.level.1"),
                                         qsTrId("pdf.compress.level.2"), qsTrId("pdf.compress.level.3")]
-                                currentIndex: view.vm.level
+                                chosen: view.vm.level
                                 Accessible.name: qsTrId("pdf.compress.title")
                                 onActivated: (index) => view.vm.level = index
                             }
@@ -305,9 +342,10 @@ Item {
                             }
                             Caption { text: qsTrId("pdf.protect.print") }
                             Choice {
+                                objectName: "printBox"
                                 model: [qsTrId("pdf.protect.print.full"), qsTrId("pdf.protect.print.low"),
                                         qsTrId("pdf.protect.print.none")]
-                                currentIndex: view.vm.printIndex
+                                chosen: view.vm.printIndex
                                 Accessible.name: qsTrId("pdf.protect.print")
                                 onActivated: (index) => view.vm.printIndex = index
                             }
@@ -336,16 +374,18 @@ Item {
                             spacing: 8
                             Layout.fillWidth: true
                             Choice {
+                                objectName: "formatBox"
                                 model: [qsTrId("pdf.images.format.png"), qsTrId("pdf.images.format.jpeg"),
                                         qsTrId("pdf.images.format.webp"), qsTrId("pdf.images.format.tiff")]
-                                currentIndex: view.vm.imageFormat
+                                chosen: view.vm.imageFormat
                                 Accessible.name: qsTrId("pdf.images.format")
                                 onActivated: (index) => view.vm.imageFormat = index
                             }
                             Choice {
+                                objectName: "resolutionBox"
                                 model: [qsTrId("pdf.images.dpi.72"), qsTrId("pdf.images.dpi.150"),
                                         qsTrId("pdf.images.dpi.300"), qsTrId("pdf.images.dpi.600")]
-                                currentIndex: view.vm.resolutionIndex
+                                chosen: view.vm.resolutionIndex
                                 Accessible.name: qsTrId("pdf.images.resolution")
                                 onActivated: (index) => view.vm.resolutionIndex = index
                             }
@@ -365,24 +405,28 @@ Item {
                             Caption { text: qsTrId("pdf.batch.text.tokens"); textFormat: Text.PlainText }
                             RowLayout {
                                 spacing: 10
-                                ComboBox {
+                                Choice {
+                                    objectName: "positionBox"
+                                    Layout.fillWidth: false
                                     Layout.preferredWidth: 200
                                     model: [qsTrId("pdf.edit.pos.topLeft"), qsTrId("pdf.edit.pos.topCenter"),
                                             qsTrId("pdf.edit.pos.topRight"), qsTrId("pdf.edit.pos.center"),
                                             qsTrId("pdf.edit.pos.bottomLeft"), qsTrId("pdf.edit.pos.bottomCenter"),
                                             qsTrId("pdf.edit.pos.bottomRight")]
-                                    currentIndex: view.vm.positionIndex
+                                    chosen: view.vm.positionIndex
                                     Accessible.name: qsTrId("pdf.batch.position")
                                     onActivated: (index) => view.vm.positionIndex = index
                                 }
-                                SpinBox {
+                                NumberBox {
                                     objectName: "fontSizeBox"
                                     Layout.preferredWidth: 120
                                     from: 4
                                     to: 200
                                     stepSize: 1
-                                    editable: true
-                                    value: view.vm.fontSize === undefined || view.vm.fontSize === null ? 10 : view.vm.fontSize
+                                    decimals: 0
+                                    // An emptied box is a size the start takes as 10.
+                                    allowsEmpty: true
+                                    value: view.vm.fontSize ?? undefined
                                     Accessible.name: qsTrId("pdf.text.size")
                                     onValueModified: view.vm.fontSize = value
                                 }
@@ -484,6 +528,7 @@ Item {
                             spacing: 10
                             Label { text: qsTrId("pdf.batch.suffix") }
                             HintedField {
+                                objectName: "suffixBox"
                                 Layout.preferredWidth: 180
                                 Accessible.name: qsTrId("pdf.batch.suffix")
                                 text: view.vm.suffix
@@ -491,9 +536,10 @@ Item {
                             }
                         }
                         Choice {
+                            objectName: "existingBox"
                             model: [qsTrId("pdf.batch.existing.skip"), qsTrId("pdf.batch.existing.rename"),
                                     qsTrId("pdf.batch.existing.replace")]
-                            currentIndex: view.vm.existingIndex
+                            chosen: view.vm.existingIndex
                             Accessible.name: qsTrId("pdf.batch.existing")
                             onActivated: (index) => view.vm.existingIndex = index
                         }
@@ -543,7 +589,12 @@ Item {
                                         ColumnLayout {
                                             spacing: 0
                                             Layout.fillWidth: true
-                                            Label { text: stepRow.item.title; font.weight: Font.DemiBold }
+                                            Label {
+                                                text: stepRow.item.title
+                                                font.weight: Font.DemiBold
+                                                elide: Text.ElideRight
+                                                Layout.fillWidth: true
+                                            }
                                             Label {
                                                 VStyle.classes: ["caption"]
                                                 visible: stepRow.item.hasDetail
@@ -552,21 +603,19 @@ Item {
                                                 Layout.fillWidth: true
                                             }
                                         }
-                                        Button {
-                                            VStyle.classes: ["icon"]
-                                            ToolTip.text: qsTrId("pdf.workflow.up")
-                                            ToolTip.visible: hovered
-                                            Accessible.name: qsTrId("pdf.workflow.up")
+                                        GlyphButton {
+                                            objectName: "stepUpButton"
+                                            iconKey: "Icon.ArrowUp"
+                                            iconSize: 12
+                                            tip: qsTrId("pdf.workflow.up")
                                             onClicked: view.vm.moveStepUpCommand.execute(stepRow.item)
-                                            contentItem: VIcon { icon: "Icon.ArrowUp"; implicitWidth: 12; implicitHeight: 12 }
                                         }
-                                        Button {
-                                            VStyle.classes: ["icon"]
-                                            ToolTip.text: qsTrId("pdf.workflow.remove")
-                                            ToolTip.visible: hovered
-                                            Accessible.name: qsTrId("pdf.workflow.remove")
+                                        GlyphButton {
+                                            objectName: "removeStepButton"
+                                            iconKey: "Icon.Close"
+                                            iconSize: 11
+                                            tip: qsTrId("pdf.workflow.remove")
                                             onClicked: view.vm.removeStepCommand.execute(stepRow.item)
-                                            contentItem: VIcon { icon: "Icon.Close"; implicitWidth: 11; implicitHeight: 11 }
                                         }
                                     }
                                 }
@@ -582,22 +631,20 @@ Item {
                             visible: view.vm.hasWorkflows
                             spacing: 6
                             Label { text: qsTrId("pdf.workflow.saved"); Layout.rightMargin: 4 }
-                            ComboBox {
+                            Choice {
                                 objectName: "savedBox"
-                                Layout.fillWidth: true
-                                model: view.workflowNames(view.vm.workflows.count)
-                                currentIndex: view.vm.selectedWorkflow ? view.rowOf(view.vm.workflows, view.vm.selectedWorkflow) : -1
+                                model: view.workflowNames(view.workflowsRevision)
+                                chosen: view.vm.selectedWorkflow ? view.rowOf(view.vm.workflows, view.vm.selectedWorkflow) : -1
                                 displayText: currentIndex < 0 ? qsTrId("pdf.workflow.pick") : currentText
                                 Accessible.name: qsTrId("pdf.workflow.saved")
                                 onActivated: (index) => view.vm.selectedWorkflow = view.vm.workflows.get(index)
                             }
-                            Button {
-                                VStyle.classes: ["icon"]
-                                ToolTip.text: qsTrId("pdf.workflow.delete")
-                                ToolTip.visible: hovered
-                                Accessible.name: qsTrId("pdf.workflow.delete")
+                            GlyphButton {
+                                objectName: "deleteWorkflowButton"
+                                iconKey: "Icon.Delete"
+                                iconSize: 13
+                                tip: qsTrId("pdf.workflow.delete")
                                 onClicked: view.vm.deleteWorkflowCommand.execute()
-                                contentItem: VIcon { icon: "Icon.Delete"; implicitWidth: 13; implicitHeight: 13 }
                             }
                         }
                         RowLayout {
@@ -677,13 +724,13 @@ Item {
                         RowLayout {
                             spacing: 10
                             Label { text: qsTrId("pdf.watch.every") }
-                            SpinBox {
+                            NumberBox {
                                 objectName: "intervalBox"
                                 Layout.preferredWidth: 120
                                 from: 1
                                 to: 1440
                                 stepSize: 1
-                                editable: true
+                                decimals: 0
                                 enabled: view.vm.isNotWatching
                                 value: view.vm.intervalMinutes
                                 Accessible.name: qsTrId("pdf.watch.every")

@@ -1,4 +1,5 @@
 // The batch page's workflow steps and saved workflows.
+#include <QQmlEngine>
 #include <algorithm>
 #include <filesystem>
 #include <utility>
@@ -10,6 +11,17 @@
 #include "ui/shell/vantle_context.h"
 
 namespace vantle::pdfvantle {
+
+namespace {
+
+// The page's list owns its saved workflows; the view reaches them through the list's get(), which would
+// otherwise hand a parentless object over to the script engine's collector.
+SavedWorkflow* KeptByTheList(const std::shared_ptr<SavedWorkflow>& workflow) {
+    QQmlEngine::setObjectOwnership(workflow.get(), QQmlEngine::CppOwnership);
+    return workflow.get();
+}
+
+}  // namespace
 
 // ---- WorkflowStep ----
 
@@ -64,7 +76,7 @@ void BatchPageViewModel::InitWorkflows() {
     for (auto& workflow : Store().LoadWorkflows()) {
         if (!workflow) continue;
         workflowItems_.push_back(workflow);
-        workflows_->Append(workflow.get());
+        workflows_->Append(KeptByTheList(workflow));
     }
     // Restoring the watch is the last part of setting up (batch_page_watching.cpp).
     const WatchSettings saved = Store().LoadWatch();
@@ -162,10 +174,10 @@ QCoro::Task<> BatchPageViewModel::SaveWorkflowAsAsync(QString name) {
         const int index = static_cast<int>(same - workflowItems_.begin());
         // The row changes before the old workflow is let go.
         const auto old = std::exchange(*same, workflow);
-        workflows_->Replace(index, workflow.get());
+        workflows_->Replace(index, KeptByTheList(workflow));
     } else {
         workflowItems_.push_back(workflow);
-        workflows_->Append(workflow.get());
+        workflows_->Append(KeptByTheList(workflow));
     }
     const SavedWorkflowList all = workflowItems_;
     co_await Store().SaveWorkflowsAsync(all);
