@@ -275,13 +275,14 @@ Item {
         // ---- settings column ----
         ScrollView {
             objectName: "settingsColumn"
-            Layout.preferredWidth: 420
+            Layout.preferredWidth: 434
             Layout.fillHeight: true
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             ColumnLayout {
-                width: parent.width
+                // Room on the right for the scroll bar, which would otherwise cover the cards' edge.
+                width: parent.width - 14
                 spacing: 16
 
                 Card {
@@ -715,6 +716,7 @@ Item {
                                 onTextEdited: view.vm.watchFolder = text
                             }
                             Button {
+                                objectName: "chooseWatchFolderButton"
                                 VStyle.classes: ["secondary"]
                                 enabled: view.vm.isNotWatching
                                 text: qsTrId("pdf.batch.choose")
