@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/batch/pdf_batch_job.h"
 #include "common/byte_stream.h"
 #include "common/guid.h"
@@ -32,6 +33,9 @@
 
 namespace {
 
+using vantle::bench::Milliseconds;
+using vantle::bench::Program;
+
 using namespace vantle;
 using namespace vantle::pdfvantle;
 using pdfengine::PdfWorkerClient;
@@ -39,14 +43,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Files = 100;
-
-fs::path Program() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "folvary";
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 struct Fixture {
     PrivateTempFolder folder{"batch-bench"};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/process.h"
 #include "engine/pdf_document.h"
 #include "engine/worker/pdf_pipe_streams.h"
@@ -19,6 +20,9 @@
 #include "engine/worker/pdf_worker_wire.h"
 
 namespace {
+
+using vantle::bench::Milliseconds;
+using vantle::bench::Program;
 
 using namespace vantle;
 using namespace vantle::pdfengine;
@@ -29,11 +33,6 @@ constexpr double kDpi = 150;
 
 fs::path Manual() {
     return fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf";
-}
-
-// The program sits beside the benchmark executables.
-fs::path Program() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "folvary";
 }
 
 class Worker {
@@ -90,10 +89,6 @@ private:
     PdfWireWriter writer_;
     PdfWireReader reader_;
 };
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 template <typename Direct, typename Remote>
 void Compare(benchmark::State& state, Direct&& direct, Remote&& remote) {

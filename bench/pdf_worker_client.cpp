@@ -5,6 +5,7 @@
 // done both ways back to back, alternating which goes first, so a busy machine slows both alike. Counters:
 // the per-page time each way (ms) and the client's throughput as a share of the direct calls ("of_direct";
 // the aim is at least 0.8 for rendering and 0.9 for text).
+#include "bench_support.h"
 #include "engine/worker/pdf_worker_client.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,9 @@
 
 namespace {
 
+using vantle::bench::Milliseconds;
+using vantle::bench::Program;
+
 using namespace vantle;
 using namespace vantle::pdfengine;
 namespace fs = std::filesystem;
@@ -29,15 +33,6 @@ constexpr double kDpi = 150;
 
 fs::path Manual() {
     return fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf";
-}
-
-// The program sits beside the benchmark executables.
-fs::path Program() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "folvary";
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
 }
 
 template <typename Direct, typename Remote>

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/pdf_module.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
@@ -30,6 +31,10 @@
 
 namespace {
 
+using vantle::bench::ManualPages;
+using vantle::bench::Milliseconds;
+using vantle::bench::Program;
+
 using namespace vantle;
 using namespace vantle::pdfvantle;
 using pdfengine::PdfWorkerClient;
@@ -37,29 +42,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Pages = 200;
-
-fs::path Program() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "folvary";
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-fs::path ManyPages(const fs::path& folder) {
-    const fs::path manual =
-        fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf";
-    std::vector<std::string> arguments{"qpdf", "--empty", "--pages"};
-    for (int left = Pages; left > 0; left -= 15) {
-        arguments.push_back(manual.string());
-        arguments.push_back(left >= 15 ? "1-z" : "1-" + std::to_string(left));
-    }
-    const fs::path output = folder / "pages.pdf";
-    arguments.insert(arguments.end(), {"--", output.string()});
-    const ProcessResult result = RunProcess({arguments});
-    if (!result.Succeeded()) throw std::runtime_error("qpdf failed: " + result.standardError);
-    return output;
-}
 
 pdfengine::PdfEditList Mark(int page) {
     auto mark = std::make_shared<pdfengine::PdfMark>();
@@ -74,7 +56,7 @@ pdfengine::PdfEditList Mark(int page) {
 
 void Change(benchmark::State& state) {
     PrivateTempFolder folder("reader-changes-bench");
-    const fs::path file = ManyPages(folder.Path());
+    const fs::path file = ManualPages(folder.Path(), Pages, "pages.pdf");
     auto context = VantleContext::Create(std::make_shared<PdfModule>(), (folder.Path() / "data").string());
     auto client = PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(Program().string()));
     {

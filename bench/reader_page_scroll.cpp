@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_clock.h"
+#include "bench_support.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/virtual_page_stack.h"
 #include "app/worker/pdf_worker_async.h"
@@ -45,6 +47,9 @@ Q_IMPORT_QML_PLUGIN(Vantle_PdfVantlePlugin)
 
 namespace {
 
+using vantle::bench::FrameClock;
+using vantle::bench::ManualPages;
+
 using namespace vantle;
 using namespace vantle::pdfvantle;
 namespace fs = std::filesystem;
@@ -52,20 +57,6 @@ namespace fs = std::filesystem;
 constexpr int Pages = 1000;
 constexpr int Steps = 400;
 constexpr double Notch = 120;
-
-fs::path ThousandPages(const fs::path& folder) {
-    const fs::path manual = fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf";
-    std::vector<std::string> arguments{"qpdf", "--empty", "--pages"};
-    for (int left = Pages; left > 0; left -= 15) {
-        arguments.push_back(manual.string());
-        arguments.push_back(left >= 15 ? "1-z" : "1-" + std::to_string(left));
-    }
-    const fs::path output = folder / "thousand.pdf";
-    arguments.insert(arguments.end(), {"--", output.string()});
-    const ProcessResult result = RunProcess({arguments});
-    if (!result.Succeeded()) throw std::runtime_error("qpdf failed: " + result.standardError);
-    return output;
-}
 
 // The page list as the reader page declares it, without the rest of the page.
 const char* const PageListQml = R"(
@@ -122,37 +113,6 @@ Window {
 )";
 }
 
-class FrameClock {
-public:
-    explicit FrameClock(QQuickWindow* window) : window_(window) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            swapped_ = true;
-            if (loop_.isRunning()) loop_.quit();
-        });
-    }
-    template <typename Change>
-    double Measure(Change&& change) {
-        swapped_ = false;
-        QElapsedTimer timer;
-        timer.start();
-        change();
-        window_->update();
-        if (!swapped_) {
-            QTimer limit;
-            limit.setSingleShot(true);
-            QObject::connect(&limit, &QTimer::timeout, &loop_, &QEventLoop::quit);
-            limit.start(10'000);
-            loop_.exec();
-        }
-        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    }
-
-private:
-    QQuickWindow* window_;
-    QEventLoop loop_;
-    bool swapped_ = false;
-};
-
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
@@ -178,7 +138,7 @@ std::vector<double> Scroll(QQmlEngine& engine, const QByteArray& qml, PdfTabView
         stack->SetTab(tab);
     }
     auto* scroller = window->findChild<QQuickItem*>(QStringLiteral("scroller"));
-    FrameClock clock(window);
+    FrameClock clock(window, 10'000);
     for (int i = 0; i < 5; ++i) clock.Measure([] { QCoreApplication::processEvents(); });
     std::vector<double> steps;
     for (int i = 1; i <= Steps; ++i) {
@@ -206,7 +166,7 @@ int main(int argc, char** argv) {
     PrepareQmlEngine(engine);
 
     PrivateTempFolder folder("page-scroll-bench");
-    const fs::path file = ThousandPages(folder.Path());
+    const fs::path file = ManualPages(folder.Path(), Pages, "thousand.pdf");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "folvary";
     auto client = pdfengine::PdfWorkerClient::Create(pdfengine::PdfWorkerClient::ProcessStarter(program.string()));
     auto document = WaitFor(OpenAsync(client, file.string(), std::nullopt));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/private_temp_folder.h"
@@ -30,6 +31,10 @@
 #include "core/async.h"
 
 namespace {
+
+using vantle::bench::ManualPages;
+using vantle::bench::Milliseconds;
+using vantle::bench::Program;
 
 using namespace vantle;
 using namespace vantle::pdfvantle;
@@ -41,31 +46,9 @@ constexpr int Pages = 1000;
 constexpr int SelectedPages = 100;
 const char* const Query = "pattern";
 
-fs::path Program() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "folvary";
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-fs::path ThousandPages(const fs::path& folder) {
-    const fs::path manual = fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf";
-    std::vector<std::string> arguments{"qpdf", "--empty", "--pages"};
-    for (int left = Pages; left > 0; left -= 15) {
-        arguments.push_back(manual.string());
-        arguments.push_back(left >= 15 ? "1-z" : "1-" + std::to_string(left));
-    }
-    const fs::path output = folder / "thousand.pdf";
-    arguments.insert(arguments.end(), {"--", output.string()});
-    const ProcessResult result = RunProcess({arguments});
-    if (!result.Succeeded()) throw std::runtime_error("qpdf failed: " + result.standardError);
-    return output;
-}
-
 struct Fixture {
     PrivateTempFolder folder{"reader-search-bench"};
-    fs::path file = ThousandPages(folder.Path());
+    fs::path file = ManualPages(folder.Path(), Pages, "thousand.pdf");
     std::shared_ptr<PdfWorkerClient> client =
         PdfWorkerClient::Create(PdfWorkerClient::ProcessStarter(Program().string()));
 

@@ -22,9 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/process.h"
 
 namespace {
+
+using vantle::bench::Median;
 
 namespace fs = std::filesystem;
 
@@ -50,13 +53,6 @@ std::vector<std::pair<std::string, double>> ParseTimeline(const std::string& log
         marks.emplace_back(part.substr(0, space), std::stod(part.substr(space + 1, ms - space - 1)));
     }
     return marks;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string LoadAverage() {

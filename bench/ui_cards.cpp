@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_clock.h"
+#include "bench_support.h"
 #include "common/process.h"
 #include "core/settings/app_settings.h"
 #include "ui/themes/qml_engine.h"
@@ -42,6 +44,9 @@
 Q_IMPORT_QML_PLUGIN(Vantle_ThemePlugin)
 
 namespace {
+
+using vantle::bench::FrameClock;
+using vantle::bench::Median;
 
 constexpr int kCards = 2000;
 
@@ -145,46 +150,6 @@ Window {
     return plain ? rectangle : vbox;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Times frames: each measurement starts before a change and ends with the swap of the next frame.
-class FrameClock {
-public:
-    explicit FrameClock(QQuickWindow* window) : window_(window) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            swapped_ = true;
-            if (loop_.isRunning()) loop_.quit();
-        });
-    }
-
-    template <typename Change>
-    double Measure(Change&& change) {
-        swapped_ = false;
-        QElapsedTimer timer;
-        timer.start();
-        change();
-        window_->update();
-        if (!swapped_) {
-            QTimer limit;
-            limit.setSingleShot(true);
-            QObject::connect(&limit, &QTimer::timeout, &loop_, &QEventLoop::quit);
-            limit.start(600'000);
-            loop_.exec();
-        }
-        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    }
-
-private:
-    QQuickWindow* window_;
-    QEventLoop loop_;
-    bool swapped_ = false;
-};
-
 void Report(const char* phase, const std::vector<double>& frames) {
     std::printf("    %-8s frames %3zu  median %9.2f ms  slowest %9.2f ms\n", phase, frames.size(),
                 Median(frames), frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()));
@@ -215,7 +180,7 @@ int RunScene(const std::string& scene) {
         std::fprintf(stderr, "bench_ui_cards: %s\n", qPrintable(component.errorString()));
         return 1;
     }
-    FrameClock clock(window);
+    FrameClock clock(window, 600'000);
     clock.Measure([] {});
     for (int i = 0; i < 3; ++i) clock.Measure([] { QCoreApplication::processEvents(); });
     Report("create", {static_cast<double>(created.nsecsElapsed()) / 1e6});

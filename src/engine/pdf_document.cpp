@@ -98,13 +98,16 @@ DocumentHandle PdfDocument::State::Handle() const {
 
 PageHandle PdfDocument::State::LoadPage(std::int32_t pageIndex) {
     const DocumentHandle document = Handle();
-    if (pageIndex < 0 || pageIndex >= CountPages(document)) ThrowPageNotFound(pageIndex);
+    // The claimed count is enough for the check; the reachable count is asked only when a page fails, so
+    // loading a page (every render and text read) costs no extra lookup.
+    if (pageIndex < 0 || pageIndex >= Pdfium::FPDF_GetPageCount(document)) ThrowPageNotFound(pageIndex);
     PageHandle page = Pdfium::FPDF_LoadPage(document, pageIndex);
+    if (page != nullptr) return page;
+    if (pageIndex >= CountPages(document)) ThrowPageNotFound(pageIndex);
     // The library does not record why a page failed to load: its last error still holds whatever an earlier
     // document load on this thread left there, so it is not consulted. A page that cannot be loaded is
     // reported as such, never as an empty page.
-    if (page == nullptr) throw ToException(static_cast<std::int32_t>(ErrPage));
-    return page;
+    throw ToException(static_cast<std::int32_t>(ErrPage));
 }
 
 std::string PdfDocument::State::Meta(const char* tag) {

@@ -91,8 +91,10 @@ bool WaitUntil(Condition condition) {
     return true;
 }
 
+// Only mapped windows count: under load a search has been seen to list several unmapped windows under the main
+// window's title besides the one on screen.
 std::vector<std::string> Windows(const char* title) {
-    const ToolResult found = RunTool({"xdotool", "search", "--name", title});
+    const ToolResult found = RunTool({"xdotool", "search", "--onlyvisible", "--name", title});
     std::vector<std::string> ids;
     std::istringstream lines(found.output);
     for (std::string id; std::getline(lines, id);)

@@ -98,7 +98,9 @@ TEST(ReaderPageRules, GiveEachElementItsLook) {
     for (const Case& c : cases) {
         const std::optional<StyleValue> value = Resolved(*c.element, c.property);
         EXPECT_EQ(value.has_value(), c.expected.has_value()) << c.what << ": " << c.property;
-        if (value && c.expected) EXPECT_EQ(*value, *c.expected) << c.what << ": " << c.property;
+        if (value && c.expected) {
+            EXPECT_EQ(*value, *c.expected) << c.what << ": " << c.property;
+        }
     }
 }
 

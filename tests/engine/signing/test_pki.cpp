@@ -353,6 +353,16 @@ OcspResponderProcess::OcspResponderProcess(const TestPki& pki, const Options& op
     EXPECT_GT(port_, 0) << "the responder did not start: " << said;
 }
 
+OcspResponderProcess::~OcspResponderProcess() {
+    // faketime runs openssl as a child of its own: killing faketime alone would leave the responder listening
+    // long after the test.
+    if (process_ && process_->Pid() > 0) {
+        ProcessOptions children;
+        children.arguments = {"pkill", "-KILL", "-P", std::to_string(process_->Pid())};
+        RunProcess(children);
+    }
+}
+
 std::string OcspResponderProcess::Url() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }

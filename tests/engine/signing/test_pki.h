@@ -84,6 +84,7 @@ public:
         int Port = 0;  // 0: one the system picks
     };
     OcspResponderProcess(const TestPki& pki, const Options& options);
+    ~OcspResponderProcess();
     int Port() const { return port_; }
     std::string Url() const;
     // The responder's answer to a DER request, fetched by "openssl ocsp -url" as the client.
