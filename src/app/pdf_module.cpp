@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/batch/batch_page.h"
 #include "app/batch/pdf_batch_job.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/welcome/welcome_page_view_model.h"
@@ -69,6 +70,8 @@ std::vector<std::unique_ptr<PageViewModel>> PdfModule::CreatePages(VantleContext
     std::vector<std::unique_ptr<PageViewModel>> pages;
     pages.push_back(std::move(welcome));
     pages.push_back(std::move(reader));
+    // The organizer and compare pages, when they join, stand on either side of the batch page.
+    pages.push_back(std::make_unique<BatchPageViewModel>(&context));
     for (auto& page : pages) page->SetNavigationGroupKey(QStringLiteral("nav.workspace"));
     return pages;
 }
@@ -78,6 +81,8 @@ void PdfModule::RegisterViews(ViewRegistry& views) {
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml")));
     views.Register<ReaderPageViewModel>(
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
+    views.Register<BatchPageViewModel>(
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/batch/BatchPageView.qml")));
 }
 
 // ---- Shell commands ----

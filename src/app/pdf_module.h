@@ -33,7 +33,7 @@ public:
     std::vector<Migration> Migrations() const override { return {}; }
     // The batch job handler, with its own worker client made from the worker starter of this moment.
     std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override;
-    // The welcome page and the reader, in the "nav.workspace" group, over one worker client made with the
+    // The welcome page, the reader and the batch page, in the "nav.workspace" group, over one worker client made with the
     // current WorkerStarter.
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override;
     void RegisterViews(ViewRegistry& views) override;

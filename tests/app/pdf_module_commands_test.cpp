@@ -59,11 +59,14 @@ TEST_F(PdfModuleCommandsTest, CommandsNeedThePagesFirst) {
     }
 }
 
-TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageAndTheReaderWithTheirViews) {
+TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderAndTheBatchPageWithTheirViews) {
     StartShell();
-    ASSERT_EQ(shell_->Pages()->Count(), 2);
+    ASSERT_EQ(shell_->Pages()->Count(), 3);
     auto* welcome = shell_->Pages()->At<PageViewModel>(0);
     auto* reader = shell_->Pages()->At<PageViewModel>(1);
+    auto* batch = shell_->Pages()->At<PageViewModel>(2);
+    EXPECT_EQ(batch->Id(), QStringLiteral("pdf-batch"));
+    EXPECT_EQ(batch->NavigationGroupKey(), QStringLiteral("nav.workspace"));
     EXPECT_EQ(welcome->Id(), QStringLiteral("welcome"));
     EXPECT_EQ(reader->Id(), QStringLiteral("reader"));
     EXPECT_EQ(welcome, module_->Welcome());
@@ -76,6 +79,8 @@ TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageAndTheReaderWithTheirView
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml"));
     EXPECT_EQ(views.viewFor(reader).toString(),
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml"));
+    EXPECT_EQ(views.viewFor(batch).toString(),
+              QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/batch/BatchPageView.qml"));
 }
 
 TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReadersCommands) {

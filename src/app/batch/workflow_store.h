@@ -26,7 +26,7 @@ public:
     explicit SavedWorkflow(QObject* parent = nullptr) : QObject(parent) {}
 
     // What a list shows for it.
-    QString toString() const { return QString::fromStdString(Name.value_or(std::string())); }
+    Q_INVOKABLE QString toString() const { return QString::fromStdString(Name.value_or(std::string())); }
 
     // A member read as JSON null stays absent (written back as null).
     std::optional<std::string> Name = std::string();
