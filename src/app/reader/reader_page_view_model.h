@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -627,6 +628,9 @@ private:
     QCoro::Task<bool> ChangePagesAsync(PdfTabViewModel* tab, PagePlan plan,
                                        std::vector<std::shared_ptr<RemotePdfDocument>> extra = {});
     void Warn(const QString& title, const QString& message) const;
+    // Asks the open picker for files and hands a non-empty choice on.
+    QCoro::Task<> WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
+                                       std::function<QCoro::Task<bool>(QStringList)> then);
     // A failure a change, a save or a page writer reports and survives (engine, worker, file access and other
     // input/output failures); anything else passes on to the caller.
     static bool IsWriteFailure(const std::exception_ptr& failure);

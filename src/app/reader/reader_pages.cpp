@@ -275,44 +275,38 @@ QCoro::Task<bool> ReaderPageViewModel::InterleaveWithAsync(QString path) {
                                         std::move(*sources));
 }
 
-QCoro::Task<> ReaderPageViewModel::InsertFromFile() {
+QCoro::Task<> ReaderPageViewModel::WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
+                                                         std::function<QCoro::Task<bool>(QStringList)> then) {
     QPointer<ReaderPageViewModel> self(this);
-    const QStringList files =
-        co_await context_->Dialogs().OpenFilesAsync(Text("pdf.pages.insertFile.title"), false, PdfFilters());
+    const QStringList files = co_await context_->Dialogs().OpenFilesAsync(title, many, filters);
     if (!self || files.isEmpty()) co_return;
-    co_await InsertFilesAsync(files, false);
+    co_await then(files);
+}
+
+QCoro::Task<> ReaderPageViewModel::InsertFromFile() {
+    return WithPickedFilesAsync(Text("pdf.pages.insertFile.title"), false, PdfFilters(),
+                                [this](QStringList files) { return InsertFilesAsync(std::move(files), false); });
 }
 
 QCoro::Task<> ReaderPageViewModel::CombineFiles() {
-    QPointer<ReaderPageViewModel> self(this);
-    const QStringList files =
-        co_await context_->Dialogs().OpenFilesAsync(Text("pdf.pages.combine.title"), true, PdfFilters());
-    if (!self || files.isEmpty()) co_return;
-    co_await InsertFilesAsync(files, true);
+    return WithPickedFilesAsync(Text("pdf.pages.combine.title"), true, PdfFilters(),
+                                [this](QStringList files) { return InsertFilesAsync(std::move(files), true); });
 }
 
 QCoro::Task<> ReaderPageViewModel::InsertImages() {
-    QPointer<ReaderPageViewModel> self(this);
-    const QStringList files =
-        co_await context_->Dialogs().OpenFilesAsync(Text("pdf.pages.insertImage.title"), true, ImageFilters());
-    if (!self || files.isEmpty()) co_return;
-    co_await InsertImagesAsync(files);
+    return WithPickedFilesAsync(Text("pdf.pages.insertImage.title"), true, ImageFilters(),
+                                [this](QStringList files) { return InsertImagesAsync(std::move(files)); });
 }
 
 QCoro::Task<> ReaderPageViewModel::ReplacePages() {
-    QPointer<ReaderPageViewModel> self(this);
-    const QStringList files =
-        co_await context_->Dialogs().OpenFilesAsync(Text("pdf.pages.replace.title"), false, PdfFilters());
-    if (!self || files.isEmpty()) co_return;
-    co_await ReplacePagesWithAsync(files.front(), std::nullopt);
+    return WithPickedFilesAsync(Text("pdf.pages.replace.title"), false, PdfFilters(), [this](QStringList files) {
+        return ReplacePagesWithAsync(files.front(), std::nullopt);
+    });
 }
 
 QCoro::Task<> ReaderPageViewModel::Interleave() {
-    QPointer<ReaderPageViewModel> self(this);
-    const QStringList files =
-        co_await context_->Dialogs().OpenFilesAsync(Text("pdf.org.interleave.title"), false, PdfFilters());
-    if (!self || files.isEmpty()) co_return;
-    co_await InterleaveWithAsync(files.front());
+    return WithPickedFilesAsync(Text("pdf.org.interleave.title"), false, PdfFilters(),
+                                [this](QStringList files) { return InterleaveWithAsync(files.front()); });
 }
 
 }  // namespace vantle::pdfvantle
