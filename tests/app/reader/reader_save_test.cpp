@@ -120,6 +120,15 @@ TEST_F(ReaderSaveTest, ANewDocumentSuggestsItsBareNameAndAFailedWriteKeepsTheTab
     EXPECT_TRUE(reader->SelectedDocument()->IsModified());
     EXPECT_TRUE(reader->CanUndo());
     EXPECT_FALSE(reader->IsBusy());
+
+    // The tab menu's Save as selects its tab and saves that one.
+    PdfTabViewModel* draft = reader->SelectedDocument();
+    ASSERT_NE(Open(*reader, Manual("other.pdf")), nullptr);
+    dialogs_->fileToSave = Q(dir_ / "draft-edited.pdf");
+    WaitFor(reader->SaveTabAs(draft));
+    EXPECT_EQ(dialogs_->lastSuggestedName, "draft-edited.pdf");
+    EXPECT_EQ(reader->SelectedDocument()->Path(), Q(dir_ / "draft-edited.pdf"));
+    EXPECT_EQ(reader->Tab(0), reader->SelectedDocument());
     EndReader(reader);
 }
 
