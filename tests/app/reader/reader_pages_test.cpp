@@ -13,6 +13,7 @@
 #include "engine/page_checks.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "ui/shell/command.h"
 #include "ui/shell/ui_text.h"
 
 namespace vantle::pdfvantle::testing {
@@ -275,6 +276,72 @@ TEST_F(ReaderPagesTest, AProtectedFileIsOpenedWithPromptsOrNotAtAll) {
     dialogs_->passwords = {QStringLiteral("secret")};
     ASSERT_TRUE(WaitFor(reader->InsertFilesAsync({Q(locked)}, true)));
     EXPECT_EQ(reader->SelectedDocument()->PageCount(), 17);
+    EndReader(reader);
+}
+
+TEST_F(ReaderPagesTest, EachPageCommandRunsItsOperation) {
+    auto reader = StartReader();
+    const fs::path file = Pages("five.pdf", 5);
+    const std::vector<std::string> original = Texts(file);
+    ASSERT_NE(Open(*reader, file), nullptr);
+    const auto run = [&](Command* command) {
+        ASSERT_NE(command, nullptr);
+        if (auto* async = qobject_cast<AsyncCommand*>(command)) {
+            WaitFor(async->ExecuteAsync({}));
+        } else {
+            command->Execute({});
+        }
+    };
+    const auto pages = [&] { return reader->SelectedDocument()->PageCount(); };
+
+    reader->SetSelectedPages({0});
+    run(reader->RotatePagesRightCommand());
+    EXPECT_EQ(PdfinfoBoxes(Working(*reader), 1).Rotate, 90);
+    run(reader->RotatePagesLeftCommand());
+    EXPECT_EQ(PdfinfoBoxes(Working(*reader), 1).Rotate, 0);
+    run(reader->MovePagesDownCommand());
+    run(reader->MovePagesDownCommand());
+    EXPECT_EQ(Order(Working(*reader), original), (std::vector<int>{1, 2, 0, 3, 4}));
+    run(reader->MovePagesUpCommand());
+    EXPECT_EQ(Order(Working(*reader), original), (std::vector<int>{1, 0, 2, 3, 4}));
+    run(reader->DuplicatePagesCommand());
+    EXPECT_EQ(pages(), 6);
+    run(reader->InsertBlankPageCommand());
+    EXPECT_EQ(pages(), 7);
+    run(reader->DeletePagesCommand());
+    EXPECT_EQ(pages(), 6);
+    run(reader->SelectAllPagesCommand());
+    EXPECT_EQ(reader->SelectedPages().size(), 6);
+    run(reader->ReversePagesCommand());
+    EXPECT_EQ(Order(Working(*reader), original), (std::vector<int>{4, 3, 2, 0, 0, 1}));
+
+    // The pickers' commands.
+    dialogs_->filesToOpen = {Q(Pages("two.pdf", 2))};
+    run(reader->InsertFromFileCommand());
+    EXPECT_EQ(pages(), 8);
+    run(reader->CombineFilesCommand());
+    EXPECT_EQ(pages(), 10);
+    reader->SetInterleaveReverse(false);
+    run(reader->InterleaveCommand());
+    EXPECT_EQ(pages(), 12);
+    dialogs_->pageAnswer = QStringLiteral("1-2");
+    reader->SetSelectedPages({0});
+    run(reader->ReplacePagesCommand());
+    EXPECT_EQ(pages(), 13);
+    dialogs_->filesToOpen = {};
+    run(reader->InsertImagesCommand());
+    EXPECT_EQ(pages(), 13);
+    EXPECT_EQ(dialogs_->lastTitle, Text("pdf.pages.insertImage.title"));
+    const fs::path parts = dir_ / "parts";
+    fs::create_directories(parts);
+    dialogs_->folderToChoose = Q(parts);
+    reader->SetSplitSize(10);
+    run(reader->SplitCommand());
+    EXPECT_TRUE(fs::exists(parts / "five-part2.pdf"));
+    dialogs_->fileToSave = Q(dir_ / "extract.pdf");
+    run(reader->ExtractPagesCommand());
+    EXPECT_TRUE(fs::exists(dir_ / "extract.pdf"));
+    dialogs_->choices = {DialogChoice::Secondary};
     EndReader(reader);
 }
 
