@@ -628,6 +628,9 @@ private:
     QCoro::Task<bool> ChangePagesAsync(PdfTabViewModel* tab, PagePlan plan,
                                        std::vector<std::shared_ptr<RemotePdfDocument>> extra = {});
     void Warn(const QString& title, const QString& message) const;
+    // The one other file of a replacement or an interleaving, opened with the prompts; null when it did not
+    // open, a prompt was cancelled or the tab left meanwhile (it is closed again then).
+    QCoro::Task<std::shared_ptr<RemotePdfDocument>> OpenOtherAsync(QString path, QPointer<PdfTabViewModel> tab);
     // Asks the open picker for files and hands a non-empty choice on.
     QCoro::Task<> WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
                                        std::function<QCoro::Task<bool>(QStringList)> then);

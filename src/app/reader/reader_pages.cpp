@@ -228,19 +228,28 @@ QCoro::Task<bool> ReaderPageViewModel::InsertImagesAsync(QStringList images) {
     co_return false;
 }
 
+QCoro::Task<std::shared_ptr<RemotePdfDocument>> ReaderPageViewModel::OpenOtherAsync(QString path,
+                                                                                    QPointer<PdfTabViewModel> tab) {
+    QPointer<ReaderPageViewModel> self(this);
+    QStringList paths{path};
+    std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>> sources = co_await OpenSourcesAsync(paths);
+    if (!self || !sources) co_return std::shared_ptr<RemotePdfDocument>();
+    if (sources->size() != 1 || !tab) {
+        co_await CloseAllAsync(std::move(*sources));
+        co_return std::shared_ptr<RemotePdfDocument>();
+    }
+    co_return sources->front();
+}
+
 QCoro::Task<bool> ReaderPageViewModel::ReplacePagesWithAsync(QString path, std::optional<QString> range) {
     QPointer<PdfTabViewModel> tab = selectedDocument_;
     if (!tab) co_return false;
     QPointer<ReaderPageViewModel> self(this);
-    QStringList paths{path};
-    std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>> sources = co_await OpenSourcesAsync(paths);
-    if (!self || !sources) co_return false;
-    if (sources->size() != 1 || !tab) {
-        co_await CloseAllAsync(std::move(*sources));
-        co_return false;
-    }
+    std::shared_ptr<RemotePdfDocument> other = co_await OpenOtherAsync(path, tab);
+    if (!self || !other) co_return false;
+    std::vector<std::shared_ptr<RemotePdfDocument>> sources{other};
     const QList<int> targets = TargetPages(*tab);
-    const int m = sources->front()->PageCount();
+    const int m = other->PageCount();
     if (!range) {
         range = co_await context_->Dialogs().PromptAsync(
             Text("pdf.pages.replace.title"),
@@ -252,10 +261,10 @@ QCoro::Task<bool> ReaderPageViewModel::ReplacePagesWithAsync(QString path, std::
     std::vector<std::int32_t> chosen;
     if (range && tab && PdfPageRange::TryParse(range->toStdString(), m, chosen)) {
         co_return co_await ChangePagesAsync(tab, PagePlans::Replace(tab->PageCount(), targets, chosen),
-                                            std::move(*sources));
+                                            std::move(sources));
     }
     if (range) Warn(Text("pdf.edit.failed"), Format("pdf.edit.rangeInvalid", m));
-    co_await CloseAllAsync(std::move(*sources));
+    co_await CloseAllAsync(std::move(sources));
     co_return false;
 }
 
@@ -263,16 +272,12 @@ QCoro::Task<bool> ReaderPageViewModel::InterleaveWithAsync(QString path) {
     QPointer<PdfTabViewModel> tab = selectedDocument_;
     if (!tab) co_return false;
     QPointer<ReaderPageViewModel> self(this);
-    QStringList paths{path};
-    std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>> sources = co_await OpenSourcesAsync(paths);
-    if (!self || !sources) co_return false;
-    if (sources->size() != 1 || !tab) {
-        co_await CloseAllAsync(std::move(*sources));
-        co_return false;
-    }
-    const int m = sources->front()->PageCount();
+    std::shared_ptr<RemotePdfDocument> other = co_await OpenOtherAsync(path, tab);
+    if (!self || !other) co_return false;
+    std::vector<std::shared_ptr<RemotePdfDocument>> sources{other};
+    const int m = other->PageCount();
     co_return co_await ChangePagesAsync(tab, PagePlans::Interleave(tab->PageCount(), m, interleaveReverse_),
-                                        std::move(*sources));
+                                        std::move(sources));
 }
 
 QCoro::Task<> ReaderPageViewModel::WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
