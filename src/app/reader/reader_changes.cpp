@@ -30,9 +30,12 @@ std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
-// What a change survives and tells the user about: the engine's and the worker's failures, a refused file
-// access and any other input/output failure (a full disk, a temp folder that cannot be written).
-bool IsChangeFailure(const std::exception_ptr& failure) {
+}  // namespace
+
+// What a change, a save or a page writer survives and tells the user about: the engine's and the worker's
+// failures, a refused file access and any other input/output failure (a full disk, a folder that cannot be
+// written).
+bool ReaderPageViewModel::IsWriteFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const PdfException&) {
@@ -47,6 +50,8 @@ bool IsChangeFailure(const std::exception_ptr& failure) {
         return false;
     }
 }
+
+namespace {
 
 // What a step tells the user about: it opens a file and nothing else, so only the engine and the worker fail
 // it in the ordinary way.
@@ -155,11 +160,14 @@ void ReaderPageViewModel::RaiseEditState() {
 }
 
 void ReaderPageViewModel::NotifyEditFailed(const std::exception_ptr& failure) {
+    NotifyFailure(Text("pdf.edit.failed"), failure);
+}
+
+void ReaderPageViewModel::NotifyFailure(const QString& title, const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        Notify(static_cast<int>(NotificationSeverity::Error), Text("pdf.edit.failed"),
-               QString::fromUtf8(e.what()));
+        Notify(static_cast<int>(NotificationSeverity::Error), title, QString::fromUtf8(e.what()));
     }
 }
 
@@ -228,7 +236,7 @@ QCoro::Task<bool> ReaderPageViewModel::ChangeAsync(PdfTabViewModel* tab, std::ve
     if (!self) co_return false;
     SetIsBusy(false);
     if (failure) {
-        if (!IsChangeFailure(failure)) std::rethrow_exception(failure);
+        if (!IsWriteFailure(failure)) std::rethrow_exception(failure);
         NotifyEditFailed(failure);
     }
     co_return pushed;

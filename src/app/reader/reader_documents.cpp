@@ -206,11 +206,6 @@ void ReaderPageViewModel::RememberRecent(const QString& path, bool interactive) 
 
 // ---- Closing and the tab menu ----
 
-QCoro::Task<bool> ReaderPageViewModel::ConfirmCloseAsync(PdfTabViewModel* tab) {
-    (void)tab;
-    co_return true;
-}
-
 void ReaderPageViewModel::RemoveTab(PdfTabViewModel* tab) {
     const int index = documents_->IndexOf(tab);
     if (index < 0) return;
@@ -227,11 +222,19 @@ QCoro::Task<> ReaderPageViewModel::Close(PdfTabViewModel* tab) {
     if (tab == nullptr || isBusy_ || !documents_->Contains(tab)) co_return;
     QPointer<ReaderPageViewModel> self(this);
     QPointer<PdfTabViewModel> guarded(tab);
+    // A record under this address is of a tab gone before: only a save during this question counts.
+    const PdfTabViewModel* key = tab;
+    savedAs_.erase(key);
     if (!co_await ConfirmCloseAsync(tab)) co_return;
     if (!self) co_return;
-    // A save may have put a new tab in this one's place: the selected tab is the one to close then.
-    if (!guarded || !documents_->Contains(guarded)) guarded = selectedDocument_;
-    if (!guarded) co_return;
+    // "Save as…" put a tab of the saved file in this one's place: that tab is the one to close. A tab that
+    // left otherwise (moved to a window of its own meanwhile) leaves nothing here to close.
+    if (!guarded || !documents_->Contains(guarded)) {
+        const auto saved = savedAs_.find(key);
+        guarded = saved != savedAs_.end() ? saved->second : nullptr;
+        savedAs_.erase(key);
+        if (!guarded || !documents_->Contains(guarded)) co_return;
+    }
     tab = guarded;
     RemoveTab(tab);
     std::shared_ptr<EditHistory> history = tab->History();

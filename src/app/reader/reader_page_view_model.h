@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,8 +32,10 @@
 
 #include "app/reader/mark_style.h"
 #include "app/reader/mark_tool.h"
+#include "app/organizer/split_mode.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/pdf_version_history.h"
+#include "app/reader/reader_page_plans.h"
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
 #include "engine/pdf_page_edit.h"
@@ -143,6 +146,32 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool isTextBoxSelected READ IsTextBoxSelected NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isSizedTextBoxSelected READ IsSizedTextBoxSelected NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedMarkChanged)
+    Q_PROPERTY(vantle::Command* rotatePagesRightCommand READ RotatePagesRightCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* rotatePagesLeftCommand READ RotatePagesLeftCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* deletePagesCommand READ DeletePagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* duplicatePagesCommand READ DuplicatePagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* movePagesUpCommand READ MovePagesUpCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* movePagesDownCommand READ MovePagesDownCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* reversePagesCommand READ ReversePagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* insertBlankPageCommand READ InsertBlankPageCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* selectAllPagesCommand READ SelectAllPagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* insertFromFileCommand READ InsertFromFileCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* combineFilesCommand READ CombineFilesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* insertImagesCommand READ InsertImagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* replacePagesCommand READ ReplacePagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* interleaveCommand READ InterleaveCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* extractPagesCommand READ ExtractPagesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* splitCommand READ SplitCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* saveAsCommand READ SaveAsCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* saveTabAsCommand READ SaveTabAsCommand CONSTANT)
+    // Pages, inserting, splitting
+    Q_PROPERTY(bool interleaveReverse READ InterleaveReverse WRITE SetInterleaveReverse NOTIFY interleaveReverseChanged)
+    Q_PROPERTY(int splitMode READ SplitModeIndex WRITE SetSplitModeIndex NOTIFY splitModeChanged)
+    Q_PROPERTY(bool splitEveryN READ SplitEveryN WRITE SetSplitEveryN NOTIFY splitModeChanged)
+    Q_PROPERTY(bool splitEachPage READ SplitEachPage WRITE SetSplitEachPage NOTIFY splitModeChanged)
+    Q_PROPERTY(bool splitBeforeSelected READ SplitBeforeSelected WRITE SetSplitBeforeSelected NOTIFY splitModeChanged)
+    // None (an undefined value) counts as 1.
+    Q_PROPERTY(QVariant splitSize READ SplitSizeValue WRITE SetSplitSizeValue NOTIFY splitSizeChanged)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -393,6 +422,24 @@ public:
     vantle::Command* StrikeOutCommand() { return CommandNamed("StrikeOutCommand"); }
     vantle::Command* DuplicateMarkCommand() { return CommandNamed("DuplicateMarkCommand"); }
     vantle::Command* DeleteMarkCommand() { return CommandNamed("DeleteMarkCommand"); }
+    vantle::Command* RotatePagesRightCommand() { return CommandNamed("RotatePagesRightCommand"); }
+    vantle::Command* RotatePagesLeftCommand() { return CommandNamed("RotatePagesLeftCommand"); }
+    vantle::Command* DeletePagesCommand() { return CommandNamed("DeletePagesCommand"); }
+    vantle::Command* DuplicatePagesCommand() { return CommandNamed("DuplicatePagesCommand"); }
+    vantle::Command* MovePagesUpCommand() { return CommandNamed("MovePagesUpCommand"); }
+    vantle::Command* MovePagesDownCommand() { return CommandNamed("MovePagesDownCommand"); }
+    vantle::Command* ReversePagesCommand() { return CommandNamed("ReversePagesCommand"); }
+    vantle::Command* InsertBlankPageCommand() { return CommandNamed("InsertBlankPageCommand"); }
+    vantle::Command* SelectAllPagesCommand() { return CommandNamed("SelectAllPagesCommand"); }
+    vantle::Command* InsertFromFileCommand() { return CommandNamed("InsertFromFileCommand"); }
+    vantle::Command* CombineFilesCommand() { return CommandNamed("CombineFilesCommand"); }
+    vantle::Command* InsertImagesCommand() { return CommandNamed("InsertImagesCommand"); }
+    vantle::Command* ReplacePagesCommand() { return CommandNamed("ReplacePagesCommand"); }
+    vantle::Command* InterleaveCommand() { return CommandNamed("InterleaveCommand"); }
+    vantle::Command* ExtractPagesCommand() { return CommandNamed("ExtractPagesCommand"); }
+    vantle::Command* SplitCommand() { return CommandNamed("SplitCommand"); }
+    vantle::Command* SaveAsCommand() { return CommandNamed("SaveAsCommand"); }
+    vantle::Command* SaveTabAsCommand() { return CommandNamed("SaveTabAsCommand"); }
 
     // ---- Document changes ----
     using PdfPagePlan = pdfengine::PdfPagePlan;
@@ -535,6 +582,90 @@ public:
     static std::vector<QPointF> Simplify(const std::vector<QPointF>& points, double tolerance);
     // The distance from a point to the segment between two points (to the start when they coincide).
     static double SegmentDistance(double px, double py, double x1, double y1, double x2, double y2);
+    // ---- Page operations (reader_pages.cpp) ----
+    // Each changes the selected tab's pages through the change pipeline; false without a selected tab, when
+    // nothing is to be done, when refused or after a reported failure.
+    QCoro::Task<bool> RotatePagesAsync(int quarterTurns);
+    QCoro::Task<bool> DeletePagesAsync();
+    QCoro::Task<bool> DuplicatePagesAsync();
+    QCoro::Task<bool> MovePagesAsync(int places);
+    // The thumbnails dropped before the page at index (the page count: at the end).
+    QCoro::Task<bool> MovePagesToAsync(int index);
+    QCoro::Task<bool> ReversePagesAsync();
+    QCoro::Task<bool> InsertBlankPageAsync();
+    void SelectAllPages();
+    QCoro::Task<> RotatePagesRight();
+    QCoro::Task<> RotatePagesLeft();
+    QCoro::Task<> DeletePages();
+    QCoro::Task<> DuplicatePages();
+    QCoro::Task<> MovePagesUp();
+    QCoro::Task<> MovePagesDown();
+    QCoro::Task<> ReversePages();
+    QCoro::Task<> InsertBlankPage();
+
+    // ---- Inserting, replacing, interleaving and combining (reader_pages.cpp) ----
+    bool InterleaveReverse() const { return interleaveReverse_; }
+    void SetInterleaveReverse(bool value);
+    static const QList<FileFilter>& ImageFilters();
+    // One document per path, in order, opened in the worker with password prompts; none when one failed (its
+    // failure was shown) or a prompt was cancelled, and then nothing stays open. The caller owns the documents.
+    QCoro::Task<std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>>> OpenSourcesAsync(
+        QStringList paths);
+    // All pages of the files after the last target page, or at the end.
+    QCoro::Task<bool> InsertFilesAsync(QStringList paths, bool atEnd);
+    // One page per picture after the last target page, on paper of that page's size turned to each picture.
+    QCoro::Task<bool> InsertImagesAsync(QStringList images);
+    // The target pages replaced by pages of the file; no range text asks which.
+    QCoro::Task<bool> ReplacePagesWithAsync(QString path, std::optional<QString> range);
+    QCoro::Task<bool> InterleaveWithAsync(QString path);
+    QCoro::Task<> InsertFromFile();
+    QCoro::Task<> CombineFiles();
+    QCoro::Task<> InsertImages();
+    QCoro::Task<> ReplacePages();
+    QCoro::Task<> Interleave();
+
+    // ---- Save as and closing (reader_save.cpp) ----
+    QCoro::Task<> SaveAs();
+    // Asks for the target and saves there; true when the tab was saved.
+    QCoro::Task<bool> SaveAsAsync(PdfTabViewModel* tab);
+    // Copies the tab's working copy to path, checks it and makes the tab one of the saved file with a fresh
+    // undo list. False when path is the tab's own file or the save failed (the failure was shown).
+    QCoro::Task<bool> SaveToAsync(PdfTabViewModel* tab, QString path);
+    QCoro::Task<> SaveTabAs(PdfTabViewModel* tab);
+    // The name the save picker offers: "-edited" for a changed tab, "-copy" for an unchanged one, the bare
+    // name for a document never saved.
+    static QString SuggestedSaveName(const PdfTabViewModel& tab);
+    // Asks about a modified tab's unsaved changes (Save as…, Don't save, Cancel); true lets it close.
+    QCoro::Task<bool> ConfirmCloseAsync(PdfTabViewModel* tab);
+
+    // ---- Extracting and splitting (reader_extract.cpp) ----
+    vantle::pdfvantle::SplitMode SplitMode() const { return splitMode_; }
+    void SetSplitMode(vantle::pdfvantle::SplitMode value);
+    int SplitModeIndex() const { return static_cast<int>(splitMode_); }
+    void SetSplitModeIndex(int value);
+    bool SplitEveryN() const { return splitMode_ == vantle::pdfvantle::SplitMode::EveryN; }
+    bool SplitEachPage() const { return splitMode_ == vantle::pdfvantle::SplitMode::EachPage; }
+    bool SplitBeforeSelected() const { return splitMode_ == vantle::pdfvantle::SplitMode::BeforeSelected; }
+    void SetSplitEveryN(bool on) { SetSplit(on, vantle::pdfvantle::SplitMode::EveryN); }
+    void SetSplitEachPage(bool on) { SetSplit(on, vantle::pdfvantle::SplitMode::EachPage); }
+    void SetSplitBeforeSelected(bool on) { SetSplit(on, vantle::pdfvantle::SplitMode::BeforeSelected); }
+    // Selects the rule when on; off changes nothing (a radio button's binding).
+    void SetSplit(bool on, vantle::pdfvantle::SplitMode mode);
+    std::optional<double> SplitSize() const { return splitSize_; }
+    void SetSplitSize(std::optional<double> value);
+    QVariant SplitSizeValue() const { return splitSize_ ? QVariant(*splitSize_) : QVariant(); }
+    void SetSplitSizeValue(const QVariant& value);
+    QCoro::Task<> ExtractPages();
+    QCoro::Task<> Split();
+    // The parts of the tab by the split settings, as lists of pages.
+    std::vector<QList<int>> SplitGroups(const PdfTabViewModel& tab) const;
+    // Writes the parts into the folder as "name-partN.pdf", never over an existing file; the paths written,
+    // which stop at the first part that failed.
+    QCoro::Task<QStringList> SplitToAsync(PdfTabViewModel* tab, QString folder);
+    // Composes the pages of the tab's current document into a new file at path and checks it; the path, or
+    // none after a refusal or a reported failure.
+    QCoro::Task<std::optional<QString>> WritePagesAsync(PdfTabViewModel* tab, QList<int> pages, QString path,
+                                                        bool overwrite);
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -574,6 +705,9 @@ signals:
     void editStateChanged();
     // The view selects these pages in its thumbnail list again.
     void selectionRestoreRequested(const QList<int>& pages);
+    void interleaveReverseChanged();
+    void splitModeChanged();
+    void splitSizeChanged();
 
 private:
     // Construction
@@ -589,9 +723,6 @@ private:
     // Removes the tab and selects its neighbour (the one now at its index, else the last) when it was
     // selected or nothing was.
     void RemoveTab(PdfTabViewModel* tab);
-    // Asks about a tab's unsaved changes; true lets it close. A tab cannot hold changes yet, so every tab
-    // passes; the question comes with saving.
-    QCoro::Task<bool> ConfirmCloseAsync(PdfTabViewModel* tab);
 
     // Session
     void OnOpenFilesRequested(const std::vector<std::string>& files);
@@ -610,6 +741,21 @@ private:
     void OnSelectedDocumentChanges();
     // Announces the target text when it reads differently.
     void RaiseTargetText();
+    // Runs a page plan on the selected tab through the change pipeline.
+    QCoro::Task<bool> ChangePagesAsync(PdfTabViewModel* tab, PagePlan plan,
+                                       std::vector<std::shared_ptr<RemotePdfDocument>> extra = {});
+    void Warn(const QString& title, const QString& message) const;
+    // The one other file of a replacement or an interleaving, opened with the prompts; null when it did not
+    // open, a prompt was cancelled or the tab left meanwhile (it is closed again then).
+    QCoro::Task<std::shared_ptr<RemotePdfDocument>> OpenOtherAsync(QString path, QPointer<PdfTabViewModel> tab);
+    // Asks the open picker for files and hands a non-empty choice on.
+    QCoro::Task<> WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
+                                       std::function<QCoro::Task<bool>(QStringList)> then);
+    // A failure a change, a save or a page writer reports and survives (engine, worker, file access and other
+    // input/output failures); anything else passes on to the caller.
+    static bool IsWriteFailure(const std::exception_ptr& failure);
+    // The error notice with the failure's message, which stays.
+    void NotifyFailure(const QString& title, const std::exception_ptr& failure);
     // Shows a failure of a change or a step: the error notice with the failure's message, which stays.
     void NotifyEditFailed(const std::exception_ptr& failure);
     // ReplaceAsync with the new tab as its result, or null when the tab had left.
@@ -659,6 +805,12 @@ private:
     QMetaObject::Connection currentPageConnection_;
     // Shared with the readers of the windows this one made, so that all snapshots form one queue.
     std::shared_ptr<PdfVersionHistory> versionHistory_;
+
+    bool interleaveReverse_ = false;
+    vantle::pdfvantle::SplitMode splitMode_ = vantle::pdfvantle::SplitMode::EveryN;
+    std::optional<double> splitSize_ = 1.0;
+    // The tab a save put in each saved tab's place, so closing the saved tab closes that one.
+    std::map<const PdfTabViewModel*, QPointer<PdfTabViewModel>> savedAs_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

@@ -134,16 +134,28 @@ QCoro::Task<std::vector<pdfengine::PdfMark>> GetMarksAsync(std::shared_ptr<Remot
 QCoro::Task<std::int32_t> ComposeAsync(std::shared_ptr<PdfWorkerClient> client,
                                        std::vector<std::shared_ptr<RemotePdfDocument>> sources,
                                        std::vector<pdfengine::PdfPagePlan> plan, pdfengine::PdfEditList edits,
-                                       std::filesystem::path target, std::stop_token stop) {
+                                       std::filesystem::path target, bool overwrite, std::stop_token stop) {
     auto work = [client, sources = std::move(sources), plan = std::move(plan), edits = std::move(edits),
-                 target = std::move(target), stop] {
+                 target = std::move(target), overwrite, stop] {
         std::int32_t pages = 0;
         AtomicFileWriter::Write(
             target,
             [&](OutputStream& stream, std::stop_token) {
                 pages = client->Compose(sources, plan, edits, &stream);
             },
-            false, stop);
+            overwrite, stop);
+        return pages;
+    };
+    co_return co_await WithWorkerAsync(client, std::move(stop), std::move(work));
+}
+
+QCoro::Task<std::int32_t> CreateAsync(std::shared_ptr<PdfWorkerClient> client, pdfengine::PdfCreateRequest request,
+                                      std::filesystem::path target, bool overwrite, std::stop_token stop) {
+    auto work = [client, request = std::move(request), target = std::move(target), overwrite, stop] {
+        std::int32_t pages = 0;
+        AtomicFileWriter::Write(
+            target, [&](OutputStream& stream, std::stop_token) { pages = client->Create(request, &stream); },
+            overwrite, stop);
         return pages;
     };
     co_return co_await WithWorkerAsync(client, std::move(stop), std::move(work));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/async.h"
+#include "engine/creation/pdf_create_request.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "engine/worker/remote_pdf_document.h"
 
@@ -68,12 +69,16 @@ QCoro::Task<std::vector<pdfengine::PdfMark>> GetMarksAsync(std::shared_ptr<Remot
                                                            std::int32_t page, std::stop_token stop = {});
 // Composes the plan's pages of the sources with the edits into a new file at target, in one stay at the gate:
 // the atomic writer runs on the pool with the gate held and the worker's reply streams into its hidden
-// partial file, so the target appears only complete, and never over an existing file. The page count the
-// worker reports.
+// partial file, so the target appears only complete, and over an existing file only when overwrite is set.
+// The page count the worker reports.
 QCoro::Task<std::int32_t> ComposeAsync(std::shared_ptr<PdfWorkerClient> client,
                                        std::vector<std::shared_ptr<RemotePdfDocument>> sources,
                                        std::vector<pdfengine::PdfPagePlan> plan, pdfengine::PdfEditList edits,
-                                       std::filesystem::path target, std::stop_token stop = {});
+                                       std::filesystem::path target, bool overwrite = false,
+                                       std::stop_token stop = {});
+// Makes the PDF of a create request into a new file at target in the same way; the page count.
+QCoro::Task<std::int32_t> CreateAsync(std::shared_ptr<PdfWorkerClient> client, pdfengine::PdfCreateRequest request,
+                                      std::filesystem::path target, bool overwrite, std::stop_token stop = {});
 // Closes the document in its worker; a request of it still running is given up for good.
 QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document);
 // Ends the client's worker; a request still running after the grace has its worker killed.

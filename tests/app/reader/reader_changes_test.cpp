@@ -164,8 +164,9 @@ TEST_F(ReaderChangesTest, ChangesMakeWorkingCopiesThatUndoAndRedoSwapTheTabTo) {
     EXPECT_EQ(Versions(*reader, file).size(), 4u);
     EXPECT_TRUE(EditFailures().empty());
 
-    // Closing deletes the working copies and leaves the user's file.
+    // Closing without saving deletes the working copies and leaves the user's file.
     const std::vector<fs::path> copies(history->Versions().begin() + 1, history->Versions().end());
+    dialogs_->choices = {DialogChoice::Secondary};
     EndReader(reader);
     for (const fs::path& copy : copies) EXPECT_FALSE(fs::exists(copy)) << copy;
     EXPECT_EQ(vantle::testing::ReadFile(file), original);

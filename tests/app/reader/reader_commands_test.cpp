@@ -63,13 +63,21 @@ protected:
 
 TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     auto reader = StartReader();
-    const std::set<std::string> asynchronous = {
+    std::set<std::string> asynchronous = {
         "OpenCommand",        "CloseCurrentCommand", "GoToPageCommand",        "SearchCommand",
         "FindNextCommand",    "CopyCommand",         "SelectPageCommand",      "CloseAllCommand",
         "CloseCommand",       "CloseOthersCommand",  "CloseToTheRightCommand", "CopyTabPathCommand",
         "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand",
         "HighlightCommand",   "UnderlineCommand",    "StrikeOutCommand",       "DuplicateMarkCommand",
         "DeleteMarkCommand"};
+        "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand"};
+    // Pages, inserting, extracting, splitting and Save as.
+    for (const char* name :
+         {"RotatePagesRightCommand", "RotatePagesLeftCommand", "DeletePagesCommand", "DuplicatePagesCommand",
+          "MovePagesUpCommand", "MovePagesDownCommand", "ReversePagesCommand", "InsertBlankPageCommand",
+          "InsertFromFileCommand", "CombineFilesCommand", "InsertImagesCommand", "ReplacePagesCommand",
+          "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "SaveTabAsCommand"})
+        asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -93,6 +101,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
     EXPECT_EQ(table.size(), 46u);
+    EXPECT_EQ(table.size(), 58u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

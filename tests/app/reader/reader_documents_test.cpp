@@ -352,6 +352,7 @@ TEST_F(ReaderDocumentsTest, ClosingSelectsTheNeighbourAndDeletesOnlyWorkingCopie
     EXPECT_EQ(reader->SelectedDocument(), third);
     WaitFor(reader->Close(third));
     EXPECT_EQ(reader->SelectedDocument(), first);
+    dialogs_->choices = {DialogChoice::Secondary};  // "Don't save" for its change
     WaitFor(reader->CloseCurrent());
     EXPECT_EQ(reader->SelectedDocument(), nullptr);
     EXPECT_TRUE(reader->HasNoDocuments());

@@ -26,6 +26,7 @@
 #include "engine/engine_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "ui/shell/fake_dialog_service.h"
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
@@ -873,6 +874,22 @@ TEST(ReaderZoomTag, ReadsTheInvariantCultureWhateverTheUiCulture) {
     for (const auto& each : cases)
         EXPECT_EQ(ReaderPageView::ParseZoomTag(QString::fromLatin1(each.tag)), each.zoom) << each.tag;
     QLocale::setDefault(culture);
+TEST_F(ReaderPageViewTest, CtrlSOpensTheSavePickerWhereverTheFocusIsInThePage) {
+    auto dialogs = std::make_shared<vantle::testing::FakeDialogService>();
+    context_->SetDialogs(dialogs);
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    const fs::path copy = dir_ / "report.pdf";
+    fs::copy_file(pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"), copy);
+    ASSERT_NE(Open(reader, copy), nullptr);
+    ReaderPageView* view = Show(reader);
+    ASSERT_NE(view, nullptr);
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return dialogs->savePickers == 1; }));
+    EXPECT_EQ(dialogs->lastSuggestedName, QStringLiteral("report-copy.pdf"));
+    QTest::keyClick(window_, Qt::Key_S);
+    Settle();
+    EXPECT_EQ(dialogs->savePickers, 1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // what the test scripted, and the clipboard, the folders opened and the web addresses are kept in fields.
 #pragma once
 
+#include <deque>
+#include <functional>
+
 #include "ui/shell/dialogs.h"
 
 namespace vantle::testing {
@@ -13,6 +16,10 @@ public:
     std::optional<QString> folderToChoose;
     std::optional<QString> fileToSave;
     bool confirms = false;
+    // Answers of the three-way question in order; none left answers Cancel.
+    std::deque<DialogChoice> choices;
+    // Runs while the save picker is open, before it answers (a test moves or closes tabs there).
+    std::function<void()> whileSaving;
 
     // What was asked.
     QString lastTitle;
@@ -20,6 +27,8 @@ public:
     QString lastSuggestedName;
     std::optional<QList<FileFilter>> lastFilters;
     int confirmations = 0;
+    QStringList choiceMessages;
+    int savePickers = 0;
     QStringList openedFolders;
     QList<QUrl> webAddresses;
 
@@ -41,6 +50,8 @@ public:
         lastTitle = title;
         lastSuggestedName = suggestedName;
         lastFilters = filters;
+        ++savePickers;
+        if (whileSaving) whileSaving();
         co_return std::optional<QString>(fileToSave);
     }
     QCoro::Task<bool> ConfirmAsync(QString title, QString message, QString, QString) override {
@@ -49,8 +60,15 @@ public:
         ++confirmations;
         co_return confirms;
     }
-    QCoro::Task<DialogChoice> ChooseAsync(QString, QString, QString, QString, QString) override {
-        co_return DialogChoice::Cancel;
+    QCoro::Task<DialogChoice> ChooseAsync(QString title, QString message, QString, QString, QString) override {
+        lastTitle = title;
+        choiceMessages.append(message);
+        DialogChoice answer = DialogChoice::Cancel;
+        if (!choices.empty()) {
+            answer = choices.front();
+            choices.pop_front();
+        }
+        co_return answer;
     }
     QCoro::Task<> RevealFileInSystemAsync(QString) override { co_return; }
     QCoro::Task<std::optional<QString>> PromptAsync(QString, QString, QString) override {
