@@ -155,6 +155,12 @@ const std::vector<Row>& Table() {
              r.OpenBookmark(&node);
          },
          nullptr, nullptr},
+        // Version history and text recognition.
+        {"ShowHistoryCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ShowHistory(); }, nullptr},
+        {"RecognizeTextCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.RecognizeText(); },
+         [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
     };
     return rows;
 }
