@@ -74,8 +74,8 @@ std::unique_ptr<DialogWindow> MakeSampleHistoryDialog(bool withVersions, const Q
         for (const auto& version : kept) {
             std::string bytes(version.size, 'x');
             bytes += version.reason;
-            if (auto entry = store->SaveBytes(key, "Quarterly report.pdf", file.string(), bytes, version.reason,
-                                              Utc(version.time)))
+            if (auto entry = store->SaveBytes(key, "Quarterly report.pdf", file.string(), bytes,
+                                              version.reason, Utc(version.time)))
                 current = entry->Hash;
         }
         versions = WaitFor(history->ListAsync(file));

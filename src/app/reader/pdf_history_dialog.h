@@ -16,7 +16,8 @@ public:
     static constexpr const char* ViewUrl = "qrc:/qt/qml/Vantle/PdfVantle/reader/qml/PdfHistoryDialog.qml";
 
     // A null model is an ArgumentNullException naming "vm".
-    explicit PdfHistoryDialog(PdfHistoryDialogViewModel* vm, QWindow* owner = nullptr, QObject* parent = nullptr)
+    explicit PdfHistoryDialog(PdfHistoryDialogViewModel* vm, QWindow* owner = nullptr,
+                              QObject* parent = nullptr)
         : DialogWindow(vm, QUrl(QString::fromLatin1(ViewUrl)), owner, {}, parent) {}
 
     PdfHistoryDialogViewModel* Model() const { return static_cast<PdfHistoryDialogViewModel*>(ViewModel()); }

@@ -43,16 +43,12 @@ QString LoadFailureMessage(const std::exception_ptr& failure) {
 }
 
 QCoro::Task<std::string> LoadBytesAsync(std::shared_ptr<FileHistoryStore> store, HistoryEntry entry) {
-    return RunOnPool([store = std::move(store), entry = std::move(entry)] { return store->LoadBytes(entry); });
+    return RunOnPool(
+        [store = std::move(store), entry = std::move(entry)] { return store->LoadBytes(entry); });
 }
 
 QCoro::Task<> DeleteAsync(std::shared_ptr<FileHistoryStore> store, HistoryEntry entry) {
     return RunOnPool([store = std::move(store), entry = std::move(entry)] { store->Delete(entry); });
-}
-
-QDateTime LocalTime(UtcTime time) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
 }
 
 }  // namespace
@@ -276,7 +272,8 @@ QCoro::Task<> PdfHistoryDialogViewModel::Delete() {
     const int next = count == 0 ? -1 : std::min(index, count - 1);
     // A view may have moved its selection with the removal already; the row now at the deleted one's index
     // is another version even when the index stays.
-    const bool chosen = next >= 0 && selectedIndex_ == next && selectedItem_ == items_[static_cast<std::size_t>(next)];
+    const bool chosen =
+        next >= 0 && selectedIndex_ == next && selectedItem_ == items_[static_cast<std::size_t>(next)];
     if (!chosen) {
         SetSelected(next);
         StartUiTask(LoadAsync(selectedItem_));
@@ -291,11 +288,17 @@ QString PdfHistoryDialogViewModel::ReasonText(const std::string& reason) {
     return Text(("pdf.history.reason." + reason).c_str());
 }
 
+QDateTime PdfHistoryDialogViewModel::LocalTime(UtcTime time) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
+}
+
 QString PdfHistoryDialogViewModel::FormatTime(UtcTime time, QDateTime now) {
     const QDateTime local = LocalTime(time);
     const QDate today = (now.isValid() ? now : QDateTime::currentDateTime()).toLocalTime().date();
     if (local.date() == today) return Format("pdf.history.today", FormatShortTime(local.time()));
-    if (local.date() == today.addDays(-1)) return Format("pdf.history.yesterday", FormatShortTime(local.time()));
+    if (local.date() == today.addDays(-1))
+        return Format("pdf.history.yesterday", FormatShortTime(local.time()));
     return FormatShortDateTime(local);
 }
 
@@ -303,7 +306,8 @@ QString PdfHistoryDialogViewModel::FormatSize(std::int64_t bytes) {
     constexpr std::int64_t mebibyte = 1024 * 1024;
     if (bytes < mebibyte) return FormatCount(std::max<std::int64_t>(1, bytes / 1024)) + QStringLiteral(" KB");
     // One decimal with the culture's group separators.
-    return FormatLocale().toString(static_cast<double>(bytes) / 1024.0 / 1024.0, 'f', 1) + QStringLiteral(" MB");
+    return FormatLocale().toString(static_cast<double>(bytes) / 1024.0 / 1024.0, 'f', 1) +
+           QStringLiteral(" MB");
 }
 
 }  // namespace vantle::pdfvantle

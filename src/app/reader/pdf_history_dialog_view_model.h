@@ -1,7 +1,7 @@
-// The version history dialog's model: the kept versions of one PDF, newest first, a preview of the first pages
-// of the chosen version with a one-line comparison to the document as it is now, and the user's choice
-// (restore the version, open it as a copy, or nothing). Deleting a version happens here; restoring and opening
-// are the reader's, once the dialog has closed, from Action and SelectedBytes.
+// The version history dialog's model: the kept versions of one PDF, newest first, a preview of the first
+// pages of the chosen version with a one-line comparison to the document as it is now, and the user's choice
+// (restore the version, open it as a copy, or nothing). Deleting a version happens here; restoring and
+// opening are the reader's, once the dialog has closed, from Action and SelectedBytes.
 //
 // Each change of the selection starts a load (the snapshot's bytes on a pool thread, then the preview); a
 // newer load supersedes an older one, whose late results are dropped. Everything else runs on the UI thread.
@@ -146,6 +146,8 @@ public:
     void ReleasePreview();
     void OnClosed() override;
 
+    // A stored time in this machine's zone.
+    static QDateTime LocalTime(UtcTime time);
     // The text of a stored reason: the known ids by their key, any other as it is.
     static QString ReasonText(const std::string& reason);
     // "Today 2:05 PM", "Yesterday 9:05 AM", else the culture's short date and time; now: the local moment

@@ -30,24 +30,6 @@ std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
-// What a change survives and tells the user about: the engine's and the worker's failures, a refused file
-// access and any other input/output failure (a full disk, a temp folder that cannot be written).
-bool IsChangeFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PdfException&) {
-        return true;
-    } catch (const IOException&) {
-        return true;
-    } catch (const UnauthorizedAccessException&) {
-        return true;
-    } catch (const std::filesystem::filesystem_error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // What a step tells the user about: it opens a file and nothing else, so only the engine and the worker fail
 // it in the ordinary way.
 bool IsStepFailure(const std::exception_ptr& failure) {
@@ -152,6 +134,23 @@ bool ReaderPageViewModel::IsModified() const {
 void ReaderPageViewModel::RaiseEditState() {
     RaiseCommands(CommandTrigger::EditState);
     emit editStateChanged();
+}
+
+// The worker's failures are input/output failures too.
+bool ReaderPageViewModel::IsChangeFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PdfException&) {
+        return true;
+    } catch (const IOException&) {
+        return true;
+    } catch (const UnauthorizedAccessException&) {
+        return true;
+    } catch (const std::filesystem::filesystem_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void ReaderPageViewModel::NotifyEditFailed(const std::exception_ptr& failure) {

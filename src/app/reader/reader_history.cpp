@@ -5,9 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimeZone>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "app/reader/pdf_history_dialog.h"
@@ -19,15 +17,11 @@
 #include "core/async.h"
 #include "core/filesystem/atomic_file_writer.h"
 #include "core/filesystem/output_path_resolver.h"
-#include "engine/pdf_exception.h"
 #include "ui/shell/notification_item.h"
 #include "ui/shell/ui_text.h"
 #include "ui/shell/vantle_context.h"
 
 namespace vantle::pdfvantle {
-
-using pdfengine::PdfException;
-using pdfengine::PdfWorkerException;
 
 namespace {
 
@@ -35,24 +29,6 @@ namespace fs = std::filesystem;
 
 fs::path ToPath(const QString& path) {
     return fs::path(path.toStdString());
-}
-
-// What a preview or a restore survives: the engine's and the worker's failures (the worker's are
-// input/output failures too), any other input/output failure and a refused file access.
-bool IsVersionFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PdfException&) {
-        return true;
-    } catch (const IOException&) {
-        return true;
-    } catch (const UnauthorizedAccessException&) {
-        return true;
-    } catch (const fs::filesystem_error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 struct CurrentFile {
@@ -81,11 +57,6 @@ QCoro::Task<> CreateFolderAsync(fs::path folder) {
     return RunOnPool([folder = std::move(folder)] { fs::create_directories(folder); });
 }
 
-QDateTime LocalTime(UtcTime time) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
-}
-
 }  // namespace
 
 QCoro::Task<> ReaderPageViewModel::ShowHistory() {
@@ -100,8 +71,8 @@ QCoro::Task<> ReaderPageViewModel::ShowHistory() {
         co_await context_->Dialogs().ShowDialogAsync(dialog.Window());
     }
     if (!self) co_return;
-    // A tab closed while the dialog was open gets nothing.
-    if (tab) co_await ApplyHistoryActionAsync(tab, *model);
+    // A tab closed while the dialog was open gets no restore; a copy still opens.
+    co_await ApplyHistoryActionAsync(tab.data(), *model);
     // A load may still be on its way; the model goes once its commands have ended.
     model.release()->ReleaseWhenIdle();
 }
@@ -150,8 +121,8 @@ QCoro::Task<std::optional<PdfVersionPreview>> ReaderPageViewModel::PreviewAsync(
         const std::vector<pdfengine::PdfPageSize> sizes = document->PageSizes();
         PdfVersionPreview made{document->PageCount(), {}};
         for (int page = 0; page < count; ++page) {
-            const auto [width, height] = PdfTabViewModel::FittedPixels(
-                sizes[static_cast<std::size_t>(page)], PreviewBoxWidth, PreviewBoxHeight, 0);
+            const auto [width, height] = PdfTabViewModel::FittedPixels(sizes[static_cast<std::size_t>(page)],
+                                                                       PreviewBoxWidth, PreviewBoxHeight, 0);
             std::vector<std::uint8_t> pixels = co_await RenderAsync(document, page, width, height, 0);
             made.Pages.append(PdfTabViewModel::ToBitmap(std::move(pixels), width, height));
         }
@@ -162,7 +133,7 @@ QCoro::Task<std::optional<PdfVersionPreview>> ReaderPageViewModel::PreviewAsync(
     if (document) co_await DisposeAsync(document);
     AtomicFileWriter::TryDelete(temp);
     if (failure) {
-        if (!IsVersionFailure(failure)) std::rethrow_exception(failure);
+        if (!IsChangeFailure(failure)) std::rethrow_exception(failure);
         logger.LogWarning(failure, "Could not preview a PDF version");
     }
     co_return preview;
@@ -180,7 +151,7 @@ QCoro::Task<> ReaderPageViewModel::ApplyHistoryActionAsync(PdfTabViewModel* tab,
         QPointer<PdfTabViewModel> guarded(tab);
         // The document as it is goes into the versions before anything changes.
         QFuture<void> kept = VersionHistory().SnapshotAsync(ToPath(tab->Path()), ToPath(tab->WorkingPath()),
-                                                             PdfHistoryReason::BeforeRestore);
+                                                            PdfHistoryReason::BeforeRestore);
         co_await kept;
         if (!self || !guarded) co_return;
         if (co_await RestoreAsync(guarded, std::move(bytes)) && self)
@@ -189,8 +160,9 @@ QCoro::Task<> ReaderPageViewModel::ApplyHistoryActionAsync(PdfTabViewModel* tab,
     } else if (model.Action() == PdfHistoryAction::OpenCopy) {
         // A folder of its own keeps the version's readable name free of clashes.
         const fs::path folder = context_->Temp().Root() / Guid::NewGuid().ToStringN();
-        const QString stem = QFileInfo(tab != nullptr ? tab->Path() : model.Title()).completeBaseName();
-        const QString when = LocalTime(entry.Time).toString(QStringLiteral("yyyy-MM-dd HH.mm"));
+        const QString stem = QFileInfo(model.Title()).completeBaseName();
+        const QString when =
+            PdfHistoryDialogViewModel::LocalTime(entry.Time).toString(QStringLiteral("yyyy-MM-dd HH.mm"));
         const QString name = Format("pdf.history.copyName", stem, when) + QStringLiteral(".pdf");
         const fs::path file = folder / OutputPathResolver::SanitizeFileName(name.toStdString());
         co_await CreateFolderAsync(folder);
@@ -220,7 +192,8 @@ QCoro::Task<bool> ReaderPageViewModel::RestoreAsync(PdfTabViewModel* tab, std::s
         std::shared_ptr<RemotePdfDocument> document = std::move(opened);
         // The restore joins the undo list and the versions only once its tab is in place; a tab that left
         // meanwhile gets nothing, and the new document is closed.
-        PdfTabViewModel* replacement = co_await PutInPlaceAsync(guarded, std::move(document), page, nullptr, false);
+        PdfTabViewModel* replacement =
+            co_await PutInPlaceAsync(guarded, std::move(document), page, nullptr, false);
         if (!self) throw OperationCanceledException();
         if (replacement != nullptr) {
             history->Push(working);
@@ -238,7 +211,7 @@ QCoro::Task<bool> ReaderPageViewModel::RestoreAsync(PdfTabViewModel* tab, std::s
     if (opened) co_await DisposeAsync(opened);
     if (!self) co_return false;
     if (failure) {
-        if (!IsVersionFailure(failure)) std::rethrow_exception(failure);
+        if (!IsChangeFailure(failure)) std::rethrow_exception(failure);
         NotifyEditFailed(failure);
     }
     co_return pushed;

@@ -63,12 +63,13 @@ QCoro::Task<bool> ReaderPageViewModel::ApplyOcrAsync(PdfTabViewModel* tab, pdfen
     const QString text = QString::fromStdString(result.Text());
     if (!text.isEmpty()) {
         IDialogService* dialogs = &context_->Dialogs();
-        auto copy = std::make_shared<AsyncCommand>([dialogs, text](QVariant) { return dialogs->CopyTextAsync(text); });
+        auto copy = std::make_shared<AsyncCommand>(
+            [dialogs, text](QVariant) { return dialogs->CopyTextAsync(text); });
         actions.append(NotificationAction(Text("pdf.ocr.copy"), std::move(copy)));
     }
     if (ShellViewModel* shell = context_->Shell())
-        shell->Notify(NotificationSeverity::Success, Plural("pdf.ocr.done", static_cast<std::int64_t>(layers.size())),
-                      message, actions);
+        shell->Notify(NotificationSeverity::Success,
+                      Plural("pdf.ocr.done", static_cast<std::int64_t>(layers.size())), message, actions);
     co_return true;
 }
 

@@ -540,6 +540,10 @@ private:
     void OnSelectedDocumentChanges();
     // Announces the target text when it reads differently.
     void RaiseTargetText();
+    // What a change (and a restore) survives and tells the user about: the engine's and the worker's
+    // failures, a refused file access and any other input/output failure (a full disk, a temp folder that
+    // cannot be written).
+    static bool IsChangeFailure(const std::exception_ptr& failure);
     // Shows a failure of a change or a step: the error notice with the failure's message, which stays.
     void NotifyEditFailed(const std::exception_ptr& failure);
     // ReplaceAsync with the new tab as its result, or null when the tab had left.

@@ -80,7 +80,8 @@ TEST_F(PdfHistoryDialogTest, TheEmptyStateHasItsTextAndNoActions) {
     EXPECT_TRUE(Shown("emptyState"));
     EXPECT_FALSE(Shown("mainArea"));
     EXPECT_EQ(Item("count")->property("text").toString(), QStringLiteral("0 versions kept on this device"));
-    for (const char* button : {"deleteButton", "openCopyButton", "restoreButton"}) EXPECT_FALSE(Item(button)->isEnabled()) << button;
+    for (const char* button : {"deleteButton", "openCopyButton", "restoreButton"})
+        EXPECT_FALSE(Item(button)->isEnabled()) << button;
     EXPECT_TRUE(Item("closeButton")->isEnabled());
     Click(Item("closeButton"));
     EXPECT_TRUE(Closed());

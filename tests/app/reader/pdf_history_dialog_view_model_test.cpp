@@ -95,14 +95,17 @@ protected:
         return WaitFor(history_.ListAsync(dir_ / "a.pdf"));
     }
     PdfHistoryDialogViewModel& Open(std::vector<HistoryEntry> versions, const std::string& currentHash = "") {
-        model_ = std::make_unique<PdfHistoryDialogViewModel>(history_, QStringLiteral("a.pdf"), currentHash, 4,
-                                                             2048, std::move(versions), previews_.Function());
+        model_ =
+            std::make_unique<PdfHistoryDialogViewModel>(history_, QStringLiteral("a.pdf"), currentHash, 4,
+                                                        2048, std::move(versions), previews_.Function());
         return *model_;
     }
     bool Loaded(const PdfHistoryDialogViewModel& model) {
         return testing::WaitUntil([&model] { return !model.IsLoading(); }, 5000);
     }
-    void AnswerLast() { previews_.Answer(previews_.Calls().size() - 1, ScriptedPreviews::Of(previews_.Calls().back().bytes)); }
+    void AnswerLast() {
+        previews_.Answer(previews_.Calls().size() - 1, ScriptedPreviews::Of(previews_.Calls().back().bytes));
+    }
     bool WaitForCalls(std::size_t count) {
         return testing::WaitUntil([this, count] { return previews_.Calls().size() >= count; }, 5000);
     }
@@ -128,23 +131,27 @@ TEST_F(PdfHistoryDialogViewModelTest, TimesSizesAndReasonsReadAsTheInterfaceWrit
         {"1,048,575 bytes", PdfHistoryDialogViewModel::FormatSize(1048575), "1,023 KB"},
         {"1,048,576 bytes", PdfHistoryDialogViewModel::FormatSize(1048576), "1.0 MB"},
         {"5,767,168 bytes", PdfHistoryDialogViewModel::FormatSize(5767168), "5.5 MB"},
-        {"today 14:05", PdfHistoryDialogViewModel::FormatTime(Utc(QDateTime(QDate(2026, 3, 10), QTime(14, 5))), now),
+        {"today 14:05",
+         PdfHistoryDialogViewModel::FormatTime(Utc(QDateTime(QDate(2026, 3, 10), QTime(14, 5))), now),
          "Today 2:05 PM"},
         {"yesterday 09:05",
          PdfHistoryDialogViewModel::FormatTime(Utc(QDateTime(QDate(2026, 3, 9), QTime(9, 5))), now),
          "Yesterday 9:05 AM"},
-        {"last week", PdfHistoryDialogViewModel::FormatTime(Utc(QDateTime(QDate(2026, 3, 3), QTime(14, 5))), now),
+        {"last week",
+         PdfHistoryDialogViewModel::FormatTime(Utc(QDateTime(QDate(2026, 3, 3), QTime(14, 5))), now),
          "3/3/26 2:05 PM"},
         {"opened", PdfHistoryDialogViewModel::ReasonText("opened"), "Opened"},
         {"change", PdfHistoryDialogViewModel::ReasonText("change"), "Changed (not saved)"},
         {"saved", PdfHistoryDialogViewModel::ReasonText("saved"), "Saved"},
-        {"before-restore", PdfHistoryDialogViewModel::ReasonText("before-restore"), "Before restoring a version"},
+        {"before-restore", PdfHistoryDialogViewModel::ReasonText("before-restore"),
+         "Before restoring a version"},
         {"unknown reason", PdfHistoryDialogViewModel::ReasonText("autosave"), "autosave"},
     };
     for (const auto& row : rows) EXPECT_EQ(row.text, QString::fromUtf8(row.expected)) << row.what;
 }
 
-TEST_F(PdfHistoryDialogViewModelTest, OpensOnTheNewestVersionThatIsNotTheDocumentWithItsPreviewAndComparison) {
+TEST_F(PdfHistoryDialogViewModelTest,
+       OpensOnTheNewestVersionThatIsNotTheDocumentWithItsPreviewAndComparison) {
     std::vector<HistoryEntry> versions = Store(3);
     ASSERT_EQ(versions.size(), 3u);
     PdfHistoryDialogViewModel& model = Open(versions, versions[0].Hash);
@@ -284,9 +291,9 @@ TEST_F(PdfHistoryDialogViewModelTest, DeletingRowsSelectsTheNextAndTheLastDelete
     EXPECT_EQ(model.CountText(), QStringLiteral("0 versions kept on this device"));
     EXPECT_EQ(model.CompareSummary(), QStringLiteral(""));
     EXPECT_FALSE(model.IsLoading());
-    for (Command* command : {static_cast<Command*>(model.RestoreCommand()),
-                             static_cast<Command*>(model.OpenCopyCommand()),
-                             static_cast<Command*>(model.DeleteCommand())})
+    for (Command* command :
+         {static_cast<Command*>(model.RestoreCommand()), static_cast<Command*>(model.OpenCopyCommand()),
+          static_cast<Command*>(model.DeleteCommand())})
         EXPECT_FALSE(command->CanExecute());
 
     // A document without versions opens in the same state.

@@ -3,7 +3,6 @@
 // restored as one undo step (cmp finds the original), a version opened as a copy (no recent item), a damaged
 // snapshot, bytes that are no PDF, a protected document's versions, and a tab that leaves during a restore.
 #include <gtest/gtest.h>
-
 #include <qcoro/qcorosignal.h>
 
 #include <QDateTime>
@@ -133,8 +132,9 @@ TEST_F(ReaderHistoryTest, RestoringTheOpenedVersionIsOneUndoStepAndMovesItToTheT
     Seen opened;
     Script(-1, &first, nullptr);
     WaitFor(reader->ShowHistory());
-    EXPECT_EQ(first.reasons, (std::vector<QString>{QStringLiteral("Changed (not saved)"),
-                                                   QStringLiteral("Changed (not saved)"), QStringLiteral("Opened")}));
+    EXPECT_EQ(first.reasons,
+              (std::vector<QString>{QStringLiteral("Changed (not saved)"),
+                                    QStringLiteral("Changed (not saved)"), QStringLiteral("Opened")}));
     EXPECT_EQ(first.current, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(first.selected, 1);
     ASSERT_EQ(first.pages.size(), 6u);
@@ -143,7 +143,8 @@ TEST_F(ReaderHistoryTest, RestoringTheOpenedVersionIsOneUndoStepAndMovesItToTheT
         EXPECT_LE(page.height(), 520);
         EXPECT_TRUE(page.width() == 360 || page.height() == 520) << page.width() << "x" << page.height();
     }
-    const QString now = PdfHistoryDialogViewModel::FormatSize(static_cast<std::int64_t>(fs::file_size(second)));
+    const QString now =
+        PdfHistoryDialogViewModel::FormatSize(static_cast<std::int64_t>(fs::file_size(second)));
     EXPECT_EQ(first.summary, QStringLiteral("This version: 15 pages, %1. The document now: 15 pages, %2.")
                                  .arg(PdfHistoryDialogViewModel::FormatSize(before[1].Size), now));
     EXPECT_TRUE(Titled(NotificationSeverity::Success, "pdf.history.restored").empty());
@@ -181,17 +182,21 @@ TEST_F(ReaderHistoryTest, AVersionOpensAsACopyInAFolderOfItsOwnWithoutHistoryOrR
     ChangeTwice(*reader);
     const std::vector<HistoryEntry> versions = Versions(*reader, file);
     ASSERT_EQ(versions.size(), 3u);
-    const QString recent = QString::fromStdString(Sql("SELECT count(*) FROM recent_items WHERE kind = 'file';"));
+    const QString recent =
+        QString::fromStdString(Sql("SELECT count(*) FROM recent_items WHERE kind = 'file';"));
 
     Script(2, nullptr, &PdfHistoryDialogViewModel::OpenCopyCommand);
     WaitFor(reader->ShowHistory());
     ASSERT_EQ(reader->Documents()->Count(), 2);
     PdfTabViewModel* copy = reader->SelectedDocument();
     const fs::path path = P(copy->Path());
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(versions[2].Time.time_since_epoch());
-    const QString when =
-        QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc()).toLocalTime().toString("yyyy-MM-dd HH.mm");
-    EXPECT_EQ(QString::fromStdString(path.filename().string()), QStringLiteral("report (version %1).pdf").arg(when));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(versions[2].Time.time_since_epoch());
+    const QString when = QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc())
+                             .toLocalTime()
+                             .toString("yyyy-MM-dd HH.mm");
+    EXPECT_EQ(QString::fromStdString(path.filename().string()),
+              QStringLiteral("report (version %1).pdf").arg(when));
     EXPECT_EQ(path.parent_path().parent_path(), context_->Temp().Root());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
                     .match(QString::fromStdString(path.parent_path().filename().string()))
@@ -257,6 +262,27 @@ TEST_F(ReaderHistoryTest, BadVersionsLeaveTheDocumentAsItWasAndNoTempFile) {
     EndReader(reader);
 }
 
+TEST_F(ReaderHistoryTest, ATabClosedWhileTheDialogIsOpenGetsNothingRestored) {
+    auto reader = StartReader();
+    const fs::path file = Manual("report.pdf");
+    ASSERT_NE(Open(*reader, file), nullptr);
+    ChangeTwice(*reader);
+    ReaderPageViewModel* page = reader.get();
+    dialogs_->dialogScript = [page](QObject* object) -> QCoro::Task<> {
+        auto* model = qobject_cast<PdfHistoryDialogViewModel*>(object);
+        if (model == nullptr) co_return;
+        co_await Loaded(model);
+        co_await page->Close(page->SelectedDocument());
+        co_await model->RestoreCommand()->ExecuteAsync();
+    };
+    WaitFor(reader->ShowHistory());
+    EXPECT_EQ(reader->Documents()->Count(), 0);
+    EXPECT_TRUE(Titled(NotificationSeverity::Success, "pdf.history.restored").empty());
+    EXPECT_TRUE(Titled(NotificationSeverity::Error, "pdf.edit.failed").empty());
+    EXPECT_EQ(Versions(*reader, file).size(), 3u);
+    EndReader(reader);
+}
+
 TEST_F(ReaderHistoryTest, AProtectedDocumentsVersionsShowAndRestoreWithItsPassword) {
     auto reader = StartReader();
     const fs::path file = Protected("secret.pdf", "pw");
@@ -268,7 +294,8 @@ TEST_F(ReaderHistoryTest, AProtectedDocumentsVersionsShowAndRestoreWithItsPasswo
     Script(2, &seen, &PdfHistoryDialogViewModel::RestoreCommand);
     WaitFor(reader->ShowHistory());
     EXPECT_EQ(seen.pages.size(), 6u);
-    EXPECT_TRUE(seen.summary.startsWith(QStringLiteral("This version: 15 pages"))) << seen.summary.toStdString();
+    EXPECT_TRUE(seen.summary.startsWith(QStringLiteral("This version: 15 pages")))
+        << seen.summary.toStdString();
     EXPECT_EQ(Titled(NotificationSeverity::Success, "pdf.history.restored").size(), 1u);
     EXPECT_TRUE(Same(P(reader->SelectedDocument()->WorkingPath()), file));
     EndReader(reader);

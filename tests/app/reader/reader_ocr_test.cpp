@@ -2,7 +2,6 @@
 // tab, driven through a scripted dialog service that runs the OCR dialog's model (recognized, blank, closed
 // during the run), and the outcomes of ApplyOcrAsync as one table over built run results.
 #include <gtest/gtest.h>
-
 #include <qcoro/qcorosignal.h>
 
 #include <filesystem>
@@ -72,13 +71,15 @@ TEST_F(ReaderOcrTest, RecognizedTextBecomesAnUndoableChangeOfTheTab) {
     NotificationItem* done = Last(NotificationSeverity::Success);
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->Title(), QStringLiteral("Text recognized on 1 page"));
-    EXPECT_TRUE(done->Message().startsWith(QStringLiteral("Average certainty "))) << done->Message().toStdString();
+    EXPECT_TRUE(done->Message().startsWith(QStringLiteral("Average certainty ")))
+        << done->Message().toStdString();
     EXPECT_TRUE(done->Message().endsWith(QStringLiteral(" %."))) << done->Message().toStdString();
     ASSERT_EQ(done->Actions().size(), 1);
     EXPECT_EQ(done->Actions()[0].Text(), QStringLiteral("Copy text"));
     done->Actions()[0].CommandObject()->Execute();
     ASSERT_TRUE(WaitUntil([this] { return dialogs_->clipboard.has_value(); }));
-    EXPECT_TRUE(dialogs_->clipboard->contains(QStringLiteral("northern"))) << dialogs_->clipboard->toStdString();
+    EXPECT_TRUE(dialogs_->clipboard->contains(QStringLiteral("northern")))
+        << dialogs_->clipboard->toStdString();
 
     // Undo returns to the picture alone.
     WaitFor(reader->UndoEdit());
@@ -127,7 +128,8 @@ TEST_F(ReaderOcrTest, ApplyingARunTellsWhatWasAddedOrWhyNothingWas) {
     ASSERT_NE(Open(*reader, Manual("report.pdf")), nullptr);
     const std::string a4 = A4Pdf();
     const auto layer = std::make_shared<const std::vector<std::uint8_t>>(a4.begin(), a4.end());
-    const auto garbage = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'n', 'o'});
+    const auto garbage =
+        std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'n', 'o'});
     auto page = [&layer](int index, double confidence, std::string text,
                          std::shared_ptr<const std::vector<std::uint8_t>> bytes = nullptr) {
         return OcrPageResult{index, bytes ? bytes : layer, std::move(text), confidence, 10};
@@ -141,18 +143,48 @@ TEST_F(ReaderOcrTest, ApplyingARunTellsWhatWasAddedOrWhyNothingWas) {
         const char* message;
         int actions;
     } rows[] = {
-        {"nothing recognized", {}, false, NotificationSeverity::Warning, "No text was added",
-         "No text was found on these pages.", 0},
-        {"three pages skipped", {{}, {0, 1, 2}}, false, NotificationSeverity::Warning, "No text was added",
-         "3 pages already had text and were skipped.", 0},
-        {"two pages at 86.5", {{page(0, 86.5, "One"), page(1, 86.5, "Two")}, {}}, true,
-         NotificationSeverity::Success, "Text recognized on 2 pages", "Average certainty 86 %.", 1},
-        {"one page skipped", {{page(2, 90, "Three")}, {3}}, true, NotificationSeverity::Success,
-         "Text recognized on 1 page", "Average certainty 90 %. 1 page already had text and was skipped.", 1},
-        {"no text to copy", {{page(4, 70, "")}, {}}, true, NotificationSeverity::Success,
-         "Text recognized on 1 page", "Average certainty 70 %.", 0},
-        {"a layer the engine refuses", {{page(5, 80, "Six", garbage)}, {}}, false, NotificationSeverity::Error,
-         "Could not change the pages", nullptr, 0},
+        {"nothing recognized",
+         {},
+         false,
+         NotificationSeverity::Warning,
+         "No text was added",
+         "No text was found on these pages.",
+         0},
+        {"three pages skipped",
+         {{}, {0, 1, 2}},
+         false,
+         NotificationSeverity::Warning,
+         "No text was added",
+         "3 pages already had text and were skipped.",
+         0},
+        {"two pages at 86.5",
+         {{page(0, 86.5, "One"), page(1, 86.5, "Two")}, {}},
+         true,
+         NotificationSeverity::Success,
+         "Text recognized on 2 pages",
+         "Average certainty 86 %.",
+         1},
+        {"one page skipped",
+         {{page(2, 90, "Three")}, {3}},
+         true,
+         NotificationSeverity::Success,
+         "Text recognized on 1 page",
+         "Average certainty 90 %. 1 page already had text and was skipped.",
+         1},
+        {"no text to copy",
+         {{page(4, 70, "")}, {}},
+         true,
+         NotificationSeverity::Success,
+         "Text recognized on 1 page",
+         "Average certainty 70 %.",
+         0},
+        {"a layer the engine refuses",
+         {{page(5, 80, "Six", garbage)}, {}},
+         false,
+         NotificationSeverity::Error,
+         "Could not change the pages",
+         nullptr,
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
