@@ -141,6 +141,7 @@ std::vector<std::unique_ptr<ShellCommand>> PdfModule::CreateCommands(VantleConte
     add("pdf.properties", "pdf.cmd.properties", shared("TogglePropertiesCommand"), QStringLiteral("Ctrl+D"));
     add("pdf.copy", "pdf.cmd.copy", shared("CopyCommand"), QStringLiteral("Ctrl+C"));
     add("pdf.selectPage", "pdf.cmd.selectPage", shared("SelectPageCommand"), QStringLiteral("Ctrl+A"));
+    add("pdf.history", "pdf.cmd.history", showThenAwait("ShowHistoryCommand"), std::nullopt);
     add("pdf.present", "pdf.cmd.present", showThen("PresentCommand"), QStringLiteral("F5"));
     add("pdf.singlePage", "pdf.cmd.singlePage", shared("ToggleSinglePageCommand"), std::nullopt);
     add("pdf.bookmarks", "pdf.cmd.bookmarks", showThen("ShowBookmarksCommand"), std::nullopt);

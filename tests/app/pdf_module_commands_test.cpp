@@ -112,6 +112,7 @@ TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReade
         {"pdf.properties", "Document properties", "Ctrl+D", "TogglePropertiesCommand"},
         {"pdf.copy", "Copy", "Ctrl+C", "CopyCommand"},
         {"pdf.selectPage", "Select all on this page", "Ctrl+A", "SelectPageCommand"},
+        {"pdf.history", "Version history", "", nullptr},
         {"pdf.present", "Present", "F5", nullptr},
         {"pdf.singlePage", "Single page", "", "ToggleSinglePageCommand"},
         {"pdf.bookmarks", "Bookmarks", "", nullptr},

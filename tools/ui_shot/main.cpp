@@ -4,7 +4,7 @@
 //   ui_shot [--theme light|dark|high-contrast|nord|...] [--view file.qml] [--size WxH] -o out.png
 //   ui_shot [--theme ...] --dialog field-properties|create-pdf-blank|create-pdf-images|create-pdf-text|export|inspect|
 //           export-images|protect|compress|signature-draw|signature-type|signature-image|certificate|signatures|
-//           print|print-no-printer
+//           print|print-no-printer|history|history-empty
 //           -o out.png            (a tool dialog over a sample model, at its own size, in English)
 //   ui_shot [--theme ...] [--size WxH] --tool hub|text|text-run|secret|secret-revealed -o out.png
 //                                 (the tool pages framework with the test tools in the shell window)

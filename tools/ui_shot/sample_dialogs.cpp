@@ -21,6 +21,7 @@
 #include "app/signing/signature_dialog.h"
 #include "app/signing/signatures_dialog.h"
 #include "core/async.h"
+#include "sample_history_dialog.h"
 #include "sample_print_dialog.h"
 #include "ui/shell/null_dialog_service.h"
 
@@ -176,7 +177,9 @@ QStringList SampleDialogNames() {
             QStringLiteral("certificate"),
             QStringLiteral("signatures"),
             QStringLiteral("print"),
-            QStringLiteral("print-no-printer")};
+            QStringLiteral("print-no-printer"),
+            QStringLiteral("history"),
+            QStringLiteral("history-empty")};
 }
 
 std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QString& folder) {
@@ -286,6 +289,8 @@ std::unique_ptr<DialogWindow> MakeSampleDialog(const QString& name, const QStrin
                                                   SampleSignatures());
     if (name == QLatin1String("print")) return MakeSamplePrintDialog(true);
     if (name == QLatin1String("print-no-printer")) return MakeSamplePrintDialog(false);
+    if (name == QLatin1String("history")) return MakeSampleHistoryDialog(true, folder);
+    if (name == QLatin1String("history-empty")) return MakeSampleHistoryDialog(false, folder);
     return nullptr;
 }
 

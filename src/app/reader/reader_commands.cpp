@@ -225,6 +225,12 @@ const std::vector<Row>& Table() {
          [](Reader& r, const QVariant&) { r.SelectAllPages(); }, nullptr, nullptr},
         {"SaveTabAsCommand", Kind::Async, Parameter::Tab, nullptr,
          [](Reader& r, QVariant p) { return r.SaveTabAs(TabOf(p)); }, nullptr},
+        // Version history and text recognition.
+        {"ShowHistoryCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ShowHistory(); }, nullptr},
+        {"RecognizeTextCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.RecognizeText(); },
+         [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
     };
     return rows;
 }

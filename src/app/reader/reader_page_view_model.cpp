@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "common/errors.h"
+#include "ui/shell/dialog_service.h"
 #include "ui/shell/shell_view_model.h"
 #include "ui/shell/ui_task.h"
 #include "ui/shell/vantle_context.h"
@@ -52,6 +53,11 @@ void ReaderPageViewModel::OnDocumentsChanged() {
 void ReaderPageViewModel::Notify(int severity, const QString& title, const QString& message) const {
     if (ShellViewModel* shell = context_->Shell())
         shell->Notify(static_cast<NotificationSeverity>(severity), title, message);
+}
+
+QWindow* ReaderPageViewModel::DialogOwner() const {
+    auto* dialogs = dynamic_cast<DialogService*>(&context_->Dialogs());
+    return dialogs != nullptr ? dialogs->Owner() : nullptr;
 }
 
 void ReaderPageViewModel::SetSelectedDocument(PdfTabViewModel* value) {

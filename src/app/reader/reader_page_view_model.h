@@ -33,11 +33,14 @@
 #include "app/reader/mark_style.h"
 #include "app/reader/mark_tool.h"
 #include "app/organizer/split_mode.h"
+#include "app/ocr/ocr_store.h"
+#include "app/reader/pdf_history_dialog_view_model.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/pdf_version_history.h"
 #include "app/reader/reader_page_plans.h"
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
+#include "engine/ocr/pdf_ocr_runner.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
@@ -46,6 +49,8 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/page_view_model.h"
 #include "ui/shell/qobject_list_model.h"
+
+class QWindow;
 
 namespace vantle {
 class VantleContext;
@@ -128,6 +133,8 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* strikeOutCommand READ StrikeOutCommand CONSTANT)
     Q_PROPERTY(vantle::Command* duplicateMarkCommand READ DuplicateMarkCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deleteMarkCommand READ DeleteMarkCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* showHistoryCommand READ ShowHistoryCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* recognizeTextCommand READ RecognizeTextCommand CONSTANT)
     // Document changes
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isIdle READ IsIdle NOTIFY isBusyChanged)
@@ -440,6 +447,8 @@ public:
     vantle::Command* SplitCommand() { return CommandNamed("SplitCommand"); }
     vantle::Command* SaveAsCommand() { return CommandNamed("SaveAsCommand"); }
     vantle::Command* SaveTabAsCommand() { return CommandNamed("SaveTabAsCommand"); }
+    vantle::Command* ShowHistoryCommand() { return CommandNamed("ShowHistoryCommand"); }
+    vantle::Command* RecognizeTextCommand() { return CommandNamed("RecognizeTextCommand"); }
 
     // ---- Document changes ----
     using PdfPagePlan = pdfengine::PdfPagePlan;
@@ -666,6 +675,44 @@ public:
     // none after a refusal or a reported failure.
     QCoro::Task<std::optional<QString>> WritePagesAsync(PdfTabViewModel* tab, QList<int> pages, QString path,
                                                         bool overwrite);
+    // ---- Version history (reader_history.cpp) ----
+    // The most pages a version's preview shows, and the box each is fitted into (pixels).
+    static constexpr int PreviewPageCount = 6;
+    static constexpr int PreviewBoxWidth = 360;
+    static constexpr int PreviewBoxHeight = 520;
+
+    // The history dialog for the selected tab, then the user's choice; nothing without a tab or for a
+    // document in the temp folder (made or converted here, an opened version), which has no history.
+    QCoro::Task<> ShowHistory();
+    // The dialog's model for the tab, or null for a document in the temp folder.
+    QCoro::Task<std::unique_ptr<PdfHistoryDialogViewModel>> CreateHistoryDialogAsync(PdfTabViewModel* tab);
+    // The dialog's model for the tab (the selected one when null): its versions, newest first, marked
+    // against the document as it is now. Failures to list the versions pass to the caller.
+    QCoro::Task<std::unique_ptr<PdfHistoryDialogViewModel>> Create(PdfTabViewModel* tab);
+    // Pictures of the first pages of a version, opened with the password (the one of the tab's document,
+    // whose versions keep its protection); none when it cannot be opened or rendered. No file is left.
+    QCoro::Task<std::optional<PdfVersionPreview>> PreviewAsync(std::string bytes,
+                                                               std::optional<std::string> password = {});
+    // Carries out the closed dialog's choice for the tab: restore the version (once the document as it is
+    // is kept as a version) or open it as a copy in a new tab.
+    QCoro::Task<> ApplyHistoryActionAsync(PdfTabViewModel* tab, const PdfHistoryDialogViewModel& model);
+    // Puts the version's bytes into the tab as a new working copy and one undo step. False when the bytes
+    // do not open (an error notice was shown) or the tab left meanwhile; then nothing is kept and no file is
+    // left.
+    QCoro::Task<bool> RestoreAsync(PdfTabViewModel* tab, std::string bytes);
+
+    // ---- Text recognition (reader_ocr.cpp) ----
+    // The OCR settings and added language models (data, "pdf", "ocr"), made on first use.
+    const OcrStore& OcrFiles();
+    // The OCR dialog over the selected tab's document, then its result as a change; nothing without a tab
+    // or while a change runs.
+    QCoro::Task<> RecognizeText();
+    // Puts the recognized text layers into the tab's document as one change and tells the outcome. False
+    // when nothing was added or the change did not happen.
+    QCoro::Task<bool> ApplyOcrAsync(PdfTabViewModel* tab, pdfengine::OcrRunResult result);
+
+    // The window the tool dialogs open over: the dialog service's owner, or none.
+    QWindow* DialogOwner() const;
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -756,6 +803,10 @@ private:
     static bool IsWriteFailure(const std::exception_ptr& failure);
     // The error notice with the failure's message, which stays.
     void NotifyFailure(const QString& title, const std::exception_ptr& failure);
+    // What a change (and a restore) survives and tells the user about: the engine's and the worker's
+    // failures, a refused file access and any other input/output failure (a full disk, a temp folder that
+    // cannot be written).
+    static bool IsChangeFailure(const std::exception_ptr& failure);
     // Shows a failure of a change or a step: the error notice with the failure's message, which stays.
     void NotifyEditFailed(const std::exception_ptr& failure);
     // ReplaceAsync with the new tab as its result, or null when the tab had left.
@@ -811,6 +862,7 @@ private:
     std::optional<double> splitSize_ = 1.0;
     // The tab a save put in each saved tab's place, so closing the saved tab closes that one.
     std::map<const PdfTabViewModel*, QPointer<PdfTabViewModel>> savedAs_;
+    std::optional<OcrStore> ocrFiles_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

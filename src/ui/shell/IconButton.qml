@@ -13,6 +13,8 @@ Button {
     property real iconSize: 13
     // Keeps the icon left of the text in a right-to-left interface too.
     property bool iconLeftToRight: false
+    // The icon's own colour (a theme brush); the button's foreground while transparent.
+    property color iconColor: "transparent"
 
     readonly property bool isAccent: VStyle.classes.indexOf("accent") >= 0
     opacity: isAccent && !enabled ? 0.45 : (VStyle.values.opacity ?? 1)
@@ -32,6 +34,10 @@ Button {
                 width: button.iconSize
                 height: button.iconSize
                 anchors.verticalCenter: parent.verticalCenter
+                Binding on color {
+                    when: button.iconColor.a > 0
+                    value: button.iconColor
+                }
             }
             Label {
                 text: button.text

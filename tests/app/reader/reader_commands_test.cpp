@@ -78,6 +78,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
           "InsertFromFileCommand", "CombineFilesCommand", "InsertImagesCommand", "ReplacePagesCommand",
           "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "SaveTabAsCommand"})
         asynchronous.insert(name);
+        "ShowHistoryCommand", "RecognizeTextCommand"};
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -102,6 +103,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     EXPECT_EQ(properties, table);
     EXPECT_EQ(table.size(), 46u);
     EXPECT_EQ(table.size(), 58u);
+    EXPECT_EQ(table.size(), 42u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QWindow>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,17 @@ public:
     QCoro::Task<> RevealFileInSystemAsync(QString path) override {
         revealed.append(path);
         co_return;
+    }
+
+    // What a shown dialog window does: the script gets the window's model, and the dialog counts as closed
+    // when the script ends. None: the dialog closes at once.
+    std::function<QCoro::Task<>(QObject* model)> dialogScript;
+    int dialogsShown = 0;
+    QCoro::Task<> ShowDialogAsync(QWindow* dialog) override {
+        ++dialogsShown;
+        if (!dialogScript) co_return;
+        QObject* model = dialog != nullptr ? dialog->property("viewModel").value<QObject*>() : nullptr;
+        co_await dialogScript(model);
     }
 };
 
