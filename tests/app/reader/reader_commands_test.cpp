@@ -69,8 +69,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
         "CloseCommand",       "CloseOthersCommand",  "CloseToTheRightCommand", "CopyTabPathCommand",
         "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand",
         "HighlightCommand",   "UnderlineCommand",    "StrikeOutCommand",       "DuplicateMarkCommand",
-        "DeleteMarkCommand"};
-        "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand"};
+        "DeleteMarkCommand",  "ShowHistoryCommand",  "RecognizeTextCommand"};
     // Pages, inserting, extracting, splitting and Save as.
     for (const char* name :
          {"RotatePagesRightCommand", "RotatePagesLeftCommand", "DeletePagesCommand", "DuplicatePagesCommand",
@@ -78,7 +77,6 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
           "InsertFromFileCommand", "CombineFilesCommand", "InsertImagesCommand", "ReplacePagesCommand",
           "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "SaveTabAsCommand"})
         asynchronous.insert(name);
-        "ShowHistoryCommand", "RecognizeTextCommand"};
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -101,9 +99,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 46u);
-    EXPECT_EQ(table.size(), 58u);
-    EXPECT_EQ(table.size(), 42u);
+    EXPECT_EQ(table.size(), 66u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
