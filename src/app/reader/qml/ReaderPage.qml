@@ -7,8 +7,8 @@ import Vantle.PdfVantle
 
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
 // The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
-// column; over the body, the empty state while no document is open. The ribbon's Home tab is built; the other
-// tabs' bodies, the side panel and the properties panel come later.
+// column and the side panel on its left; over the body, the empty state while no document is open. The ribbon's
+// Home tab is built; the other tabs' bodies and the properties panel come later.
 ReaderPageView {
     id: view
 
@@ -127,11 +127,17 @@ ReaderPageView {
                 rowSpacing: 0
                 columnSpacing: 0
 
-                Item {
-                    objectName: "SidePanelSlot"
+                // The side panel: thumbnails or bookmarks of the selected document; hiding it gives its width
+                // to the page list.
+                SidePanel {
+                    objectName: "SidePanel"
                     Layout.column: 0
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 0
+                    Layout.preferredWidth: 232
+                    visible: view.vm ? view.vm.showThumbnails : false
+                    vm: view.vm
+                    tab: view.tab
+                    pageView: view
                 }
 
                 // The page list: the selected tab's pages in a scroll area on the canvas.
