@@ -100,9 +100,10 @@ void ReaderPageView::OnDataContextChanged() {
         vmConnections_ = {
             connect(_vm, &ReaderPageViewModel::selectedDocumentChanged, this,
                     &ReaderPageView::OnVmSelectedDocumentChanged),
-            connect(_vm, &ReaderPageViewModel::selectionRestoreRequested, this,
-                    &ReaderPageView::OnSelectionRestoreRequested),
         };
+        // The thumbnail list selects the pages of a page operation again.
+        vmConnections_.append(connect(_vm, &ReaderPageViewModel::selectionRestoreRequested, this,
+                                      &ReaderPageView::OnSelectionRestoreRequested));
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
 }

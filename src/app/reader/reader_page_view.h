@@ -4,9 +4,8 @@
 // list when the tab asks, keeps the tab's render scaling equal to the window's, brings a tab's reading
 // position back when it becomes the shown one, and tells the tab which pages the list has sheets for.
 //
-// One class over several files: set-up, viewport and scrolling (reader_page_view.cpp), the page's style
-// rules (reader_page_rules.cpp), and the thumbnail strip with the bookmark tree's opening
-// (reader_page_view_thumbnails.cpp). Everything runs on the UI thread. Work that needs the finished layout
+// One class over several files: set-up, viewport and scrolling (reader_page_view.cpp) and the page's style
+// rules (reader_page_rules.cpp). Everything runs on the UI thread. Work that needs the finished layout
 // runs after the view's next polish ("loaded"); the end of a restore is a queued call posted from there
 // ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
 #pragma once
@@ -77,7 +76,8 @@ public:
     // The page box's Enter: go to the typed page and hand the keys to the page list.
     Q_INVOKABLE void onPageBoxAccepted(const QString& text);
 
-    // ---- The thumbnail strip (reader_page_view_thumbnails.cpp) ----
+    // ---- The thumbnail strip and the bookmark tree's opening, in a file of their own
+    // (reader_page_view_thumbnails.cpp) ----
     // A drag near the list's top or bottom edge (within AutoScrollEdge) scrolls it by AutoScrollStep per
     // move.
     static constexpr double AutoScrollEdge = 36.0;

@@ -8,8 +8,9 @@ import Vantle.Theme
 RowLayout {
     id: row
 
-    // The bookmark (an OutlineNode).
+    // The bookmark (an OutlineNode), and the colour of its title (the tree row's text colour).
     property var node
+    property alias titleColor: title.color
 
     spacing: 0
     ToolTip.text: row.node ? row.node.title : ""
@@ -19,6 +20,7 @@ RowLayout {
     HoverHandler { id: rowHover }
 
     Label {
+        id: title
         objectName: "bookmarkTitle"
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter

@@ -7,8 +7,8 @@ import Vantle.PdfVantle
 
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
 // The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
-// column and the side panel on its left; over the body, the empty state while no document is open. The ribbon's
-// Home tab is built; the other tabs' bodies and the properties panel come later.
+// column; over the body, the empty state while no document is open. The ribbon's Home tab is built; the other
+// tabs' bodies, the side panel and the properties panel come later.
 ReaderPageView {
     id: view
 

@@ -167,7 +167,10 @@ VBox {
                                                                           : view.modelIndex(Qt.point(bookmark.column, bookmark.row))
                             view.selectionModel.setCurrentIndex(index, ItemSelectionModel.ClearAndSelect)
                         }
-                        contentItem: BookmarkRow { node: bookmark.model.node }
+                        contentItem: BookmarkRow {
+                            node: bookmark.model.node
+                            titleColor: bookmark.foreground
+                        }
                     }
                 }
                 Label {
