@@ -502,9 +502,24 @@ TEST_F(ReaderSidePanelTest, ABookmarkOpensThePageQpdfNamesAndTheTreeSaysWhenTher
     EXPECT_FALSE(Part("outlineNone")->isVisible());
     EXPECT_EQ(tree->property("rows").toInt(), 0);
     Shot("side-panel-no-match");
+    // A match below the top level shows under its parent, which starts expanded.
+    tab->SetOutlineFilter(QStringLiteral("glob files"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Settle();
+            return tree->property("rows").toInt() == 2;
+        },
+        5000));
+    std::vector<QString> titles;
+    for (QQuickItem* label : FindItems(tree, QStringLiteral("bookmarkTitle"))) {
+        if (label->isVisible()) titles.push_back(label->property("text").toString());
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, std::vector<QString>(
+                          {QStringLiteral("2. Unified system"), QStringLiteral("2.4. The glob files")}));
     tab->SetOutlineFilter(QString());
     Settle();
-    EXPECT_GT(tree->property("rows").toInt(), 0);
+    EXPECT_EQ(tree->property("rows").toInt(), 3);
 
     // A file without bookmarks: no filter, an empty tree and the text that says so.
     PdfTabViewModel* plain = Open(reader, ThirdPartyFixture("pdf20/Simple PDF 2.0 file.pdf"));
