@@ -14,7 +14,13 @@
 
 namespace vantle::pdfvantle {
 
-ReaderPageView::ReaderPageView(QQuickItem* parent) : QQuickItem(parent) {}
+ReaderPageView::ReaderPageView(QQuickItem* parent)
+    : QQuickItem(parent), thumbSelection_(new QItemSelectionModel(nullptr, this)) {
+    // Pointer events inside the page pass the view first (the thumbnail strip's handlers).
+    setFiltersChildMouseEvents(true);
+    connect(thumbSelection_, &QItemSelectionModel::selectionChanged, this,
+            &ReaderPageView::OnThumbnailSelectionChanged);
+}
 
 void ReaderPageView::classBegin() {
     QQuickItem::classBegin();
@@ -35,6 +41,11 @@ ReaderPageView::~ReaderPageView() {
             if (QQuickItem* sheet = pageItems_->SheetAt(row))
                 OnPageUnrealized(sheet, sheet->property("page").value<QObject*>());
         }
+    }
+    // So do the thumbnails.
+    for (auto& [item, page] : thumbItems_) {
+        disconnect(item, nullptr, this, nullptr);
+        if (page && page->Owner()) page->Owner()->ThumbnailUnrealized(page);
     }
 }
 
@@ -73,6 +84,7 @@ void ReaderPageView::LoadLayout() {
         connect(pageItems_, &VirtualPageStack::itemPrepared, this, &ReaderPageView::OnPageRealized);
         connect(pageItems_, &VirtualPageStack::itemClearing, this, &ReaderPageView::OnPageUnrealized);
     }
+    LoadThumbnails();
     UpdateViewport();
 }
 
@@ -93,6 +105,9 @@ void ReaderPageView::OnDataContextChanged() {
                     &ReaderPageView::OnVmSelectedDocumentChanged),
             connect(_vm, &ReaderPageViewModel::searchFocusRequested, this, &ReaderPageView::OnSearchFocusRequested),
         };
+        // The thumbnail list selects the pages of a page operation again.
+        vmConnections_.append(connect(_vm, &ReaderPageViewModel::selectionRestoreRequested, this,
+                                      &ReaderPageView::OnSelectionRestoreRequested));
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
 }
@@ -121,9 +136,16 @@ void ReaderPageView::AttachDocument(PdfTabViewModel* tab) {
     for (const QMetaObject::Connection& connection : docConnections_) disconnect(connection);
     docConnections_.clear();
     _doc = tab;
+    // The thumbnail selection is over the attached tab's pages, and starts empty.
+    _syncingThumbnail = true;
+    thumbSelection_->setModel(tab ? tab->Pages() : nullptr);
+    thumbSelection_->clear();
+    _syncingThumbnail = false;
+    thumbAnchor_ = -1;
     if (!tab) return;
     docConnections_ = {
         connect(tab, &PdfTabViewModel::scrollRequested, this, &ReaderPageView::OnScrollRequested),
+        connect(tab, &PdfTabViewModel::currentPageChanged, this, &ReaderPageView::SyncThumbnail),
     };
     tab->SetRenderScaling(WindowScaling());
     Restore(tab);
@@ -135,8 +157,10 @@ void ReaderPageView::Restore(PdfTabViewModel* tab) {
     PostLoaded([this, restored] {
         UpdateViewport();
         ScrollTo(_restoring ? *_restoring : restored ? restored->ScrollOffset() : 0.0);
+        SyncThumbnail();
         // Cleared after the scroll changes this restore caused have been delivered (and ignored).
-        QMetaObject::invokeMethod(this, [this] { _restoring.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _restoring.reset(); }, Qt::QueuedConnection);
     });
 }
 

@@ -1,23 +1,26 @@
 // The reader page's view: the item its layout (reader/qml/ReaderPage.qml) is rooted in. The layout draws and
 // binds; this class does what bindings cannot. It finds the layout's named parts (their objectName) once the
-// layout is complete, reports the page list's viewport and scroll offset to the selected tab, scrolls the list
-// when the tab asks, keeps the tab's render scaling equal to the window's, brings a tab's reading position
-// back when it becomes the shown one, and tells the tab which pages the list has sheets for.
+// layout is complete, reports the page list's viewport and scroll offset to the selected tab, scrolls the
+// list when the tab asks, keeps the tab's render scaling equal to the window's, brings a tab's reading
+// position back when it becomes the shown one, and tells the tab which pages the list has sheets for.
 //
 // One class over several files: set-up, viewport and scrolling (reader_page_view.cpp), the page's style
-// rules (reader_page_rules.cpp) and the keys of the page, its page box and its search box
-// (reader_page_view_keys.cpp). Everything runs on the UI thread. Work that needs the finished layout runs
+// rules (reader_page_rules.cpp), the keys of the page, its page box and its search box
+// (reader_page_view_keys.cpp), and the thumbnail strip with the bookmark tree's opening
+// (reader_page_view_thumbnails.cpp). Everything runs on the UI thread. Work that needs the finished layout runs
 // after the view's next polish ("loaded"); the end of a restore is a queued call posted from there
 // ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QItemSelectionModel>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,6 +39,8 @@ class ReaderPageView : public QQuickItem {
     Q_PROPERTY(QObject* viewModel READ ViewModelObject WRITE SetViewModel NOTIFY viewModelChanged)
     // The reader page view model, or null.
     Q_PROPERTY(vantle::pdfvantle::ReaderPageViewModel* vm READ ViewModel NOTIFY viewModelChanged)
+    // The thumbnail list's selection: rows of the attached tab's pages (the list's items draw it).
+    Q_PROPERTY(QItemSelectionModel* thumbnailSelection READ ThumbnailSelection CONSTANT)
 
 public:
     // Distance (|dx| + |dy|, DIP) a pressed pointer moves before a drag starts.
@@ -79,6 +84,38 @@ public:
         const char* Command;
     };
     static std::span<const PageShortcut> PageShortcuts();
+    // ---- The thumbnail strip and the bookmark tree's opening, in a file of their own
+    // (reader_page_view_thumbnails.cpp) ----
+    // A drag near the list's top or bottom edge (within AutoScrollEdge) scrolls it by AutoScrollStep per
+    // move.
+    static constexpr double AutoScrollEdge = 36.0;
+    static constexpr double AutoScrollStep = 18.0;
+
+    QItemSelectionModel* ThumbnailSelection() const { return thumbSelection_; }
+    // Makes the list show the tab's current page, unless the user has several pages selected.
+    void SyncThumbnail();
+    // Selects the given pages in the list again (after a page operation), once the list shows them.
+    void OnSelectionRestoreRequested(const QList<int>& pages);
+    // The page and the list item under a point of the list; none over empty space or outside the items.
+    struct ThumbHit {
+        PdfPageViewModel* Page = nullptr;
+        QQuickItem* Item = nullptr;
+    };
+    std::optional<ThumbHit> ThumbAt(QQuickItem* list, QPointF point) const;
+    // The pointer on the list, before the list and its items see it (positions relative to the list); true
+    // when handled.
+    bool OnThumbPressed(QPointF position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    bool OnThumbMoved(QPointF position, Qt::MouseButtons buttons);
+    bool OnThumbReleased();
+    // Moves the drop line to the insertion index; -1 clears it.
+    void SetThumbDropIndex(int index);
+    // Ends a press or drag; also what a capture loss of the list does.
+    void EndDrag();
+    int ThumbDropIndex() const { return _thumbDropIndex; }
+    bool ThumbDragging() const { return _thumbDragging; }
+    // A list item was made for the row: the tab renders thumbnails only for items that exist, and gets the
+    // page back when the list destroys the item.
+    Q_INVOKABLE void thumbnailPrepared(QQuickItem* container, int index);
 
 signals:
     void viewModelChanged();
@@ -86,6 +123,9 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Pointer events on anything inside the page pass here first: the thumbnail list's handlers run before
+    // the list and its items see them.
+    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
     void classBegin() override;
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -110,6 +150,13 @@ private:
     double PagesOffset() const;
     double WindowScaling() const;
 
+    void LoadThumbnails();
+    void OnThumbnailSelectionChanged();
+    bool IsInThumbnails(QQuickItem* item) const;
+    // The list's selection as page indexes, in selection order.
+    QList<int> SelectedThumbnails() const;
+    void SelectThumbnails(const QList<int>& rows, QItemSelectionModel::SelectionFlags flags);
+
     QPointer<QObject> dataContext_;
     QPointer<ReaderPageViewModel> _vm;
     QPointer<PdfTabViewModel> _doc;
@@ -122,6 +169,22 @@ private:
     QList<QMetaObject::Connection> vmConnections_;
     QList<QMetaObject::Connection> docConnections_;
     std::vector<std::function<void()>> loaded_;
+
+    // The thumbnail strip.
+    QPointer<QQuickItem> thumbnails_;
+    QItemSelectionModel* thumbSelection_ = nullptr;
+    bool _syncingThumbnail = false;
+    QPointer<PdfPageViewModel> _thumbPressed;
+    QPointF _thumbPressPoint;
+    bool _thumbDragging = false;
+    bool _thumbClickPending = false;
+    int _thumbDropIndex = -1;
+    // Where a Shift press extends the selection from.
+    int thumbAnchor_ = -1;
+    // The list's items and the pages they show.
+    std::map<QQuickItem*, QPointer<PdfPageViewModel>> thumbItems_;
+    // The bookmark tree's selection.
+    QPointer<QItemSelectionModel> outlineSelection_;
 };
 
 }  // namespace vantle::pdfvantle

@@ -120,11 +120,17 @@ ReaderPageView {
                 rowSpacing: 0
                 columnSpacing: 0
 
-                Item {
-                    objectName: "SidePanelSlot"
+                // The side panel: thumbnails or bookmarks of the selected document; hiding it gives its width
+                // to the page list.
+                SidePanel {
+                    objectName: "SidePanel"
                     Layout.column: 0
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 0
+                    Layout.preferredWidth: 232
+                    visible: view.vm ? view.vm.showThumbnails : false
+                    vm: view.vm
+                    tab: view.tab
+                    pageView: view
                 }
 
                 // The page list: the selected tab's pages in a scroll area on the canvas.

@@ -102,12 +102,31 @@ T.RadioButton {
             borderThickness: mergesWithTray ? 1 : 0
             padding: control.styledPadding ?? ({ left: 12, top: 4, right: 12, bottom: 4 })
             cornerRadius: 6
-            Label {
-                text: control.text
-                font: control.font
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                color: control.VStyle.values.foreground ?? control.palette.windowText
+            // The segment's icon (`icon.name`, a key of the icon set) before its text, either of them optional,
+            // centred in the pill.
+            Item {
+                implicitWidth: segmentContent.implicitWidth
+                implicitHeight: segmentContent.implicitHeight
+                Row {
+                    id: segmentContent
+                    anchors.centerIn: parent
+                    spacing: 6
+                    VIcon {
+                        objectName: "segmentIcon"
+                        visible: control.icon.name !== ""
+                        icon: control.icon.name !== "" ? control.icon.name : null
+                        color: control.VStyle.values.foreground ?? control.palette.windowText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        visible: control.text !== ""
+                        text: control.text
+                        font: control.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: control.VStyle.values.foreground ?? control.palette.windowText
+                    }
+                }
             }
         }
     }
