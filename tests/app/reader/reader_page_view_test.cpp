@@ -874,6 +874,8 @@ TEST(ReaderZoomTag, ReadsTheInvariantCultureWhateverTheUiCulture) {
     for (const auto& each : cases)
         EXPECT_EQ(ReaderPageView::ParseZoomTag(QString::fromLatin1(each.tag)), each.zoom) << each.tag;
     QLocale::setDefault(culture);
+}
+
 TEST_F(ReaderPageViewTest, CtrlSOpensTheSavePickerWhereverTheFocusIsInThePage) {
     auto dialogs = std::make_shared<vantle::testing::FakeDialogService>();
     context_->SetDialogs(dialogs);

@@ -18,14 +18,6 @@ ReaderPageView {
     LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
 
-    // Ctrl+S belongs to the page: it saves from wherever the focus is inside it.
-    Keys.onPressed: event => {
-        if (event.key === Qt.Key_S && event.modifiers === Qt.ControlModifier && view.vm) {
-            view.vm.saveAsCommand.execute()
-            event.accepted = true
-        }
-    }
-
     ColumnLayout {
         objectName: "PageGrid"
         anchors.fill: parent
