@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/reader/mark_frame.h"
+#include "app/reader/text_draft.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_geometry.h"
 #include "engine/pdf_page_size.h"
@@ -95,6 +97,8 @@ class PdfPageViewModel : public QObject {
     Q_PROPERTY(bool hasFrame READ HasFrame NOTIFY hasFrameChanged)
     Q_PROPERTY(bool isDropBefore READ IsDropBefore WRITE SetIsDropBefore NOTIFY isDropBeforeChanged)
     Q_PROPERTY(bool isDropAfter READ IsDropAfter WRITE SetIsDropAfter NOTIFY isDropAfterChanged)
+    Q_PROPERTY(vantle::pdfvantle::TextDraft* textDraft READ GetTextDraft NOTIFY textDraftChanged)
+    Q_PROPERTY(bool hasTextDraft READ HasTextDraft NOTIFY hasTextDraftChanged)
 
 public:
     static constexpr double ThumbnailWidth = 120.0;
@@ -164,6 +168,11 @@ public:
         marks_ = std::move(value);
     }
 
+    // The text box or note being typed on this page; the reader owns it. Null for none.
+    TextDraft* GetTextDraft() const { return textDraft_; }
+    void SetTextDraft(TextDraft* value);
+    bool HasTextDraft() const { return textDraft_ != nullptr; }
+
     bool IsDropBefore() const { return isDropBefore_; }
     void SetIsDropBefore(bool value);
     bool IsDropAfter() const { return isDropAfter_; }
@@ -180,6 +189,8 @@ signals:
     void hasFrameChanged();
     void isDropBeforeChanged();
     void isDropAfterChanged();
+    void textDraftChanged();
+    void hasTextDraftChanged();
 
 private:
     PdfTabViewModel* owner_;
@@ -201,6 +212,7 @@ private:
     std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>> marks_;
     bool isDropBefore_ = false;
     bool isDropAfter_ = false;
+    QPointer<TextDraft> textDraft_;
 };
 
 }  // namespace vantle::pdfvantle

@@ -73,14 +73,16 @@ void ReaderPageViewModel::SetTool(MarkTool value) {
         emit isTextToolChanged();
     }
     if (value != MarkTool::Select) ClearMarkSelection();
+    if (value != MarkTool::Text && value != MarkTool::Note) CommitOrCancelDraft();
     emit toolChanged();
 }
 
 void ReaderPageViewModel::SetIsTextTool(bool value) {
     if (value) {
         SetTool(MarkTool::Text);
-    } else if (tool_ == MarkTool::Text) {
-        SetTool(MarkTool::Select);
+    } else {
+        if (tool_ == MarkTool::Text) SetTool(MarkTool::Select);
+        CommitOrCancelDraft();
     }
 }
 

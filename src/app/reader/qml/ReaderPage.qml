@@ -153,7 +153,9 @@ ReaderPageView {
                         viewportY: pages.contentY
                         viewportWidth: pages.width
                         viewportHeight: pages.height
-                        delegate: PageSheet {}
+                        delegate: PageSheet {
+                            reader: view.vm
+                        }
                     }
                 }
 
