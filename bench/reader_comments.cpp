@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -70,14 +71,21 @@ void Load(benchmark::State& state) {
         PdfTabViewModel* tab =
             WaitFor(reader.OpenPathAsync(QString::fromStdString(plain.string()), std::nullopt, false));
         if (tab == nullptr) throw std::runtime_error("the file did not open");
-        const fs::path marked = folder.Path() / "marked.pdf";
-        {
-            FileOutputStream stream = FileOutputStream::Create(marked);
-            const std::vector<std::shared_ptr<RemotePdfDocument>> sources{tab->Document()};
-            client->Compose(sources, ReaderPageViewModel::Identity(*tab), TenMarksOnEveryPage(), &stream);
+        // The worker takes at most 1000 edits a request: the marks go in a hundred pages at a time.
+        const pdfengine::PdfEditList all = TenMarksOnEveryPage();
+        const std::size_t batch = 100 * MarksPerPage;
+        for (std::size_t first = 0; first < all.size(); first += batch) {
+            const fs::path marked = folder.Path() / ("marked" + std::to_string(first / batch) + ".pdf");
+            {
+                FileOutputStream stream = FileOutputStream::Create(marked);
+                const std::vector<std::shared_ptr<RemotePdfDocument>> sources{tab->Document()};
+                const pdfengine::PdfEditList edits(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), first + batch)));
+                client->Compose(sources, ReaderPageViewModel::Identity(*tab), edits, &stream);
+            }
+            tab = WaitFor(reader.OpenPathAsync(QString::fromStdString(marked.string()), std::nullopt, false));
+            if (tab == nullptr) throw std::runtime_error("the marked file did not open");
         }
-        tab = WaitFor(reader.OpenPathAsync(QString::fromStdString(marked.string()), std::nullopt, false));
-        if (tab == nullptr) throw std::runtime_error("the marked file did not open");
         reader.VersionHistory().Pending().waitForFinished();
 
         double loadMs = 0, rawMs = 0;
