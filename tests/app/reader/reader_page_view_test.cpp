@@ -60,8 +60,10 @@ protected:
     }
 
     // The reader page as the view registry builds it, in a window of the size given.
-    ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760)) {
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow {}"));
+    // root: the window's QML (the program's windows are ApplicationWindows, whose foreground the controls take).
+    ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760),
+                         const QByteArray& root = "import QtQuick\nWindow {}") {
+        window_ = qobject_cast<QQuickWindow*>(LoadText(root));
         EXPECT_NE(window_, nullptr);
         if (!window_) return nullptr;
         window_->resize(size);
@@ -400,7 +402,8 @@ TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButt
         ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
     }
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ReaderPageView* view = Show(reader);
+    ReaderPageView* view = Show(reader, QSize(1000, 760),
+                                "import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }");
     ASSERT_NE(view, nullptr);
     PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
     ASSERT_NE(tab, nullptr);
