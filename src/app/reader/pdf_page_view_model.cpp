@@ -162,4 +162,11 @@ void PdfPageViewModel::SetIsDropAfter(bool value) {
     emit isDropAfterChanged();
 }
 
+void PdfPageViewModel::SetTextDraft(TextDraft* value) {
+    if (textDraft_ == value) return;
+    textDraft_ = value;
+    emit textDraftChanged();
+    emit hasTextDraftChanged();
+}
+
 }  // namespace vantle::pdfvantle

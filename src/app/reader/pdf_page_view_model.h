@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPainterPath>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/reader/mark_frame.h"
+#include "app/reader/text_draft.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_geometry.h"
 #include "engine/pdf_page_size.h"
@@ -102,6 +104,8 @@ class PdfPageViewModel : public QObject {
     Q_PROPERTY(QColor previewBrush READ PreviewBrush NOTIFY previewBrushChanged)
     Q_PROPERTY(QColor previewFill READ PreviewFill NOTIFY previewFillChanged)
     Q_PROPERTY(double previewThickness READ PreviewThickness NOTIFY previewThicknessChanged)
+    Q_PROPERTY(vantle::pdfvantle::TextDraft* textDraft READ GetTextDraft NOTIFY textDraftChanged)
+    Q_PROPERTY(bool hasTextDraft READ HasTextDraft NOTIFY hasTextDraftChanged)
 
 public:
     static constexpr double ThumbnailWidth = 120.0;
@@ -171,6 +175,11 @@ public:
         marks_ = std::move(value);
     }
 
+    // The text box or note being typed on this page; the reader owns it. Null for none.
+    TextDraft* GetTextDraft() const { return textDraft_; }
+    void SetTextDraft(TextDraft* value);
+    bool HasTextDraft() const { return textDraft_ != nullptr; }
+
     bool IsDropBefore() const { return isDropBefore_; }
     void SetIsDropBefore(bool value);
     bool IsDropAfter() const { return isDropAfter_; }
@@ -206,6 +215,8 @@ signals:
     void previewBrushChanged();
     void previewFillChanged();
     void previewThicknessChanged();
+    void textDraftChanged();
+    void hasTextDraftChanged();
 
 private:
     PdfTabViewModel* owner_;
@@ -231,6 +242,7 @@ private:
     QColor previewBrush_ = Qt::transparent;
     QColor previewFill_ = Qt::transparent;
     double previewThickness_ = 2.0;
+    QPointer<TextDraft> textDraft_;
 };
 
 }  // namespace vantle::pdfvantle

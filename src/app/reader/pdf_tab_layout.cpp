@@ -97,6 +97,8 @@ void PdfTabViewModel::Layout() {
         offsets[static_cast<std::size_t>(i)] = y;
         y += page->Height() + PageGap;
         widest = std::max(widest, page->Width());
+        // A draft being typed keeps its place on the page and its text's size at the new zoom.
+        if (TextDraft* draft = page->GetTextDraft()) draft->SetScale(scale);
     }
     offsets[static_cast<std::size_t>(count)] = y;
     offsets_ = std::move(offsets);

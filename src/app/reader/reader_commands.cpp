@@ -23,7 +23,7 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool };
+enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment };
 
 struct Row {
     const char* Name;
@@ -63,6 +63,8 @@ bool Accepts(Parameter parameter, const QVariant& value) {
             return value.metaType() == QMetaType::fromType<OutlineNode>();
         case Parameter::Tool:
             return ToolOf(value).has_value();
+        case Parameter::Comment:
+            return value.canConvert<QObject*>() && qobject_cast<CommentItem*>(value.value<QObject*>());
         case Parameter::None:
             break;
     }
@@ -71,6 +73,10 @@ bool Accepts(Parameter parameter, const QVariant& value) {
 
 PdfTabViewModel* TabOf(const QVariant& value) {
     return IsNone(value) ? nullptr : qobject_cast<PdfTabViewModel*>(value.value<QObject*>());
+}
+
+CommentItem* CommentOf(const QVariant& value) {
+    return IsNone(value) ? nullptr : qobject_cast<CommentItem*>(value.value<QObject*>());
 }
 
 // Rows are added by each area of the reader as its methods exist; the order is the order of the Part's
@@ -231,6 +237,28 @@ const std::vector<Row>& Table() {
         {"RecognizeTextCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.RecognizeText(); },
          [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
+        // Text boxes, notes and comments.
+        {"ShowCommentsCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ShowComments(); },
+         nullptr, nullptr},
+        {"CancelTextDraftCommand", Kind::Sync, Parameter::None,
+         [](Reader& r, const QVariant&) { r.CancelTextDraft(); }, nullptr, nullptr},
+        {"ToggleTextBorderCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ToggleTextBorder(); }, nullptr},
+        {"FitTextBoxCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.FitTextBox(); }, nullptr},
+        {"AddTextHereCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.AddTextHere(); }, nullptr},
+        {"AddNoteHereCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.AddNoteHere(); }, nullptr},
+        {"EditMarkCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.EditMark(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditMark(); }},
+        {"AddTextDraftCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.AddTextDraft(); },
+         [](const Reader& r, const QVariant&) { return r.CanAddDraft(); }},
+        {"ReplyToCommentCommand", Kind::Async, Parameter::Comment, nullptr,
+         [](Reader& r, QVariant p) { return r.ReplyToComment(CommentOf(p)); }, nullptr},
+        {"DeleteCommentCommand", Kind::Async, Parameter::Comment, nullptr,
+         [](Reader& r, QVariant p) { return r.DeleteComment(CommentOf(p)); }, nullptr},
     };
     return rows;
 }

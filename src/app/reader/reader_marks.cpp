@@ -78,6 +78,7 @@ void ReaderPageViewModel::SetTool(MarkTool value) {
         emit isTextToolChanged();
     }
     if (value != MarkTool::Select) ClearMarkSelection();
+    if (value != MarkTool::Text && value != MarkTool::Note) CommitOrCancelDraft();
     emit toolChanged();
 }
 
@@ -121,8 +122,9 @@ QCoro::Task<bool> ReaderPageViewModel::RestyleSelectedMarkAsync() {
 void ReaderPageViewModel::SetIsTextTool(bool value) {
     if (value) {
         SetTool(MarkTool::Text);
-    } else if (tool_ == MarkTool::Text) {
-        SetTool(MarkTool::Select);
+    } else {
+        if (tool_ == MarkTool::Text) SetTool(MarkTool::Select);
+        CommitOrCancelDraft();
     }
 }
 

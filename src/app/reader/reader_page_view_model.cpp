@@ -67,6 +67,7 @@ void ReaderPageViewModel::SetSelectedDocument(PdfTabViewModel* value) {
     OnSelectedDocumentChanges();
     RaiseCommands(CommandTrigger::SelectedDocument);
     if (value != nullptr && showOutlinePanel_) StartUiTask(value->LoadOutlineAsync());
+    if (showCommentsPanel_) StartUiTask(LoadCommentsAsync());
     SaveSession();
     emit selectedDocumentChanged();
 }
@@ -102,6 +103,7 @@ void ReaderPageViewModel::SetShowOutlinePanel(bool value) {
     showOutlinePanel_ = value;
     emit showThumbnailsPanelChanged();
     if (value) {
+        SetShowCommentsPanel(false);
         SetShowThumbnails(true);
         if (selectedDocument_ != nullptr) StartUiTask(selectedDocument_->LoadOutlineAsync());
     }
@@ -109,7 +111,9 @@ void ReaderPageViewModel::SetShowOutlinePanel(bool value) {
 }
 
 void ReaderPageViewModel::SetShowThumbnailsPanel(bool value) {
-    if (value) SetShowOutlinePanel(false);
+    if (!value) return;
+    SetShowOutlinePanel(false);
+    SetShowCommentsPanel(false);
 }
 
 }  // namespace vantle::pdfvantle

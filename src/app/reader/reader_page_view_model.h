@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/reader/comment_item.h"
 #include "app/reader/mark_style.h"
 #include "app/reader/mark_tool.h"
 #include "app/organizer/split_mode.h"
@@ -38,6 +39,8 @@
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/pdf_version_history.h"
 #include "app/reader/reader_page_plans.h"
+#include "app/reader/text_draft.h"
+#include "app/reader/text_style.h"
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
 #include "engine/ocr/pdf_ocr_runner.h"
@@ -179,6 +182,29 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool splitBeforeSelected READ SplitBeforeSelected WRITE SetSplitBeforeSelected NOTIFY splitModeChanged)
     // None (an undefined value) counts as 1.
     Q_PROPERTY(QVariant splitSize READ SplitSizeValue WRITE SetSplitSizeValue NOTIFY splitSizeChanged)
+    // Text boxes and notes
+    Q_PROPERTY(vantle::pdfvantle::TextStyle* textStyle READ GetTextStyle CONSTANT)
+    Q_PROPERTY(vantle::pdfvantle::TextDraft* textDraft READ GetTextDraft NOTIFY textDraftChanged)
+    Q_PROPERTY(bool hasTextDraft READ HasTextDraft NOTIFY textDraftChanged)
+    Q_PROPERTY(vantle::Command* addTextDraftCommand READ AddTextDraftCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* cancelTextDraftCommand READ CancelTextDraftCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* editMarkCommand READ EditMarkCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* addTextHereCommand READ AddTextHereCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* addNoteHereCommand READ AddNoteHereCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* fitTextBoxCommand READ FitTextBoxCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* toggleTextBorderCommand READ ToggleTextBorderCommand CONSTANT)
+    // Comments
+    Q_PROPERTY(vantle::QObjectListModel* comments READ Comments CONSTANT)
+    Q_PROPERTY(bool showCommentsPanel READ ShowCommentsPanel WRITE SetShowCommentsPanel NOTIFY
+                   showCommentsPanelChanged)
+    Q_PROPERTY(bool hasComments READ HasComments NOTIFY hasCommentsChanged)
+    Q_PROPERTY(bool hasNoComments READ HasNoComments NOTIFY hasCommentsChanged)
+    Q_PROPERTY(QString commentCount READ CommentCount NOTIFY commentCountChanged)
+    Q_PROPERTY(vantle::pdfvantle::CommentItem* selectedComment READ SelectedComment WRITE SetSelectedComment
+                   NOTIFY selectedCommentChanged)
+    Q_PROPERTY(vantle::Command* showCommentsCommand READ ShowCommentsCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* replyToCommentCommand READ ReplyToCommentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* deleteCommentCommand READ DeleteCommentCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -249,7 +275,7 @@ public:
     void SetMatchCase(bool value);
     bool ShowOutlinePanel() const { return showOutlinePanel_; }
     void SetShowOutlinePanel(bool value);
-    bool ShowThumbnailsPanel() const { return !showOutlinePanel_; }
+    bool ShowThumbnailsPanel() const { return !showOutlinePanel_ && !showCommentsPanel_; }
     // True turns the other panels off; false changes nothing.
     void SetShowThumbnailsPanel(bool value);
     // The recent items of kind "file".
@@ -714,6 +740,86 @@ public:
     // The window the tool dialogs open over: the dialog service's owner, or none.
     QWindow* DialogOwner() const;
 
+    // ---- Text boxes and notes (reader_text.cpp) ----
+    // Where the last right-click on a page happened (view units); the add-text and add-note commands place
+    // their draft there.
+    struct PagePoint {
+        QPointer<PdfPageViewModel> Page;
+        double X = 0;
+        double Y = 0;
+    };
+    const std::optional<PagePoint>& MenuPoint() const { return menuPoint_; }
+    void SetMenuPoint(std::optional<PagePoint> value) { menuPoint_ = std::move(value); }
+    // Items are placed only while the view is upright; otherwise a notice says to turn it back, and false.
+    bool ViewIsUpright();
+    // The style of new text boxes; lives as long as the reader.
+    TextStyle* GetTextStyle() const { return textStyle_; }
+    // The text box or note being typed; at most one per reader. Setting another one moves it to its page.
+    TextDraft* GetTextDraft() const { return textDraft_; }
+    bool HasTextDraft() const { return textDraft_ != nullptr; }
+    void SetTextDraft(TextDraft* value);
+    // Opens an empty draft at a view point of a page of the selected tab, after the open draft was added or
+    // dropped. False when that failed, the page is not the selected tab's, or the view is turned.
+    QCoro::Task<bool> StartTextAsync(PdfPageViewModel* page, bool isNote, double x, double y);
+    // Opens a draft over an own text box or note with its text (a text box's style becomes the text style).
+    QCoro::Task<bool> EditMarkTextAsync(PdfPageViewModel* page, std::shared_ptr<const pdfengine::PdfMark> mark);
+    QCoro::Task<> EditMark();
+    bool CanEditMark() const { return CanEditSelectedMark(); }
+    // Adds the open draft when it holds more than white space, else drops it. True unless its save failed or
+    // was refused; the draft is then shown again with its text (unless another one was opened meanwhile).
+    QCoro::Task<bool> CommitOrCancelDraftAsync();
+    // Starts CommitOrCancelDraftAsync without awaiting it (the tool hooks).
+    void CommitOrCancelDraft();
+    // Saves one mark as one change; select: the mark is selected again afterwards.
+    QCoro::Task<bool> SaveMarkAsync(pdfengine::PdfMark mark, bool select);
+    // Turns the draft into a mark and saves it: a new one selected afterwards, an edited one replaced.
+    QCoro::Task<bool> AddTextAsync(TextDraft* draft);
+    QCoro::Task<> AddTextDraft();
+    bool CanAddDraft() const;
+    // Closes the draft; nothing is saved.
+    void CancelTextDraft() { SetTextDraft(nullptr); }
+    QCoro::Task<> AddTextHere();
+    QCoro::Task<> AddNoteHere();
+    // A selected own text box: back to the size of its text, or its border switched.
+    QCoro::Task<> FitTextBox();
+    QCoro::Task<> ToggleTextBorder();
+
+    vantle::Command* AddTextDraftCommand() { return CommandNamed("AddTextDraftCommand"); }
+    vantle::Command* CancelTextDraftCommand() { return CommandNamed("CancelTextDraftCommand"); }
+    vantle::Command* EditMarkCommand() { return CommandNamed("EditMarkCommand"); }
+    vantle::Command* AddTextHereCommand() { return CommandNamed("AddTextHereCommand"); }
+    vantle::Command* AddNoteHereCommand() { return CommandNamed("AddNoteHereCommand"); }
+    vantle::Command* FitTextBoxCommand() { return CommandNamed("FitTextBoxCommand"); }
+    vantle::Command* ToggleTextBorderCommand() { return CommandNamed("ToggleTextBorderCommand"); }
+
+    // ---- Comments (reader_comments.cpp) ----
+    // One row per mark of the selected document, in page order.
+    QObjectListModel* Comments() const { return comments_; }
+    bool ShowCommentsPanel() const { return showCommentsPanel_; }
+    // Showing the panel hides the bookmarks and loads the comments.
+    void SetShowCommentsPanel(bool value);
+    void ShowComments() { SetShowCommentsPanel(true); }
+    bool HasComments() const { return hasComments_; }
+    bool HasNoComments() const { return !hasComments_; }
+    QString CommentCount() const;
+    CommentItem* SelectedComment() const { return selectedComment_; }
+    // Another row opens its comment.
+    void SetSelectedComment(CommentItem* value);
+    // Reads every page's marks of the selected tab from the worker and puts the rows in place, unless another
+    // tab was selected meanwhile. A failed read keeps the rows there are.
+    QCoro::Task<> LoadCommentsAsync();
+    // Goes to the row's page and selects its mark there.
+    QCoro::Task<> OpenCommentAsync(QPointer<CommentItem> item);
+    // Asks for a reply to the row's mark and adds it.
+    QCoro::Task<> ReplyToComment(QPointer<CommentItem> item);
+    // Adds a reply by this user to an own mark; blank replies are not saved.
+    QCoro::Task<bool> AddReplyAsync(std::shared_ptr<const pdfengine::PdfMark> mark, QString text);
+    QCoro::Task<> DeleteComment(QPointer<CommentItem> item);
+
+    vantle::Command* ShowCommentsCommand() { return CommandNamed("ShowCommentsCommand"); }
+    vantle::Command* ReplyToCommentCommand() { return CommandNamed("ReplyToCommentCommand"); }
+    vantle::Command* DeleteCommentCommand() { return CommandNamed("DeleteCommentCommand"); }
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -755,6 +861,11 @@ signals:
     void interleaveReverseChanged();
     void splitModeChanged();
     void splitSizeChanged();
+    void textDraftChanged();
+    void showCommentsPanelChanged();
+    void hasCommentsChanged();
+    void commentCountChanged();
+    void selectedCommentChanged();
 
 private:
     // Construction
@@ -863,6 +974,19 @@ private:
     // The tab a save put in each saved tab's place, so closing the saved tab closes that one.
     std::map<const PdfTabViewModel*, QPointer<PdfTabViewModel>> savedAs_;
     std::optional<OcrStore> ocrFiles_;
+    // Text boxes and notes
+    TextStyle* textStyle_ = new TextStyle(this);
+    QPointer<TextDraft> textDraft_;
+    QMetaObject::Connection draftText_;
+    // Drafts closed while their save runs: kept, so that a failed save can show them again.
+    QList<QPointer<TextDraft>> savingDrafts_;
+    std::optional<PagePoint> menuPoint_;
+
+    // Comments
+    QObjectListModel* comments_ = new QObjectListModel(this);
+    bool showCommentsPanel_ = false;
+    bool hasComments_ = false;
+    QPointer<CommentItem> selectedComment_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

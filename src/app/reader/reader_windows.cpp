@@ -21,6 +21,8 @@ ReaderPageViewModel* ReaderPageViewModel::MoveToNewReader(PdfTabViewModel* tab) 
     if (markPage_ && markPage_->Owner() == tab) ClearMarkSelection();
     // Transient editing state stays behind: a half-made selection has no meaning in the other window.
     if (tab == selectedDocument_) tab->ClearSelection();
+    if (textDraft_ != nullptr && textDraft_->Page() != nullptr && textDraft_->Page()->Owner() == tab)
+        SetTextDraft(nullptr);
     RemoveTab(tab);
 
     auto* reader = new ReaderPageViewModel(context_, worker_, true, this);

@@ -10,6 +10,7 @@
 #include "app/reader/mark_style.h"
 #include "common/errors.h"
 #include "core/async.h"
+#include "app/reader/text_style.h"
 #include "engine/creation/text_pdf_writer.h"
 #include "ui/shell/ui_text.h"
 
@@ -59,17 +60,8 @@ SignatureViewModel::SignatureViewModel(IDialogService& dialogs, QObject* parent)
     : DialogViewModel(parent), dialogs_(dialogs) {}
 
 QString SignatureViewModel::HandFamily() {
-    QStringList candidates{QStringLiteral("Segoe Script"), QStringLiteral("Ink Free"),
-                           QStringLiteral("Segoe Print")};
-    // "cursive" is the engine's handwriting family, so the preview shows the face the page will get.
-    for (const auto& [name, list] : pdfengine::TextPdfWriter::Layout::Families())
-        if (name == "Hand")
-            for (const std::string& family : list) candidates.append(QString::fromStdString(family));
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& candidate : candidates)
-        for (const QString& family : installed)
-            if (family.compare(candidate, Qt::CaseInsensitive) == 0) return family;
-    return QStringLiteral("cursive");
+    // The engine's handwriting face, so the preview shows the face the page will get.
+    return TextStyle::InstalledFamily("Hand");
 }
 
 void SignatureViewModel::SetModeIndex(int value) {

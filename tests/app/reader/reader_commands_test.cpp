@@ -69,7 +69,10 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
         "CloseCommand",       "CloseOthersCommand",  "CloseToTheRightCommand", "CopyTabPathCommand",
         "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand",
         "HighlightCommand",   "UnderlineCommand",    "StrikeOutCommand",       "DuplicateMarkCommand",
-        "DeleteMarkCommand",  "ShowHistoryCommand",  "RecognizeTextCommand"};
+        "DeleteMarkCommand",  "ShowHistoryCommand",  "RecognizeTextCommand",
+        // Text boxes, notes and comments.
+        "ToggleTextBorderCommand", "FitTextBoxCommand", "AddTextHereCommand", "AddNoteHereCommand",
+        "EditMarkCommand", "AddTextDraftCommand", "ReplyToCommentCommand", "DeleteCommentCommand"};
     // Pages, inserting, extracting, splitting and Save as.
     for (const char* name :
          {"RotatePagesRightCommand", "RotatePagesLeftCommand", "DeletePagesCommand", "DuplicatePagesCommand",
@@ -99,7 +102,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 66u);
+    EXPECT_EQ(table.size(), 76u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

@@ -31,6 +31,9 @@
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
 #include "ui/themes/v_style.h"
+#include "core/settings/app_settings.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -59,8 +62,10 @@ protected:
     }
 
     // The reader page as the view registry builds it, in a window of the size given.
-    ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760)) {
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow {}"));
+    // root: the window's QML (the program's windows are ApplicationWindows, whose foreground the controls take).
+    ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760),
+                         const QByteArray& root = "import QtQuick\nWindow {}") {
+        window_ = qobject_cast<QQuickWindow*>(LoadText(root));
         EXPECT_NE(window_, nullptr);
         if (!window_) return nullptr;
         window_->resize(size);
@@ -892,6 +897,95 @@ TEST_F(ReaderPageViewTest, CtrlSOpensTheSavePickerWhereverTheFocusIsInThePage) {
     QTest::keyClick(window_, Qt::Key_S);
     Settle();
     EXPECT_EQ(dialogs->savePickers, 1);
+// For review: with FOLVARY_TEXT_SHOTS naming a folder the window is written there, in the theme that
+// FOLVARY_TEXT_SHOTS_THEME names ("dark", else light), chosen before the view is built.
+bool DarkShots() {
+    return qgetenv("FOLVARY_TEXT_SHOTS_THEME") == "dark";
+}
+
+void Shot(QQuickWindow* window, const QString& name) {
+    const QByteArray folder = qgetenv("FOLVARY_TEXT_SHOTS");
+    if (folder.isEmpty()) return;
+    EXPECT_TRUE(window->grabWindow().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name +
+                                          (DarkShots() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+}
+
+TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButtonsOnly) {
+    if (DarkShots()) {
+        AppSettings settings;
+        settings.Theme = ThemePreference::Dark;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+    }
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader, QSize(1000, 760),
+                                "import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }");
+    ASSERT_NE(view, nullptr);
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return tab->Page(0)->HasImage();
+    }));
+
+    window_->requestActivate();
+    reader.SetTool(MarkTool::Text);
+    ASSERT_TRUE(WaitFor(reader.StartTextAsync(tab->Page(0), false, 80, 120)));
+    Settle();
+    QQuickItem* layer = Part("textDraftLayer");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isVisible());
+    QQuickItem* box = Part("textDraft");
+    QQuickItem* editor = Part("textDraftBox");
+    QQuickItem* tools = Part("textTools");
+    ASSERT_TRUE(box && editor && tools);
+    EXPECT_EQ(box->position(), QPointF(75, 116));
+    EXPECT_NEAR(tools->y(), 120 - 46, 1e-9);
+    EXPECT_TRUE(Part("textStyleTools")->isVisible());
+    EXPECT_GE(editor->width(), 120);
+    EXPECT_TRUE(editor->hasActiveFocus());
+    QQuickItem* add = Part("textAdd");
+    EXPECT_FALSE(add->isEnabled());
+
+    // Typing reaches the draft and enables Add; the toolbar writes the text style.
+    for (const char c : std::string("Hello page")) QTest::keyClick(window_, c);
+    Settle();
+    EXPECT_EQ(reader.GetTextDraft()->Text(), QStringLiteral("Hello page"));
+    EXPECT_TRUE(add->isEnabled());
+    const auto click = [&](const char* name) {
+        QQuickItem* item = Part(name);
+        ASSERT_NE(item, nullptr) << name;
+        QTest::mouseClick(window_, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        Settle();
+    };
+    click("textBold");
+    EXPECT_TRUE(reader.GetTextStyle()->Bold());
+    EXPECT_EQ(reader.GetTextDraft()->FontWeight(), 700);
+    click("textItalic");
+    EXPECT_TRUE(reader.GetTextStyle()->Italic());
+    click("textColor3");
+    EXPECT_EQ(reader.GetTextStyle()->ColorIndex(), 3);
+    EXPECT_EQ(editor->property("color").value<QColor>(), QColor(0x1E5AA8));
+    Settle();
+    Shot(window_, QStringLiteral("text-box-draft"));
+
+    // A note: the two buttons alone; Escape in the editor cancels it.
+    reader.SetTool(MarkTool::Note);
+    reader.CancelTextDraft();
+    ASSERT_TRUE(WaitFor(reader.StartTextAsync(tab->Page(0), true, 300, 220)));
+    Settle();
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_FALSE(Part("textStyleTools")->isVisible());
+    EXPECT_NEAR(Part("textTools")->y(), 220 - 46, 1e-6);
+    EXPECT_TRUE(Part("textAdd")->isVisible());
+    EXPECT_TRUE(Part("textCancel")->isVisible());
+    for (const char c : std::string("A note")) QTest::keyClick(window_, c);
+    Settle();
+    Shot(window_, QStringLiteral("note-draft"));
+    QTest::keyClick(window_, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(reader.GetTextDraft(), nullptr);
+    EXPECT_FALSE(layer->isVisible());
+    WaitFor(reader.CloseWindowAsync());
 }
 
 }  // namespace

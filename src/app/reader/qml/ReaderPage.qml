@@ -156,7 +156,9 @@ ReaderPageView {
                         viewportY: pages.contentY
                         viewportWidth: pages.width
                         viewportHeight: pages.height
-                        delegate: PageSheet {}
+                        delegate: PageSheet {
+                            reader: view.vm
+                        }
                     }
                 }
 
