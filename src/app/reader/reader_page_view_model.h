@@ -750,8 +750,6 @@ public:
     };
     const std::optional<PagePoint>& MenuPoint() const { return menuPoint_; }
     void SetMenuPoint(std::optional<PagePoint> value) { menuPoint_ = std::move(value); }
-    // Items are placed only while the view is upright; otherwise a notice says to turn it back, and false.
-    bool ViewIsUpright();
     // The style of new text boxes; lives as long as the reader.
     TextStyle* GetTextStyle() const { return textStyle_; }
     // The text box or note being typed; at most one per reader. Setting another one moves it to its page.

@@ -29,16 +29,6 @@ PdfPageViewModel* PageAtOrLast(const PdfTabViewModel& tab, int index) {
 
 }  // namespace
 
-bool ReaderPageViewModel::ViewIsUpright() {
-    const PdfTabViewModel* tab = SelectedDocument();
-    if (tab == nullptr || tab->Rotation() == 0) return true;
-    if (ShellViewModel* shell = context_->Shell()) {
-        shell->Notify(NotificationSeverity::Info, vantle::Text("pdf.text.turned.title"),
-                      vantle::Text("pdf.text.turned"));
-    }
-    return false;
-}
-
 void ReaderPageViewModel::SetTextDraft(TextDraft* value) {
     if (textDraft_ == value) return;
     TextDraft* old = textDraft_;

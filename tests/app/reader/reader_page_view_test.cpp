@@ -897,6 +897,8 @@ TEST_F(ReaderPageViewTest, CtrlSOpensTheSavePickerWhereverTheFocusIsInThePage) {
     QTest::keyClick(window_, Qt::Key_S);
     Settle();
     EXPECT_EQ(dialogs->savePickers, 1);
+}
+
 // For review: with FOLVARY_TEXT_SHOTS naming a folder the window is written there, in the theme that
 // FOLVARY_TEXT_SHOTS_THEME names ("dark", else light), chosen before the view is built.
 bool DarkShots() {
