@@ -251,6 +251,7 @@ TEST_F(ReaderHistoryTest, BadVersionsLeaveTheDocumentAsItWasAndNoTempFile) {
 
     // A tab that leaves while a version is being restored gets nothing, and no file is left.
     const std::string original = vantle::testing::ReadFile(file);
+    dialogs_->choices = {DialogChoice::Secondary};  // the changed tab closes without saving
     auto restoring = reader->RestoreAsync(tab, original);
     WaitFor(reader->Close(tab));
     EXPECT_FALSE(WaitFor(std::move(restoring)));
@@ -275,6 +276,7 @@ TEST_F(ReaderHistoryTest, ATabClosedWhileTheDialogIsOpenGetsNothingRestored) {
         co_await page->Close(page->SelectedDocument());
         co_await model->RestoreCommand()->ExecuteAsync();
     };
+    dialogs_->choices = {DialogChoice::Secondary};  // the changed tab closes without saving
     WaitFor(reader->ShowHistory());
     EXPECT_EQ(reader->Documents()->Count(), 0);
     EXPECT_TRUE(Titled(NotificationSeverity::Success, "pdf.history.restored").empty());
