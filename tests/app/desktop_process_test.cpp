@@ -102,6 +102,19 @@ std::vector<std::string> Windows(const char* title) {
     return ids;
 }
 
+// Whether exactly one window shows the title, once the program's start has settled: a loaded machine has
+// been seen to list more for a moment. A failure prints the window tree, to say what the others were.
+::testing::AssertionResult ShowsOneWindow(const char* title) {
+    std::size_t count = 0;
+    const bool one = WaitUntil([&] {
+        count = Windows(title).size();
+        return count == 1;
+    });
+    if (one) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << count << " windows titled " << title << "\n"
+                                         << RunTool({"xwininfo", "-root", "-tree"}).output;
+}
+
 // Blocks until a window with the title exists. A search may fail while a program's helper windows come and go
 // (xdotool stops at a window destroyed under it), so it searches again.
 std::string AwaitWindow(const char* title) {
@@ -186,7 +199,7 @@ TEST(DesktopProcessTest, TheProgramShowsOneNamedWindowAndASecondStartHandsOver) 
     DesktopSession session("folvary");
     ChildProcess& first = session.Start();
     const std::string window = AwaitWindow(ProgramTitle);
-    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    EXPECT_TRUE(ShowsOneWindow(ProgramTitle));
     const ToolResult properties = RunTool({"xprop", "-id", window, "WM_NAME", "WM_CLASS"});
     EXPECT_NE(properties.output.find("WM_NAME(STRING) = \"Folvary - PDF Workspace\""), std::string::npos)
         << properties.output;
@@ -211,7 +224,7 @@ TEST(DesktopProcessTest, TheProgramShowsOneNamedWindowAndASecondStartHandsOver) 
 
     std::ofstream(session.Dir() / "a.pdf") << "%PDF-1.4\n";
     EXPECT_EQ(session.RunToEnd({"a.pdf"}), 0);
-    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    EXPECT_TRUE(ShowsOneWindow(ProgramTitle));
     EXPECT_FALSE(first.HasExited());
 }
 
@@ -233,7 +246,7 @@ TEST(DesktopProcessTest, HandOffDeliversAbsolutePathsInOrderAndAnEmptyOneOpensNo
     EXPECT_EQ(session.RunToEnd({"a.pdf"}), 0);
     ASSERT_TRUE(session.AwaitLine("open-request 1"));
     EXPECT_EQ(session.Count("handed off"), 3);
-    EXPECT_EQ(Windows(TestAppTitle).size(), 1u);
+    EXPECT_TRUE(ShowsOneWindow(TestAppTitle));
 
     std::vector<std::string> opened;
     for (const auto& line : session.Lines())
@@ -502,7 +515,7 @@ TEST(DesktopProcessTest, TheProgramOpensItsFilesWithOnePrestartedWorkerAndTakesA
     // Started from the files' folder with a relative path.
     ChildProcess& first = session.Start({"a.pdf"});
     const std::string window = AwaitWindow(ProgramTitle);
-    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    EXPECT_TRUE(ShowsOneWindow(ProgramTitle));
     ASSERT_TRUE(WaitUntil([&] { return sessionRow().find("a.pdf") != std::string::npos; })) << sessionRow();
     EXPECT_NE(sessionRow().find("\"path\":\"" + a + "\""), std::string::npos) << sessionRow();
     EXPECT_TRUE(WaitUntil([&] { return Sql(database, "SELECT path FROM recent_items;") == a; }));
@@ -523,7 +536,7 @@ TEST(DesktopProcessTest, TheProgramOpensItsFilesWithOnePrestartedWorkerAndTakesA
     EXPECT_TRUE(WaitUntil(
         [&] { return Sql(database, "SELECT path FROM recent_items ORDER BY path;") == a + "\n" + b; }));
     EXPECT_EQ(WorkerChildren(first.Pid()), workers);
-    EXPECT_EQ(Windows(ProgramTitle).size(), 1u);
+    EXPECT_TRUE(ShowsOneWindow(ProgramTitle));
 
     // The window's own close button ends the program, and its worker with it.
     RunTool({"xdotool", "windowsize", "--sync", window, "900", "600"});
