@@ -54,6 +54,9 @@ void ReaderPageView::LoadLayout() {
     layoutLoaded_ = true;
     pages_ = Part("Pages");
     pageItems_ = qobject_cast<VirtualPageStack*>(Part("PageItems"));
+    searchBox_ = Part("SearchBox");
+    // 33: the search box's keys, seen before the text field handles them.
+    if (searchBox_) searchBox_->installEventFilter(this);
     if (pages_) {
         // 1: scroll changes; 2 and 3: size and viewport changes (a Flickable's viewport is its own bounds).
         const QMetaObject* type = pages_->metaObject();
@@ -88,6 +91,7 @@ void ReaderPageView::OnDataContextChanged() {
         vmConnections_ = {
             connect(_vm, &ReaderPageViewModel::selectedDocumentChanged, this,
                     &ReaderPageView::OnVmSelectedDocumentChanged),
+            connect(_vm, &ReaderPageViewModel::searchFocusRequested, this, &ReaderPageView::OnSearchFocusRequested),
         };
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);

@@ -4,8 +4,9 @@
 // when the tab asks, keeps the tab's render scaling equal to the window's, brings a tab's reading position
 // back when it becomes the shown one, and tells the tab which pages the list has sheets for.
 //
-// One class over several files: set-up, viewport and scrolling (reader_page_view.cpp) and the page's style
-// rules (reader_page_rules.cpp). Everything runs on the UI thread. Work that needs the finished layout runs
+// One class over several files: set-up, viewport and scrolling (reader_page_view.cpp), the page's style
+// rules (reader_page_rules.cpp) and the keys of the page, its page box and its search box
+// (reader_page_view_keys.cpp). Everything runs on the UI thread. Work that needs the finished layout runs
 // after the view's next polish ("loaded"); the end of a restore is a queued call posted from there
 // ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
 #pragma once
@@ -63,10 +64,28 @@ public:
     void UpdateViewport();
     void ScrollTo(double offset);
 
+    // The zoom-preset menu items: the clicked item's `tag` is its zoom factor in the invariant culture; a tag
+    // that does not parse does nothing (reader_page_view_keys.cpp).
+    Q_INVOKABLE void onZoomPreset(QObject* sender);
+    // The factor a preset tag names, whatever the UI culture: trimmed, sign and exponent allowed, no group
+    // separators; none when it does not parse to a finite number.
+    static std::optional<double> ParseZoomTag(const QString& tag);
+    // The page box's Enter: go to the typed page and hand the keys to the page list.
+    Q_INVOKABLE void onPageBoxAccepted(const QString& text);
+
+    // The page's own shortcuts, gesture text and the view-model command each runs, in the order declared.
+    struct PageShortcut {
+        const char* Gesture;
+        const char* Command;
+    };
+    static std::span<const PageShortcut> PageShortcuts();
+
 signals:
     void viewModelChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void classBegin() override;
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -77,6 +96,11 @@ private:
     void OnDataContextChanged();
     void OnAttachedToVisualTree();
     void OnVmSelectedDocumentChanged();
+    void OnSearchFocusRequested();
+    // The search box's Enter, Shift+Enter and Escape; true when the key was taken.
+    bool OnSearchBoxKey(const QKeyEvent& event);
+    // A page shortcut's command for the key, when it can run now; true when it ran.
+    bool RunPageShortcut(const QKeyEvent& event);
     void OnScrollRequested(PdfTabViewModel* sender, double offset);
     Q_SLOT void OnPagesScrolled();
     void OnPageRealized(QQuickItem* container, QObject* item);
@@ -93,6 +117,7 @@ private:
 
     QPointer<QQuickItem> pages_;
     QPointer<VirtualPageStack> pageItems_;
+    QPointer<QQuickItem> searchBox_;
     bool layoutLoaded_ = false;
     QList<QMetaObject::Connection> vmConnections_;
     QList<QMetaObject::Connection> docConnections_;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "app/reader/page_bitmap.h"
@@ -124,7 +125,8 @@ double DifferentPixels(const fs::path& a, const fs::path& b) {
 
 TEST_F(ReaderPageViewTest, FitsTheWidthAndShowsWhatThePageHolds) {
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ReaderPageView* view = Show(reader);
+    // Tall enough that the ribbon leaves the first two pages in the viewport.
+    ReaderPageView* view = Show(reader, QSize(1000, 1100));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(Part("emptyState")->isVisible());
     EXPECT_FALSE(Part("BodyGrid")->isVisible());
@@ -375,6 +377,484 @@ TEST_F(ReaderPageViewTest, TakesTheRenderScalingOfItsWindow) {
     const QPointF corner = Stack()->SheetAt(0)->mapToScene(QPointF(0, 0)) * 1.25;
     EXPECT_NEAR(corner.x(), std::round(corner.x()), 1e-6);
     EXPECT_NEAR(corner.y(), std::round(corner.y()), 1e-6);
+}
+
+// The ribbon controls of a tab body (buttons, toggles and drop-downs), in tree order.
+QList<QQuickItem*> RibbonButtons(QQuickItem* body) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton") && item->metaObject()->indexOfProperty("iconKey") >= 0)
+            found.append(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(body);
+    return found;
+}
+
+TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader, QSize(1400, 760));
+    ASSERT_NE(view, nullptr);
+    QQuickItem* tabs = Part("RibbonTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(VStyle::Of(tabs)->hasClass(QStringLiteral("ribbon")));
+    EXPECT_EQ(tabs->property("currentIndex").toInt(), reader.RibbonTab());
+
+    // No document: only Open can run, the page field is empty and the zoom reads a dash.
+    reader.SetRibbonTab(0);
+    Settle();
+    QQuickItem* home = Part("HomeTab");
+    ASSERT_NE(home, nullptr);
+    const QList<QQuickItem*> buttons = RibbonButtons(home);
+    ASSERT_GE(buttons.size(), 15);
+    for (QQuickItem* button : buttons) {
+        const bool open = button->objectName() == QLatin1String("OpenButton");
+        EXPECT_EQ(button->isEnabled(), open) << button->property("text").toString().toStdString();
+        if (button->objectName() != QLatin1String("ZoomDropDown")) {
+            EXPECT_NE(button->property("command").value<QObject*>(), nullptr)
+                << button->metaObject()->className() << " " << button->property("text").toString().toStdString();
+        }
+    }
+    EXPECT_EQ(Part("PageBox")->property("text").toString(), QString());
+    EXPECT_EQ(Part("PageCountLabel")->property("text").toString(), QString());
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), QStringLiteral("\u2014"));
+
+    // Each index selects the body at its place, and choosing a tab writes the index back.
+    const char* const bodies[] = {"HomeTab", "CommentTab", "FillTab", "ToolsTab", "PagesTab", "EditTab", "ViewTab"};
+    for (int index = 0; index < 7; ++index) {
+        reader.SetRibbonTab(index);
+        Settle();
+        EXPECT_EQ(tabs->property("currentIndex").toInt(), index);
+        auto* selected = tabs->property("selectedContent").value<QQuickItem*>();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->objectName(), QLatin1String(bodies[index]));
+        EXPECT_TRUE(selected->isVisible());
+    }
+    tabs->setProperty("currentIndex", 2);
+    EXPECT_EQ(reader.RibbonTab(), 2);
+    reader.SetRibbonTab(0);
+    Settle();
+
+    // A document enables the groups and fills the page field, the page count and the zoom.
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    Settle();
+    EXPECT_EQ(Part("PageBox")->property("text").toString(), QString::number(tab->CurrentPage()));
+    EXPECT_EQ(Part("PageCountLabel")->property("text").toString(), QStringLiteral("/ %1").arg(tab->PageCount()));
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
+    EXPECT_TRUE(Part("ZoomDropDown")->isEnabled());
+    EXPECT_TRUE(Part("ShowGroup")->isEnabled());
+    tab->GoToPage(3);
+    Settle();
+    EXPECT_EQ(Part("PageBox")->property("text").toString(), QString::number(tab->CurrentPage()));
+
+    // A zoom preset applies its tag's factor exactly under a German UI culture; a tag that does not parse
+    // does nothing.
+    const QLocale culture;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QObject preset;
+    preset.setProperty("tag", QStringLiteral("1.25"));
+    view->onZoomPreset(&preset);
+    EXPECT_EQ(tab->Zoom(), 1.25);
+    preset.setProperty("tag", QStringLiteral("150%"));
+    view->onZoomPreset(&preset);
+    EXPECT_EQ(tab->Zoom(), 1.25);
+    QLocale::setDefault(culture);
+    Settle();
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
+
+    // 12 and Enter in the page box shows page 12 and gives the keys to the page list; 3 and leaving the box
+    // brings the current number back.
+    QQuickItem* box = Part("PageBox");
+    box->forceActiveFocus();
+    box->setProperty("text", QString());
+    QTest::keyClick(window_, Qt::Key_1);
+    QTest::keyClick(window_, Qt::Key_2);
+    QTest::keyClick(window_, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(tab->CurrentPage(), 12);
+    EXPECT_TRUE(Part("Pages")->hasActiveFocus());
+    box->forceActiveFocus();
+    box->setProperty("text", QString());
+    QTest::keyClick(window_, Qt::Key_3);
+    Part("Pages")->forceActiveFocus();
+    Settle();
+    EXPECT_EQ(tab->CurrentPage(), 12);
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("12"));
+    // A page change leaves the box alone while it has the focus; leaving it shows the page.
+    box->forceActiveFocus();
+    box->setProperty("text", QString());
+    QTest::keyClick(window_, Qt::Key_7);
+    tab->GoToPage(4);
+    Settle();
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("7"));
+    Part("Pages")->forceActiveFocus();
+    Settle();
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("4"));
+
+    // The collapsed ribbon hides the body and keeps the row of tabs.
+    reader.SetRibbonCollapsed(true);
+    Settle();
+    EXPECT_TRUE(VStyle::Of(tabs)->hasClass(QStringLiteral("collapsed")));
+    EXPECT_FALSE(home->isVisible());
+    reader.SetRibbonCollapsed(false);
+    Settle();
+    EXPECT_TRUE(home->isVisible());
+}
+
+TEST_F(ReaderPageViewTest, HomeCompactsItsGroupsFromTheRightWhenNarrow) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    ASSERT_NE(Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf")), nullptr);
+    const auto compact = [&](const char* group) {
+        return VStyle::Of(Part(group))->hasClass(QStringLiteral("compact"));
+    };
+    const auto resize = [&](int width) {
+        view_->setWidth(width);
+        for (int i = 0; i < 10; ++i) Settle();
+    };
+    resize(1400);
+    EXPECT_FALSE(compact("ZoomGroup"));
+    resize(700);
+    EXPECT_TRUE(compact("ZoomGroup"));
+    EXPECT_FALSE(compact("ShowGroup"));
+    resize(420);
+    for (const char* group : {"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"})
+        EXPECT_TRUE(compact(group)) << group;
+    EXPECT_FALSE(compact("ShowGroup"));
+    resize(1400);
+    for (const char* group : {"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"})
+        EXPECT_FALSE(compact(group)) << group;
+
+    // Step by step the groups compact one at a time from the right, and widening restores them in reverse.
+    const QStringList groups = {"FileGroup", "UndoGroup", "ClipboardGroup", "GoToGroup", "ZoomGroup"};
+    QStringList narrowed;
+    QStringList widened;
+    const auto follow = [&](int from, int to, int step, QStringList& order, bool compacting) {
+        for (int width = from; step < 0 ? width >= to : width <= to; width += step) {
+            resize(width);
+            EXPECT_FALSE(compact("ShowGroup")) << width;
+            for (const QString& group : groups) {
+                if (compact(group.toLatin1().constData()) == compacting && !order.contains(group)) order << group;
+            }
+        }
+    };
+    follow(1400, 400, -20, narrowed, true);
+    follow(400, 1400, 20, widened, false);
+    EXPECT_EQ(narrowed, (QStringList{"ZoomGroup", "GoToGroup", "ClipboardGroup", "UndoGroup", "FileGroup"}));
+    EXPECT_EQ(widened, (QStringList{"FileGroup", "UndoGroup", "ClipboardGroup", "GoToGroup", "ZoomGroup"}));
+}
+
+// Types the text into whatever has the focus, key by key.
+void Type(QQuickWindow* window, const QString& text) {
+    for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// Clicks the middle of an item, as the pointer would.
+void Click(QQuickWindow* window, QQuickItem* item) {
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+TEST_F(ReaderPageViewTest, ViewTabShowsTheSelectedTabAndWritesThePanelSwitches) {
+    // A restored index beyond the first tabs made survives the building of the ribbon.
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    reader.SetRibbonTab(6);
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    EXPECT_EQ(reader.RibbonTab(), 6);
+    EXPECT_EQ(Part("RibbonTabs")->property("currentIndex").toInt(), 6);
+    QQuickItem* viewTab = Part("ViewTab");
+    ASSERT_NE(viewTab, nullptr);
+    ASSERT_TRUE(viewTab->isVisible());
+
+    // No document: the whole tab is disabled, the zoom reads a dash and One page is unchecked.
+    const QList<QQuickItem*> controls = RibbonButtons(viewTab);
+    ASSERT_EQ(controls.size(), 13);
+    for (QQuickItem* control : controls)
+        EXPECT_FALSE(control->isEnabled()) << control->property("text").toString().toStdString();
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), QStringLiteral("\u2014"));
+    EXPECT_FALSE(Part("SinglePageToggle")->property("checked").toBool());
+
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    Settle();
+    for (QQuickItem* control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->property("text").toString().toStdString();
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
+
+    // The zoom menu shows the fit modes' keys as the shell writes them, and 150% on a fit-width tab zooms to
+    // exactly 1.5 and ends the fit.
+    ASSERT_EQ(tab->GetFitMode(), FitMode::Width);
+    Click(window_, Part("ZoomDropDown"));
+    Settle();
+    const QList<QQuickItem*> hints = FindItems(window_->contentItem(), QStringLiteral("keyHint"));
+    QStringList shown;
+    for (QQuickItem* hint : hints)
+        if (hint->isVisible()) shown << hint->property("text").toString();
+    EXPECT_EQ(shown, (QStringList{"Ctrl+2", "Ctrl+0", "Ctrl+1"}));
+    QQuickItem* preset = nullptr;
+    for (QQuickItem* item : FindItems(window_->contentItem(), QStringLiteral("zoomPreset")))
+        if (item->property("text").toString() == QLatin1String("150%")) preset = item;
+    ASSERT_NE(preset, nullptr);
+    Click(window_, preset);
+    Settle();
+    EXPECT_EQ(tab->Zoom(), 1.5);
+    EXPECT_EQ(tab->GetFitMode(), FitMode::None);
+    EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
+
+    // One page runs its command; the toggle shows the tab's state, whatever the click did to it.
+    QQuickItem* single = Part("SinglePageToggle");
+    Click(window_, single);
+    Settle();
+    EXPECT_TRUE(tab->IsSinglePage());
+    EXPECT_TRUE(single->property("checked").toBool());
+    Click(window_, single);
+    Settle();
+    EXPECT_FALSE(tab->IsSinglePage());
+    EXPECT_FALSE(single->property("checked").toBool());
+
+    // The panel toggles write their switches and follow them when something else changes them; Bookmarks
+    // shows the side panel.
+    QQuickItem* pagesPanel = Part("PagesPanelToggle");
+    QQuickItem* properties = Part("PropertiesPanelToggle");
+    const bool thumbnails = reader.ShowThumbnails();
+    Click(window_, pagesPanel);
+    Settle();
+    EXPECT_EQ(reader.ShowThumbnails(), !thumbnails);
+    EXPECT_EQ(pagesPanel->property("checked").toBool(), !thumbnails);
+    reader.SetShowThumbnails(false);
+    Settle();
+    EXPECT_FALSE(pagesPanel->property("checked").toBool());
+    QQuickItem* bookmarks = nullptr;
+    for (QQuickItem* control : controls)
+        if (control->property("iconKey").toString() == QLatin1String("Icon.Tree")) bookmarks = control;
+    ASSERT_NE(bookmarks, nullptr);
+    Click(window_, bookmarks);
+    Settle();
+    EXPECT_TRUE(reader.ShowThumbnails());
+    EXPECT_TRUE(pagesPanel->property("checked").toBool());
+    const bool shownProperties = reader.ShowProperties();
+    Click(window_, properties);
+    Settle();
+    EXPECT_EQ(reader.ShowProperties(), !shownProperties);
+    EXPECT_EQ(properties->property("checked").toBool(), !shownProperties);
+}
+
+TEST_F(ReaderPageViewTest, SearchBoxKeysSearchAndClearAndKeepTheirOwnUndo) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    QQuickItem* box = Part("SearchBox");
+    ASSERT_NE(box, nullptr);
+    const char* const searchControls[] = {"SearchBox", "MatchCaseToggle", "FindPreviousButton", "FindNextButton"};
+
+    // No document: the search group is disabled together and the summary is empty.
+    for (const char* name : searchControls) EXPECT_FALSE(Part(name)->isEnabled()) << name;
+    EXPECT_EQ(Part("SearchSummary")->property("text").toString(), QString());
+
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    Settle();
+    for (const char* name : searchControls) EXPECT_TRUE(Part(name)->isEnabled()) << name;
+
+    // Ctrl+F (the shell command asks the reader for the search field) focuses the box with its text selected,
+    // so typing replaces it.
+    reader.SetSearchText(QStringLiteral("old"));
+    reader.FocusSearch();
+    Settle();
+    EXPECT_TRUE(box->hasActiveFocus());
+    EXPECT_EQ(box->property("selectedText").toString(), QStringLiteral("old"));
+    Type(window_, QStringLiteral("font"));
+    EXPECT_EQ(reader.SearchText(), QStringLiteral("font"));
+
+    // Enter searches, Enter again goes on, Shift+Enter goes back; the summary is the tab's.
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !tab->IsSearching() && tab->HasSearchResults(); }));
+    ASSERT_GE(tab->SearchHits().size(), 2u);
+    const int first = tab->CurrentHit();
+    Settle();
+    EXPECT_EQ(Part("SearchSummary")->property("text").toString(), tab->SearchSummary());
+    EXPECT_NE(tab->SearchSummary(), QString());
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return tab->CurrentHit() != first; }));
+    QTest::keyClick(window_, Qt::Key_Return, Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(tab->CurrentHit(), first);
+    EXPECT_TRUE(box->hasActiveFocus());
+
+    // Escape clears the search and hands the keys to the page list.
+    QTest::keyClick(window_, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(reader.SearchText(), QString());
+    EXPECT_EQ(box->property("text").toString(), QString());
+    EXPECT_FALSE(tab->HasSearchResults());
+    EXPECT_EQ(Part("SearchSummary")->property("text").toString(), tab->SearchSummary());
+    EXPECT_TRUE(Part("Pages")->hasActiveFocus());
+}
+
+TEST_F(ReaderPageViewTest, UndoAndRedoKeysActInThePageAndATextFieldKeepsItsOwnUndo) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    PdfTabViewModel* opened = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(opened, nullptr);
+    std::vector<pdfengine::PdfPagePlan> plan = ReaderPageViewModel::Identity(*opened);
+    plan.front().QuarterTurns = 1;
+    ASSERT_TRUE(WaitFor(reader.ChangeAsync(opened, std::move(plan), {}, {}, std::nullopt, std::nullopt, false)));
+    Settle();
+    const auto step = [&] { return reader.SelectedDocument()->History()->Index(); };
+    ASSERT_EQ(step(), 1);
+
+    // In the search box Ctrl+Z takes back the typing, not the change to the document.
+    QQuickItem* box = Part("SearchBox");
+    box->forceActiveFocus();
+    Type(window_, QStringLiteral("abc"));
+    ASSERT_EQ(reader.SearchText(), QStringLiteral("abc"));
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(box->property("text").toString(), QString());
+    EXPECT_EQ(reader.SearchText(), QString());
+    EXPECT_EQ(step(), 1);
+
+    // With the focus in the page list the page's keys undo and redo: Ctrl+Y and Ctrl+Shift+Z both redo.
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle() && step() == 0; }));
+    QTest::keyClick(window_, Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle() && step() == 1; }));
+    Settle();
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle() && step() == 0; }));
+    Settle();
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle() && step() == 1; }));
+    // With nothing to redo the key does nothing.
+    Settle();
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(step(), 1);
+}
+
+TEST_F(ReaderPageViewTest, HeaderStripCollapsesTheRibbonWithoutMoving) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
+    reader.SetRibbonCollapsed(false);
+    Settle();
+    QQuickItem* strip = Part("HeaderStrip");
+    QQuickItem* button = Part("RibbonToggleButton");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(button, nullptr);
+    const QPointF place = strip->mapToScene(QPointF(0, 0));
+    EXPECT_TRUE(Part("collapseArrow")->isVisible());
+    EXPECT_FALSE(Part("expandArrow")->isVisible());
+    EXPECT_FALSE(Part("BusyBar")->isVisible());
+    Click(window_, button);
+    Settle();
+    EXPECT_TRUE(reader.RibbonCollapsed());
+    EXPECT_FALSE(Part("collapseArrow")->isVisible());
+    EXPECT_TRUE(Part("expandArrow")->isVisible());
+    EXPECT_EQ(strip->mapToScene(QPointF(0, 0)), place);
+    Click(window_, button);
+    Settle();
+    EXPECT_FALSE(reader.RibbonCollapsed());
+    EXPECT_TRUE(Part("collapseArrow")->isVisible());
+}
+
+TEST_F(ReaderPageViewTest, DocumentTabsScrollInOneRowAndAPinnedTabShowsItsPin) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader, QSize(1000, 760)), nullptr);
+    EXPECT_FALSE(Part("DocTabs")->isVisible());
+    std::vector<PdfTabViewModel*> tabs;
+    for (int i = 1; i <= 12; ++i) {
+        const fs::path copy = dir_.Path() / ("tab-" + std::to_string(i) + ".pdf");
+        fs::copy_file(pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"), copy);
+        tabs.push_back(Open(reader, copy));
+        ASSERT_NE(tabs.back(), nullptr);
+    }
+    Settle();
+    QQuickItem* strip = Part("DocTabs");
+    ASSERT_TRUE(strip->isVisible());
+    auto* row = qobject_cast<QQuickItem*>(strip->property("itemsPanel").value<QObject*>());
+    ASSERT_NE(row, nullptr);
+    const auto delegateOf = [&](PdfTabViewModel* tab) -> QQuickItem* {
+        for (QQuickItem* item : FindItems(strip, QStringLiteral("docTab")))
+            if (item->property("item").value<QObject*>() == tab) return item;
+        return nullptr;
+    };
+
+    // Twelve tabs are wider than the window: one row that scrolls sideways, with its scroll bar.
+    EXPECT_GT(row->property("contentWidth").toDouble(), row->width());
+    EXPECT_TRUE(Part("tabsBar")->isVisible());
+    EXPECT_LT(strip->height(), 2 * 34);
+    // Scrolled to its end the row shows the last tab whole (the row learns its tabs' widths as it makes them).
+    for (int i = 0; i < 2; ++i) {
+        QMetaObject::invokeMethod(row, "positionViewAtEnd");
+        Settle();
+    }
+    QQuickItem* last = delegateOf(tabs.back());
+    ASSERT_NE(last, nullptr);
+    for (QQuickItem* item : FindItems(strip, QStringLiteral("docTab"))) EXPECT_EQ(item->y(), last->y());
+    EXPECT_GT(row->property("contentX").toDouble(), 0.0);
+    EXPECT_LE(last->mapToItem(row, QPointF(last->width(), 0)).x(), row->width() + 0.5);
+    EXPECT_TRUE(last->property("highlighted").toBool());
+    QMetaObject::invokeMethod(row, "positionViewAtBeginning");
+    Settle();
+    QQuickItem* first = delegateOf(tabs.front());
+    ASSERT_NE(first, nullptr);
+
+    // The selected tab is highlighted; a click selects another one.
+    Click(window_, first);
+    Settle();
+    auto* clicked = qobject_cast<PdfTabViewModel*>(first->property("item").value<QObject*>());
+    EXPECT_EQ(reader.SelectedDocument(), clicked);
+    EXPECT_TRUE(first->property("highlighted").toBool());
+    for (QQuickItem* item : FindItems(strip, QStringLiteral("docTab")))
+        EXPECT_EQ(item->property("highlighted").toBool(), item == first);
+
+    // A pinned tab shows its pin and no close button; the pin unpins it, and close closes an unpinned tab.
+    reader.TogglePin(clicked);
+    Settle();
+    QQuickItem* pinned = delegateOf(clicked);
+    ASSERT_NE(pinned, nullptr);
+    const auto shown = [](QQuickItem* item, const char* name) {
+        const QList<QQuickItem*> found = FindItems(item, QString::fromLatin1(name));
+        return !found.isEmpty() && found.front()->isVisible();
+    };
+    EXPECT_TRUE(shown(pinned, "pinTab"));
+    EXPECT_FALSE(shown(pinned, "closeTab"));
+    Click(window_, FindItems(pinned, QStringLiteral("pinTab")).front());
+    Settle();
+    EXPECT_FALSE(clicked->IsPinned());
+    pinned = delegateOf(clicked);
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_FALSE(shown(pinned, "pinTab"));
+    ASSERT_TRUE(shown(pinned, "closeTab"));
+    Click(window_, FindItems(pinned, QStringLiteral("closeTab")).front());
+    auto* close = qobject_cast<AsyncCommand*>(reader.CloseCommand());
+    ASSERT_NE(close, nullptr);
+    // The close runs on until the document is disposed; the reader must outlive it.
+    ASSERT_TRUE(WaitUntil([&] { return reader.Documents()->Count() == 11 && !close->IsRunning(); }));
+}
+
+}  // namespace
+}  // namespace vantle::pdfvantle::testing
+
+namespace vantle::pdfvantle::testing {
+namespace {
+
+TEST(ReaderZoomTag, ReadsTheInvariantCultureWhateverTheUiCulture) {
+    const QLocale culture;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    const struct {
+        const char* tag;
+        std::optional<double> zoom;
+    } cases[] = {{"1.25", 1.25}, {" 0.5 ", 0.5}, {"+2", 2.0}, {"1.5e0", 1.5}, {"1,5", std::nullopt},
+                 {"1,000", std::nullopt}, {"150%", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
+                 {"nan", std::nullopt}};
+    for (const auto& each : cases)
+        EXPECT_EQ(ReaderPageView::ParseZoomTag(QString::fromLatin1(each.tag)), each.zoom) << each.tag;
+    QLocale::setDefault(culture);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "ui/shell/command_palette_view_model.h"
+#include "ui/shell/key_gesture_text.h"
 #include "ui/shell/shell_model_support.h"
 #include "ui/shell/shell_view_model.h"
 
@@ -49,6 +50,15 @@ TEST(KeyGestureTest, ParsesTheKeyTableAndShowsGesturesAsUsersReadThem) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(KeyGesture::Parse(QString::fromUtf8(bad)), ArgumentException);
     }
+}
+
+// What a menu shows beside an item: the display text, and nothing at all for a text that is no gesture.
+TEST(KeyGestureTest, MenusShowTheDisplayTextOrNothing) {
+    EXPECT_EQ(KeyGestureText::displayText(QStringLiteral("Ctrl+2")), QStringLiteral("Ctrl+2"));
+    EXPECT_EQ(KeyGestureText::displayText(QStringLiteral("ctrl+D0")), QStringLiteral("Ctrl+0"));
+    EXPECT_EQ(KeyGestureText::displayText(QStringLiteral("Shift+Back")), QStringLiteral("Shift+Backspace"));
+    for (const char* none : {"", "  ", "Ctrl+Nonsense", "Ctrl+"})
+        EXPECT_EQ(KeyGestureText::displayText(QString::fromUtf8(none)), QString()) << none;
 }
 
 TEST(ShellCommandTest, OverridesReplaceRemoveOrFallBack) {

@@ -7,8 +7,8 @@ import Vantle.PdfVantle
 
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
 // The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
-// column; over the body, the empty state while no document is open. The ribbon's tabs, the side panel and the
-// properties panel come later; until then the ribbon area holds the open button and the page status.
+// column; over the body, the empty state while no document is open. The ribbon's Home and View tabs are built;
+// the other tabs' bodies, the side panel and the properties panel come later.
 ReaderPageView {
     id: view
 
@@ -23,78 +23,67 @@ ReaderPageView {
         anchors.fill: parent
         spacing: 0
 
-        // Row 0: the ribbon area.
-        RowLayout {
+        // Row 0: the ribbon. Its selected tab and collapsed state live in the view model; choosing a tab writes
+        // the index back. Every tab's body stays alive while another one is shown.
+        Item {
             objectName: "Ribbon"
             Layout.fillWidth: true
-            Layout.margins: 6
-            spacing: 8
+            implicitHeight: ribbonTabs.implicitHeight
 
-            IconButton {
-                objectName: "openButton"
-                iconKey: "Icon.FolderOpen"
-                text: qsTrId("pdf.cmd.open")
-                onClicked: if (view.vm) view.vm.open()
+            TabBar {
+                id: ribbonTabs
+                objectName: "RibbonTabs"
+                width: parent.width
+                VStyle.classes: view.vm && view.vm.ribbonCollapsed ? ["ribbon", "collapsed"] : ["ribbon"]
+                RibbonBehavior.isAdaptive: true
+                Accessible.name: qsTrId("pdf.ribbon.name")
+                currentIndex: view.vm ? view.vm.ribbonTab : 0
+                onCurrentIndexChanged: if (view.vm && view.vm.ribbonTab !== currentIndex) view.vm.ribbonTab = currentIndex
+                selectedContent: ribbonBodies[currentIndex] ?? null
+
+                readonly property list<Item> ribbonBodies: [
+                    HomeTab {
+                        objectName: "HomeTab"
+                        vm: view.vm
+                        pageView: view
+                    },
+                    RibbonBody { objectName: "CommentTab" },
+                    RibbonBody { objectName: "FillTab" },
+                    RibbonBody { objectName: "ToolsTab" },
+                    RibbonBody { objectName: "PagesTab" },
+                    RibbonBody { objectName: "EditTab" },
+                    ViewTab {
+                        objectName: "ViewTab"
+                        vm: view.vm
+                        pageView: view
+                    }
+                ]
+
+                TabButton { text: qsTrId("pdf.ribbon.home"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.comment"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.fillSign"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.tools"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.pages"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.edit"); width: implicitWidth }
+                TabButton { text: qsTrId("pdf.ribbon.view"); width: implicitWidth }
             }
-            Item {
-                Layout.fillWidth: true
-            }
-            Label {
-                objectName: "pageStatus"
-                visible: view.tab !== null
-                VStyle.classes: ["secondary"]
-                text: view.tab ? view.tab.pageStatus : ""
-            }
-            Label {
-                objectName: "zoomText"
-                visible: view.tab !== null
-                VStyle.classes: ["secondary"]
-                text: view.tab ? view.tab.zoomText : ""
+
+            // Over the right-hand end of the row of tabs.
+            HeaderStrip {
+                objectName: "HeaderStrip"
+                vm: view.vm
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.rightMargin: 10
             }
         }
 
         // Row 1: the document tab strip.
-        ListView {
-            id: docTabs
+        DocTabs {
             objectName: "DocTabs"
             Layout.fillWidth: true
-            Layout.preferredHeight: 36
-            Layout.leftMargin: 6
-            Layout.rightMargin: 6
+            vm: view.vm
             visible: view.hasDocuments
-            orientation: ListView.Horizontal
-            spacing: 4
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: view.vm ? view.vm.documents : null
-            delegate: RowLayout {
-                id: tabItem
-                required property QtObject item
-                spacing: 0
-                height: docTabs.height
-
-                Button {
-                    objectName: "docTab"
-                    VStyle.classes: tabItem.item === view.tab ? ["accent"] : []
-                    text: tabItem.item ? tabItem.item.title : ""
-                    onClicked: view.vm.selectedDocument = tabItem.item
-                }
-                IconButton {
-                    objectName: "pinTab"
-                    flat: true
-                    iconKey: tabItem.item && tabItem.item.isPinned ? "Icon.PinOff" : "Icon.Pin"
-                    Accessible.name: tabItem.item ? tabItem.item.title : ""
-                    onClicked: view.vm.togglePin(tabItem.item)
-                }
-                IconButton {
-                    objectName: "closeTab"
-                    flat: true
-                    visible: tabItem.item ? tabItem.item.isNotPinned : false
-                    iconKey: "Icon.Close"
-                    Accessible.name: qsTrId("pdf.tab.close")
-                    onClicked: view.vm.close(tabItem.item)
-                }
-            }
         }
 
         // Row 2: the body grid, and the empty state over it.

@@ -1,10 +1,13 @@
 // An item of a menu: the hover fill under the pointer, dimmed icons while disabled (the sheet's icon styles).
+// `keyHint` is a shortcut's text shown at the item's far end; it is only shown, the key is bound elsewhere.
 import QtQuick
 import QtQuick.Templates as T
 import Vantle.Theme
 
 T.MenuItem {
     id: control
+
+    property string keyHint
 
     VStyle.kind: "menu item"
     VStyle.hovered: control.highlighted
@@ -20,19 +23,35 @@ T.MenuItem {
     spacing: 8
     font: VStyle.font
 
-    contentItem: Row {
-        spacing: control.spacing
+    contentItem: Item {
+        implicitWidth: face.implicitWidth + (hint.visible ? 24 + hint.implicitWidth : 0)
+        implicitHeight: Math.max(face.implicitHeight, hint.implicitHeight)
         opacity: control.enabled ? 1 : 0.5
-        VIcon {
+        Row {
+            id: face
             anchors.verticalCenter: parent.verticalCenter
-            visible: control.icon.name !== ""
-            icon: control.icon.name
-            width: 16
-            height: 16
+            spacing: control.spacing
+            VIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.icon.name !== ""
+                icon: control.icon.name
+                width: 16
+                height: 16
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font: control.font
+            }
         }
         Label {
+            id: hint
+            objectName: "keyHint"
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: control.text
+            visible: control.keyHint !== ""
+            VStyle.classes: ["secondary"]
+            text: control.keyHint
             font: control.font
         }
     }

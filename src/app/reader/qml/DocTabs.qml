@@ -1,0 +1,151 @@
+// The document tab strip: the reader's open documents in one row that scrolls sideways when they do not fit
+// (it never wraps). A click selects a tab; a change of the reader's selection moves the highlight. Each item
+// shows the document tab template; the page view adds the tab menu and middle-click closing.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantle.Theme
+
+Control {
+    id: strip
+
+    required property QtObject vm
+    // The row of items, for the page view's pointer handling.
+    readonly property alias itemsPanel: row
+
+    readonly property var styledPadding: VStyle.values.padding
+    VStyle.kind: "list box"
+    VStyle.classes: ["tabs"]
+    leftPadding: styledPadding ? styledPadding.left : 0
+    rightPadding: styledPadding ? styledPadding.right : 0
+    topPadding: styledPadding ? styledPadding.top : 0
+    // The bottom border line lies below the items.
+    bottomPadding: (styledPadding ? styledPadding.bottom : 0) + (VStyle.values.borderThickness?.bottom ?? 0)
+    implicitHeight: row.implicitHeight + topPadding + bottomPadding
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: qsTrId("pdf.tabs")
+
+    // The selected tab is scrolled into view, also when it was just opened at the end of a long row.
+    function showSelected() {
+        const documents = vm ? vm.documents : null
+        if (!documents) return
+        for (let i = 0; i < documents.count; ++i) {
+            if (documents.get(i) === vm.selectedDocument) {
+                row.positionViewAtIndex(i, ListView.Contain)
+                return
+            }
+        }
+    }
+    Connections {
+        target: strip.vm
+        function onSelectedDocumentChanged() { Qt.callLater(strip.showSelected) }
+    }
+
+    contentItem: ListView {
+        id: row
+        objectName: "itemsPanel"
+        orientation: ListView.Horizontal
+        // One tab's height (the items' minimum), and the scroll bar's below it while the tabs do not fit.
+        implicitHeight: 34 + (tabsBar.visible ? tabsBar.height : 0)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        // The items' own right margin from the styles.
+        spacing: 2
+        model: strip.vm ? strip.vm.documents : null
+        currentIndex: -1
+        ScrollBar.horizontal: ScrollBar {
+            id: tabsBar
+            objectName: "tabsBar"
+            policy: row.contentWidth > row.width + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        delegate: ItemDelegate {
+            id: entry
+            objectName: "docTab"
+            required property QtObject item
+            height: 34
+            highlighted: strip.vm !== null && item === strip.vm.selectedDocument
+            Accessible.name: item ? item.title : ""
+            onClicked: strip.vm.selectedDocument = item
+            contentItem: DocumentTab {
+                item: entry.item
+                reader: strip.vm
+            }
+        }
+    }
+
+    background: VBox {
+        background: strip.VStyle.values.background ?? "#00FFFFFF"
+        borderBrush: strip.VStyle.values.borderBrush ?? "#00FFFFFF"
+        borderThickness: strip.VStyle.values.borderThickness ?? 0
+    }
+
+    // The document tab: the file icon, the title and, for an unpinned tab, the close button; a pinned tab
+    // shows its pin instead, which unpins it.
+    component DocumentTab: RowLayout {
+        id: tab
+        required property QtObject item
+        required property QtObject reader
+
+        spacing: 8
+        ToolTip.text: item ? item.path : ""
+        ToolTip.visible: hoverArea.hovered
+        ToolTip.delay: 600
+        HoverHandler { id: hoverArea }
+
+        VIcon {
+            Layout.preferredWidth: 13
+            Layout.preferredHeight: 13
+            Layout.alignment: Qt.AlignVCenter
+            icon: "Icon.FileDocument"
+            color: Theme.tokens["Vantle.AccentBrush"] ?? "blue"
+        }
+        Label {
+            Layout.alignment: Qt.AlignVCenter
+            text: tab.item ? tab.item.title : ""
+        }
+        Button {
+            objectName: "closeTab"
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            Layout.alignment: Qt.AlignVCenter
+            VStyle.classes: ["icon"]
+            visible: tab.item ? tab.item.isNotPinned : false
+            ToolTip.text: qsTrId("pdf.cmd.close")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            Accessible.name: qsTrId("pdf.cmd.close")
+            onClicked: tab.reader.closeCommand.execute(tab.item)
+            contentItem: Item {
+                VIcon {
+                    anchors.centerIn: parent
+                    width: 10
+                    height: 10
+                    icon: "Icon.Close"
+                }
+            }
+        }
+        Button {
+            objectName: "pinTab"
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            Layout.alignment: Qt.AlignVCenter
+            VStyle.classes: ["icon"]
+            visible: tab.item ? tab.item.isPinned : false
+            ToolTip.text: qsTrId("pdf.tab.unpin")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            Accessible.name: qsTrId("pdf.tab.unpin")
+            onClicked: tab.reader.togglePinCommand.execute(tab.item)
+            contentItem: Item {
+                VIcon {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    icon: "Icon.Pin"
+                    color: Theme.tokens["Vantle.AccentBrush"] ?? "blue"
+                }
+            }
+        }
+    }
+}
