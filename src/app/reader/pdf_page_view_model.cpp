@@ -124,6 +124,32 @@ void PdfPageViewModel::SetFrame(std::optional<MarkFrame> value) {
     if (had != frame_.has_value()) emit hasFrameChanged();
 }
 
+void PdfPageViewModel::SetPreview(std::optional<QPainterPath> value) {
+    if (preview_ == value) return;
+    const bool had = preview_.has_value();
+    preview_ = std::move(value);
+    emit previewChanged();
+    if (had != preview_.has_value()) emit hasPreviewChanged();
+}
+
+void PdfPageViewModel::SetPreviewBrush(const QColor& value) {
+    if (previewBrush_ == value) return;
+    previewBrush_ = value;
+    emit previewBrushChanged();
+}
+
+void PdfPageViewModel::SetPreviewFill(const QColor& value) {
+    if (previewFill_ == value) return;
+    previewFill_ = value;
+    emit previewFillChanged();
+}
+
+void PdfPageViewModel::SetPreviewThickness(double value) {
+    if (previewThickness_ == value) return;
+    previewThickness_ = value;
+    emit previewThicknessChanged();
+}
+
 void PdfPageViewModel::SetIsDropBefore(bool value) {
     if (isDropBefore_ == value) return;
     isDropBefore_ = value;

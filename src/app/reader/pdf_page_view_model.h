@@ -6,14 +6,19 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/reader/mark_frame.h"
+#include "engine/pdf_mark.h"
 #include "engine/pdf_page_geometry.h"
 #include "engine/pdf_page_size.h"
 
@@ -92,6 +97,11 @@ class PdfPageViewModel : public QObject {
     Q_PROPERTY(bool hasFrame READ HasFrame NOTIFY hasFrameChanged)
     Q_PROPERTY(bool isDropBefore READ IsDropBefore WRITE SetIsDropBefore NOTIFY isDropBeforeChanged)
     Q_PROPERTY(bool isDropAfter READ IsDropAfter WRITE SetIsDropAfter NOTIFY isDropAfterChanged)
+    Q_PROPERTY(QPainterPath preview READ PreviewValue NOTIFY previewChanged)
+    Q_PROPERTY(bool hasPreview READ HasPreview NOTIFY hasPreviewChanged)
+    Q_PROPERTY(QColor previewBrush READ PreviewBrush NOTIFY previewBrushChanged)
+    Q_PROPERTY(QColor previewFill READ PreviewFill NOTIFY previewFillChanged)
+    Q_PROPERTY(double previewThickness READ PreviewThickness NOTIFY previewThicknessChanged)
 
 public:
     static constexpr double ThumbnailWidth = 120.0;
@@ -154,10 +164,31 @@ public:
     MarkFrame FrameValue() const { return frame_.value_or(MarkFrame{}); }
     bool HasFrame() const { return frame_.has_value(); }
 
+    // The page's marks as the worker read them, in its order (the last drawn on top); none until first read.
+    // Lives as long as this page: a change replaces the tab and its pages.
+    const std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>>& Marks() const { return marks_; }
+    void SetMarks(std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>> value) {
+        marks_ = std::move(value);
+    }
+
     bool IsDropBefore() const { return isDropBefore_; }
     void SetIsDropBefore(bool value);
     bool IsDropAfter() const { return isDropAfter_; }
     void SetIsDropAfter(bool value);
+
+    // The shape being drawn with a drawing tool, in page view coordinates; set by the pointer gestures while
+    // they run. Brushes with alpha 0 draw nothing (no fill).
+    const std::optional<QPainterPath>& Preview() const { return preview_; }
+    void SetPreview(std::optional<QPainterPath> value);
+    QPainterPath PreviewValue() const { return preview_.value_or(QPainterPath{}); }
+    bool HasPreview() const { return preview_.has_value(); }
+    const QColor& PreviewBrush() const { return previewBrush_; }
+    void SetPreviewBrush(const QColor& value);
+    const QColor& PreviewFill() const { return previewFill_; }
+    void SetPreviewFill(const QColor& value);
+    // Stroke thickness in DIP.
+    double PreviewThickness() const { return previewThickness_; }
+    void SetPreviewThickness(double value);
 
 signals:
     void widthChanged();
@@ -170,6 +201,11 @@ signals:
     void hasFrameChanged();
     void isDropBeforeChanged();
     void isDropAfterChanged();
+    void previewChanged();
+    void hasPreviewChanged();
+    void previewBrushChanged();
+    void previewFillChanged();
+    void previewThicknessChanged();
 
 private:
     PdfTabViewModel* owner_;
@@ -188,8 +224,13 @@ private:
     PageHighlightList* highlights_;
     PageHighlightList* selection_;
     std::optional<MarkFrame> frame_;
+    std::optional<std::vector<std::shared_ptr<pdfengine::PdfMark>>> marks_;
     bool isDropBefore_ = false;
     bool isDropAfter_ = false;
+    std::optional<QPainterPath> preview_;
+    QColor previewBrush_ = Qt::transparent;
+    QColor previewFill_ = Qt::transparent;
+    double previewThickness_ = 2.0;
 };
 
 }  // namespace vantle::pdfvantle

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "app/reader/outline_node.h"
 #include "app/reader/reader_page_view_model.h"
@@ -22,7 +23,7 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode };
+enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool };
 
 struct Row {
     const char* Name;
@@ -38,6 +39,19 @@ bool IsNone(const QVariant& value) {
     return value.canConvert<QObject*>() && value.value<QObject*>() == nullptr;
 }
 
+// A tool as the view hands it: the enumeration itself, its number (QML passes enumerations as numbers) or a
+// member name.
+std::optional<MarkTool> ToolOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<MarkTool>()) return value.value<MarkTool>();
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    if (isNumber && value.metaType() != QMetaType::fromType<QString>()) {
+        return ParseMarkTool(QString::number(number));
+    }
+    if (value.metaType() == QMetaType::fromType<QString>()) return ParseMarkTool(value.toString());
+    return std::nullopt;
+}
+
 bool Accepts(Parameter parameter, const QVariant& value) {
     if (parameter == Parameter::None || IsNone(value)) return true;
     switch (parameter) {
@@ -47,6 +61,8 @@ bool Accepts(Parameter parameter, const QVariant& value) {
             return value.metaType() == QMetaType::fromType<RecentFile>();
         case Parameter::OutlineNode:
             return value.metaType() == QMetaType::fromType<OutlineNode>();
+        case Parameter::Tool:
+            return ToolOf(value).has_value();
         case Parameter::None:
             break;
     }
@@ -155,6 +171,23 @@ const std::vector<Row>& Table() {
              r.OpenBookmark(&node);
          },
          nullptr, nullptr},
+        // Marks and tools.
+        {"UseToolCommand", Kind::Sync, Parameter::Tool,
+         [](Reader& r, const QVariant& p) {
+             if (const auto tool = ToolOf(p)) r.UseTool(*tool);
+         },
+         nullptr, nullptr},
+        {"HighlightCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.Highlight(); }, nullptr},
+        {"UnderlineCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.Underline(); }, nullptr},
+        {"StrikeOutCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.StrikeOut(); }, nullptr},
+        {"DuplicateMarkCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.DuplicateMark(); }, nullptr},
+        {"DeleteMarkCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.DeleteMark(); },
+         [](const Reader& r, const QVariant&) { return r.CanDeleteMark(); }},
     };
     return rows;
 }

@@ -32,6 +32,7 @@ ReaderPageViewModel::ReaderPageViewModel(VantleContext* context, std::shared_ptr
         [logger = logger_] { logger.LogWarning("PDF worker restarted after it stopped unexpectedly"); });
 
     LoadRibbon();
+    SubscribeMarkStyle();
 
     if (!isSecondary_) {
         QTimer::singleShot(0, this, [this] { StartUiTask(RestoreSessionAsync()); });

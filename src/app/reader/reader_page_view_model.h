@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/reader/mark_style.h"
+#include "app/reader/mark_tool.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/pdf_version_history.h"
 #include "app/recent_file.h"
@@ -116,6 +119,12 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* openBookmarkCommand READ OpenBookmarkCommand CONSTANT)
     Q_PROPERTY(vantle::Command* undoEditCommand READ UndoEditCommand CONSTANT)
     Q_PROPERTY(vantle::Command* redoEditCommand READ RedoEditCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* useToolCommand READ UseToolCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* highlightCommand READ HighlightCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* underlineCommand READ UnderlineCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* strikeOutCommand READ StrikeOutCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* duplicateMarkCommand READ DuplicateMarkCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* deleteMarkCommand READ DeleteMarkCommand CONSTANT)
     // Document changes
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isIdle READ IsIdle NOTIFY isBusyChanged)
@@ -125,6 +134,15 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool canUndo READ CanUndo NOTIFY editStateChanged)
     Q_PROPERTY(bool canRedo READ CanRedo NOTIFY editStateChanged)
     Q_PROPERTY(bool isModified READ IsModified NOTIFY editStateChanged)
+    // Marks
+    Q_PROPERTY(vantle::pdfvantle::MarkToolNs::MarkTool tool READ Tool WRITE SetTool NOTIFY toolChanged)
+    Q_PROPERTY(bool isTextTool READ IsTextTool WRITE SetIsTextTool NOTIFY isTextToolChanged)
+    Q_PROPERTY(vantle::pdfvantle::MarkStyle* markStyle READ Style CONSTANT)
+    Q_PROPERTY(bool hasSelectedMark READ HasSelectedMark NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool canEditSelectedMark READ CanEditSelectedMark NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool isTextBoxSelected READ IsTextBoxSelected NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool isSizedTextBoxSelected READ IsSizedTextBoxSelected NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedMarkChanged)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -327,6 +345,7 @@ public:
     bool CanUseForm() const;
     bool CanFlatten() const;
     bool CanUseTools() const;
+    bool CanDeleteMark() const { return HasSelectedItem(); }
 
     vantle::Command* OpenCommand() { return CommandNamed("OpenCommand"); }
     vantle::Command* CloseCurrentCommand() { return CommandNamed("CloseCurrentCommand"); }
@@ -368,6 +387,12 @@ public:
     vantle::Command* OpenBookmarkCommand() { return CommandNamed("OpenBookmarkCommand"); }
     vantle::Command* UndoEditCommand() { return CommandNamed("UndoEditCommand"); }
     vantle::Command* RedoEditCommand() { return CommandNamed("RedoEditCommand"); }
+    vantle::Command* UseToolCommand() { return CommandNamed("UseToolCommand"); }
+    vantle::Command* HighlightCommand() { return CommandNamed("HighlightCommand"); }
+    vantle::Command* UnderlineCommand() { return CommandNamed("UnderlineCommand"); }
+    vantle::Command* StrikeOutCommand() { return CommandNamed("StrikeOutCommand"); }
+    vantle::Command* DuplicateMarkCommand() { return CommandNamed("DuplicateMarkCommand"); }
+    vantle::Command* DeleteMarkCommand() { return CommandNamed("DeleteMarkCommand"); }
 
     // ---- Document changes ----
     using PdfPagePlan = pdfengine::PdfPagePlan;
@@ -425,6 +450,92 @@ public:
     // The path lies in the application's temp folder (documents made or converted here, opened versions).
     bool IsAppFile(const QString& path) const;
 
+    // ---- Marks (reader_marks.cpp) ----
+    // The active tool. Another tool than Select clears the mark selection.
+    MarkTool Tool() const { return tool_; }
+    void SetTool(MarkTool value);
+    // The ribbon's text toggle: on exactly while the text-box tool is active.
+    bool IsTextTool() const { return isTextTool_; }
+    void SetIsTextTool(bool value);
+    // A tool toggle: back to Select when the tool is already active, else that tool.
+    void UseTool(MarkTool tool) { SetTool(tool_ == tool ? MarkTool::Select : tool); }
+    // The style of new marks and of the selected mark; lives as long as the reader. A change of a colour,
+    // the width or the fill restyles the selected own mark at once (one change).
+    MarkStyle* Style() const { return markStyle_; }
+    // Items are placed on the page as the file shows it: true without a tab or while the selected tab's view
+    // is not turned; otherwise the user is told to turn it back, and false.
+    bool ViewIsUpright();
+
+    // The selected mark, a snapshot of the page's marks; null for none.
+    const std::shared_ptr<pdfengine::PdfMark>& SelectedMark() const { return selectedMark_; }
+    bool HasSelectedMark() const { return selectedMark_ != nullptr; }
+    // Something the delete command removes is selected: for now only marks can be.
+    bool HasSelectedItem() const { return HasSelectedMark(); }
+    // An own text box or note is selected (its text can be opened).
+    bool CanEditSelectedMark() const;
+    bool IsTextBoxSelected() const;
+    // An own text box of a fixed width or height is selected.
+    bool IsSizedTextBoxSelected() const;
+    // Selects the mark on the page and frames it, showing its style without writing it back; null clears
+    // the mark selection.
+    void SelectMark(PdfPageViewModel* page, std::shared_ptr<pdfengine::PdfMark> mark);
+    // Selects the mark under the point (view units); a miss clears the selection. True when a mark was found.
+    QCoro::Task<bool> SelectMarkAtAsync(PdfPageViewModel* page, double x, double y);
+    // The selection of a right-click: the mark under the point, or none on a miss. True only when a form
+    // field was selected, which comes with form design; a mark's menu is the page's own.
+    QCoro::Task<bool> SelectItemAtAsync(PdfPageViewModel* page, double x, double y);
+    void ClearMarkSelection();
+    // Puts the selected mark's frame back over it after the view changed (zoom, turn, a cancelled drag).
+    void RefreshMarkFrame();
+    // Applies the edits to the selected tab's document as one change (all pages kept, the view where it was)
+    // and then selects the mark with the id on the page, when one is named. True when the change was made.
+    QCoro::Task<bool> SaveMarksAsync(PdfEditList edits, int page, std::optional<std::string> selectId);
+    // Adds a mark of this user (a new id unless it has one), selected afterwards.
+    QCoro::Task<bool> AddMarkAsync(pdfengine::PdfMark mark);
+    // Moves the selected mark by an offset in view units (a foreign mark by its box alone); it stays selected.
+    // Moves under one view unit are dropped.
+    QCoro::Task<bool> MoveSelectedMarkAsync(double dx, double dy);
+    // Gives the selected own mark the box of a frame in view units (a text box: its wrap width and least
+    // height from the anchor); frames under three view units are dropped.
+    QCoro::Task<bool> ResizeSelectedMarkAsync(MarkFrame frame);
+    // Deletes the selected mark, own or foreign; undo brings it back.
+    QCoro::Task<bool> DeleteMarkAsync();
+    QCoro::Task<> DeleteMark();
+    // Adds a copy of the selected own mark (not text markup) 10 points below it, or right of it when there is
+    // no room below; the copy is selected afterwards.
+    QCoro::Task<bool> DuplicateMarkAsync();
+    QCoro::Task<> DuplicateMark();
+    // A finished drawing gesture of the tool that was active when it began, its points in view units in
+    // drawing order: an ink stroke, a line, an arrow, a rectangle, an ellipse or a redaction area in the
+    // current style, selected afterwards. Gestures too small for a mark add nothing; so do tools that draw no
+    // mark.
+    QCoro::Task<bool> AddDrawnMarkAsync(PdfPageViewModel* page, MarkTool tool, std::vector<QPointF> points);
+    // Marks the selected text of the selected tab with the tool's kind (highlight unless underline or
+    // strike-out): one mark per page in one change, selected only when there is one.
+    QCoro::Task<bool> MarkSelectedTextAsync(MarkTool tool);
+    // Marks the selected text when the selected tab has some, else toggles the tool.
+    QCoro::Task<> MarkupOrToolAsync(MarkTool tool);
+    QCoro::Task<> Highlight() { return MarkupOrToolAsync(MarkTool::Highlight); }
+    QCoro::Task<> Underline() { return MarkupOrToolAsync(MarkTool::Underline); }
+    QCoro::Task<> StrikeOut() { return MarkupOrToolAsync(MarkTool::StrikeOut); }
+    // Gives the selected own mark the current style as one change when its colour, fill or width differ;
+    // text boxes and pictures keep theirs.
+    QCoro::Task<bool> RestyleSelectedMarkAsync();
+    // The page's marks, read from the worker once per page view model; a page whose marks cannot be read has
+    // none (not reported, not asked again).
+    QCoro::Task<std::vector<std::shared_ptr<pdfengine::PdfMark>>> MarksOfAsync(PdfPageViewModel* page);
+    // The topmost mark under a point of the page in view units, five view units of slack; null for none.
+    QCoro::Task<std::shared_ptr<pdfengine::PdfMark>> MarkAtAsync(PdfPageViewModel* page, double x, double y);
+    // Whether a point of the page (PDF points) lies on the mark, allowing tolerance points: text markup by
+    // its quadrilaterals, strokes by their lines (widened by half the stroke), every other kind by its box.
+    static bool Hits(const pdfengine::PdfMark& mark, double x, double y, double tolerance);
+    // A freehand path thinned: the first point, then each point at least the tolerance (Manhattan distance)
+    // from the last one kept; a path that keeps only its first point gets its last one too, so a dot stays a
+    // stroke. points must not be empty.
+    static std::vector<QPointF> Simplify(const std::vector<QPointF>& points, double tolerance);
+    // The distance from a point to the segment between two points (to the start when they coincide).
+    static double SegmentDistance(double px, double py, double x1, double y1, double x2, double y2);
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -434,6 +545,9 @@ public:
 
 signals:
     void selectedDocumentChanged();
+    void toolChanged();
+    void isTextToolChanged();
+    void selectedMarkChanged();
     void hasDocumentsChanged();
     void showThumbnailsChanged();
     void showPropertiesChanged();
@@ -486,6 +600,10 @@ private:
     // Windows
     void ForgetSecondary(QObject* reader);
 
+    // Marks
+    // The style's own settings (not the values computed from them) restyle the selected mark.
+    void SubscribeMarkStyle();
+
     // Document changes
     // The selected tab changed: its page selection is emptied, its undo state announced, and the target
     // text follows its current page.
@@ -508,6 +626,16 @@ private:
 
     QObjectListModel* documents_;
     QPointer<PdfTabViewModel> selectedDocument_;
+    MarkTool tool_ = MarkTool::Select;
+    bool isTextTool_ = false;
+    MarkStyle* markStyle_ = new MarkStyle(this);
+    std::shared_ptr<pdfengine::PdfMark> selectedMark_;
+    // The page of the selected mark; its tab's zoom and turn reframe the mark.
+    QPointer<PdfPageViewModel> markPage_;
+    QMetaObject::Connection markZoom_;
+    QMetaObject::Connection markTurn_;
+    // Set while the selected mark's style is shown, so that showing it is not applied back to the mark.
+    bool loadingStyle_ = false;
     bool showThumbnails_ = true;
     bool showProperties_ = false;
     QString searchText_;

@@ -18,6 +18,7 @@ void ReaderPageViewModel::OpenInNewWindow(PdfTabViewModel* tab) {
 ReaderPageViewModel* ReaderPageViewModel::MoveToNewReader(PdfTabViewModel* tab) {
     // A running change needs its tab in this reader to put the new one in its place.
     if (tab == nullptr || isBusy_ || !documents_->Contains(tab)) return nullptr;
+    if (markPage_ && markPage_->Owner() == tab) ClearMarkSelection();
     // Transient editing state stays behind: a half-made selection has no meaning in the other window.
     if (tab == selectedDocument_) tab->ClearSelection();
     RemoveTab(tab);

@@ -30,11 +30,22 @@ void InkPath::SetLineWidth(double value) {
     update();
 }
 
+void InkPath::SetFill(const QColor& value) {
+    if (value == fill_) return;
+    fill_ = value;
+    emit fillChanged();
+    update();
+}
+
 void InkPath::paint(QPainter* painter) {
     if (path_.isEmpty()) return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(color_, lineWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->setBrush(Qt::NoBrush);
+    if (fill_.isValid() && fill_.alpha() > 0) {
+        painter->setBrush(fill_);
+    } else {
+        painter->setBrush(Qt::NoBrush);
+    }
     painter->drawPath(path_);
 }
 

@@ -125,6 +125,12 @@ QCoro::Task<pdfengine::PdfPageGeometry> GetPageGeometryAsync(std::shared_ptr<Rem
     co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
 }
 
+QCoro::Task<std::vector<pdfengine::PdfMark>> GetMarksAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                           std::int32_t page, std::stop_token stop) {
+    auto work = [document, page] { return document->GetMarks(page); };
+    co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
 QCoro::Task<std::int32_t> ComposeAsync(std::shared_ptr<PdfWorkerClient> client,
                                        std::vector<std::shared_ptr<RemotePdfDocument>> sources,
                                        std::vector<pdfengine::PdfPagePlan> plan, pdfengine::PdfEditList edits,

@@ -64,6 +64,8 @@ QCoro::Task<std::vector<pdfengine::PdfOutlineItem>> GetOutlineAsync(
     std::shared_ptr<RemotePdfDocument> document, std::stop_token stop = {});
 QCoro::Task<pdfengine::PdfPageGeometry> GetPageGeometryAsync(std::shared_ptr<RemotePdfDocument> document,
                                                              std::int32_t page, std::stop_token stop = {});
+QCoro::Task<std::vector<pdfengine::PdfMark>> GetMarksAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                           std::int32_t page, std::stop_token stop = {});
 // Composes the plan's pages of the sources with the edits into a new file at target, in one stay at the gate:
 // the atomic writer runs on the pool with the gate held and the worker's reply streams into its hidden
 // partial file, so the target appears only complete, and never over an existing file. The page count the

@@ -67,7 +67,9 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
         "OpenCommand",        "CloseCurrentCommand", "GoToPageCommand",        "SearchCommand",
         "FindNextCommand",    "CopyCommand",         "SelectPageCommand",      "CloseAllCommand",
         "CloseCommand",       "CloseOthersCommand",  "CloseToTheRightCommand", "CopyTabPathCommand",
-        "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand"};
+        "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand",
+        "HighlightCommand",   "UnderlineCommand",    "StrikeOutCommand",       "DuplicateMarkCommand",
+        "DeleteMarkCommand"};
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -90,7 +92,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 40u);
+    EXPECT_EQ(table.size(), 46u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

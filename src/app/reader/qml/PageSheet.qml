@@ -4,7 +4,8 @@ import Vantle.PdfVantle
 
 // One page of the selected document in the page list: the white sheet (its look, shadow and cursor come from
 // the page rules for "sheet"), the rendered bitmap stretched over it, and above it the text selection, the
-// search hits and the frame of the selected mark, each placed at the page view coordinates its page gives.
+// search hits, the shape being drawn and the frame of the selected mark, each placed at the page view
+// coordinates its page gives.
 // The page list (VirtualPageStack) reuses sheets: `page` is the data item, null while the sheet is spare.
 // No layer above the bitmap takes pointer input, so presses reach the page list's handlers.
 VBox {
@@ -52,6 +53,20 @@ VBox {
             width: model.width
             height: model.height
             opacity: 0.55
+        }
+    }
+
+    // The shape being drawn with a drawing tool, in the style it will get. Made only while a gesture draws,
+    // so no painted item covers the page otherwise.
+    Loader {
+        objectName: "drawingPreview"
+        anchors.fill: parent
+        active: sheet.page ? sheet.page.hasPreview : false
+        sourceComponent: InkPath {
+            path: sheet.page ? sheet.page.preview : undefined
+            color: sheet.page ? sheet.page.previewBrush : "transparent"
+            fill: sheet.page ? sheet.page.previewFill : "transparent"
+            lineWidth: sheet.page ? sheet.page.previewThickness : 2
         }
     }
 
