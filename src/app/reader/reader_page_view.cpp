@@ -92,6 +92,8 @@ void ReaderPageView::OnDataContextChanged() {
             connect(_vm, &ReaderPageViewModel::selectedDocumentChanged, this,
                     &ReaderPageView::OnVmSelectedDocumentChanged),
             connect(_vm, &ReaderPageViewModel::searchFocusRequested, this, &ReaderPageView::OnSearchFocusRequested),
+            connect(_vm, &ReaderPageViewModel::presentationRequested, this, &ReaderPageView::OnPresentationRequested),
+            connect(_vm, &ReaderPageViewModel::newWindowRequested, this, &ReaderPageView::OnNewWindowRequested),
         };
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
