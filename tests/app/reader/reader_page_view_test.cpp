@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -835,6 +837,35 @@ TEST_F(ReaderPageViewTest, DocumentTabsScrollInOneRowAndAPinnedTabShowsItsPin) {
     ASSERT_NE(close, nullptr);
     // The close runs on until the document is disposed; the reader must outlive it.
     ASSERT_TRUE(WaitUntil([&] { return reader.Documents()->Count() == 11 && !close->IsRunning(); }));
+}
+
+TEST_F(ReaderPageViewTest, AMovedTabOpensInAWindowOfItsOwnThatGoesWithItsReader) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    Show(reader);
+    window_->setPosition(120, 90);
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    const QString title = tab->Title();
+    const QWindowList before = QGuiApplication::topLevelWindows();
+    reader.OpenInNewWindow(tab);
+    ASSERT_EQ(reader.SecondaryReaders().size(), 1);
+    QPointer<ReaderPageViewModel> secondary = reader.SecondaryReaders().front();
+    QPointer<QWindow> opened;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (!before.contains(window) && window->isVisible()) opened = window;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->title(), title + QStringLiteral(" \u2013 Folvary Test"));
+    const double ratio = window_->devicePixelRatio();
+    EXPECT_EQ(opened->position(), window_->position() + QPoint(int(48 / ratio), int(48 / ratio)));
+    // The window shows the moved tab in a reader view of its own.
+    const QList<QQuickItem*> views = FindItems(qobject_cast<QQuickWindow*>(opened.data())->contentItem(),
+                                               QStringLiteral("Pages"));
+    EXPECT_EQ(views.size(), 1);
+    EXPECT_EQ(reader.Documents()->Count(), 0);
+
+    // Closing closes its tabs, then the window and its reader go.
+    opened->close();
+    ASSERT_TRUE(WaitUntil([&] { return opened.isNull() && secondary.isNull(); }));
+    EXPECT_TRUE(reader.SecondaryReaders().isEmpty());
 }
 
 }  // namespace
