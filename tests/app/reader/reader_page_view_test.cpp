@@ -942,6 +942,13 @@ TEST_F(ReaderPageViewTest, ThePropertiesPanelShowsWhatPdfinfoReadsAndTheSecurity
     Settle();
     EXPECT_NE(value("pdf.prop.security"), open);
     EXPECT_EQ(value("pdf.prop.security"), reader.SelectedDocument()->SecurityText().toStdString());
+
+    // With the last tab closed the empty state takes the body's place, panel and all.
+    ASSERT_TRUE(WaitFor(reader.CloseWindowAsync()));
+    Settle();
+    EXPECT_TRUE(Part("emptyState")->isVisible());
+    EXPECT_FALSE(Part("PropertiesPanel")->isVisible());
+    EXPECT_EQ(value("pdf.prop.title"), "");
     Localizer::Current()->SetCulture("en");
 }
 

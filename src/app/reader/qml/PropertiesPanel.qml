@@ -13,6 +13,8 @@ Rectangle {
     // The selected tab, or null.
     property PdfTabViewModel doc: null
     readonly property var info: doc ? doc.info : ({})
+    // The interface's reading direction, as the page's own mirroring follows it.
+    readonly property bool mirrored: Qt.application.layoutDirection === Qt.RightToLeft
 
     color: Theme.tokens["Vantle.SurfaceBrush"] ?? "white"
 
@@ -38,6 +40,8 @@ Rectangle {
 
             Item { implicitHeight: 14 }
             Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 Layout.bottomMargin: 6
                 VStyle.classes: ["section"]
                 text: qsTrId("pdf.cmd.properties")
@@ -68,6 +72,8 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 0
                     Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft
                         VStyle.classes: ["prop"]
                         text: qsTrId(pair.modelData.key)
                     }
@@ -89,8 +95,7 @@ Rectangle {
                         color: Theme.tokens["Vantle.TextPrimaryBrush"] ?? "black"
                         selectionColor: Theme.tokens["Vantle.AccentBrush"] ?? "steelblue"
                         // A path also starts at the left edge whatever the interface's direction.
-                        LayoutMirroring.enabled: pair.modelData.path === true ? false
-                                                 : Qt.application.layoutDirection === Qt.RightToLeft
+                        LayoutMirroring.enabled: pair.modelData.path !== true && panel.mirrored
                         horizontalAlignment: TextEdit.AlignLeft
                         textFormat: TextEdit.PlainText
                     }
