@@ -40,8 +40,6 @@ Rectangle {
 
             Item { implicitHeight: 14 }
             Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignLeft
                 Layout.bottomMargin: 6
                 VStyle.classes: ["section"]
                 text: qsTrId("pdf.cmd.properties")
@@ -72,8 +70,6 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 0
                     Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignLeft
                         VStyle.classes: ["prop"]
                         text: qsTrId(pair.modelData.key)
                     }
