@@ -15,6 +15,8 @@ pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 if(NOT FOLVARY_ENGINE_ONLY)
   # The personal certificate store that desktop programs share (the NSS database).
   pkg_check_modules(NSS REQUIRED IMPORTED_TARGET nss)
+  # Window-manager hints Qt has no flag for (a window left out of the taskbar).
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Qml Quick QuickControls2 DBus Test)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
   qt_standard_project_setup()

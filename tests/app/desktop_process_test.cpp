@@ -545,5 +545,60 @@ TEST(DesktopProcessTest, TheProgramOpensItsFilesWithOnePrestartedWorkerAndTakesA
     EXPECT_TRUE(WaitUntil([&] { return !IsRunning(workers.front()); }));
 }
 
+// The window with the focus, as a decimal id; empty when none.
+std::string ActiveWindow() {
+    return Trim(RunTool({"xdotool", "getactivewindow"}).output);
+}
+
+std::string Property(const std::string& window, const std::string& name) {
+    return Trim(RunTool({"xprop", "-id", window, name}).output);
+}
+
+TEST(DesktopProcessTest, F5PresentsFullScreenWithoutATaskbarEntryAndTheReaderKeepsTheLastPageShown) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    // A window manager: full screen and the taskbar hint are its to honour.
+    ProcessOptions wmOptions;
+    wmOptions.arguments = {"openbox", "--sm-disable"};
+    ChildProcess wm = ChildProcess::Start(wmOptions, {.input = true, .output = false, .error = false});
+    DesktopSession session("folvary");
+    const fs::path dir = fs::canonical(session.Dir().Path());
+    fs::copy_file(fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf",
+                  dir / "a.pdf");
+    const fs::path database = session.Root("pdf-vantle") / "data" / "vantle.db";
+    auto sessionRow = [&] {
+        return Sql(database, "SELECT json FROM settings WHERE section = 'state.pdf.session';");
+    };
+
+    ChildProcess& app = session.Start({"a.pdf"});
+    const std::string window = AwaitWindow(ProgramTitle);
+    ASSERT_TRUE(WaitUntil([&] { return sessionRow().find("a.pdf") != std::string::npos; })) << sessionRow();
+    PressKeys(window, "F5");
+    std::string shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = ActiveWindow();
+        return !shown.empty() && shown != window &&
+               Property(shown, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    })) << Property(ActiveWindow(), "_NET_WM_STATE");
+    EXPECT_NE(Property(shown, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+    EXPECT_EQ(Property(shown, "_NET_FRAME_EXTENTS"), "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0");
+    EXPECT_EQ(WindowInfo(shown, "Width"), 1600);
+    EXPECT_EQ(WindowInfo(shown, "Height"), 1000);
+    EXPECT_EQ(WindowInfo(shown, "Absolute upper-left X"), 0);
+    EXPECT_EQ(WindowInfo(shown, "Absolute upper-left Y"), 0);
+
+    // The fixture has 15 pages; End goes to the last, Escape leaves the reader there.
+    RunTool({"xdotool", "windowfocus", "--sync", shown});
+    EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Right", "End", "Escape"}).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        const ToolResult info = RunTool({"xwininfo", "-id", shown});
+        return info.exitCode != 0 || info.output.find("IsUnMapped") != std::string::npos;
+    }));
+    RunTool({"xdotool", "windowsize", "--sync", window, "900", "600"});
+    RunTool({"xdotool", "mousemove", "--window", window, "875", "22", "click", "1"});
+    EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
+    EXPECT_NE(sessionRow().find("\"page\":15"), std::string::npos) << sessionRow();
+    wm.Kill();
+}
+
 }  // namespace
 }  // namespace vantle

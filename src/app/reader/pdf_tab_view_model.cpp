@@ -125,4 +125,17 @@ void PdfTabViewModel::RaiseTexts() {
     for (int i = 0; i < PageCount(); ++i) Page(i)->RaiseAutomationName();
 }
 
+QVariantMap PdfTabViewModel::InfoMap() const {
+    auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    return {{QStringLiteral("title"), text(info_.Title)},
+            {QStringLiteral("author"), text(info_.Author)},
+            {QStringLiteral("subject"), text(info_.Subject)},
+            {QStringLiteral("keywords"), text(info_.Keywords)},
+            {QStringLiteral("creator"), text(info_.Creator)},
+            {QStringLiteral("producer"), text(info_.Producer)},
+            {QStringLiteral("creationDate"), text(info_.CreationDate)},
+            {QStringLiteral("modificationDate"), text(info_.ModificationDate)},
+            {QStringLiteral("version"), text(info_.Version)}};
+}
+
 }  // namespace vantle::pdfvantle

@@ -81,6 +81,9 @@ class PdfTabViewModel : public QObject {
     Q_PROPERTY(QString fileSizeText READ FileSizeText NOTIFY fileSizeTextChanged)
     Q_PROPERTY(QString securityText READ SecurityText NOTIFY securityTextChanged)
     Q_PROPERTY(QString currentPageSizeText READ CurrentPageSizeText NOTIFY currentPageSizeTextChanged)
+    // The document information for the properties panel: title, author, subject, keywords, creator,
+    // producer, creationDate, modificationDate, version (texts, possibly empty).
+    Q_PROPERTY(QVariantMap info READ InfoMap CONSTANT)
     // Search
     Q_PROPERTY(int currentHit READ CurrentHit NOTIFY currentHitChanged)
     Q_PROPERTY(bool isSearching READ IsSearching NOTIFY isSearchingChanged)
@@ -137,6 +140,7 @@ public:
     const QString& WorkingPath() const { return workingPath_; }
     const std::shared_ptr<EditHistory>& History() const { return history_; }
     const pdfengine::PdfDocumentInfo& Info() const { return info_; }
+    QVariantMap InfoMap() const;
     bool HasForm() const { return info_.HasForm; }
     bool IsPinned() const { return isPinned_; }
     void SetIsPinned(bool value);

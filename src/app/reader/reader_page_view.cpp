@@ -104,6 +104,8 @@ void ReaderPageView::OnDataContextChanged() {
             connect(_vm, &ReaderPageViewModel::selectedDocumentChanged, this,
                     &ReaderPageView::OnVmSelectedDocumentChanged),
             connect(_vm, &ReaderPageViewModel::searchFocusRequested, this, &ReaderPageView::OnSearchFocusRequested),
+            connect(_vm, &ReaderPageViewModel::presentationRequested, this, &ReaderPageView::OnPresentationRequested),
+            connect(_vm, &ReaderPageViewModel::newWindowRequested, this, &ReaderPageView::OnNewWindowRequested),
         };
         // The thumbnail list selects the pages of a page operation again.
         vmConnections_.append(connect(_vm, &ReaderPageViewModel::selectionRestoreRequested, this,

@@ -6,10 +6,10 @@
 //
 // One class over several files: set-up, viewport and scrolling (reader_page_view.cpp), the page's style
 // rules (reader_page_rules.cpp), the keys of the page, its page box and its search box
-// (reader_page_view_keys.cpp), and the thumbnail strip with the bookmark tree's opening
-// (reader_page_view_thumbnails.cpp). Everything runs on the UI thread. Work that needs the finished layout runs
-// after the view's next polish ("loaded"); the end of a restore is a queued call posted from there
-// ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
+// (reader_page_view_keys.cpp), the thumbnail strip with the bookmark tree's opening
+// (reader_page_view_thumbnails.cpp), and the windows it opens (reader_page_view_windows.cpp). Everything runs on
+// the UI thread. Work that needs the finished layout runs after the view's next polish ("loaded"); the end of a
+// restore is a queued call posted from there ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -137,6 +137,13 @@ private:
     void OnAttachedToVisualTree();
     void OnVmSelectedDocumentChanged();
     void OnSearchFocusRequested();
+    // The presentation of the tab, full screen on this view's screen (reader_page_view_windows.cpp).
+    void OnPresentationRequested(PdfTabViewModel* tab);
+    // A window of its own for a reader that has taken a tab over, 48 device pixels right of and below this
+    // view's window; the reader goes with its window (reader_page_view_windows.cpp).
+    void OnNewWindowRequested(ReaderPageViewModel* reader);
+    // The reader window's title: its selected tab's title, " – " and the product's name.
+    static QString SecondaryTitle(const ReaderPageViewModel& reader);
     // The search box's Enter, Shift+Enter and Escape; true when the key was taken.
     bool OnSearchBoxKey(const QKeyEvent& event);
     // A page shortcut's command for the key, when it can run now; true when it ran.

@@ -8,12 +8,16 @@
 
 #include <signal.h>
 
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -24,6 +28,7 @@
 #include "app/worker/pdf_worker_async.h"
 #include "core/async.h"
 #include "engine/engine_fixtures.h"
+#include "localization/localizer.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "ui/shell/fake_dialog_service.h"
@@ -859,6 +864,116 @@ TEST_F(ReaderPageViewTest, DocumentTabsScrollInOneRowAndAPinnedTabShowsItsPin) {
     ASSERT_NE(close, nullptr);
     // The close runs on until the document is disposed; the reader must outlive it.
     ASSERT_TRUE(WaitUntil([&] { return reader.Documents()->Count() == 11 && !close->IsRunning(); }));
+}
+
+TEST_F(ReaderPageViewTest, AMovedTabOpensInAWindowOfItsOwnThatGoesWithItsReader) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    Show(reader);
+    window_->setPosition(120, 90);
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    const QString title = tab->Title();
+    const QWindowList before = QGuiApplication::topLevelWindows();
+    reader.OpenInNewWindow(tab);
+    ASSERT_EQ(reader.SecondaryReaders().size(), 1);
+    QPointer<ReaderPageViewModel> secondary = reader.SecondaryReaders().front();
+    QPointer<QWindow> opened;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (!before.contains(window) && window->isVisible()) opened = window;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->title(), title + QStringLiteral(" \u2013 Folvary Test"));
+    const double ratio = window_->devicePixelRatio();
+    EXPECT_EQ(opened->position(), window_->position() + QPoint(int(48 / ratio), int(48 / ratio)));
+    // The window shows the moved tab in a reader view of its own.
+    const QList<QQuickItem*> views = FindItems(qobject_cast<QQuickWindow*>(opened.data())->contentItem(),
+                                               QStringLiteral("Pages"));
+    EXPECT_EQ(views.size(), 1);
+    EXPECT_EQ(reader.Documents()->Count(), 0);
+
+    // Closing closes its tabs, then the window and its reader go.
+    opened->close();
+    ASSERT_TRUE(WaitUntil([&] { return opened.isNull() && secondary.isNull(); }));
+    EXPECT_TRUE(reader.SecondaryReaders().isEmpty());
+}
+
+// The value pdfinfo gives for a field ("Title:   Quarterly report" -> "Quarterly report").
+std::string PdfInfoField(const fs::path& file, const std::string& field) {
+    const std::string out = "\n" + vantle::testing::RunToolChecked({"pdfinfo", file.string()});
+    const auto at = out.find("\n" + field + ":");
+    if (at == std::string::npos) return {};
+    auto begin = out.find_first_not_of(' ', at + field.size() + 2);
+    return out.substr(begin, out.find('\n', begin) - begin);
+}
+
+TEST_F(ReaderPageViewTest, ThePropertiesPanelShowsWhatPdfinfoReadsAndTheSecurityOfAnEncryptedCopy) {
+    // A long folder name of Arabic letters: the path still reads left to right.
+    const fs::path folder = dir_.Path() / "\u0645\u0633\u062a\u0646\u062f\u0627\u062a-\u0627\u0644\u0641\u0631\u064a\u0642-2026";
+    fs::create_directories(folder);
+    const fs::path plain = folder / "report.pdf";
+    {
+        // Two empty pages and an information dictionary, with the offsets of a well-formed file.
+        const std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+            "<< /Title (Quarterly report) /Author (Ada Lovelace) /Producer (Folvary tests) >>"};
+        std::string pdf = "%PDF-1.6\n";
+        std::vector<std::size_t> offsets;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const std::size_t xref = pdf.size();
+        pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (std::size_t offset : offsets) {
+            char line[21];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            pdf += line;
+        }
+        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+        std::ofstream(plain, std::ios::binary) << pdf;
+    }
+    const fs::path locked = folder / "locked.pdf";
+    vantle::testing::RunToolChecked(
+        {"qpdf", "--encrypt", "", "owner", "256", "--print=none", "--", plain.string(), locked.string()});
+    Localizer::Current()->SetCulture("ar");
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    Show(reader);
+    reader.SetShowProperties(true);
+    PdfTabViewModel* tab = Open(reader, plain);
+    Settle();
+    auto value = [&](const char* key) {
+        QQuickItem* item = Part(key);
+        return item ? item->property("text").toString().toStdString() : std::string("<none>");
+    };
+    ASSERT_TRUE(Part("PropertiesPanel")->isVisible());
+    EXPECT_EQ(value("pdf.prop.title"), PdfInfoField(plain, "Title"));
+    EXPECT_EQ(value("pdf.prop.title"), "Quarterly report");
+    EXPECT_EQ(value("pdf.prop.author"), PdfInfoField(plain, "Author"));
+    EXPECT_EQ(value("pdf.prop.producer"), PdfInfoField(plain, "Producer"));
+    EXPECT_EQ(value("pdf.prop.pages"), PdfInfoField(plain, "Pages"));
+    EXPECT_EQ(value("pdf.prop.version"), PdfInfoField(plain, "PDF version"));
+    EXPECT_EQ(value("pdf.prop.security"), tab->SecurityText().toStdString());
+    const std::string open = value("pdf.prop.security");
+    EXPECT_EQ(QString::fromStdString(value("pdf.prop.location")), QStringLiteral("\u200E") + tab->Path());
+    QQuickItem* location = Part("pdf.prop.location");
+    EXPECT_EQ(location->property("effectiveHorizontalAlignment").toInt(), Qt::AlignLeft);
+    EXPECT_LE(location->width(), 280);
+
+    // The panel follows the selected tab.
+    Open(reader, locked);
+    Settle();
+    EXPECT_NE(value("pdf.prop.security"), open);
+    EXPECT_EQ(value("pdf.prop.security"), reader.SelectedDocument()->SecurityText().toStdString());
+
+    // With the last tab closed the empty state takes the body's place, panel and all.
+    ASSERT_TRUE(WaitFor(reader.CloseWindowAsync()));
+    Settle();
+    EXPECT_TRUE(Part("emptyState")->isVisible());
+    EXPECT_FALSE(Part("PropertiesPanel")->isVisible());
+    EXPECT_EQ(value("pdf.prop.title"), "");
+    Localizer::Current()->SetCulture("en");
 }
 
 }  // namespace
