@@ -8,7 +8,7 @@ import Vantle.PdfVantle
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
 // The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
 // column; over the body, the empty state while no document is open. The ribbon's Home and View tabs are built;
-// the other tabs' bodies and the side panel come later.
+// the other tabs' bodies come later.
 ReaderPageView {
     id: view
 
