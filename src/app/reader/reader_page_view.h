@@ -107,6 +107,8 @@ public:
     bool OnThumbPressed(QPointF position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     bool OnThumbMoved(QPointF position, Qt::MouseButtons buttons);
     bool OnThumbReleased();
+    // A key pressed on the thumbnail list; true when handled.
+    bool OnThumbnailsKey(const QKeyEvent& event);
     // Moves the drop line to the insertion index; -1 clears it.
     void SetThumbDropIndex(int index);
     // Ends a press or drag; also what a capture loss of the list does.

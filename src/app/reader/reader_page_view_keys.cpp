@@ -71,6 +71,9 @@ bool ReaderPageView::RunPageShortcut(const QKeyEvent& event) {
 bool ReaderPageView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == searchBox_ && event->type() == QEvent::KeyPress && OnSearchBoxKey(*static_cast<QKeyEvent*>(event)))
         return true;
+    if (watched == thumbnails_ && event->type() == QEvent::KeyPress &&
+        OnThumbnailsKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     return QQuickItem::eventFilter(watched, event);
 }
 

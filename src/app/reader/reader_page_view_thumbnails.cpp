@@ -1,7 +1,7 @@
 // The thumbnail strip: its selection kept in step with the tab's current page and the reader's selected
-// pages, selecting by pointer (click, Ctrl, Shift), dragging the selected pages to a drop line, the
-// thumbnails the tab renders because their items exist; and the bookmark tree, whose selected row opens its
-// page.
+// pages, selecting by pointer (click, Ctrl, Shift), dragging the selected pages to a drop line (where the
+// reader moves them), the Delete key, the thumbnails the tab renders because their items exist; and the
+// bookmark tree, whose selected row opens its page.
 //
 // The list is a plain ListView: its selection is the view's QItemSelectionModel over the tab's pages, and the
 // selecting a list box would do on a press is done here. Pointer events reach the handlers through the view's
@@ -9,6 +9,7 @@
 // them all for a drag; from a left press to its release the list does not flick, so a drag moves pages, never
 // the list.
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
 #include "ui/shell/command.h"
+#include "ui/shell/ui_task.h"
 
 namespace vantle::pdfvantle {
 
@@ -40,6 +42,8 @@ void ReaderPageView::LoadThumbnails() {
     if (thumbnails_) {
         // The list takes right presses too, so that a right press selects the page the menu acts on.
         thumbnails_->setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+        // The Delete key on the list, seen before the list handles it.
+        thumbnails_->installEventFilter(this);
     }
     // The bookmark tree: a row that becomes the selected one opens its bookmark.
     if (QQuickItem* outline = Part("Outline")) {
@@ -270,8 +274,20 @@ bool ReaderPageView::OnThumbReleased() {
         }
         return false;
     }
-    // The selected pages go before the page that had the index `drop`: the reader's page move comes with the
-    // page operations; until then the drag ends here and nothing moves.
+    // The selected pages go before the page that had the index `drop`. The move runs on by itself: the
+    // reader reports its own failures, and the list shows the new pages when the change lands.
+    StartUiTask([](QCoro::Task<bool> moving) -> QCoro::Task<> {
+        co_await std::move(moving);
+    }(_vm->MovePagesToAsync(drop)));
+    return true;
+}
+
+bool ReaderPageView::OnThumbnailsKey(const QKeyEvent& event) {
+    if (!_vm || event.key() != Qt::Key_Delete) return false;
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    Command* command = _vm->DeletePagesCommand();
+    if (!command || !command->CanExecute()) return false;
+    command->Execute();
     return true;
 }
 

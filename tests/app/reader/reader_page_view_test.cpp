@@ -417,7 +417,10 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     QQuickItem* home = Part("HomeTab");
     ASSERT_NE(home, nullptr);
     const QList<QQuickItem*> buttons = RibbonButtons(home);
-    ASSERT_GE(buttons.size(), 15);
+    ASSERT_GE(buttons.size(), 17);
+    QStringList named;
+    for (QQuickItem* button : buttons) named.append(button->objectName());
+    EXPECT_TRUE(named.contains(QStringLiteral("SaveAsButton")) && named.contains(QStringLiteral("HistoryButton")));
     for (QQuickItem* button : buttons) {
         const bool open = button->objectName() == QLatin1String("OpenButton");
         EXPECT_EQ(button->isEnabled(), open) << button->property("text").toString().toStdString();

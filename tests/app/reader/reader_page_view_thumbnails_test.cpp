@@ -1,9 +1,10 @@
 // The reader page's side panel over a real reader and worker, offscreen, driven by real pointer input: the
 // thumbnail strip of a 1,000-page document (few items, each rendered, as poppler renders the page), selecting
-// thumbnails and following the current page, dragging pages to the drop line (no move yet), a failed
-// thumbnail, the bookmark tree opening the page qpdf names and its texts, and the item templates. Any QML
-// warning fails a test. With FOLVARY_SHOTS set to a folder, the tests save screenshots there (in the dark
-// theme with FOLVARY_SHOTS_THEME=dark), for looking at under a real X server.
+// thumbnails and following the current page, dragging pages to the drop line, dropping them and the Delete
+// key (each read back from the new working copy with pdftotext), a failed thumbnail, the bookmark tree
+// opening the page qpdf names and its texts, and the item templates. Any QML warning fails a test. With
+// FOLVARY_SHOTS set to a folder, the tests save screenshots there (in the dark theme with
+// FOLVARY_SHOTS_THEME=dark), for looking at under a real X server.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "app/reader/reader_page_view.h"
@@ -23,6 +25,7 @@
 #include "core/async.h"
 #include "core/settings/app_settings.h"
 #include "engine/engine_fixtures.h"
+#include "engine/page_checks.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "ui/shell/shell_test_support.h"
@@ -334,7 +337,7 @@ TEST_F(ReaderSidePanelTest, SelectsByClickCtrlAndShiftAndFollowsThePageOnlyWithO
     EXPECT_EQ(Numbers(reader), std::vector<int>({15}));
 }
 
-TEST_F(ReaderSidePanelTest, DraggingSelectedPagesShowsWhereTheyWouldGoAndMovesNothingYet) {
+TEST_F(ReaderSidePanelTest, DraggingSelectedPagesShowsWhereTheyWouldGoAndTheListScrollsAtItsEdges) {
     ReaderPageViewModel reader(context_.get(), worker_, true);
     ReaderPageView* view = Show(reader, QSize(1000, 1000));
     ASSERT_NE(view, nullptr);
@@ -386,16 +389,18 @@ TEST_F(ReaderSidePanelTest, DraggingSelectedPagesShowsWhereTheyWouldGoAndMovesNo
     EXPECT_EQ(view->ThumbDropIndex(), 0);
     EXPECT_EQ(DropLines(*tab), std::make_pair(std::vector<int>({1}), std::vector<int>()));
 
-    // The release ends the drag: no line, the same pages in the same document, the selection kept.
+    // The release ends the drag at once: no line, the cursor back. The pages move (the drop itself is tested
+    // below); the moved pages stay selected in the tab that shows the new order.
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier,
                         first->mapToScene(QPointF(20, 30)).toPoint());
-    Settle();
     EXPECT_FALSE(view->ThumbDragging());
     EXPECT_EQ(view->ThumbDropIndex(), -1);
     EXPECT_EQ(DropLines(*tab), std::make_pair(std::vector<int>(), std::vector<int>()));
-    EXPECT_EQ(reader.SelectedDocument(), tab);
-    EXPECT_EQ(Numbers(reader), std::vector<int>({3, 4, 5}));
     EXPECT_NE(List()->cursor().shape(), Qt::DragMoveCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.IsBusy() && reader.SelectedDocument() != tab; }, 30000));
+    Settle();
+    tab = reader.SelectedDocument();
+    EXPECT_EQ(Numbers(reader), std::vector<int>({1, 2, 3}));
 
     // Near the bottom edge the list scrolls 18 down per move; near the top 18 up, never above the top.
     const double top = List()->property("originY").toDouble();
@@ -424,9 +429,67 @@ TEST_F(ReaderSidePanelTest, DraggingSelectedPagesShowsWhereTheyWouldGoAndMovesNo
     EXPECT_FALSE(view->ThumbDragging());
     EXPECT_EQ(view->ThumbDropIndex(), -1);
     EXPECT_EQ(DropLines(*tab), std::make_pair(std::vector<int>(), std::vector<int>()));
+    const std::vector<int> selected = Numbers(reader);
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, topEdge.toPoint());
     Settle();
-    EXPECT_EQ(Numbers(reader), std::vector<int>({3, 4, 5}));
+    EXPECT_FALSE(reader.IsBusy());
+    EXPECT_EQ(reader.SelectedDocument(), tab);
+    EXPECT_EQ(Numbers(reader), selected);
+}
+
+TEST_F(ReaderSidePanelTest, DroppedThumbnailsAndTheDeleteKeyChangeThePageOrder) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader, QSize(1000, 1000));
+    ASSERT_NE(view, nullptr);
+    const fs::path original = ThirdPartyFixture("debian/fontconfig-user.pdf");
+    ASSERT_NE(Open(reader, original), nullptr);
+    Settle();
+    std::vector<std::string> text;  // the original pages' texts by 0-based index
+    for (int page = 1; page <= 5; ++page) text.push_back(pdfengine::testing::PageText(original, page));
+    ASSERT_NE(text[0], text[1]);
+    ASSERT_NE(text[1], text[2]);
+    // A change lands as a new tab over a new working copy, once the reader is idle again and the change
+    // shows.
+    const auto changed = [&](const std::function<bool()>& shows) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.IsBusy() && shows(); }, 30000));
+        Settle();
+        return fs::path(reader.SelectedDocument()->WorkingPath().toStdString());
+    };
+
+    // Page 3 dragged into the upper half of page 1 goes first.
+    Click(At(2));
+    const QPoint start = At(2);
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, start);
+    Settle();
+    QTest::mouseMove(window_, start + QPoint(3, 3));
+    Settle();
+    ASSERT_TRUE(view->ThumbDragging());
+    List()->setProperty("contentY", List()->property("originY"));
+    Settle();
+    const QPoint target = Items().at(0)->mapToScene(QPointF(20, Items().at(0)->height() * 0.3)).toPoint();
+    QTest::mouseMove(window_, target);
+    Settle();
+    ASSERT_EQ(view->ThumbDropIndex(), 0);
+    ASSERT_FALSE(reader.UndoEditCommand()->CanExecute());
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, target);
+    fs::path working = changed([&] { return reader.UndoEditCommand()->CanExecute(); });
+    EXPECT_FALSE(view->ThumbDragging());
+    EXPECT_EQ(reader.SelectedDocument()->PageCount(), 15);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 1), text[2]);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 2), text[0]);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 3), text[1]);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 4), text[3]);
+
+    // The Delete key on the list deletes the selected page: now the original page 1.
+    Click(At(1));
+    ASSERT_EQ(Numbers(reader), std::vector<int>({2}));
+    ASSERT_TRUE(List()->hasActiveFocus());
+    QTest::keyClick(window_, Qt::Key_Delete);
+    working = changed([&] { return reader.SelectedDocument()->PageCount() == 14; });
+    EXPECT_EQ(reader.SelectedDocument()->PageCount(), 14);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 1), text[2]);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 2), text[1]);
+    EXPECT_EQ(pdfengine::testing::PageText(working, 3), text[3]);
 }
 
 // The 0-based page qpdf's outline item leads to, looked up in qpdf's page list; -1 for none.
@@ -553,8 +616,8 @@ TEST_F(ReaderSidePanelTest, ADocumentTabShowsThePinOrTheCloseButtonAndItsTitleAs
     item->setProperty("tab", QVariant::fromValue<QObject*>(tab));
     item->setProperty("reader", QVariant::fromValue<QObject*>(&reader));
     QQuickItem* title = FindItems(item, QStringLiteral("tabTitle")).value(0);
-    QQuickItem* close = FindItems(item, QStringLiteral("tabClose")).value(0);
-    QQuickItem* pin = FindItems(item, QStringLiteral("tabPin")).value(0);
+    QQuickItem* close = FindItems(item, QStringLiteral("closeTab")).value(0);
+    QQuickItem* pin = FindItems(item, QStringLiteral("pinTab")).value(0);
     ASSERT_TRUE(title && close && pin);
     EXPECT_EQ(title->property("text").toString(), tab->Title());
     EXPECT_EQ(title->property("textFormat").toInt(), Qt::PlainText);

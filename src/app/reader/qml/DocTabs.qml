@@ -67,8 +67,8 @@ Control {
             highlighted: strip.vm !== null && item === strip.vm.selectedDocument
             Accessible.name: item ? item.title : ""
             onClicked: strip.vm.selectedDocument = item
-            contentItem: DocumentTab {
-                item: entry.item
+            contentItem: DocumentTabItem {
+                tab: entry.item
                 reader: strip.vm
             }
         }
@@ -78,74 +78,5 @@ Control {
         background: strip.VStyle.values.background ?? "#00FFFFFF"
         borderBrush: strip.VStyle.values.borderBrush ?? "#00FFFFFF"
         borderThickness: strip.VStyle.values.borderThickness ?? 0
-    }
-
-    // The document tab: the file icon, the title and, for an unpinned tab, the close button; a pinned tab
-    // shows its pin instead, which unpins it.
-    component DocumentTab: RowLayout {
-        id: tab
-        required property QtObject item
-        required property QtObject reader
-
-        spacing: 8
-        ToolTip.text: item ? item.path : ""
-        ToolTip.visible: hoverArea.hovered
-        ToolTip.delay: 600
-        HoverHandler { id: hoverArea }
-
-        VIcon {
-            Layout.preferredWidth: 13
-            Layout.preferredHeight: 13
-            Layout.alignment: Qt.AlignVCenter
-            icon: "Icon.FileDocument"
-            color: Theme.tokens["Vantle.AccentBrush"] ?? "blue"
-        }
-        Label {
-            Layout.alignment: Qt.AlignVCenter
-            text: tab.item ? tab.item.title : ""
-        }
-        Button {
-            objectName: "closeTab"
-            Layout.preferredWidth: 22
-            Layout.preferredHeight: 22
-            Layout.alignment: Qt.AlignVCenter
-            VStyle.classes: ["icon"]
-            visible: tab.item ? tab.item.isNotPinned : false
-            ToolTip.text: qsTrId("pdf.cmd.close")
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            Accessible.name: qsTrId("pdf.cmd.close")
-            onClicked: tab.reader.closeCommand.execute(tab.item)
-            contentItem: Item {
-                VIcon {
-                    anchors.centerIn: parent
-                    width: 10
-                    height: 10
-                    icon: "Icon.Close"
-                }
-            }
-        }
-        Button {
-            objectName: "pinTab"
-            Layout.preferredWidth: 22
-            Layout.preferredHeight: 22
-            Layout.alignment: Qt.AlignVCenter
-            VStyle.classes: ["icon"]
-            visible: tab.item ? tab.item.isPinned : false
-            ToolTip.text: qsTrId("pdf.tab.unpin")
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            Accessible.name: qsTrId("pdf.tab.unpin")
-            onClicked: tab.reader.togglePinCommand.execute(tab.item)
-            contentItem: Item {
-                VIcon {
-                    anchors.centerIn: parent
-                    width: 12
-                    height: 12
-                    icon: "Icon.Pin"
-                    color: Theme.tokens["Vantle.AccentBrush"] ?? "blue"
-                }
-            }
-        }
     }
 }

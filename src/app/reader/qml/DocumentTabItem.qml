@@ -34,7 +34,7 @@ RowLayout {
         textFormat: Text.PlainText
     }
     Button {
-        objectName: "tabClose"
+        objectName: "closeTab"
         VStyle.classes: ["icon"]
         Layout.alignment: Qt.AlignVCenter
         Layout.preferredWidth: 22
@@ -56,7 +56,7 @@ RowLayout {
         }
     }
     Button {
-        objectName: "tabPin"
+        objectName: "pinTab"
         VStyle.classes: ["icon"]
         Layout.alignment: Qt.AlignVCenter
         Layout.preferredWidth: 22

@@ -1,5 +1,5 @@
 // The Home tab: File, Undo, Clipboard, Go to, Zoom and Show. Every group but File is enabled only while a
-// document tab is selected. New, Save as, Print and History join File and Undo with their commands.
+// document tab is selected. New and Print join File with their commands.
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
@@ -23,6 +23,15 @@ RibbonBody {
             tip: qsTrId("pdf.cmd.open")
             iconKey: "Icon.FolderOpen"
             command: home.vm ? home.vm.openCommand : null
+        }
+        RibbonButton {
+            objectName: "SaveAsButton"
+            large: true
+            active: home.hasSelection
+            text: qsTrId("pdf.reader.saveAs")
+            tip: qsTrId("pdf.reader.saveAs.tip")
+            iconKey: "Icon.Save"
+            command: home.vm ? home.vm.saveAsCommand : null
         }
         RibbonColumn {
             enabled: home.hasSelection
@@ -56,6 +65,13 @@ RibbonBody {
                 tip: qsTrId("pdf.reader.redo.tip")
                 iconKey: "Icon.Redo"
                 command: home.vm ? home.vm.redoEditCommand : null
+            }
+            RibbonButton {
+                objectName: "HistoryButton"
+                text: qsTrId("pdf.history.button")
+                tip: qsTrId("pdf.history.tip")
+                iconKey: "Icon.Clock"
+                command: home.vm ? home.vm.showHistoryCommand : null
             }
         }
     }
