@@ -159,23 +159,6 @@ void ReaderPageViewModel::RaiseEditState() {
     emit editStateChanged();
 }
 
-// The worker's failures are input/output failures too.
-bool ReaderPageViewModel::IsChangeFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PdfException&) {
-        return true;
-    } catch (const IOException&) {
-        return true;
-    } catch (const UnauthorizedAccessException&) {
-        return true;
-    } catch (const std::filesystem::filesystem_error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 void ReaderPageViewModel::NotifyEditFailed(const std::exception_ptr& failure) {
     NotifyFailure(Text("pdf.edit.failed"), failure);
 }

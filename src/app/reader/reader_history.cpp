@@ -133,7 +133,7 @@ QCoro::Task<std::optional<PdfVersionPreview>> ReaderPageViewModel::PreviewAsync(
     if (document) co_await DisposeAsync(document);
     AtomicFileWriter::TryDelete(temp);
     if (failure) {
-        if (!IsChangeFailure(failure)) std::rethrow_exception(failure);
+        if (!IsWriteFailure(failure)) std::rethrow_exception(failure);
         logger.LogWarning(failure, "Could not preview a PDF version");
     }
     co_return preview;
@@ -211,7 +211,7 @@ QCoro::Task<bool> ReaderPageViewModel::RestoreAsync(PdfTabViewModel* tab, std::s
     if (opened) co_await DisposeAsync(opened);
     if (!self) co_return false;
     if (failure) {
-        if (!IsChangeFailure(failure)) std::rethrow_exception(failure);
+        if (!IsWriteFailure(failure)) std::rethrow_exception(failure);
         NotifyEditFailed(failure);
     }
     co_return pushed;

@@ -907,15 +907,11 @@ private:
     // Asks the open picker for files and hands a non-empty choice on.
     QCoro::Task<> WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
                                        std::function<QCoro::Task<bool>(QStringList)> then);
-    // A failure a change, a save or a page writer reports and survives (engine, worker, file access and other
+    // A failure a change, a restore, a save or a page writer reports and survives (engine, worker, file access and other
     // input/output failures); anything else passes on to the caller.
     static bool IsWriteFailure(const std::exception_ptr& failure);
     // The error notice with the failure's message, which stays.
     void NotifyFailure(const QString& title, const std::exception_ptr& failure);
-    // What a change (and a restore) survives and tells the user about: the engine's and the worker's
-    // failures, a refused file access and any other input/output failure (a full disk, a temp folder that
-    // cannot be written).
-    static bool IsChangeFailure(const std::exception_ptr& failure);
     // Shows a failure of a change or a step: the error notice with the failure's message, which stays.
     void NotifyEditFailed(const std::exception_ptr& failure);
     // ReplaceAsync with the new tab as its result, or null when the tab had left.
