@@ -159,6 +159,13 @@ void ReaderPageViewModel::RaiseEditState() {
     emit editStateChanged();
 }
 
+void ReaderPageViewModel::AnnounceWorkingCopy(PdfTabViewModel* replacement, const QString& userFile,
+                                              const std::filesystem::path& working) {
+    if (!IsAppFile(userFile)) VersionHistory().SnapshotAsync(ToPath(userFile), working, PdfHistoryReason::Change);
+    replacement->RaiseModified();
+    RaiseEditState();
+}
+
 void ReaderPageViewModel::NotifyEditFailed(const std::exception_ptr& failure) {
     NotifyFailure(Text("pdf.edit.failed"), failure);
 }
@@ -217,10 +224,7 @@ QCoro::Task<bool> ReaderPageViewModel::ChangeAsync(PdfTabViewModel* tab, std::ve
         if (replacement != nullptr) {
             history->Push(working);
             pushed = true;
-            if (!IsAppFile(userFile))
-                VersionHistory().SnapshotAsync(ToPath(userFile), working, PdfHistoryReason::Change);
-            replacement->RaiseModified();
-            RaiseEditState();
+            AnnounceWorkingCopy(replacement, userFile, working);
             if (select) {
                 SetSelectedPages(*select);
                 emit selectionRestoreRequested(selectedPages_);

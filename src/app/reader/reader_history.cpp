@@ -198,10 +198,7 @@ QCoro::Task<bool> ReaderPageViewModel::RestoreAsync(PdfTabViewModel* tab, std::s
         if (replacement != nullptr) {
             history->Push(working);
             pushed = true;
-            if (!IsAppFile(userFile))
-                VersionHistory().SnapshotAsync(ToPath(userFile), working, PdfHistoryReason::Change);
-            replacement->RaiseModified();
-            RaiseEditState();
+            AnnounceWorkingCopy(replacement, userFile, working);
         }
     } catch (...) {
         failure = std::current_exception();

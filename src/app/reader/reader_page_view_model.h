@@ -517,6 +517,10 @@ public:
                                    int page, std::shared_ptr<EditHistory> history, bool keepScroll);
     // Announces the undo state of the selected tab.
     void RaiseEditState();
+    // A working copy in its tab's place and on its undo list: it joins the file's versions (a file of the app's
+    // own keeps none), and the modified and undo states are announced.
+    void AnnounceWorkingCopy(PdfTabViewModel* replacement, const QString& userFile,
+                             const std::filesystem::path& working);
 
     bool CanUndo() const;
     bool CanRedo() const;
