@@ -117,6 +117,7 @@ std::vector<std::unique_ptr<ShellCommand>> PdfModule::CreateCommands(VantleConte
         commands.push_back(std::make_unique<ShellCommand>(QString::fromLatin1(id), QString::fromLatin1(titleKey),
                                                           std::move(command), std::move(gesture)));
     };
+    add("pdf.new", "pdf.create.title", showThenAwait("NewDocumentCommand"), QStringLiteral("Ctrl+N"));
     add("pdf.open", "pdf.cmd.open", showThenAwait("OpenCommand"), QStringLiteral("Ctrl+O"));
     add("pdf.close", "pdf.cmd.close", shared("CloseCurrentCommand"), QStringLiteral("Ctrl+W"));
     add("pdf.find", "pdf.cmd.find", std::make_shared<Command>([showReader, reader](const QVariant&) {
@@ -141,6 +142,7 @@ std::vector<std::unique_ptr<ShellCommand>> PdfModule::CreateCommands(VantleConte
     add("pdf.properties", "pdf.cmd.properties", shared("TogglePropertiesCommand"), QStringLiteral("Ctrl+D"));
     add("pdf.copy", "pdf.cmd.copy", shared("CopyCommand"), QStringLiteral("Ctrl+C"));
     add("pdf.selectPage", "pdf.cmd.selectPage", shared("SelectPageCommand"), QStringLiteral("Ctrl+A"));
+    add("pdf.print", "pdf.cmd.print", shared("PrintCommand"), QStringLiteral("Ctrl+P"));
     add("pdf.history", "pdf.cmd.history", showThenAwait("ShowHistoryCommand"), std::nullopt);
     add("pdf.present", "pdf.cmd.present", showThen("PresentCommand"), QStringLiteral("F5"));
     add("pdf.singlePage", "pdf.cmd.singlePage", shared("ToggleSinglePageCommand"), std::nullopt);

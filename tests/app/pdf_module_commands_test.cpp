@@ -93,6 +93,7 @@ TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReade
         const char* shared;   // the reader's command the row hands on; null for an own command
     };
     const std::vector<Expected> rows = {
+        {"pdf.new", "Create a PDF", "Ctrl+N", nullptr},
         {"pdf.open", "Open PDF…", "Ctrl+O", nullptr},
         {"pdf.close", "Close document", "Ctrl+W", "CloseCurrentCommand"},
         {"pdf.find", "Find in document", "Ctrl+F", nullptr},
@@ -112,6 +113,7 @@ TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReade
         {"pdf.properties", "Document properties", "Ctrl+D", "TogglePropertiesCommand"},
         {"pdf.copy", "Copy", "Ctrl+C", "CopyCommand"},
         {"pdf.selectPage", "Select all on this page", "Ctrl+A", "SelectPageCommand"},
+        {"pdf.print", "Print…", "Ctrl+P", "PrintCommand"},
         {"pdf.history", "Version history", "", nullptr},
         {"pdf.present", "Present", "F5", nullptr},
         {"pdf.singlePage", "Single page", "", "ToggleSinglePageCommand"},

@@ -23,7 +23,7 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment };
+enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, ExportFormat };
 
 struct Row {
     const char* Name;
@@ -52,6 +52,18 @@ std::optional<MarkTool> ToolOf(const QVariant& value) {
     return std::nullopt;
 }
 
+// An export format as the view hands it: the enumeration or its number (QML passes enumerations as numbers).
+std::optional<pdfengine::PdfExportFormat> ExportFormatOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<pdfengine::PdfExportFormat>())
+        return value.value<pdfengine::PdfExportFormat>();
+    if (value.metaType() == QMetaType::fromType<QString>()) return std::nullopt;
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    if (!isNumber || number < 0 || number > static_cast<int>(pdfengine::PdfExportFormat::PowerPointPictures))
+        return std::nullopt;
+    return static_cast<pdfengine::PdfExportFormat>(number);
+}
+
 bool Accepts(Parameter parameter, const QVariant& value) {
     if (parameter == Parameter::None || IsNone(value)) return true;
     switch (parameter) {
@@ -65,6 +77,8 @@ bool Accepts(Parameter parameter, const QVariant& value) {
             return ToolOf(value).has_value();
         case Parameter::Comment:
             return value.canConvert<QObject*>() && qobject_cast<CommentItem*>(value.value<QObject*>());
+        case Parameter::ExportFormat:
+            return ExportFormatOf(value).has_value();
         case Parameter::None:
             break;
     }
@@ -259,6 +273,19 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant p) { return r.ReplyToComment(CommentOf(p)); }, nullptr},
         {"DeleteCommentCommand", Kind::Async, Parameter::Comment, nullptr,
          [](Reader& r, QVariant p) { return r.DeleteComment(CommentOf(p)); }, nullptr},
+        // Document tools.
+        {"CompareWithCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.CompareWith(); },
+         nullptr, nullptr},
+        {"ExportAsCommand", Kind::Async, Parameter::ExportFormat, nullptr,
+         [](Reader& r, QVariant p) { return r.ExportAs(IsNone(p) ? std::nullopt : ExportFormatOf(p)); }, nullptr},
+        {"NewDocumentCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.NewDocument(); }, nullptr},
+        {"PrintCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Print(); },
+         [](const Reader& r, const QVariant&) { return r.CanPrint(); }},
+        {"CancelPrintCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.CancelPrint(); },
+         nullptr, nullptr},
+        {"PrintTabCommand", Kind::Async, Parameter::Tab, nullptr,
+         [](Reader& r, QVariant p) { return r.PrintTab(TabOf(p)); }, nullptr},
     };
     return rows;
 }

@@ -10,6 +10,7 @@
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "core/filesystem/path_guard.h"
+#include "engine/creation/office_reader.h"
 #include "engine/pdf_exception.h"
 #include "ui/pages/default_app_view_model.h"
 #include "ui/shell/shell_view_model.h"
@@ -44,7 +45,10 @@ std::optional<int> ParsePageNumber(const QString& text) {
 }  // namespace
 
 const QList<FileFilter>& ReaderPageViewModel::OpenFilters() {
-    static const QList<FileFilter> filters{{QStringLiteral("PDF"), {QStringLiteral("*.pdf")}}};
+    static const QList<FileFilter> filters{
+        {QStringLiteral("PDF"), {QStringLiteral("*.pdf")}},
+        {QStringLiteral("Word, Excel, PowerPoint"),
+         {QStringLiteral("*.docx"), QStringLiteral("*.xlsx"), QStringLiteral("*.pptx")}}};
     return filters;
 }
 
@@ -91,7 +95,12 @@ QCoro::Task<bool> ReaderPageViewModel::OpenFilesAsync(QStringList files) {
     QPointer<ReaderPageViewModel> self(this);
     bool any = false;
     for (const QString& file : files) {
-        PdfTabViewModel* tab = co_await OpenPathAsync(file, std::nullopt, true);
+        // Office files are converted into a new PDF of their own.
+        PdfTabViewModel* tab = nullptr;
+        if (pdfengine::OfficeReader::IsSupported(file.toStdString()))
+            tab = co_await OpenOfficeAsync(file);
+        else
+            tab = co_await OpenPathAsync(file, std::nullopt, true);
         if (!self) co_return any;
         any = any || tab != nullptr;
     }
@@ -104,7 +113,9 @@ QCoro::Task<bool> ReaderPageViewModel::OpenFilesAsync(QStringList files) {
 QCoro::Task<bool> ReaderPageViewModel::HandleFilesDroppedAsync(QStringList paths) {
     QStringList pdfs;
     for (const QString& path : paths) {
-        if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) pdfs.append(path);
+        if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ||
+            pdfengine::OfficeReader::IsSupported(path.toStdString()))
+            pdfs.append(path);
     }
     co_return co_await OpenFilesAsync(pdfs);
 }

@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,8 @@
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
 #include "engine/ocr/pdf_ocr_runner.h"
+#include "engine/conversion/pdf_export.h"
+#include "engine/creation/pdf_create_request.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
@@ -205,6 +208,16 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* showCommentsCommand READ ShowCommentsCommand CONSTANT)
     Q_PROPERTY(vantle::Command* replyToCommentCommand READ ReplyToCommentCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deleteCommentCommand READ DeleteCommentCommand CONSTANT)
+    // Document tools
+    Q_PROPERTY(qintptr ownerHandle READ OwnerHandle WRITE SetOwnerHandle)
+    Q_PROPERTY(vantle::Command* compareWithCommand READ CompareWithCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* exportAsCommand READ ExportAsCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* newDocumentCommand READ NewDocumentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* printCommand READ PrintCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* cancelPrintCommand READ CancelPrintCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* printTabCommand READ PrintTabCommand CONSTANT)
+    Q_PROPERTY(bool isPrinting READ IsPrinting NOTIFY isPrintingChanged)
+    Q_PROPERTY(QString printStatus READ PrintStatus NOTIFY printStatusChanged)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -285,9 +298,9 @@ public:
     // Opening.
     QCoro::Task<> Open();
     // True when at least one file ended with its tab open (new or already there); then the shell shows the
-    // reader. Files open one after the other; a failure is shown and never stops the files after it.
+    // reader. Word, Excel and PowerPoint files open as new PDFs made from them. Files open one after the other; a failure is shown and never stops the files after it.
     QCoro::Task<bool> OpenFilesAsync(QStringList files);
-    // Takes the dropped paths that end in ".pdf" in any letter case.
+    // Takes the dropped paths that end in ".pdf" in any letter case and the Word, Excel and PowerPoint files.
     QCoro::Task<bool> HandleFilesDroppedAsync(QStringList paths) override;
     QCoro::Task<> OpenRecent(std::optional<RecentFile> item);
     // The tab showing the file (an open one is selected and left at its page), or null when the file did not
@@ -822,6 +835,69 @@ public:
     vantle::Command* ReplyToCommentCommand() { return CommandNamed("ReplyToCommentCommand"); }
     vantle::Command* DeleteCommentCommand() { return CommandNamed("DeleteCommentCommand"); }
 
+    // ---- Document tools (reader_tools.cpp) ----
+    // What a tool runs: writes its output PDF at the tool temp path it is handed.
+    using ToolRun = std::function<QCoro::Task<>(std::filesystem::path temp)>;
+    // Runs a tool that writes a new PDF: the busy text while it runs, the output in a fresh temp file that is
+    // then placed at target, the saved notice with the done title. An engine, worker, file access or other
+    // input/output failure becomes the "That did not work" notice with its message and leaves no temp file;
+    // other failures pass on. The busy flag is set and cleared without being tested.
+    QCoro::Task<> RunToolAsync(QString busyText, ToolRun run, QString target, QString doneTitle);
+    // Copies the finished file source over target in one rename (an existing target is replaced only once
+    // the copy is complete), then deletes source, also when the copy failed; the failure passes on.
+    static QCoro::Task<> PlaceAsync(std::filesystem::path source, std::filesystem::path target);
+    // The suggested name of a tool output: the tab's file name without folder and extension, "-", the text of
+    // the suffix key, ".pdf".
+    static QString Suggest(const PdfTabViewModel& tab, const char* suffixKey);
+    // Hands the selected tab's working copy (its unsaved changes included) to whoever listens on
+    // compareRequested; nothing without a tab or a listener.
+    void CompareWith();
+    // The native window that owns print dialogs; only kept for the platforms that have them.
+    qintptr OwnerHandle() const { return ownerHandle_; }
+    void SetOwnerHandle(qintptr value) { ownerHandle_ = value; }
+
+    vantle::Command* CompareWithCommand() { return CommandNamed("CompareWithCommand"); }
+
+    // ---- Export, office files and new documents (reader_export.cpp) ----
+    // The save picker's filter of each export extension (".docx", ".xlsx", ...).
+    static const std::map<QString, QList<FileFilter>>& ExportFilters();
+    // The export dialog over the selected tab (starting at the format, Word when none), then the save picker,
+    // then the export.
+    QCoro::Task<> ExportAs(std::optional<pdfengine::PdfExportFormat> format);
+    // Converts the tab's working copy (pages 0-based, empty for all) into the file at path and tells the
+    // outcome; null when it failed (the notice has been shown).
+    QCoro::Task<std::optional<pdfengine::PdfExportResult>> ExportToAsync(PdfTabViewModel* tab,
+                                                                         pdfengine::PdfExportFormat format,
+                                                                         std::vector<std::int32_t> pages,
+                                                                         QString path);
+    // A Word, Excel or PowerPoint file converted into a new PDF in a new tab; null when that failed.
+    QCoro::Task<PdfTabViewModel*> OpenOfficeAsync(QString path);
+    // Writes the PDF of the request into a folder of its own in the temp folder, named by the title (blank:
+    // "Untitled"), and opens it as a new tab that asks to be saved when closed; null when that failed.
+    QCoro::Task<PdfTabViewModel*> CreateDocumentAsync(pdfengine::PdfCreateRequest request, QString name);
+    // The create-PDF dialog, then its document in a new tab.
+    QCoro::Task<> NewDocument();
+
+    vantle::Command* ExportAsCommand() { return CommandNamed("ExportAsCommand"); }
+    vantle::Command* NewDocumentCommand() { return CommandNamed("NewDocumentCommand"); }
+
+    // ---- Printing (reader_print.cpp) ----
+    // Printing reaches no printer on this platform: the command says so, or that the document forbids it.
+    QCoro::Task<> Print();
+    bool CanPrint() const { return !isPrinting_; }
+    bool IsPrinting() const { return isPrinting_; }
+    const QString& PrintStatus() const { return printStatus_; }
+    // Runs the running job's cancel action; there is none on this platform.
+    void CancelPrint();
+    // Selects the tab and runs the print command.
+    QCoro::Task<> PrintTab(PdfTabViewModel* tab);
+    // Prints the tab's pages; on this platform false at once.
+    QCoro::Task<bool> PrintAsync(PdfTabViewModel* tab);
+
+    vantle::Command* PrintCommand() { return CommandNamed("PrintCommand"); }
+    vantle::Command* CancelPrintCommand() { return CommandNamed("CancelPrintCommand"); }
+    vantle::Command* PrintTabCommand() { return CommandNamed("PrintTabCommand"); }
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -868,6 +944,10 @@ signals:
     void hasCommentsChanged();
     void commentCountChanged();
     void selectedCommentChanged();
+    // Document tools: the compare page takes the working copy's path.
+    void compareRequested(const QString& path);
+    void isPrintingChanged();
+    void printStatusChanged();
 
 private:
     // Construction
@@ -985,6 +1065,13 @@ private:
     bool showCommentsPanel_ = false;
     bool hasComments_ = false;
     QPointer<CommentItem> selectedComment_;
+
+    // Document tools
+    qintptr ownerHandle_ = 0;
+    bool isPrinting_ = false;
+    QString printStatus_;
+    // Cancels the running print job; only a platform's print path sets it.
+    std::function<void()> cancelPrint_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

@@ -188,6 +188,15 @@ Item {
                             enabled: view.viewModel.openCommand.enabled
                             onClicked: view.viewModel.openCommand.execute()
                         }
+                        ActionButton {
+                            objectName: "createButton"
+                            iconKey: "Icon.FilePlus"
+                            title: qsTrId("pdf.create.title")
+                            caption: qsTrId("pdf.welcome.create.text")
+                            keyHint: "Ctrl+N"
+                            enabled: view.viewModel.createCommand.enabled
+                            onClicked: view.viewModel.createCommand.execute()
+                        }
                         VBox {
                             objectName: "privacyCard"
                             VStyle.classes: ["card"]

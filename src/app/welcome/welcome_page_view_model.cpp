@@ -99,6 +99,11 @@ QCoro::Task<> WelcomePageViewModel::Open() {
     co_await static_cast<AsyncCommand*>(reader_->OpenCommand())->ExecuteAsync();
 }
 
+QCoro::Task<> WelcomePageViewModel::Create() {
+    if (!reader_) co_return;
+    co_await static_cast<AsyncCommand*>(reader_->NewDocumentCommand())->ExecuteAsync();
+}
+
 QCoro::Task<> WelcomePageViewModel::OpenRecent(std::optional<RecentFile> item) {
     if (!item || !reader_) co_return;
     QStringList files;
@@ -124,6 +129,11 @@ QCoro::Task<bool> WelcomePageViewModel::HandleFilesDroppedAsync(QStringList path
 AsyncCommand* WelcomePageViewModel::OpenCommand() {
     if (!openCommand_) openCommand_ = new AsyncCommand([this](QVariant) { return Open(); }, {}, this);
     return openCommand_;
+}
+
+AsyncCommand* WelcomePageViewModel::CreateCommand() {
+    if (!createCommand_) createCommand_ = new AsyncCommand([this](QVariant) { return Create(); }, {}, this);
+    return createCommand_;
 }
 
 AsyncCommand* WelcomePageViewModel::OpenRecentCommand() {

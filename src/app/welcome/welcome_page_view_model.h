@@ -38,6 +38,7 @@ class WelcomePageViewModel final : public PageViewModel {
     Q_PROPERTY(QString versionText READ VersionText NOTIFY versionTextChanged)
     Q_PROPERTY(vantle::DefaultAppViewModel* defaultApp READ DefaultApp CONSTANT)
     Q_PROPERTY(vantle::Command* openCommand READ OpenCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* createCommand READ CreateCommand CONSTANT)
     Q_PROPERTY(vantle::Command* openRecentCommand READ OpenRecentCommand CONSTANT)
     Q_PROPERTY(vantle::Command* toggleFavoriteCommand READ ToggleFavoriteCommand CONSTANT)
     Q_PROPERTY(vantle::Command* continueReadingCommand READ ContinueReadingCommand CONSTANT)
@@ -62,6 +63,7 @@ public:
     DefaultAppViewModel* DefaultApp() const;
 
     AsyncCommand* OpenCommand();
+    AsyncCommand* CreateCommand();
     AsyncCommand* OpenRecentCommand();
     Command* ToggleFavoriteCommand();
     Command* ContinueReadingCommand();
@@ -72,6 +74,8 @@ public:
     // Flips the favourite flag of the item's stored entry, then rebuilds the rows.
     void ToggleFavorite(std::optional<RecentFile> item);
     QCoro::Task<> Open();
+    // The reader's new-document command: the create dialog, then the new PDF in a tab.
+    QCoro::Task<> Create();
     QCoro::Task<> OpenRecent(std::optional<RecentFile> item);
     void ContinueReading();
     void ShowCommands();
@@ -95,6 +99,7 @@ private:
     QPointer<ReaderPageViewModel> reader_;
     std::vector<RecentFile> recentFiles_;
     AsyncCommand* openCommand_ = nullptr;
+    AsyncCommand* createCommand_ = nullptr;
     AsyncCommand* openRecentCommand_ = nullptr;
     Command* toggleFavoriteCommand_ = nullptr;
     Command* continueReadingCommand_ = nullptr;

@@ -72,7 +72,9 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
         "DeleteMarkCommand",  "ShowHistoryCommand",  "RecognizeTextCommand",
         // Text boxes, notes and comments.
         "ToggleTextBorderCommand", "FitTextBoxCommand", "AddTextHereCommand", "AddNoteHereCommand",
-        "EditMarkCommand", "AddTextDraftCommand", "ReplyToCommentCommand", "DeleteCommentCommand"};
+        "EditMarkCommand", "AddTextDraftCommand", "ReplyToCommentCommand", "DeleteCommentCommand",
+        // Document tools.
+        "ExportAsCommand", "NewDocumentCommand", "PrintCommand", "PrintTabCommand"};
     // Pages, inserting, extracting, splitting and Save as.
     for (const char* name :
          {"RotatePagesRightCommand", "RotatePagesLeftCommand", "DeletePagesCommand", "DuplicatePagesCommand",
@@ -102,7 +104,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 76u);
+    EXPECT_EQ(table.size(), 82u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

@@ -411,18 +411,20 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     EXPECT_TRUE(VStyle::Of(tabs)->hasClass(QStringLiteral("ribbon")));
     EXPECT_EQ(tabs->property("currentIndex").toInt(), reader.RibbonTab());
 
-    // No document: only Open can run, the page field is empty and the zoom reads a dash.
+    // No document: only New and Open can run, the page field is empty and the zoom reads a dash.
     reader.SetRibbonTab(0);
     Settle();
     QQuickItem* home = Part("HomeTab");
     ASSERT_NE(home, nullptr);
     const QList<QQuickItem*> buttons = RibbonButtons(home);
-    ASSERT_GE(buttons.size(), 17);
+    ASSERT_GE(buttons.size(), 19);
     QStringList named;
     for (QQuickItem* button : buttons) named.append(button->objectName());
     EXPECT_TRUE(named.contains(QStringLiteral("SaveAsButton")) && named.contains(QStringLiteral("HistoryButton")));
+    EXPECT_TRUE(named.contains(QStringLiteral("NewButton")) && named.contains(QStringLiteral("PrintButton")));
     for (QQuickItem* button : buttons) {
-        const bool open = button->objectName() == QLatin1String("OpenButton");
+        const bool open = button->objectName() == QLatin1String("OpenButton") ||
+                          button->objectName() == QLatin1String("NewButton");
         EXPECT_EQ(button->isEnabled(), open) << button->property("text").toString().toStdString();
         if (button->objectName() != QLatin1String("ZoomDropDown")) {
             EXPECT_NE(button->property("command").value<QObject*>(), nullptr)

@@ -1,5 +1,5 @@
 // The Home tab: File, Undo, Clipboard, Go to, Zoom and Show. Every group but File is enabled only while a
-// document tab is selected. New and Print join File with their commands.
+// document tab is selected.
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
@@ -16,6 +16,14 @@ RibbonBody {
     RibbonGroup {
         objectName: "FileGroup"
         label: qsTrId("pdf.ribbon.group.file")
+        RibbonButton {
+            objectName: "NewButton"
+            large: true
+            text: qsTrId("pdf.create.new")
+            tip: qsTrId("pdf.create.tip")
+            iconKey: "Icon.FilePlus"
+            command: home.vm ? home.vm.newDocumentCommand : null
+        }
         RibbonButton {
             objectName: "OpenButton"
             large: true
@@ -35,6 +43,13 @@ RibbonBody {
         }
         RibbonColumn {
             enabled: home.hasSelection
+            RibbonButton {
+                objectName: "PrintButton"
+                text: qsTrId("pdf.ribbon.print")
+                tip: qsTrId("pdf.cmd.print")
+                iconKey: "Icon.Printer"
+                command: home.vm ? home.vm.printCommand : null
+            }
             RibbonButton {
                 text: qsTrId("pdf.ribbon.close")
                 tip: qsTrId("pdf.cmd.close")
