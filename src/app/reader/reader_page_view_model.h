@@ -44,9 +44,11 @@
 #include "app/reader/text_style.h"
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
-#include "engine/ocr/pdf_ocr_runner.h"
 #include "engine/conversion/pdf_export.h"
+#include "engine/conversion/pdf_image_export.h"
 #include "engine/creation/pdf_create_request.h"
+#include "engine/ocr/pdf_ocr_runner.h"
+#include "engine/operations/pdf_security.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
@@ -218,6 +220,15 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* printTabCommand READ PrintTabCommand CONSTANT)
     Q_PROPERTY(bool isPrinting READ IsPrinting NOTIFY isPrintingChanged)
     Q_PROPERTY(QString printStatus READ PrintStatus NOTIFY printStatusChanged)
+    // Report, redaction, protection, compression and page pictures
+    Q_PROPERTY(vantle::Command* inspectCommand READ InspectCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* redactTextCommand READ RedactTextCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* applyRedactionsCommand READ ApplyRedactionsCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* removeHiddenInfoCommand READ RemoveHiddenInfoCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* protectDocumentCommand READ ProtectDocumentCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* removeProtectionCommand READ RemoveProtectionCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* compressCommand READ CompressCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* exportImagesCommand READ ExportImagesCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -897,6 +908,56 @@ public:
     vantle::Command* PrintCommand() { return CommandNamed("PrintCommand"); }
     vantle::Command* CancelPrintCommand() { return CommandNamed("CancelPrintCommand"); }
     vantle::Command* PrintTabCommand() { return CommandNamed("PrintTabCommand"); }
+
+    // ---- Document report, extraction, check and repair (reader_report.cpp) ----
+    // The tab's file name without folder and extension, fit to start the names of the files a tool writes.
+    static QString OutputStem(const PdfTabViewModel& tab);
+    // The report of the selected tab's document in its dialog, whose actions keep working on that tab.
+    QCoro::Task<> Inspect();
+    // Runs an extraction tool ("extract-images", "extract-attachments") into a new folder named by the folder
+    // key under the parent (asked for when none), never into an existing one; the written paths, empty when
+    // nothing was written (no folder is left then), the user cancelled or the tool failed (shown).
+    QCoro::Task<QStringList> ExtractAsync(PdfTabViewModel* tab, QString toolName, const char* folderKey,
+                                          const char* doneKey, std::optional<QString> parent);
+    // The structure check of the tab's working copy, opened with its password; none after a shown failure.
+    QCoro::Task<std::optional<pdfengine::PdfStructureCheck>> CheckStructureAsync(PdfTabViewModel* tab);
+    // Saves a repaired copy of the working copy at target (asked for when none); true when it was saved.
+    QCoro::Task<bool> RepairAsync(PdfTabViewModel* tab, std::optional<QString> target);
+
+    // ---- Redaction and hidden information (reader_redaction.cpp) ----
+    // Asks for a text and marks every place it occurs for redaction.
+    QCoro::Task<> RedactText();
+    // One Redact mark per found rectangle (any case), added as one change; the number of marks, 0 when none
+    // was added.
+    QCoro::Task<int> MarkTextForRedactionAsync(PdfTabViewModel* tab, QString text);
+    QCoro::Task<> ApplyRedactions();
+    // After a confirmation that counts them, removes the content under every Redact mark of the tab for good
+    // as one change; true when applied.
+    QCoro::Task<bool> ApplyRedactionsAsync(PdfTabViewModel* tab);
+    QCoro::Task<> RemoveHiddenInfo();
+    // After a confirmation, strips properties, metadata, attached files, scripts and automatic actions as one
+    // change; true when removed.
+    QCoro::Task<bool> RemoveHiddenInfoAsync(PdfTabViewModel* tab);
+
+    // ---- Protection, compression and page pictures (reader_protect.cpp) ----
+    // Each writes a new file from the selected tab's working copy; nothing without a tab.
+    QCoro::Task<> ProtectDocument();
+    QCoro::Task<> RemoveProtection();
+    QCoro::Task<> Compress();
+    QCoro::Task<> ExportImages();
+    // Saves the requested pages as pictures into the folder, named from the tab's file name; the written
+    // paths, empty after a shown failure.
+    QCoro::Task<QStringList> ExportImagesToAsync(PdfTabViewModel* tab, pdfengine::PdfImageExportRequest request,
+                                                 QString folder);
+
+    vantle::Command* InspectCommand() { return CommandNamed("InspectCommand"); }
+    vantle::Command* RedactTextCommand() { return CommandNamed("RedactTextCommand"); }
+    vantle::Command* ApplyRedactionsCommand() { return CommandNamed("ApplyRedactionsCommand"); }
+    vantle::Command* RemoveHiddenInfoCommand() { return CommandNamed("RemoveHiddenInfoCommand"); }
+    vantle::Command* ProtectDocumentCommand() { return CommandNamed("ProtectDocumentCommand"); }
+    vantle::Command* RemoveProtectionCommand() { return CommandNamed("RemoveProtectionCommand"); }
+    vantle::Command* CompressCommand() { return CommandNamed("CompressCommand"); }
+    vantle::Command* ExportImagesCommand() { return CommandNamed("ExportImagesCommand"); }
 
     // ---- For the view ----
     Q_INVOKABLE void open();

@@ -170,4 +170,58 @@ QCoro::Task<void> DisposeAsync(std::shared_ptr<PdfWorkerClient> client) {
     return RunOnPool([client = std::move(client)] { client->Dispose(); });
 }
 
+QCoro::Task<void> ProtectAsync(std::shared_ptr<RemotePdfDocument> source, std::string outputPath,
+                               pdfengine::PdfProtection protection, std::stop_token stop) {
+    auto client = source->Client();
+    auto work = [client, source, outputPath = std::move(outputPath), protection = std::move(protection)] {
+        client->Protect(source.get(), outputPath, &protection);
+    };
+    co_await WithWorkerAsync(client, std::move(stop), std::move(work));
+}
+
+QCoro::Task<void> RemoveProtectionAsync(std::shared_ptr<RemotePdfDocument> source, std::string password,
+                                        std::string outputPath, std::stop_token stop) {
+    auto client = source->Client();
+    auto work = [client, source, password = std::move(password), outputPath = std::move(outputPath)] {
+        client->RemoveProtection(source.get(), password, outputPath);
+    };
+    co_await WithWorkerAsync(client, std::move(stop), std::move(work));
+}
+
+QCoro::Task<std::int64_t> CompressAsync(std::shared_ptr<RemotePdfDocument> source, std::string outputPath,
+                                        pdfengine::PdfCompression level, bool removeMetadata,
+                                        std::stop_token stop) {
+    auto client = source->Client();
+    auto work = [client, source, outputPath = std::move(outputPath), level, removeMetadata] {
+        return client->Compress(source.get(), outputPath, level, removeMetadata);
+    };
+    co_return co_await WithWorkerAsync(client, std::move(stop), std::move(work));
+}
+
+QCoro::Task<std::vector<std::string>> ExportImagesAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                        pdfengine::PdfImageExportRequest request,
+                                                        std::string folder, std::string stem,
+                                                        std::stop_token stop) {
+    auto work = [document, request = std::move(request), folder = std::move(folder), stem = std::move(stem)] {
+        return document->ExportImages(request, folder, stem);
+    };
+    co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
+QCoro::Task<std::string> RunToolJsonAsync(std::shared_ptr<PdfWorkerClient> client, std::string name,
+                                          std::string argumentsJson, std::stop_token stop) {
+    auto work = [client, name = std::move(name), json = std::move(argumentsJson)] {
+        return client->RunTool(name, json);
+    };
+    co_return co_await WithWorkerAsync(client, std::move(stop), std::move(work));
+}
+
+QCoro::Task<std::string> RunToolJsonAsync(std::shared_ptr<RemotePdfDocument> document, std::string name,
+                                          std::string argumentsJson, std::stop_token stop) {
+    auto work = [document, name = std::move(name), json = std::move(argumentsJson)] {
+        return document->RunTool(name, json);
+    };
+    co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
 }  // namespace vantle::pdfvantle

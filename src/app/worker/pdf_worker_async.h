@@ -12,11 +12,16 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "core/async.h"
 #include "engine/creation/pdf_create_request.h"
+#include "engine/conversion/pdf_image_export.h"
+#include "engine/operations/pdf_security.h"
+#include "engine/worker/pdf_tool_json.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "engine/worker/remote_pdf_document.h"
 
@@ -83,5 +88,48 @@ QCoro::Task<std::int32_t> CreateAsync(std::shared_ptr<PdfWorkerClient> client, p
 QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document);
 // Ends the client's worker; a request still running after the grace has its worker killed.
 QCoro::Task<void> DisposeAsync(std::shared_ptr<PdfWorkerClient> client);
+
+// ---- Document tools: protection, compression, page pictures and the named tools ----
+// Each is one held call; the source is the document as the worker has it open (its path and password).
+QCoro::Task<void> ProtectAsync(std::shared_ptr<RemotePdfDocument> source, std::string outputPath,
+                               pdfengine::PdfProtection protection, std::stop_token stop = {});
+// An empty password sends the one the source was opened with.
+QCoro::Task<void> RemoveProtectionAsync(std::shared_ptr<RemotePdfDocument> source, std::string password,
+                                        std::string outputPath, std::stop_token stop = {});
+// The size of the written copy in bytes.
+QCoro::Task<std::int64_t> CompressAsync(std::shared_ptr<RemotePdfDocument> source, std::string outputPath,
+                                        pdfengine::PdfCompression level, bool removeMetadata,
+                                        std::stop_token stop = {});
+// The paths of the pictures written into the folder, their names made from the stem.
+QCoro::Task<std::vector<std::string>> ExportImagesAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                        pdfengine::PdfImageExportRequest request,
+                                                        std::string folder, std::string stem,
+                                                        std::stop_token stop = {});
+// A named tool as JSON text: with no document (the worker reads the files the arguments name), or on a
+// document open in the worker. A JSON null result is InvalidDataException.
+QCoro::Task<std::string> RunToolJsonAsync(std::shared_ptr<PdfWorkerClient> client, std::string name,
+                                          std::string argumentsJson, std::stop_token stop = {});
+QCoro::Task<std::string> RunToolJsonAsync(std::shared_ptr<RemotePdfDocument> document, std::string name,
+                                          std::string argumentsJson, std::stop_token stop = {});
+
+namespace detail {
+template <typename Result>
+Result ReadToolResult(std::optional<Result> (*read)(std::string_view), const std::string& json) {
+    std::optional<Result> result = read(json);
+    if (!result) throw InvalidDataException(std::string(RemotePdfDocument::InvalidReply));
+    return std::move(*result);
+}
+}  // namespace detail
+
+// A named tool with typed records: the arguments written by PdfToolJson, the result read by one of its
+// readers (PdfToolJson::ReadStructureCheck, ReadInspection, ReadTexts...). Target is the client (no
+// document) or a document.
+template <typename Result, typename Target, typename Args>
+QCoro::Task<Result> RunToolAsync(std::shared_ptr<Target> target, std::string name, Args args,
+                                 std::optional<Result> (*read)(std::string_view), std::stop_token stop = {}) {
+    std::string json = co_await RunToolJsonAsync(std::move(target), std::move(name),
+                                                 pdfengine::PdfToolJson::Write(args), std::move(stop));
+    co_return detail::ReadToolResult(read, json);
+}
 
 }  // namespace vantle::pdfvantle

@@ -2,7 +2,6 @@
 // scripted worker only for replies the real one cannot give on demand), with the real history store under the
 // test's data root.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -172,37 +171,10 @@ TEST_F(ReaderChangesTest, ChangesMakeWorkingCopiesThatUndoAndRedoSwapTheTabTo) {
     EXPECT_EQ(vantle::testing::ReadFile(file), original);
 }
 
-// Passes requests on; once armed, the worker is killed right after the compose request reached it.
-class KillingOutput final : public OutputStream {
-public:
-    KillingOutput(std::shared_ptr<OutputStream> inner, std::shared_ptr<PdfWorkerLifetime> lifetime,
-                  std::shared_ptr<std::atomic<bool>> armed)
-        : inner_(std::move(inner)), lifetime_(std::move(lifetime)), armed_(std::move(armed)) {}
-    void Write(const void* data, std::size_t size) override {
-        inner_->Write(data, size);
-        if (size > 0 && static_cast<const std::uint8_t*>(data)[0] == PdfWorkerHost::OpCompose &&
-            armed_->exchange(false)) {
-            inner_->Flush();
-            ::kill(lifetime_->ProcessId(), SIGKILL);
-        }
-    }
-    using OutputStream::Write;
-    void Flush() override { inner_->Flush(); }
-
-private:
-    std::shared_ptr<OutputStream> inner_;
-    std::shared_ptr<PdfWorkerLifetime> lifetime_;
-    std::shared_ptr<std::atomic<bool>> armed_;
-};
-
 TEST_F(ReaderChangesTest, AWorkerKilledMidComposeLeavesEverythingAsItWasAndTheNextChangeWorks) {
     auto armed = std::make_shared<std::atomic<bool>>(false);
     WorkerProcesses workers;
-    auto client = PdfWorkerClient::Create(workers.Starter([armed](PdfWorkerConnection connection) {
-        connection.ToWorker =
-            std::make_shared<KillingOutput>(connection.ToWorker, connection.Lifetime, armed);
-        return connection;
-    }));
+    auto client = PdfWorkerClient::Create(KillingStarter(workers, armed, PdfWorkerHost::OpCompose));
     {
         ReaderPageViewModel reader(context_.get(), client, true);
         PdfTabViewModel* tab = Open(reader, Manual("manual.pdf"));

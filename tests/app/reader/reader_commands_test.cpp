@@ -82,6 +82,11 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
           "InsertFromFileCommand", "CombineFilesCommand", "InsertImagesCommand", "ReplacePagesCommand",
           "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "SaveTabAsCommand"})
         asynchronous.insert(name);
+    // Report, redaction, protection, compression and page pictures.
+    for (const char* name : {"InspectCommand", "ProtectDocumentCommand", "RemoveProtectionCommand", "CompressCommand",
+                             "ExportImagesCommand", "RedactTextCommand", "ApplyRedactionsCommand",
+                             "RemoveHiddenInfoCommand"})
+        asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -104,7 +109,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 82u);
+    EXPECT_EQ(table.size(), 90u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

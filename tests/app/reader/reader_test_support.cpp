@@ -1,6 +1,7 @@
 #include "app/reader/reader_test_support.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -145,6 +146,27 @@ std::filesystem::path ManualRepeated(const std::filesystem::path& folder, int pa
     arguments.push_back(output.string());
     vantle::testing::RunToolChecked(arguments);
     return output;
+}
+
+KillingOutput::KillingOutput(std::shared_ptr<OutputStream> inner, std::shared_ptr<PdfWorkerLifetime> lifetime,
+                             std::shared_ptr<std::atomic<bool>> armed, std::uint8_t operation)
+    : inner_(std::move(inner)), lifetime_(std::move(lifetime)), armed_(std::move(armed)), operation_(operation) {}
+
+void KillingOutput::Write(const void* data, std::size_t size) {
+    inner_->Write(data, size);
+    if (size > 0 && static_cast<const std::uint8_t*>(data)[0] == operation_ && armed_->exchange(false)) {
+        inner_->Flush();
+        ::kill(lifetime_->ProcessId(), SIGKILL);
+    }
+}
+
+PdfWorkerStarter KillingStarter(WorkerProcesses& workers, std::shared_ptr<std::atomic<bool>> armed,
+                                std::uint8_t operation) {
+    return workers.Starter([armed = std::move(armed), operation](PdfWorkerConnection connection) {
+        connection.ToWorker =
+            std::make_shared<KillingOutput>(connection.ToWorker, connection.Lifetime, armed, operation);
+        return connection;
+    });
 }
 
 }  // namespace vantle::pdfvantle::testing

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/reader/pdf_tab_view_model.h"
+#include "common/byte_stream.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "engine/worker/pdf_worker_wire.h"
 
@@ -36,6 +39,26 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<PdfWorkerLifetime>> started_;
 };
+
+// A stream to the worker that passes requests on; once armed, it kills the worker right after a request with
+// the operation code reached it (once per arming).
+class KillingOutput final : public OutputStream {
+public:
+    KillingOutput(std::shared_ptr<OutputStream> inner, std::shared_ptr<PdfWorkerLifetime> lifetime,
+                  std::shared_ptr<std::atomic<bool>> armed, std::uint8_t operation);
+    void Write(const void* data, std::size_t size) override;
+    using OutputStream::Write;
+    void Flush() override { inner_->Flush(); }
+
+private:
+    std::shared_ptr<OutputStream> inner_;
+    std::shared_ptr<PdfWorkerLifetime> lifetime_;
+    std::shared_ptr<std::atomic<bool>> armed_;
+    std::uint8_t operation_;
+};
+// A starter of the real worker whose streams kill it, once armed, after a request with the operation code.
+PdfWorkerStarter KillingStarter(WorkerProcesses& workers, std::shared_ptr<std::atomic<bool>> armed,
+                                std::uint8_t operation);
 
 // A worker that answers with replies written beforehand: each start takes the next script, and that worker
 // stops where its script ends. What the client sends is not read.
