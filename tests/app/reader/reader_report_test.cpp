@@ -101,15 +101,22 @@ TEST_F(ReaderReportTest, PicturesSavedTwiceGoIntoTwoNewFolders) {
     dialogs_->folderToChoose = Q(parent);
 
     auto reader = StartReader();
-    ASSERT_NE(Open(*reader, file), nullptr);
+    PdfTabViewModel* album = Open(*reader, file);
+    ASSERT_NE(album, nullptr);
+    PdfTabViewModel* other =
+        Open(*reader, Write("other.pdf", pdfengine::testing::MakeTextPdf({TextPage{{"Another file"}}})));
+    ASSERT_NE(other, nullptr);
+    reader->SetSelectedDocument(album);
     int shown = 0;
-    // The report's own button, pressed twice while its dialog is open.
-    dialogs_->dialogScript = [&shown](QObject* object) -> QCoro::Task<> {
+    // The report's own button, pressed twice while its dialog is open; the second time another tab is
+    // selected, and the report's tab is still the one saved from.
+    dialogs_->dialogScript = [&shown, &reader, other](QObject* object) -> QCoro::Task<> {
         auto* model = qobject_cast<InspectViewModel*>(object);
         if (model == nullptr) co_return;
         ++shown;
         EXPECT_TRUE(model->HasImages());
         co_await model->ExtractImagesCommand()->ExecuteAsync();
+        reader->SetSelectedDocument(other);
         co_await model->ExtractImagesCommand()->ExecuteAsync();
     };
     WaitFor(static_cast<AsyncCommand*>(reader->InspectCommand())->ExecuteAsync());
@@ -182,6 +189,8 @@ TEST_F(ReaderReportTest, DamagedAndProtectedFilesAreCheckedAndRepaired) {
         dialogs_->fileToSave = Q(target);
         EXPECT_TRUE(WaitFor(reader->RepairAsync(tab, std::nullopt)));
         EXPECT_EQ(dialogs_->lastTitle, QStringLiteral("Save a repaired copy…"));
+        EXPECT_EQ(dialogs_->lastSuggestedName,
+                  QString::fromStdString(c.file.stem().string() + "-repaired.pdf"));
         EXPECT_EQ(Last(NotificationSeverity::Success)->Title(),
                   QString::fromStdString("Saved a repaired copy: " + target.filename().string()));
         std::vector<std::string> arguments{"qpdf", "--check"};
