@@ -42,11 +42,15 @@ QCoro::Task<> ReaderPageViewModel::RunToolAsync(QString busyText, ToolRun run, Q
     SetBusyText(busyText);
     SetIsBusy(true);
     const std::filesystem::path temp = context_->Temp().CreateTempFilePath(".pdf");
+    const std::filesystem::path destination = ToPath(target);
 
+    // Tasks are named before they are awaited: the compiler mishandles temporaries in awaited expressions.
     std::exception_ptr failure;
     try {
-        co_await run(temp);
-        co_await PlaceAsync(temp, ToPath(target));
+        QCoro::Task<> running = run(temp);
+        co_await std::move(running);
+        QCoro::Task<> placing = PlaceAsync(temp, destination);
+        co_await std::move(placing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -66,11 +70,13 @@ QCoro::Task<> ReaderPageViewModel::RunToolAsync(QString busyText, ToolRun run, Q
 }
 
 QCoro::Task<> ReaderPageViewModel::PlaceAsync(std::filesystem::path source, std::filesystem::path target) {
+    const AtomicFileWriter::ContentWriter copy = [source](OutputStream& stream, std::stop_token stop) {
+        CopyInto(source, stream, stop);
+    };
     std::exception_ptr failure;
     try {
-        co_await AtomicFileWriter::WriteAsync(
-            target, [source](OutputStream& stream, std::stop_token stop) { CopyInto(source, stream, stop); },
-            true);
+        QCoro::Task<> writing = AtomicFileWriter::WriteAsync(target, copy, true);
+        co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -177,11 +177,13 @@ TEST_F(ReaderToolsTest, AFailedToolLeavesNoTempFileAndTheDestinationAsItWas) {
 }
 
 TEST_F(ReaderToolsTest, PlaceDeletesItsSourceAlsoWhenTheWriteFails) {
+    // A destination whose folder is a file cannot be written.
     const fs::path source = Manual("finished.pdf");
-    const fs::path missingFolder = dir_ / "no such folder" / "result.pdf";
-    EXPECT_THROW(WaitFor(ReaderPageViewModel::PlaceAsync(source, missingFolder)), IOException);
+    WriteFile(dir_ / "a file", "not a folder");
+    const fs::path unwritable = dir_ / "a file" / "result.pdf";
+    EXPECT_THROW(WaitFor(ReaderPageViewModel::PlaceAsync(source, unwritable)), std::filesystem::filesystem_error);
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+    EXPECT_EQ(ReadFile(dir_ / "a file"), "not a folder");
 
     // A source that is gone is a failure of the write too, and the destination stays.
     const fs::path target = dir_ / "kept.pdf";
