@@ -75,8 +75,8 @@ QCoro::Task<> ReaderPageViewModel::ExportAs(std::optional<PdfExportFormat> forma
     const auto filter = ExportFilters().find(extension);
     std::optional<QList<FileFilter>> filters;
     if (filter != ExportFilters().end()) filters = filter->second;
-    const std::optional<QString> path =
-        co_await context_->Dialogs().SaveFileAsync(Text("pdf.export.title"), suggested, filters);
+    const QString title = Text("pdf.export.title");
+    const std::optional<QString> path = co_await context_->Dialogs().SaveFileAsync(title, suggested, filters);
     if (!self || !tab || !path || path->isEmpty()) co_return;
     co_await ExportToAsync(tab, chosen, std::move(pages), *path);
 }
@@ -97,10 +97,11 @@ QCoro::Task<std::optional<PdfExportResult>> ReaderPageViewModel::ExportToAsync(P
     std::optional<PdfExportResult> result;
     std::exception_ptr failure;
     try {
-        const std::string reply = co_await WithWorkerAsync(
-            worker_, {}, [document = tab->Document(), json = request.ToJson()] {
-                return document->RunTool("export", json);
-            });
+        // Named before it is awaited: the compiler mishandles temporaries in awaited expressions.
+        auto exporting = WithWorkerAsync(worker_, {}, [document = tab->Document(), json = request.ToJson()] {
+            return document->RunTool("export", json);
+        });
+        const std::string reply = co_await std::move(exporting);
         result = PdfExportResult::FromJson(reply);
         if (!result) throw InvalidDataException("The worker gave no export result.");
     } catch (...) {
@@ -131,8 +132,9 @@ QCoro::Task<std::optional<PdfExportResult>> ReaderPageViewModel::ExportToAsync(P
 
 QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::OpenOfficeAsync(QString path) {
     QPointer<ReaderPageViewModel> self(this);
-    OfficePdfRequest request{path.toStdString(), A4Width, A4Height};
-    PdfTabViewModel* tab = co_await CreateDocumentAsync(request, QFileInfo(path).completeBaseName());
+    const OfficePdfRequest request{path.toStdString(), A4Width, A4Height};
+    const QString name = QFileInfo(path).completeBaseName();
+    PdfTabViewModel* tab = co_await CreateDocumentAsync(request, name);
     if (!self || tab == nullptr) co_return nullptr;
     Notify(static_cast<int>(NotificationSeverity::Info), Format("pdf.office.opened", FileNameOf(path)),
            Text("pdf.office.opened.note"));
@@ -155,7 +157,8 @@ QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::CreateDocumentAsync(PdfCreate
     std::exception_ptr failure;
     try {
         std::filesystem::create_directories(folder);
-        co_await CreateAsync(worker_, std::move(request), file, false);
+        QCoro::Task<std::int32_t> creating = CreateAsync(worker_, std::move(request), file, false);
+        co_await std::move(creating);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -167,7 +170,8 @@ QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::CreateDocumentAsync(PdfCreate
         co_return nullptr;
     }
 
-    QPointer<PdfTabViewModel> tab = co_await OpenPathAsync(QString::fromStdString(file.string()), std::nullopt, true);
+    const QString created = QString::fromStdString(file.string());
+    QPointer<PdfTabViewModel> tab = co_await OpenPathAsync(created, std::nullopt, true);
     if (!self || !tab) co_return nullptr;
     tab->SetIsNew(true);
     if (ShellViewModel* shell = context_->Shell()) shell->Navigate(Id());

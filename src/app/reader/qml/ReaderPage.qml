@@ -172,6 +172,14 @@ ReaderPageView {
                 }
             }
 
+            PrintCallout {
+                objectName: "PrintCallout"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 24
+                vm: view.vm
+            }
+
             ColumnLayout {
                 objectName: "emptyState"
                 anchors.centerIn: parent
