@@ -153,6 +153,44 @@ TEST_F(ReaderReportTest, NoPicturesLeavesNoFolder) {
     EndReader(reader);
 }
 
+// One page of text with one attached file in the document's name tree.
+std::string AttachmentPdf() {
+    PdfBuilder pdf;
+    const auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int page = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = pdf.AddStream("", "BT /F1 12 Tf 72 700 Td (With an attachment) Tj ET");
+    pdf.Set(page, "<< /Type /Page /Parent " + ref(pages) +
+                      " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                      " >> >> /Contents " + ref(content) + " >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    const int attached = pdf.AddStream("/Type /EmbeddedFile", "Attached notes");
+    const int spec =
+        pdf.Add("<< /Type /Filespec /F (notes.txt) /UF (notes.txt) /EF << /F " + ref(attached) + " >> >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) +
+                         " /Names << /EmbeddedFiles << /Names [(notes.txt) " + ref(spec) + "] >> >> >>");
+    return pdf.Build(catalog);
+}
+
+TEST_F(ReaderReportTest, AttachmentsAreSavedIntoTheirOwnFolder) {
+    const fs::path parent = dir_ / "saved";
+    fs::create_directories(parent);
+    auto reader = StartReader();
+    PdfTabViewModel* tab = Open(*reader, Write("letter.pdf", AttachmentPdf()));
+    ASSERT_NE(tab, nullptr);
+    const QStringList written = WaitFor(reader->ExtractAsync(tab, QStringLiteral("extract-attachments"),
+                                                             "pdf.inspect.attachmentsFolder",
+                                                             "pdf.inspect.attachmentsDone", Q(parent)));
+    ASSERT_EQ(written.size(), 1);
+    const fs::path folder = parent / "letter attachments";
+    EXPECT_EQ(fs::path(written[0].toStdString()).parent_path(), folder);
+    EXPECT_EQ(ReadFile(written[0].toStdString()), "Attached notes");
+    EXPECT_EQ(Last(NotificationSeverity::Success)->Title(), QStringLiteral("Saved 1 attachment"));
+    EndReader(reader);
+}
+
 TEST_F(ReaderReportTest, DamagedAndProtectedFilesAreCheckedAndRepaired) {
     // A cross-reference table whose offsets all point to the wrong places.
     std::string damaged = pdfengine::testing::MakeTextPdf({TextPage{{"Damaged but readable"}}});
