@@ -259,6 +259,16 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant p) { return r.ReplyToComment(CommentOf(p)); }, nullptr},
         {"DeleteCommentCommand", Kind::Async, Parameter::Comment, nullptr,
          [](Reader& r, QVariant p) { return r.DeleteComment(CommentOf(p)); }, nullptr},
+        // Form filling.
+        {"FillSelectedFieldCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.FillSelectedField(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
+        {"CancelFieldDraftCommand", Kind::Sync, Parameter::None,
+         [](Reader& r, const QVariant&) { r.CancelFieldDraft(); }, nullptr, nullptr},
+        {"ClearFormCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.ClearForm(); },
+         [](const Reader& r, const QVariant&) { return r.CanUseForm(); }},
+        {"FlattenCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Flatten(); },
+         [](const Reader& r, const QVariant&) { return r.CanFlatten(); }},
     };
     return rows;
 }

@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "app/reader/comment_item.h"
+#include "app/reader/field_box.h"
+#include "app/reader/field_draft.h"
 #include "app/reader/mark_style.h"
 #include "app/reader/mark_tool.h"
 #include "app/organizer/split_mode.h"
@@ -44,6 +46,7 @@
 #include "app/recent_file.h"
 #include "core/diagnostics/logging.h"
 #include "engine/ocr/pdf_ocr_runner.h"
+#include "engine/pdf_form_field.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
@@ -155,7 +158,7 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool canEditSelectedMark READ CanEditSelectedMark NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isTextBoxSelected READ IsTextBoxSelected NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isSizedTextBoxSelected READ IsSizedTextBoxSelected NOTIFY selectedMarkChanged)
-    Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedItemChanged)
     Q_PROPERTY(vantle::Command* rotatePagesRightCommand READ RotatePagesRightCommand CONSTANT)
     Q_PROPERTY(vantle::Command* rotatePagesLeftCommand READ RotatePagesLeftCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deletePagesCommand READ DeletePagesCommand CONSTANT)
@@ -205,6 +208,17 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* showCommentsCommand READ ShowCommentsCommand CONSTANT)
     Q_PROPERTY(vantle::Command* replyToCommentCommand READ ReplyToCommentCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deleteCommentCommand READ DeleteCommentCommand CONSTANT)
+    // Forms
+    Q_PROPERTY(bool hasSelectedField READ HasSelectedField NOTIFY selectedFieldChanged)
+    Q_PROPERTY(vantle::pdfvantle::FieldDraft* fieldDraft READ GetFieldDraft NOTIFY fieldDraftChanged)
+    Q_PROPERTY(bool hasFieldDraft READ HasFieldDraft NOTIFY fieldDraftChanged)
+    Q_PROPERTY(bool highlightFields READ HighlightFields WRITE SetHighlightFields NOTIFY highlightFieldsChanged)
+    Q_PROPERTY(bool isEditingFields READ IsEditingFields WRITE SetIsEditingFields NOTIFY isEditingFieldsChanged)
+    Q_PROPERTY(bool hasForm READ HasForm NOTIFY hasFormChanged)
+    Q_PROPERTY(vantle::Command* fillSelectedFieldCommand READ FillSelectedFieldCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* cancelFieldDraftCommand READ CancelFieldDraftCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* clearFormCommand READ ClearFormCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* flattenCommand READ FlattenCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -555,8 +569,8 @@ public:
     // The selected mark, a snapshot of the page's marks; null for none.
     const std::shared_ptr<pdfengine::PdfMark>& SelectedMark() const { return selectedMark_; }
     bool HasSelectedMark() const { return selectedMark_ != nullptr; }
-    // Something the delete command removes is selected: for now only marks can be.
-    bool HasSelectedItem() const { return HasSelectedMark(); }
+    // Something the delete command removes is selected: a mark or a form field.
+    bool HasSelectedItem() const { return HasSelectedMark() || HasSelectedField(); }
     // An own text box or note is selected (its text can be opened).
     bool CanEditSelectedMark() const;
     bool IsTextBoxSelected() const;
@@ -822,6 +836,90 @@ public:
     vantle::Command* ReplyToCommentCommand() { return CommandNamed("ReplyToCommentCommand"); }
     vantle::Command* DeleteCommentCommand() { return CommandNamed("DeleteCommentCommand"); }
 
+    // ---- Forms: filling (reader_forms.cpp) ----
+    using PdfFormField = pdfengine::PdfFormField;
+    // The selected field (its frame can be dragged; the field commands act on it); none for none.
+    const std::optional<PdfFormField>& SelectedField() const { return selectedField_; }
+    bool HasSelectedField() const { return selectedField_.has_value(); }
+    // The page that shows the selected field's frame; null without a selected field.
+    PdfPageViewModel* FieldPage() const { return fieldPage_; }
+    bool CanEditField() const { return HasSelectedField(); }
+    // The open field editor; at most one per reader. Setting another one moves it to its page.
+    FieldDraft* GetFieldDraft() const { return fieldDraft_; }
+    bool HasFieldDraft() const { return fieldDraft_ != nullptr; }
+    void SetFieldDraft(FieldDraft* value);
+    // "Show fields": outlines over the fields of every page.
+    bool HighlightFields() const { return highlightFields_; }
+    void SetHighlightFields(bool value);
+    // Form design mode: on, it takes the Select tool, shows the fields and writes an open editor; every
+    // change clears the field selection and redraws the outlines.
+    bool IsEditingFields() const { return isEditingFields_; }
+    void SetIsEditingFields(bool value);
+    // A tab is selected and its document has a form.
+    bool HasForm() const { return CanUseForm(); }
+
+    // The page's fields, read from the worker once per page view model (none asked for a document without a
+    // form; a page whose fields cannot be read has none, not reported), with their outlines shown.
+    QCoro::Task<std::vector<PdfFormField>> FieldsOfAsync(PdfPageViewModel* page);
+    // Every field of the selected tab's document, all pages read afresh; none without a tab. Worker failures
+    // pass to the caller.
+    QCoro::Task<std::vector<PdfFormField>> AllFieldsAsync();
+    // Rebuilds the page's outlines from its fields (none while "Show fields" is off).
+    void ShowFieldBoxes(PdfPageViewModel* page);
+    // ShowFieldBoxes on every page of the selected tab whose fields are read.
+    void RefreshFieldBoxes();
+    // The field's tooltip, else its name.
+    static QString FieldLabel(const PdfFormField& field);
+    // The frame of the field's widget on the page, in view units, with handles.
+    static MarkFrame FieldFrame(const PdfTabViewModel& tab, const PdfPageViewModel& page, const PdfFormField& field);
+    // The topmost field (not a push button) whose widget holds the view point, edges included; none for none.
+    QCoro::Task<std::optional<PdfFormField>> FieldAtAsync(PdfPageViewModel* page, double x, double y);
+    // Selects the field on the page and frames it; no page or no field clears the field selection. The mark
+    // selection is cleared either way.
+    void SelectField(PdfPageViewModel* page, std::optional<PdfFormField> field);
+    QCoro::Task<bool> SelectFieldAtAsync(PdfPageViewModel* page, double x, double y);
+    // A click on a field: a check box toggles, a radio button turns on, a text or choice field opens its
+    // editor; read-only and signature fields tell why nothing happens. False for buttons and unknown kinds.
+    QCoro::Task<bool> ActivateFieldAsync(PdfPageViewModel* page, PdfFormField field);
+    // Closes the editor and writes its value when it changed; openNext: then the next fillable field opens.
+    // A value the change refuses or fails to write reopens the editor with the typed text, unless another
+    // editor was opened meanwhile. False when a write was refused or failed.
+    QCoro::Task<bool> CommitFieldDraftAsync(bool openNext = false);
+    // Starts CommitFieldDraftAsync without awaiting it (the hooks that close the editor).
+    void CommitFieldDraft() { StartFieldCommit(false); }
+    // The editor's keys and a picked choice: the commit, not awaited.
+    Q_INVOKABLE void commitFieldDraft(bool openNext) { StartFieldCommit(openNext); }
+    void StartFieldCommit(bool openNext);
+    // Closes the editor; nothing is written.
+    void CancelFieldDraft() { SetFieldDraft(nullptr); }
+    // Opens the first fillable field after the current one in reading order (bands of 4 points from the top,
+    // then left to right), on this page or a later one; nothing after the last.
+    QCoro::Task<> OpenNextFieldAsync(PdfFormField current);
+    // The fillable fields of a page in the order Tab visits them.
+    static std::vector<PdfFormField> FillOrder(const std::vector<PdfFormField>& fields);
+    // Field values as one change of the selected tab; true when it was made.
+    QCoro::Task<bool> FillAsync(PdfEditList edits);
+    QCoro::Task<> FillSelectedField();
+    // Empties the text fields and unticks the check boxes (not read-only ones), as one change.
+    QCoro::Task<> ClearForm();
+    // After a question: fields and annotations become page content, as one change.
+    QCoro::Task<> Flatten();
+    // Announces whether there is a form and the commands that depend on it.
+    void RaiseFormState();
+
+    vantle::Command* FillSelectedFieldCommand() { return CommandNamed("FillSelectedFieldCommand"); }
+    vantle::Command* CancelFieldDraftCommand() { return CommandNamed("CancelFieldDraftCommand"); }
+    vantle::Command* ClearFormCommand() { return CommandNamed("ClearFormCommand"); }
+    vantle::Command* FlattenCommand() { return CommandNamed("FlattenCommand"); }
+
+    // ---- Forms: design (reader_form_design.cpp) ----
+    // Called by the drawing, move, resize and delete operations of the marks.
+    // A new field of the field tool's kind from a drawing gesture (view units), after its properties dialog.
+    QCoro::Task<bool> CreateFieldAsync(PdfPageViewModel* page, MarkTool tool, std::vector<QPointF> points);
+    // Moves or resizes the selected field to the frame (view units of its page).
+    QCoro::Task<bool> PlaceSelectedFieldAsync(MarkFrame frame);
+    QCoro::Task<bool> DeleteSelectedFieldAsync();
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -868,6 +966,15 @@ signals:
     void hasCommentsChanged();
     void commentCountChanged();
     void selectedCommentChanged();
+    void selectedFieldChanged();
+    void fieldDraftChanged();
+    void highlightFieldsChanged();
+    void isEditingFieldsChanged();
+    void hasFormChanged();
+    // The view gives the keyboard focus to the open field editor.
+    void fieldDraftFocusRequested();
+    // HasSelectedItem may have changed.
+    void selectedItemChanged();
 
 private:
     // Construction
@@ -890,6 +997,9 @@ private:
 
     // Windows
     void ForgetSecondary(QObject* reader);
+
+    // Forms: the zoom or the view's turn of a tab with fields changed.
+    void OnFieldViewChanged();
 
     // Marks
     // The style's own settings (not the values computed from them) restyle the selected mark.
@@ -985,6 +1095,15 @@ private:
     bool showCommentsPanel_ = false;
     bool hasComments_ = false;
     QPointer<CommentItem> selectedComment_;
+
+    // Forms
+    std::optional<pdfengine::PdfFormField> selectedField_;
+    QPointer<PdfPageViewModel> fieldPage_;
+    QMetaObject::Connection fieldZoom_;
+    QMetaObject::Connection fieldTurn_;
+    QPointer<FieldDraft> fieldDraft_;
+    bool highlightFields_ = false;
+    bool isEditingFields_ = false;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

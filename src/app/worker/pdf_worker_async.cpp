@@ -170,4 +170,11 @@ QCoro::Task<void> DisposeAsync(std::shared_ptr<PdfWorkerClient> client) {
     return RunOnPool([client = std::move(client)] { client->Dispose(); });
 }
 
+QCoro::Task<std::vector<pdfengine::PdfFormField>> GetFormFieldsAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                                     std::optional<std::int32_t> page,
+                                                                     std::stop_token stop) {
+    auto work = [document, page] { return document->GetFormFields(page); };
+    co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
 }  // namespace vantle::pdfvantle

@@ -84,4 +84,9 @@ QCoro::Task<void> DisposeAsync(std::shared_ptr<RemotePdfDocument> document);
 // Ends the client's worker; a request still running after the grace has its worker killed.
 QCoro::Task<void> DisposeAsync(std::shared_ptr<PdfWorkerClient> client);
 
+// The form fields of one page (one entry per widget), or of every page when page is none.
+QCoro::Task<std::vector<pdfengine::PdfFormField>> GetFormFieldsAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                                     std::optional<std::int32_t> page,
+                                                                     std::stop_token stop = {});
+
 }  // namespace vantle::pdfvantle

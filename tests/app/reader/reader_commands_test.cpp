@@ -80,6 +80,9 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
           "InsertFromFileCommand", "CombineFilesCommand", "InsertImagesCommand", "ReplacePagesCommand",
           "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "SaveTabAsCommand"})
         asynchronous.insert(name);
+    // Form filling.
+    for (const char* name : {"FillSelectedFieldCommand", "ClearFormCommand", "FlattenCommand"})
+        asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -102,7 +105,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 76u);
+    EXPECT_EQ(table.size(), 80u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
