@@ -254,11 +254,16 @@ TEST(FormData, HostileInputsFailAsFormatFailures) {
             ADD_FAILURE() << c.what << " was read";
         } catch (const JsonException& e) {
             EXPECT_TRUE(c.json) << c.what << ": " << e.what();
-            if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+            if (!c.message.empty()) {
+                EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+            }
         } catch (const FormatException& e) {
             EXPECT_FALSE(c.json) << c.what << ": " << e.what();
-            if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-            else EXPECT_TRUE(std::string(e.what()).starts_with("The form data is not well-formed XML: ")) << e.what();
+            if (!c.message.empty()) {
+                EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+            } else {
+                EXPECT_TRUE(std::string(e.what()).starts_with("The form data is not well-formed XML: ")) << e.what();
+            }
         }
     }
 }
