@@ -10,6 +10,7 @@
 #include "app/reader/form_design.h"
 #include "app/reader/reader_page_view_model.h"
 #include "common/errors.h"
+#include "engine/pdf_exception.h"
 #include "engine/writing/pdf_field_spec.h"
 #include "ui/shell/notification_item.h"
 #include "ui/shell/ui_text.h"
@@ -35,6 +36,18 @@ PdfRect Bounds(QPointF a, QPointF b) {
     return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y())};
 }
 
+// Form fields are written by the engine's own file layer, which takes no password: a protected document
+// takes no field changes (filling goes through the library and works). The refusal comes before any dialog
+// and any working copy, with the file layer's own words.
+bool IsProtected(const PdfTabViewModel* tab) {
+    return tab != nullptr && tab->Info().IsEncrypted;
+}
+
+std::exception_ptr ProtectedFailure() {
+    return std::make_exception_ptr(pdfengine::PdfException(
+        pdfengine::PdfError::PasswordRequired, "This document is protected: its password is needed to change it."));
+}
+
 }  // namespace
 
 QCoro::Task<QSet<QString>> ReaderPageViewModel::FieldNamesAsync() {
@@ -48,6 +61,10 @@ QCoro::Task<QSet<QString>> ReaderPageViewModel::FieldNamesAsync() {
 
 QCoro::Task<bool> ReaderPageViewModel::CreateFieldAsync(PdfPageViewModel* page, MarkTool tool,
                                                         std::vector<QPointF> points) {
+    if (IsProtected(selectedDocument_)) {
+        NotifyFailure(Text("pdf.edit.failed"), ProtectedFailure());
+        co_return false;
+    }
     QPointer<PdfTabViewModel> tab = selectedDocument_;
     if (!tab || page == nullptr || points.empty()) co_return false;
     if (tab->Rotation() != 0) {
@@ -102,6 +119,10 @@ QCoro::Task<bool> ReaderPageViewModel::CreateFieldAsync(PdfPageViewModel* page, 
 }
 
 QCoro::Task<> ReaderPageViewModel::FieldProperties() {
+    if (IsProtected(selectedDocument_)) {
+        NotifyFailure(Text("pdf.edit.failed"), ProtectedFailure());
+        co_return;
+    }
     if (!selectedField_ || !fieldPage_) co_return;
     const PdfFormField field = *selectedField_;
     QPointer<PdfPageViewModel> page = fieldPage_;
@@ -123,6 +144,10 @@ QCoro::Task<> ReaderPageViewModel::FieldProperties() {
 }
 
 QCoro::Task<bool> ReaderPageViewModel::SaveFieldAsync(PdfPageViewModel*, PdfFormField field, PdfFieldSpec spec) {
+    if (IsProtected(selectedDocument_)) {
+        NotifyFailure(Text("pdf.edit.failed"), ProtectedFailure());
+        co_return false;
+    }
     QPointer<ReaderPageViewModel> self(this);
     PdfEditList edits{std::make_shared<PdfFieldUpdateEdit>(field.Page, field.AnnotIndex, std::move(spec))};
     auto saving = SaveMarksAsync(std::move(edits), field.Page, std::nullopt);
@@ -154,6 +179,10 @@ QCoro::Task<bool> ReaderPageViewModel::PlaceSelectedFieldAsync(MarkFrame frame) 
 }
 
 QCoro::Task<> ReaderPageViewModel::ResizeField() {
+    if (IsProtected(selectedDocument_)) {
+        NotifyFailure(Text("pdf.edit.failed"), ProtectedFailure());
+        co_return;
+    }
     if (!selectedField_) co_return;
     const PdfFormField field = *selectedField_;
     QPointer<ReaderPageViewModel> self(this);
@@ -183,6 +212,10 @@ QCoro::Task<bool> ReaderPageViewModel::ResizeSelectedFieldAsync(double width, do
 }
 
 QCoro::Task<> ReaderPageViewModel::DuplicateField() {
+    if (IsProtected(selectedDocument_)) {
+        NotifyFailure(Text("pdf.edit.failed"), ProtectedFailure());
+        co_return;
+    }
     if (!selectedField_ || !fieldPage_) co_return;
     const PdfFormField field = *selectedField_;
     QPointer<ReaderPageViewModel> self(this);
@@ -226,6 +259,10 @@ QCoro::Task<> ReaderPageViewModel::DuplicateField() {
 }
 
 QCoro::Task<bool> ReaderPageViewModel::DeleteSelectedFieldAsync() {
+    if (IsProtected(selectedDocument_)) {
+        NotifyFailure(Text("pdf.edit.failed"), ProtectedFailure());
+        co_return false;
+    }
     if (!selectedField_) co_return false;
     const PdfFormField field = *selectedField_;
     PdfEditList edits{std::make_shared<PdfFieldDeleteEdit>(field.Page, field.AnnotIndex)};
