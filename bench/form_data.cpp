@@ -40,14 +40,19 @@ std::filesystem::path Write(const std::string& name, const std::string& text) {
     return path;
 }
 
-void BM_ReadJsonFile(benchmark::State& state) {
-    const std::string text = Fill(false);
-    const auto path = Write("folvary-bench-form-data.json", text);
+// The reader's whole read of one file: the bytes, the decoding and the walk into the set.
+void ReadFile(benchmark::State& state, bool xfdf) {
+    const std::string text = Fill(xfdf);
+    const auto path = Write(xfdf ? "folvary-bench-form-data.xfdf" : "folvary-bench-form-data.json", text);
     std::size_t entries = 0;
     for (auto _ : state) entries = vantle::pdfvantle::ReadFormDataFile(path).Size();
     state.counters["entries"] = static_cast<double>(entries);
     state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
     std::filesystem::remove(path);
+}
+
+void BM_ReadJsonFile(benchmark::State& state) {
+    ReadFile(state, false);
 }
 BENCHMARK(BM_ReadJsonFile)->Unit(benchmark::kMillisecond);
 
@@ -59,13 +64,7 @@ void BM_BareNlohmannTree(benchmark::State& state) {
 BENCHMARK(BM_BareNlohmannTree)->Unit(benchmark::kMillisecond);
 
 void BM_ReadXfdfFile(benchmark::State& state) {
-    const std::string text = Fill(true);
-    const auto path = Write("folvary-bench-form-data.xfdf", text);
-    std::size_t entries = 0;
-    for (auto _ : state) entries = vantle::pdfvantle::ReadFormDataFile(path).Size();
-    state.counters["entries"] = static_cast<double>(entries);
-    state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
-    std::filesystem::remove(path);
+    ReadFile(state, true);
 }
 BENCHMARK(BM_ReadXfdfFile)->Unit(benchmark::kMillisecond);
 
