@@ -160,6 +160,16 @@ TEST_F(ReaderFormDesignTest, FieldsAreMadeMovedSizedCopiedAndDeleted) {
     fields = Fields(reader->SelectedDocument()->WorkingPath());
     EXPECT_EQ(fields.size(), 5u);
     EXPECT_EQ(reader->SelectedDocument()->History()->Count(), afterCreate + 4);
+
+    // A copied radio button joins its group with an on-state of its own, 8 points below.
+    ASSERT_TRUE(WaitFor(reader->SelectFieldAtAsync(page(), view(137, 493).x(), view(137, 493).y())));
+    ASSERT_EQ(reader->SelectedField()->Type, PdfFieldType::RadioButton);
+    WaitFor(reader->DuplicateField());
+    fields = Fields(reader->SelectedDocument()->WorkingPath());
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[5].Name, "Group1");
+    EXPECT_EQ(fields[5].States, (std::vector<std::string>{"Choice3"}));
+    EXPECT_EQ(fields[5].Rect, (std::vector<double>{130, 464, 144, 478}));
     EndReader(reader);
 }
 
