@@ -5,6 +5,7 @@
 #include "engine/engine_fixtures.h"
 #include "engine/page_checks.h"
 #include "engine/pdf_document.h"
+#include "support/form_pdf.h"
 #include "support/temp_dir.h"
 
 namespace vantle::pdfengine {
@@ -17,34 +18,6 @@ using vantle::testing::TempDir;
 using vantle::testing::WriteFile;
 
 using Edits = std::vector<std::shared_ptr<const PdfPageEdit>>;
-
-const char* const kFormScript = R"(
-import sys
-from reportlab.pdfgen import canvas
-c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
-f = c.acroForm
-f.textfield(name='name', tooltip='Your name', x=72, y=700, width=200, height=20, value='Ann')
-f.textfield(name='notes', x=72, y=620, width=200, height=60, fieldFlags='multiline')
-f.textfield(name='secret', x=72, y=580, width=200, height=20, fieldFlags='password')
-f.checkbox(name='agree', x=72, y=540, size=20, checked=False)
-for i, v in enumerate(['a', 'b', 'c']):
-    f.radio(name='choice', value=v, selected=(v == 'b'), x=72 + 30 * i, y=500, size=20)
-f.choice(name='fruit', value='Banana', options=['Apple', 'Banana', 'Cherry'], x=72, y=460, width=120, height=20)
-f.choice(name='picked', value='Apple', options=['Apple', 'Banana'], x=400, y=460, width=120, height=20,
-         fieldFlags='edit')
-f.listbox(name='colors', value='Green', options=['Red', 'Green', 'Blue'], x=72, y=380, width=120, height=60)
-f.textfield(name='fixed', x=72, y=340, width=200, height=20, value='Locked', fieldFlags='readOnly')
-c.showPage()
-if len(sys.argv) > 2:
-    f = c.acroForm
-    f.listbox(name='many', value='o0', options=['o%d' % i for i in range(20000)], x=72, y=72, width=120, height=600)
-    c.showPage()
-c.save()
-)";
-
-std::string Python() {
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
 
 // qpdf's view of the form: one entry per widget.
 struct QpdfField {
@@ -92,7 +65,7 @@ void ExpectError(const std::function<void()>& action, const std::string& message
 class PdfFormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RunToolChecked({Python(), "-c", kFormScript, (dir_ / "form.pdf").string()});
+        vantle::testing::WriteFormPdf(dir_ / "form.pdf");
         document_ = PdfDocument::Open(dir_ / "form.pdf");
         fields_ = document_->GetFormFields();
     }
@@ -295,7 +268,7 @@ TEST(PdfForms, EditableComboBoxTakesTypedText) {
 
 TEST(PdfForms, ManyOptionsAreCappedAndJsonIsExact) {
     TempDir dir;
-    RunToolChecked({Python(), "-c", kFormScript, (dir / "many.pdf").string(), "many"});
+    vantle::testing::WriteFormPdf(dir / "many.pdf", vantle::testing::FormLayout::ManyOptions);
     auto document = PdfDocument::Open(dir / "many.pdf");
     const std::vector<PdfFormField> fields = document->GetFormFields(1);
     ASSERT_EQ(fields.size(), 1u);

@@ -169,4 +169,17 @@ void PdfPageViewModel::SetTextDraft(TextDraft* value) {
     emit hasTextDraftChanged();
 }
 
+void PdfPageViewModel::SetFieldBoxes(QList<FieldBox> value) {
+    if (fieldBoxes_ == value) return;
+    fieldBoxes_ = std::move(value);
+    emit fieldBoxesChanged();
+}
+
+void PdfPageViewModel::SetFieldDraft(FieldDraft* value) {
+    if (fieldDraft_ == value) return;
+    fieldDraft_ = value;
+    emit fieldDraftChanged();
+    emit hasFieldDraftChanged();
+}
+
 }  // namespace vantle::pdfvantle

@@ -18,8 +18,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/reader/field_box.h"
+#include "app/reader/field_draft.h"
 #include "app/reader/mark_frame.h"
 #include "app/reader/text_draft.h"
+#include "engine/pdf_form_field.h"
 #include "engine/pdf_mark.h"
 #include "engine/pdf_page_geometry.h"
 #include "engine/pdf_page_size.h"
@@ -106,6 +109,9 @@ class PdfPageViewModel : public QObject {
     Q_PROPERTY(double previewThickness READ PreviewThickness NOTIFY previewThicknessChanged)
     Q_PROPERTY(vantle::pdfvantle::TextDraft* textDraft READ GetTextDraft NOTIFY textDraftChanged)
     Q_PROPERTY(bool hasTextDraft READ HasTextDraft NOTIFY hasTextDraftChanged)
+    Q_PROPERTY(QList<vantle::pdfvantle::FieldBox> fieldBoxes READ FieldBoxes NOTIFY fieldBoxesChanged)
+    Q_PROPERTY(vantle::pdfvantle::FieldDraft* fieldDraft READ GetFieldDraft NOTIFY fieldDraftChanged)
+    Q_PROPERTY(bool hasFieldDraft READ HasFieldDraft NOTIFY hasFieldDraftChanged)
 
 public:
     static constexpr double ThumbnailWidth = 120.0;
@@ -180,6 +186,18 @@ public:
     void SetTextDraft(TextDraft* value);
     bool HasTextDraft() const { return textDraft_ != nullptr; }
 
+    // The page's form fields as the worker read them (one entry per widget, in the page's order); none until
+    // first read. Lives as long as this page, like the marks.
+    const std::optional<std::vector<pdfengine::PdfFormField>>& Fields() const { return fields_; }
+    void SetFields(std::optional<std::vector<pdfengine::PdfFormField>> value) { fields_ = std::move(value); }
+    // The outlines drawn over the fields; replaced as a whole (nothing is announced when they are the same).
+    const QList<FieldBox>& FieldBoxes() const { return fieldBoxes_; }
+    void SetFieldBoxes(QList<FieldBox> value);
+    // The field editor shown on this page; the reader owns it. Null for none.
+    FieldDraft* GetFieldDraft() const { return fieldDraft_; }
+    void SetFieldDraft(FieldDraft* value);
+    bool HasFieldDraft() const { return fieldDraft_ != nullptr; }
+
     bool IsDropBefore() const { return isDropBefore_; }
     void SetIsDropBefore(bool value);
     bool IsDropAfter() const { return isDropAfter_; }
@@ -217,6 +235,9 @@ signals:
     void previewThicknessChanged();
     void textDraftChanged();
     void hasTextDraftChanged();
+    void fieldBoxesChanged();
+    void fieldDraftChanged();
+    void hasFieldDraftChanged();
 
 private:
     PdfTabViewModel* owner_;
@@ -243,6 +264,9 @@ private:
     QColor previewFill_ = Qt::transparent;
     double previewThickness_ = 2.0;
     QPointer<TextDraft> textDraft_;
+    std::optional<std::vector<pdfengine::PdfFormField>> fields_;
+    QList<FieldBox> fieldBoxes_;
+    QPointer<FieldDraft> fieldDraft_;
 };
 
 }  // namespace vantle::pdfvantle

@@ -157,6 +157,8 @@ bool ReaderPageViewModel::IsModified() const {
 void ReaderPageViewModel::RaiseEditState() {
     RaiseCommands(CommandTrigger::EditState);
     emit editStateChanged();
+    // Every change of document may bring or take away a form.
+    RaiseFormState();
 }
 
 void ReaderPageViewModel::AnnounceWorkingCopy(PdfTabViewModel* replacement, const QString& userFile,

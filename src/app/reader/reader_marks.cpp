@@ -146,9 +146,12 @@ void ReaderPageViewModel::SelectMark(PdfPageViewModel* page, std::shared_ptr<Pdf
     disconnect(markZoom_);
     disconnect(markTurn_);
     markPage_ = mark ? page : nullptr;
+    // A mark and a field are never selected together.
+    if (mark && selectedField_) SelectField(nullptr, std::nullopt);
     if (selectedMark_ != mark) {
         selectedMark_ = mark;
         emit selectedMarkChanged();
+        emit selectedItemChanged();
         RaiseCommands(CommandTrigger::SelectedMark);
     }
     if (!mark || page == nullptr) return;
@@ -173,6 +176,27 @@ QCoro::Task<bool> ReaderPageViewModel::SelectMarkAtAsync(PdfPageViewModel* page,
 }
 
 QCoro::Task<bool> ReaderPageViewModel::SelectItemAtAsync(PdfPageViewModel* page, double x, double y) {
+    const QPointer<ReaderPageViewModel> self(this);
+    const QPointer<PdfPageViewModel> alive(page);
+    if (tool_ == MarkTool::Select && HasForm()) {
+        auto committing = CommitFieldDraftAsync(false);
+        co_await std::move(committing);
+        if (!self || !alive) co_return false;
+        // The editor's change replaced the tab and its pages: the field is found on the page as it is now.
+        PdfTabViewModel* tab = SelectedDocument();
+        PdfPageViewModel* target = page;
+        if (tab != nullptr && page->Owner() != tab && page->Index() < tab->PageCount()) target = tab->Page(page->Index());
+        const QPointer<PdfPageViewModel> current(target);
+        auto finding = FieldAtAsync(target, x, y);
+        std::optional<pdfengine::PdfFormField> field = co_await std::move(finding);
+        if (!self) co_return false;
+        if (field && current) {
+            SelectField(current, std::move(field));
+            co_return true;
+        }
+        SelectField(nullptr, std::nullopt);
+        if (!alive) co_return false;
+    }
     auto selecting = SelectMarkAtAsync(page, x, y);
     co_await std::move(selecting);
     co_return false;
@@ -180,9 +204,14 @@ QCoro::Task<bool> ReaderPageViewModel::SelectItemAtAsync(PdfPageViewModel* page,
 
 void ReaderPageViewModel::ClearMarkSelection() {
     if (markPage_ || selectedMark_) SelectMark(markPage_, nullptr);
+    if (fieldPage_ || selectedField_) SelectField(nullptr, std::nullopt);
 }
 
 void ReaderPageViewModel::RefreshMarkFrame() {
+    if (fieldPage_ && selectedField_) {
+        if (PdfTabViewModel* tab = fieldPage_->Owner()) fieldPage_->SetFrame(FieldFrame(*tab, *fieldPage_, *selectedField_));
+        return;
+    }
     if (!markPage_ || !selectedMark_) return;
     if (PdfTabViewModel* tab = markPage_->Owner()) markPage_->SetFrame(tab->FrameOf(*markPage_, *selectedMark_));
 }

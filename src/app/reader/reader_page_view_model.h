@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +33,8 @@
 #include <vector>
 
 #include "app/reader/comment_item.h"
+#include "app/reader/field_box.h"
+#include "app/reader/field_draft.h"
 #include "app/reader/mark_style.h"
 #include "app/reader/mark_tool.h"
 #include "app/organizer/split_mode.h"
@@ -49,6 +52,8 @@
 #include "engine/creation/pdf_create_request.h"
 #include "engine/ocr/pdf_ocr_runner.h"
 #include "engine/operations/pdf_security.h"
+#include "engine/pdf_form_field.h"
+#include "engine/writing/pdf_field_spec.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
@@ -160,7 +165,7 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool canEditSelectedMark READ CanEditSelectedMark NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isTextBoxSelected READ IsTextBoxSelected NOTIFY selectedMarkChanged)
     Q_PROPERTY(bool isSizedTextBoxSelected READ IsSizedTextBoxSelected NOTIFY selectedMarkChanged)
-    Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedMarkChanged)
+    Q_PROPERTY(bool hasSelectedItem READ HasSelectedItem NOTIFY selectedItemChanged)
     Q_PROPERTY(vantle::Command* rotatePagesRightCommand READ RotatePagesRightCommand CONSTANT)
     Q_PROPERTY(vantle::Command* rotatePagesLeftCommand READ RotatePagesLeftCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deletePagesCommand READ DeletePagesCommand CONSTANT)
@@ -229,6 +234,23 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* removeProtectionCommand READ RemoveProtectionCommand CONSTANT)
     Q_PROPERTY(vantle::Command* compressCommand READ CompressCommand CONSTANT)
     Q_PROPERTY(vantle::Command* exportImagesCommand READ ExportImagesCommand CONSTANT)
+    // Forms
+    Q_PROPERTY(bool hasSelectedField READ HasSelectedField NOTIFY selectedFieldChanged)
+    Q_PROPERTY(vantle::pdfvantle::FieldDraft* fieldDraft READ GetFieldDraft NOTIFY fieldDraftChanged)
+    Q_PROPERTY(bool hasFieldDraft READ HasFieldDraft NOTIFY fieldDraftChanged)
+    Q_PROPERTY(bool highlightFields READ HighlightFields WRITE SetHighlightFields NOTIFY highlightFieldsChanged)
+    Q_PROPERTY(bool isEditingFields READ IsEditingFields WRITE SetIsEditingFields NOTIFY isEditingFieldsChanged)
+    Q_PROPERTY(bool hasForm READ HasForm NOTIFY hasFormChanged)
+    Q_PROPERTY(vantle::Command* fillSelectedFieldCommand READ FillSelectedFieldCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* cancelFieldDraftCommand READ CancelFieldDraftCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* clearFormCommand READ ClearFormCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* flattenCommand READ FlattenCommand CONSTANT)
+    // Form data and design
+    Q_PROPERTY(vantle::Command* exportFormDataCommand READ ExportFormDataCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* importFormDataCommand READ ImportFormDataCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* fieldPropertiesCommand READ FieldPropertiesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* resizeFieldCommand READ ResizeFieldCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* duplicateFieldCommand READ DuplicateFieldCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -579,8 +601,8 @@ public:
     // The selected mark, a snapshot of the page's marks; null for none.
     const std::shared_ptr<pdfengine::PdfMark>& SelectedMark() const { return selectedMark_; }
     bool HasSelectedMark() const { return selectedMark_ != nullptr; }
-    // Something the delete command removes is selected: for now only marks can be.
-    bool HasSelectedItem() const { return HasSelectedMark(); }
+    // Something the delete command removes is selected: a mark or a form field.
+    bool HasSelectedItem() const { return HasSelectedMark() || HasSelectedField(); }
     // An own text box or note is selected (its text can be opened).
     bool CanEditSelectedMark() const;
     bool IsTextBoxSelected() const;
@@ -958,6 +980,114 @@ public:
     vantle::Command* RemoveProtectionCommand() { return CommandNamed("RemoveProtectionCommand"); }
     vantle::Command* CompressCommand() { return CommandNamed("CompressCommand"); }
     vantle::Command* ExportImagesCommand() { return CommandNamed("ExportImagesCommand"); }
+    // ---- Forms: filling (reader_forms.cpp) ----
+    using PdfFormField = pdfengine::PdfFormField;
+    // The selected field (its frame can be dragged; the field commands act on it); none for none.
+    const std::optional<PdfFormField>& SelectedField() const { return selectedField_; }
+    bool HasSelectedField() const { return selectedField_.has_value(); }
+    // The page that shows the selected field's frame; null without a selected field.
+    PdfPageViewModel* FieldPage() const { return fieldPage_; }
+    bool CanEditField() const { return HasSelectedField(); }
+    // The open field editor; at most one per reader. Setting another one moves it to its page.
+    FieldDraft* GetFieldDraft() const { return fieldDraft_; }
+    bool HasFieldDraft() const { return fieldDraft_ != nullptr; }
+    void SetFieldDraft(FieldDraft* value);
+    // "Show fields": outlines over the fields of every page.
+    bool HighlightFields() const { return highlightFields_; }
+    void SetHighlightFields(bool value);
+    // Form design mode: on, it takes the Select tool, shows the fields and writes an open editor; every
+    // change clears the field selection and redraws the outlines.
+    bool IsEditingFields() const { return isEditingFields_; }
+    void SetIsEditingFields(bool value);
+    // A tab is selected and its document has a form.
+    bool HasForm() const { return CanUseForm(); }
+
+    // The page's fields, read from the worker once per page view model (none asked for a document without a
+    // form; a page whose fields cannot be read has none, not reported), with their outlines shown.
+    QCoro::Task<std::vector<PdfFormField>> FieldsOfAsync(PdfPageViewModel* page);
+    // Every field of the selected tab's document, all pages read afresh; none without a tab. Worker failures
+    // pass to the caller.
+    QCoro::Task<std::vector<PdfFormField>> AllFieldsAsync();
+    // Rebuilds the page's outlines from its fields (none while "Show fields" is off).
+    void ShowFieldBoxes(PdfPageViewModel* page);
+    // ShowFieldBoxes on every page of the selected tab whose fields are read.
+    void RefreshFieldBoxes();
+    // The field's tooltip, else its name.
+    static QString FieldLabel(const PdfFormField& field);
+    // The frame of the field's widget on the page, in view units, with handles.
+    static MarkFrame FieldFrame(const PdfTabViewModel& tab, const PdfPageViewModel& page, const PdfFormField& field);
+    // The topmost field (not a push button) whose widget holds the view point, edges included; none for none.
+    QCoro::Task<std::optional<PdfFormField>> FieldAtAsync(PdfPageViewModel* page, double x, double y);
+    // Selects the field on the page and frames it; no page or no field clears the field selection. The mark
+    // selection is cleared either way.
+    void SelectField(PdfPageViewModel* page, std::optional<PdfFormField> field);
+    QCoro::Task<bool> SelectFieldAtAsync(PdfPageViewModel* page, double x, double y);
+    // A click on a field: a check box toggles, a radio button turns on, a text or choice field opens its
+    // editor; read-only and signature fields tell why nothing happens. False for buttons and unknown kinds.
+    QCoro::Task<bool> ActivateFieldAsync(PdfPageViewModel* page, PdfFormField field);
+    // Closes the editor and writes its value when it changed; openNext: then the next fillable field opens.
+    // A value the change refuses or fails to write reopens the editor with the typed text, unless another
+    // editor was opened meanwhile. False when a write was refused or failed.
+    QCoro::Task<bool> CommitFieldDraftAsync(bool openNext = false);
+    // Starts CommitFieldDraftAsync without awaiting it (the hooks that close the editor).
+    void CommitFieldDraft() { StartFieldCommit(false); }
+    // The editor's keys and a picked choice: the commit, not awaited.
+    Q_INVOKABLE void commitFieldDraft(bool openNext) { StartFieldCommit(openNext); }
+    void StartFieldCommit(bool openNext);
+    // Closes the editor; nothing is written.
+    void CancelFieldDraft() { SetFieldDraft(nullptr); }
+    // Opens the first fillable field after the current one in reading order (bands of 4 points from the top,
+    // then left to right), on this page or a later one; nothing after the last.
+    QCoro::Task<> OpenNextFieldAsync(PdfFormField current);
+    // The fillable fields of a page in the order Tab visits them.
+    static std::vector<PdfFormField> FillOrder(const std::vector<PdfFormField>& fields);
+    // Field values as one change of the selected tab; true when it was made.
+    QCoro::Task<bool> FillAsync(PdfEditList edits);
+    QCoro::Task<> FillSelectedField();
+    // Empties the text fields and unticks the check boxes (not read-only ones), as one change.
+    QCoro::Task<> ClearForm();
+    // After a question: fields and annotations become page content, as one change.
+    QCoro::Task<> Flatten();
+    // Announces whether there is a form and the commands that depend on it.
+    void RaiseFormState();
+
+    vantle::Command* FillSelectedFieldCommand() { return CommandNamed("FillSelectedFieldCommand"); }
+    vantle::Command* CancelFieldDraftCommand() { return CommandNamed("CancelFieldDraftCommand"); }
+    vantle::Command* ClearFormCommand() { return CommandNamed("ClearFormCommand"); }
+    vantle::Command* FlattenCommand() { return CommandNamed("FlattenCommand"); }
+
+    // ---- Forms: design (reader_form_design.cpp) ----
+    // Called by the drawing, move, resize and delete operations of the marks.
+    // A new field of the field tool's kind from a drawing gesture (view units), after its properties dialog.
+    QCoro::Task<bool> CreateFieldAsync(PdfPageViewModel* page, MarkTool tool, std::vector<QPointF> points);
+    // Moves or resizes the selected field to the frame (view units of its page).
+    QCoro::Task<bool> PlaceSelectedFieldAsync(MarkFrame frame);
+    QCoro::Task<bool> DeleteSelectedFieldAsync();
+    // The names of every field of the selected tab's document; none without a tab or without a form.
+    QCoro::Task<QSet<QString>> FieldNamesAsync();
+    // The properties dialog of the selected field; accepted, the field is changed and selected again.
+    QCoro::Task<> FieldProperties();
+    // Replaces a field's definition as one change and selects the field again (the page is not used).
+    QCoro::Task<bool> SaveFieldAsync(PdfPageViewModel* page, PdfFormField field, pdfengine::PdfFieldSpec spec);
+    // Asks for the selected field's exact size in points; its top-left corner stays.
+    QCoro::Task<> ResizeField();
+    QCoro::Task<bool> ResizeSelectedFieldAsync(double width, double height);
+    // A copy of the selected field beside it: a new name, or the same group with a value of its own.
+    QCoro::Task<> DuplicateField();
+    vantle::Command* FieldPropertiesCommand() { return CommandNamed("FieldPropertiesCommand"); }
+    vantle::Command* ResizeFieldCommand() { return CommandNamed("ResizeFieldCommand"); }
+    vantle::Command* DuplicateFieldCommand() { return CommandNamed("DuplicateFieldCommand"); }
+
+    // ---- Forms: data files (reader_form_data.cpp; the formats are form_data.h) ----
+    // Saves the form's values as JSON, or as XFDF for a path ending in .xfdf.
+    QCoro::Task<> ExportFormData();
+    // Fills the form from a picked JSON, XFDF or XML file as one change.
+    QCoro::Task<> ImportFormData();
+    // The import of one file: a file that cannot be read is an error notice and leaves the document alone;
+    // true when the form was filled.
+    QCoro::Task<bool> ImportFormDataAsync(QString path);
+    vantle::Command* ExportFormDataCommand() { return CommandNamed("ExportFormDataCommand"); }
+    vantle::Command* ImportFormDataCommand() { return CommandNamed("ImportFormDataCommand"); }
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -1009,6 +1139,15 @@ signals:
     void compareRequested(const QString& path);
     void isPrintingChanged();
     void printStatusChanged();
+    void selectedFieldChanged();
+    void fieldDraftChanged();
+    void highlightFieldsChanged();
+    void isEditingFieldsChanged();
+    void hasFormChanged();
+    // The view gives the keyboard focus to the open field editor.
+    void fieldDraftFocusRequested();
+    // HasSelectedItem may have changed.
+    void selectedItemChanged();
 
 private:
     // Construction
@@ -1031,6 +1170,9 @@ private:
 
     // Windows
     void ForgetSecondary(QObject* reader);
+
+    // Forms: the zoom or the view's turn of a tab with fields changed.
+    void OnFieldViewChanged();
 
     // Marks
     // The style's own settings (not the values computed from them) restyle the selected mark.
@@ -1133,6 +1275,16 @@ private:
     QString printStatus_;
     // Cancels the running print job; only a platform's print path sets it.
     std::function<void()> cancelPrint_;
+    // Forms
+    std::optional<pdfengine::PdfFormField> selectedField_;
+    QPointer<PdfPageViewModel> fieldPage_;
+    QMetaObject::Connection fieldZoom_;
+    QMetaObject::Connection fieldTurn_;
+    QPointer<FieldDraft> fieldDraft_;
+    bool highlightFields_ = false;
+    bool isEditingFields_ = false;
+    // The last radio group a field was created in through this reader: the next radio button joins it.
+    std::optional<QString> lastRadioGroup_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

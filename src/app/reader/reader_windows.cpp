@@ -23,6 +23,9 @@ ReaderPageViewModel* ReaderPageViewModel::MoveToNewReader(PdfTabViewModel* tab) 
     if (tab == selectedDocument_) tab->ClearSelection();
     if (textDraft_ != nullptr && textDraft_->Page() != nullptr && textDraft_->Page()->Owner() == tab)
         SetTextDraft(nullptr);
+    if (fieldPage_ && fieldPage_->Owner() == tab) SelectField(nullptr, std::nullopt);
+    if (fieldDraft_ != nullptr && fieldDraft_->Page() != nullptr && fieldDraft_->Page()->Owner() == tab)
+        SetFieldDraft(nullptr);
     RemoveTab(tab);
 
     auto* reader = new ReaderPageViewModel(context_, worker_, true, this);

@@ -221,6 +221,10 @@ QCoro::Task<std::string> RunToolJsonAsync(std::shared_ptr<RemotePdfDocument> doc
     auto work = [document, name = std::move(name), json = std::move(argumentsJson)] {
         return document->RunTool(name, json);
     };
+QCoro::Task<std::vector<pdfengine::PdfFormField>> GetFormFieldsAsync(std::shared_ptr<RemotePdfDocument> document,
+                                                                     std::optional<std::int32_t> page,
+                                                                     std::stop_token stop) {
+    auto work = [document, page] { return document->GetFormFields(page); };
     co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
 }
 

@@ -87,6 +87,13 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
                              "ExportImagesCommand", "RedactTextCommand", "ApplyRedactionsCommand",
                              "RemoveHiddenInfoCommand"})
         asynchronous.insert(name);
+    // Form filling.
+    for (const char* name : {"FillSelectedFieldCommand", "ClearFormCommand", "FlattenCommand"})
+        asynchronous.insert(name);
+    // Form data and design.
+    for (const char* name : {"ExportFormDataCommand", "ImportFormDataCommand", "FieldPropertiesCommand",
+                             "ResizeFieldCommand", "DuplicateFieldCommand"})
+        asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -109,7 +116,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 90u);
+    EXPECT_EQ(table.size(), 99u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }

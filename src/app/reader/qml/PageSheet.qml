@@ -5,10 +5,11 @@ import Vantle.PdfVantle
 
 // One page of the selected document in the page list: the white sheet (its look, shadow and cursor come from
 // the page rules for "sheet"), the rendered bitmap stretched over it, and above it the text selection, the
-// search hits, the shape being drawn and the frame of the selected mark, each placed at the page view
+// search hits, the form's field outlines and editor, the shape being drawn and the frame of the selected mark, each placed at the page view
 // coordinates its page gives.
 // The page list (VirtualPageStack) reuses sheets: `page` is the data item, null while the sheet is spare.
-// No layer above the bitmap takes pointer input, except the text box or note being typed with its toolbar.
+// No layer above the bitmap takes pointer input, except the field editor and the text box or note being typed
+// with its toolbar.
 VBox {
     id: sheet
 
@@ -56,6 +57,196 @@ VBox {
             width: model.width
             height: model.height
             opacity: 0.55
+        }
+    }
+
+    // The outlines of the form's fields with their labels (what to enter, or the name in design mode): inside
+    // a box wide enough, else to its right. Drawn only; clicks reach the page beneath.
+    Repeater {
+        objectName: "fieldBoxes"
+        model: sheet.page ? sheet.page.fieldBoxes : []
+        delegate: Item {
+            required property var modelData
+            x: modelData.left
+            y: modelData.top
+            width: modelData.width
+            height: modelData.height
+
+            VBox {
+                VStyle.classes: {
+                    const classes = ["fieldbox"]
+                    if (modelData.required) classes.push("required")
+                    if (modelData.readOnly) classes.push("readonly")
+                    if (modelData.designing) classes.push("designing")
+                    return classes
+                }
+                width: modelData.width
+                height: modelData.height
+            }
+            Label {
+                VStyle.classes: modelData.designing ? ["fieldlabel", "designing"] : ["fieldlabel"]
+                visible: modelData.hasLabel
+                text: modelData.label
+                font.pixelSize: modelData.labelSize
+                x: modelData.labelLeft
+                y: modelData.labelTop
+                width: modelData.labelWidth
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+
+    // The in-place editor of a text, drop-down or list field over its widget: a text box, or the list of
+    // choices. Enter (Ctrl+Enter in a field of several lines) stores the value, Tab stores it and opens the
+    // next field, Escape drops it; a picked choice is stored at once.
+    Item {
+        id: fieldLayer
+        objectName: "fieldDraftLayer"
+        readonly property QtObject draft: sheet.page ? sheet.page.fieldDraft : null
+        anchors.fill: parent
+        visible: sheet.page ? sheet.page.hasFieldDraft : false
+
+        // A new editor takes the keyboard with its whole text selected, so typing replaces the old value.
+        onDraftChanged: if (draft) Qt.callLater(fieldLayer.focusEditor)
+
+        function focusEditor() {
+            if (!fieldLayer.draft) return
+            if (fieldLine.shown) {
+                fieldLine.forceActiveFocus()
+                fieldLine.selectAll()
+            } else if (fieldText.shown) {
+                fieldText.forceActiveFocus()
+                fieldText.selectAll()
+            } else {
+                fieldChoices.forceActiveFocus()
+            }
+        }
+
+        // The keyboard goes back to the page list.
+        function focusPages() {
+            let item = sheet.parent
+            while (item && item.objectName !== "Pages") item = item.parent
+            if (item) item.forceActiveFocus()
+        }
+
+        function keyPressed(event) {
+            if (!sheet.reader) return
+            if (event.key === Qt.Key_Escape) {
+                sheet.reader.cancelFieldDraftCommand.execute()
+                fieldLayer.focusPages()
+                event.accepted = true
+            } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                sheet.reader.commitFieldDraft(true)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                const multiline = fieldLayer.draft && fieldLayer.draft.field.multiline
+                if (!multiline || (event.modifiers & Qt.ControlModifier)) {
+                    sheet.reader.commitFieldDraft(false)
+                    event.accepted = true
+                }
+            }
+        }
+
+        VBox {
+            objectName: "fieldDraft"
+            VStyle.classes: ["fielddraft"]
+            x: fieldLayer.draft ? fieldLayer.draft.left : 0
+            y: fieldLayer.draft ? fieldLayer.draft.top : 0
+            width: fieldLayer.draft ? fieldLayer.draft.width : 0
+            height: fieldLayer.draft && fieldLayer.draft.isChoice
+                    ? Math.max(fieldLayer.draft.height, Math.min(240, fieldChoices.contentHeight + 4))
+                    : (fieldLayer.draft ? fieldLayer.draft.height : 0)
+            fillContent: false
+
+            // One line: Enter stores; a password field shows bullets.
+            TextField {
+                id: fieldLine
+                objectName: "fieldDraftBox"
+                VStyle.classes: ["fielddraftbox"]
+                readonly property bool shown: fieldLayer.draft ? fieldLayer.draft.isText && !fieldLayer.draft.field.multiline
+                                                               : false
+                visible: shown
+                anchors.fill: parent
+                leftPadding: 3
+                topPadding: 1
+                rightPadding: 3
+                bottomPadding: 1
+                implicitWidth: 0
+                implicitHeight: 0
+                verticalAlignment: TextInput.AlignVCenter
+                text: fieldLayer.draft ? fieldLayer.draft.text : ""
+                font.pixelSize: fieldLayer.draft ? fieldLayer.draft.fontSize : 12
+                echoMode: fieldLayer.draft && fieldLayer.draft.field.password ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "\u2022"
+                Accessible.name: fieldLayer.draft ? fieldLayer.draft.field.tooltip : ""
+                ToolTip.text: fieldLayer.draft ? fieldLayer.draft.field.tooltip : ""
+                ToolTip.visible: hovered && ToolTip.text !== ""
+                ToolTip.delay: 600
+                onTextChanged: if (shown && fieldLayer.draft.text !== text) fieldLayer.draft.text = text
+                Keys.onPressed: (event) => fieldLayer.keyPressed(event)
+            }
+
+            // Several lines: Enter starts a new one, Ctrl+Enter stores.
+            TextArea {
+                id: fieldText
+                objectName: "fieldDraftArea"
+                VStyle.classes: ["fielddraftbox"]
+                readonly property bool shown: fieldLayer.draft ? fieldLayer.draft.isText && fieldLayer.draft.field.multiline
+                                                               : false
+                visible: shown
+                anchors.fill: parent
+                leftPadding: 3
+                topPadding: 1
+                rightPadding: 3
+                bottomPadding: 1
+                implicitWidth: 0
+                implicitHeight: 0
+                verticalAlignment: TextEdit.AlignVCenter
+                wrapMode: TextEdit.Wrap
+                text: fieldLayer.draft ? fieldLayer.draft.text : ""
+                font.pixelSize: fieldLayer.draft ? fieldLayer.draft.fontSize : 12
+                Accessible.name: fieldLayer.draft ? fieldLayer.draft.field.tooltip : ""
+                ToolTip.text: fieldLayer.draft ? fieldLayer.draft.field.tooltip : ""
+                ToolTip.visible: hovered && ToolTip.text !== ""
+                ToolTip.delay: 600
+                onTextChanged: if (shown && fieldLayer.draft.text !== text) fieldLayer.draft.text = text
+                Keys.onPressed: (event) => fieldLayer.keyPressed(event)
+            }
+
+            ListView {
+                id: fieldChoices
+                objectName: "fieldChoices"
+                VStyle.classes: ["fieldchoices"]
+                visible: fieldLayer.draft ? fieldLayer.draft.isChoice : false
+                width: Math.max(parent.width, 160)
+                height: Math.min(240, contentHeight)
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                keyNavigationEnabled: true
+                model: fieldLayer.draft && fieldLayer.draft.isChoice ? fieldLayer.draft.options : []
+                currentIndex: fieldLayer.draft ? fieldLayer.draft.optionIndex : -1
+                onCurrentIndexChanged: if (fieldLayer.draft && activeFocus && currentIndex !== fieldLayer.draft.optionIndex)
+                                           fieldLayer.draft.optionIndex = currentIndex
+                Accessible.role: Accessible.List
+                Accessible.name: fieldLayer.draft ? fieldLayer.draft.field.tooltip : ""
+                Keys.onPressed: (event) => fieldLayer.keyPressed(event)
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string modelData
+                    objectName: "fieldChoice" + index
+                    width: fieldChoices.width
+                    text: modelData
+                    font.pixelSize: fieldLayer.draft ? Math.min(fieldLayer.draft.fontSize, 14) : 12
+                    highlighted: fieldChoices.currentIndex === index
+                    // A picked choice is stored at once.
+                    onClicked: {
+                        if (!fieldLayer.draft || !sheet.reader) return
+                        fieldLayer.draft.optionIndex = index
+                        sheet.reader.commitFieldDraft(false)
+                    }
+                }
+            }
         }
     }
 
