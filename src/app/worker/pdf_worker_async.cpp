@@ -221,6 +221,9 @@ QCoro::Task<std::string> RunToolJsonAsync(std::shared_ptr<RemotePdfDocument> doc
     auto work = [document, name = std::move(name), json = std::move(argumentsJson)] {
         return document->RunTool(name, json);
     };
+    co_return co_await WithWorkerAsync(document->Client(), std::move(stop), std::move(work));
+}
+
 QCoro::Task<std::vector<pdfengine::PdfFormField>> GetFormFieldsAsync(std::shared_ptr<RemotePdfDocument> document,
                                                                      std::optional<std::int32_t> page,
                                                                      std::stop_token stop) {

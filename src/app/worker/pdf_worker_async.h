@@ -131,6 +131,7 @@ QCoro::Task<Result> RunToolAsync(std::shared_ptr<Target> target, std::string nam
                                                  pdfengine::PdfToolJson::Write(args), std::move(stop));
     co_return detail::ReadToolResult(read, json);
 }
+
 // The form fields of one page (one entry per widget), or of every page when page is none.
 QCoro::Task<std::vector<pdfengine::PdfFormField>> GetFormFieldsAsync(std::shared_ptr<RemotePdfDocument> document,
                                                                      std::optional<std::int32_t> page,
