@@ -73,7 +73,8 @@ protected:
             if (card->IsBlank()) {
                 order += "_";
             } else {
-                order += letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(card->Page())];
+                order +=
+                    letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(card->Page())];
             }
             if (card->Turns() != 0) order += std::to_string(card->Turns());
         }
@@ -82,9 +83,10 @@ protected:
     std::string SelectedLetters() const {
         std::string selected;
         for (OrganizerPage* card : organizer_->Selected())
-            selected += card->IsBlank() ? '_'
-                                        : letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(
-                                              card->Page())];
+            selected +=
+                card->IsBlank()
+                    ? '_'
+                    : letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(card->Page())];
         return selected;
     }
     // Selects the cards at the one-based positions.
@@ -284,8 +286,8 @@ TEST_F(OrganizerArrangementTest, SplitGroupsFollowTheSettings) {
     using Sizes = std::vector<std::size_t>;
     organizer_->SetSplitSize(3.0);
     EXPECT_EQ(sizes(), (Sizes{3, 3, 3, 1}));
-    for (const std::optional<double> size : {std::optional<double>(), std::optional<double>(0.5),
-                                             std::optional<double>(1.0)}) {
+    for (const std::optional<double> size :
+         {std::optional<double>(), std::optional<double>(0.5), std::optional<double>(1.0)}) {
         organizer_->SetSplitSize(size);
         EXPECT_EQ(sizes().size(), 10u);
     }
@@ -325,7 +327,8 @@ TEST_F(OrganizerArrangementTest, NothingChangesTheCardsWhileBusy) {
     organizer_->MoveSelectedTo(0);
     organizer_->Undo();
     WaitFor(organizer_->Clear());
-    EXPECT_FALSE(WaitFor(organizer_->AddFilesAsync({QString::fromStdString((dir_ / "f0.pdf").string())}, false)));
+    EXPECT_FALSE(
+        WaitFor(organizer_->AddFilesAsync({QString::fromStdString((dir_ / "f0.pdf").string())}, false)));
     EXPECT_EQ(Order(), "AB1C");
     // The selection may still change.
     organizer_->SelectAll();
