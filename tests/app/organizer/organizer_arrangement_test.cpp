@@ -195,6 +195,33 @@ TEST_F(OrganizerArrangementTest, InterleaveTakesTheOtherFileInTurns) {
     EXPECT_EQ(organizer_->Summary(), QString("8 pages from 3 files · 0 selected"));
 }
 
+TEST_F(OrganizerArrangementTest, AnInterleaveThatCannotOpenItsFileChangesNothing) {
+    Start({"AB"});
+    // Files come through the picker of the add command.
+    dialogs_->filesToOpen = {QString::fromStdString((dir_ / "f0.pdf").string())};
+    WaitFor(static_cast<AsyncCommand*>(organizer_->AddFilesCommand())->ExecuteAsync());
+    EXPECT_EQ(Order(), "AB");
+    EXPECT_EQ(dialogs_->lastTitle, QString("Add PDF files"));
+    organizer_->Undo();
+    organizer_->Redo();
+    // Nothing chosen: nothing happens.
+    dialogs_->filesToOpen = {};
+    WaitFor(organizer_->Interleave());
+    EXPECT_EQ(dialogs_->lastTitle, QString("Choose the PDF to interleave"));
+    // The worker has no answer left: the open fails with one notice, and neither the cards nor the undo and
+    // redo steps change.
+    dialogs_->filesToOpen = {QString::fromStdString((dir_ / "other.pdf").string())};
+    WaitFor(organizer_->Interleave());
+    EXPECT_EQ(Order(), "AB");
+    EXPECT_EQ(Notifications(NotificationSeverity::Error).size(), 1u);
+    EXPECT_EQ(organizer_->Sources().size(), 1u);
+    EXPECT_TRUE(organizer_->CanUndo());
+    EXPECT_FALSE(organizer_->CanRedo());
+    organizer_->Undo();
+    EXPECT_EQ(Order(), "");
+    EXPECT_FALSE(organizer_->CanUndo());
+}
+
 TEST_F(OrganizerArrangementTest, ThreeTurnsEachWayAndSixUndos) {
     Start({"AB"});
     ASSERT_TRUE(Add({"f0.pdf"}));
