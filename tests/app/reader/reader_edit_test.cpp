@@ -75,9 +75,12 @@ TEST_F(ReaderEditTest, PageNumbersAndHeadersGoOnTheScopesPages) {
     fs::path working = Working(*reader);
     ASSERT_NE(working, opened);
     EXPECT_EQ(RunTool({"qpdf", "--check", working.string()}).exitCode, 0);
-    for (int page = 1; page <= 3; ++page)
-        EXPECT_NE(pdfengine::testing::PageText(working, page).find(std::to_string(page) + " / 3"), std::string::npos)
-            << page;
+    // pdftotext runs the stamp's narrow spaces together, so the text is compared without spaces.
+    for (int page = 1; page <= 3; ++page) {
+        std::string text = pdfengine::testing::PageText(working, page);
+        std::erase(text, ' ');
+        EXPECT_TRUE(text.ends_with(std::to_string(page) + "/3")) << page << ": " << text;
+    }
     EXPECT_TRUE(reader->CanUndo());
 
     // The selected page alone gets the header with the user's file name (not the working copy's).
@@ -124,8 +127,8 @@ TEST_F(ReaderEditTest, TheLanguageChangeRereadsThePanelsTexts) {
     reader->SetSelectedPages({0, 1, 4});
     QSignalSpy title(edit, &PageEditOptions::toolTitleChanged);
     QSignalSpy papers(edit, &PageEditOptions::paperNamesChanged);
+    // The page hears of the change from the localizer.
     Localizer::Current()->SetCulture("de");
-    reader->OnLanguageChanged();
     EXPECT_EQ(title.count(), 1);
     EXPECT_EQ(papers.count(), 1);
     EXPECT_EQ(edit->SelectedPagesText(), QStringLiteral("Ausgewählte Seiten (3)"));
