@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/editing/page_edit_options.h"
 #include "app/organizer/organizer_page.h"
 #include "app/organizer/split_mode.h"
 #include "engine/pdf_page_plan.h"
@@ -87,6 +88,8 @@ class OrganizerPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* extractSelectedCommand READ ExtractSelectedCommand CONSTANT)
     Q_PROPERTY(vantle::Command* splitCommand READ SplitCommand CONSTANT)
     Q_PROPERTY(vantle::Command* toggleRibbonCommand READ ToggleRibbonCommand CONSTANT)
+    // Page edits
+    Q_PROPERTY(vantle::pdfvantle::PageEditOptions* edit READ Edit CONSTANT)
 
 public:
     // One arrangement: each card of the cards in order with its turns at that moment.
@@ -240,6 +243,14 @@ public:
     // ---- Page edits (organizer_page_edits.cpp) ----
     // Quiet deletion of a working copy: a missing file or a failure to delete is no error.
     static void TryDelete(const std::filesystem::path& path);
+    // The edit tools' settings; the panel shows the scope as a sentence (the chosen cards are the selected ones,
+    // or all).
+    PageEditOptions* Edit() const { return edit_; }
+    // Applies the tool on show to the selected cards (all when none is selected): the whole arrangement is
+    // composed with the records into a working copy, which becomes an intermediate source, and the chosen cards
+    // are replaced by cards of its pages as one undo step. False when nothing changed: no cards, busy, refused
+    // settings (a warning was shown) or a failure (an error notice was shown; the arrangement is as it was).
+    QCoro::Task<bool> ApplyEditAsync();
 
 signals:
     void pagesChanged();
@@ -309,6 +320,8 @@ private:
     std::optional<std::pair<int, int>> visible_;
     std::uint64_t seenClock_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Page edits
+    PageEditOptions* edit_ = new PageEditOptions(this);
 
     std::shared_ptr<Command> addFilesCommand_, clearCommand_, rotateRightCommand_, rotateLeftCommand_,
         deleteCommand_, duplicateCommand_, insertBlankCommand_, reverseCommand_, interleaveCommand_,

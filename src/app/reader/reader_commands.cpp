@@ -23,7 +23,7 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment };
+enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, Text };
 
 struct Row {
     const char* Name;
@@ -65,6 +65,8 @@ bool Accepts(Parameter parameter, const QVariant& value) {
             return ToolOf(value).has_value();
         case Parameter::Comment:
             return value.canConvert<QObject*>() && qobject_cast<CommentItem*>(value.value<QObject*>());
+        case Parameter::Text:
+            return value.canConvert<QString>();
         case Parameter::None:
             break;
     }
@@ -73,6 +75,11 @@ bool Accepts(Parameter parameter, const QVariant& value) {
 
 PdfTabViewModel* TabOf(const QVariant& value) {
     return IsNone(value) ? nullptr : qobject_cast<PdfTabViewModel*>(value.value<QObject*>());
+}
+
+// A text parameter; none stays a null text. Numbers from QML arrive as their text.
+QString TextOf(const QVariant& value) {
+    return IsNone(value) ? QString() : value.toString();
 }
 
 CommentItem* CommentOf(const QVariant& value) {
@@ -259,6 +266,9 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant p) { return r.ReplyToComment(CommentOf(p)); }, nullptr},
         {"DeleteCommentCommand", Kind::Async, Parameter::Comment, nullptr,
          [](Reader& r, QVariant p) { return r.DeleteComment(CommentOf(p)); }, nullptr},
+        // Page edit tools.
+        {"OpenEditToolCommand", Kind::Sync, Parameter::Text,
+         [](Reader& r, const QVariant& p) { r.OpenEditTool(TextOf(p)); }, nullptr, nullptr},
     };
     return rows;
 }

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editing/page_edit_options.h"
 #include "app/reader/comment_item.h"
 #include "app/reader/mark_style.h"
 #include "app/reader/mark_tool.h"
@@ -205,6 +206,9 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* showCommentsCommand READ ShowCommentsCommand CONSTANT)
     Q_PROPERTY(vantle::Command* replyToCommentCommand READ ReplyToCommentCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deleteCommentCommand READ DeleteCommentCommand CONSTANT)
+    // Page edit tools
+    Q_PROPERTY(vantle::pdfvantle::PageEditOptions* edit READ Edit CONSTANT)
+    Q_PROPERTY(vantle::Command* openEditToolCommand READ OpenEditToolCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -822,6 +826,25 @@ public:
     vantle::Command* ReplyToCommentCommand() { return CommandNamed("ReplyToCommentCommand"); }
     vantle::Command* DeleteCommentCommand() { return CommandNamed("DeleteCommentCommand"); }
 
+    // ---- Page edit tools (reader_edit.cpp) ----
+    // The ribbon tab that holds the page edit tools.
+    static constexpr int EditRibbonTab = 5;
+    // The settings shared with the edit panel; the reader offers the scope choice.
+    PageEditOptions* Edit() const { return edit_; }
+    // Gives the settings their apply command and the label of the selected-pages scope; once, by the constructor.
+    void InitEditing();
+    // "Selected pages (n)", n at least 1: with nothing selected the current page is the target.
+    void UpdateSelectedPagesText();
+    // Applies the tool on show to the scope's pages of the selected tab as one change. False without a tab, for
+    // a range that does not parse or settings that are refused (a warning was shown), or when the change did
+    // not happen.
+    QCoro::Task<bool> ApplyEditAsync();
+    // Opens a page edit tool by its number as text (clamped to the tools) for the selected pages: the Edit tab
+    // of the ribbon is shown and the view is asked to open the tool. Nothing without a tab or a whole number.
+    void OpenEditTool(const QString& text);
+    void ChooseTool(int index) { edit_->SetToolIndex(index); }
+    vantle::Command* OpenEditToolCommand() { return CommandNamed("OpenEditToolCommand"); }
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -868,6 +891,8 @@ signals:
     void hasCommentsChanged();
     void commentCountChanged();
     void selectedCommentChanged();
+    // The view opens the panel of the page edit tool (a PageTool number).
+    void editToolRequested(int tool);
 
 private:
     // Construction
@@ -985,6 +1010,9 @@ private:
     bool showCommentsPanel_ = false;
     bool hasComments_ = false;
     QPointer<CommentItem> selectedComment_;
+
+    // Page edit tools
+    PageEditOptions* edit_ = new PageEditOptions(this);
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member
