@@ -80,6 +80,7 @@ QCoro::Task<> CloseAllAsync(std::vector<std::shared_ptr<RemotePdfDocument>> docu
 void ReaderPageViewModel::SetIsBusy(bool value) {
     if (isBusy_ == value) return;
     isBusy_ = value;
+    edit_->SetIsBusy(value);
     RaiseCommands(CommandTrigger::IsBusy);
     emit isBusyChanged();
 }
@@ -96,6 +97,7 @@ void ReaderPageViewModel::SetSelectedPages(QList<int> pages) {
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     selectedPages_ = std::move(pages);
+    UpdateSelectedPagesText();
     emit selectedPagesChanged();
     RaiseTargetText();
 }

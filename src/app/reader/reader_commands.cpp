@@ -23,7 +23,7 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, ExportFormat };
+enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, ExportFormat, Text };
 
 struct Row {
     const char* Name;
@@ -79,6 +79,8 @@ bool Accepts(Parameter parameter, const QVariant& value) {
             return value.canConvert<QObject*>() && qobject_cast<CommentItem*>(value.value<QObject*>());
         case Parameter::ExportFormat:
             return ExportFormatOf(value).has_value();
+        case Parameter::Text:
+            return value.canConvert<QString>();
         case Parameter::None:
             break;
     }
@@ -87,6 +89,11 @@ bool Accepts(Parameter parameter, const QVariant& value) {
 
 PdfTabViewModel* TabOf(const QVariant& value) {
     return IsNone(value) ? nullptr : qobject_cast<PdfTabViewModel*>(value.value<QObject*>());
+}
+
+// A text parameter; none stays a null text. Numbers from QML arrive as their text.
+QString TextOf(const QVariant& value) {
+    return IsNone(value) ? QString() : value.toString();
 }
 
 CommentItem* CommentOf(const QVariant& value) {
@@ -334,6 +341,9 @@ const std::vector<Row>& Table() {
         {"DuplicateFieldCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.DuplicateField(); },
          [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
+        // Page edit tools.
+        {"OpenEditToolCommand", Kind::Sync, Parameter::Text,
+         [](Reader& r, const QVariant& p) { r.OpenEditTool(TextOf(p)); }, nullptr, nullptr},
     };
     return rows;
 }

@@ -34,6 +34,8 @@ ReaderPageViewModel::ReaderPageViewModel(VantleContext* context, std::shared_ptr
 
     LoadRibbon();
     SubscribeMarkStyle();
+    edit_->SetShowScopeChoice(true);
+    InitEditing();
 
     if (!isSecondary_) {
         QTimer::singleShot(0, this, [this] { StartUiTask(RestoreSessionAsync()); });

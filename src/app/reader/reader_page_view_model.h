@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/editing/page_edit_options.h"
 #include "app/reader/comment_item.h"
 #include "app/reader/field_box.h"
 #include "app/reader/field_draft.h"
@@ -251,6 +252,9 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* fieldPropertiesCommand READ FieldPropertiesCommand CONSTANT)
     Q_PROPERTY(vantle::Command* resizeFieldCommand READ ResizeFieldCommand CONSTANT)
     Q_PROPERTY(vantle::Command* duplicateFieldCommand READ DuplicateFieldCommand CONSTANT)
+    // Page edit tools
+    Q_PROPERTY(vantle::pdfvantle::PageEditOptions* edit READ Edit CONSTANT)
+    Q_PROPERTY(vantle::Command* openEditToolCommand READ OpenEditToolCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -1088,6 +1092,24 @@ public:
     QCoro::Task<bool> ImportFormDataAsync(QString path);
     vantle::Command* ExportFormDataCommand() { return CommandNamed("ExportFormDataCommand"); }
     vantle::Command* ImportFormDataCommand() { return CommandNamed("ImportFormDataCommand"); }
+    // ---- Page edit tools (reader_edit.cpp) ----
+    // The ribbon tab that holds the page edit tools.
+    static constexpr int EditRibbonTab = 5;
+    // The settings shared with the edit panel; the reader offers the scope choice.
+    PageEditOptions* Edit() const { return edit_; }
+    // Gives the settings their apply command and the label of the selected-pages scope; once, by the constructor.
+    void InitEditing();
+    // "Selected pages (n)", n at least 1: with nothing selected the current page is the target.
+    void UpdateSelectedPagesText();
+    // Applies the tool on show to the scope's pages of the selected tab as one change. False without a tab, for
+    // a range that does not parse or settings that are refused (a warning was shown), or when the change did
+    // not happen.
+    QCoro::Task<bool> ApplyEditAsync();
+    // Opens a page edit tool by its number as text (clamped to the tools) for the selected pages: the Edit tab
+    // of the ribbon is shown and the view is asked to open the tool. Nothing without a tab or a whole number.
+    void OpenEditTool(const QString& text);
+    void ChooseTool(int index) { edit_->SetToolIndex(index); }
+    vantle::Command* OpenEditToolCommand() { return CommandNamed("OpenEditToolCommand"); }
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -1148,6 +1170,8 @@ signals:
     void fieldDraftFocusRequested();
     // HasSelectedItem may have changed.
     void selectedItemChanged();
+    // The view opens the panel of the page edit tool (a PageTool number).
+    void editToolRequested(int tool);
 
 private:
     // Construction
@@ -1285,6 +1309,8 @@ private:
     bool isEditingFields_ = false;
     // The last radio group a field was created in through this reader: the next radio button joins it.
     std::optional<QString> lastRadioGroup_;
+    // Page edit tools
+    PageEditOptions* edit_ = new PageEditOptions(this);
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

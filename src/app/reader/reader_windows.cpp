@@ -101,6 +101,8 @@ QCoro::Task<bool> ReaderPageViewModel::CanCloseAsync() {
 
 void ReaderPageViewModel::OnLanguageChanged() {
     for (QObject* item : documents_->Items()) static_cast<PdfTabViewModel*>(item)->RaiseTexts();
+    edit_->RaiseTexts();
+    UpdateSelectedPagesText();
     for (ReaderPageViewModel* reader : SecondaryReaders()) reader->OnLanguageChanged();
 }
 
