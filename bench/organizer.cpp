@@ -1,13 +1,16 @@
 // links: folvary_app
-// What the organizer's page model costs over the worker's own compose, on two 500-page sources made at run time
-// from the two typeset manuals kept in the repository (repeated by qpdf), with a real `folvary --pdf-worker`
-// behind one client:
-//   Organize: add both files, select all, reverse, turn right, move the first hundred cards to the end, 20 undo
+// What the organizer's page model costs over the worker's own compose, on two 500-page sources made at run
+// time from the two typeset manuals kept in the repository (repeated by qpdf), with a real `folvary
+// --pdf-worker` behind one client:
+//   Organize: add both files, select all, reverse, turn right, move the first hundred cards to the end, 20
+//   undo
 //     and 20 redo steps, then write the arrangement through `WriteAsync` (compose into the atomic writer's
 //     file, reopen, verify) - timed from the first add until the written file is checked ("organizer_ms": the
-//     opens in "add_ms", the steps between in "arrange_ms", the write in "write_ms"); against a bare `PdfWorkerClient::Compose`
-//     of the same plan from the same documents into a plain file ("raw_ms"; "of_raw" = raw ms / organizer ms).
-// Thumbnails are left out (the view's range is put past the cards): they are the view's cost, not the model's.
+//     opens in "add_ms", the steps between in "arrange_ms", the write in "write_ms"); against a bare
+//     `PdfWorkerClient::Compose` of the same plan from the same documents into a plain file ("raw_ms";
+//     "of_raw" = raw ms / organizer ms).
+// Thumbnails are left out (the view's range is put past the cards): they are the view's cost, not the
+// model's.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -42,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int Pages = 500;
 
 // A manual of the repository repeated to the number of pages by qpdf.
-fs::path Repeated(const fs::path& folder, const std::string& manual, int manualPages, const std::string& name) {
+fs::path Repeated(const fs::path& folder, const std::string& manual, int manualPages,
+                  const std::string& name) {
     const fs::path source = fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian" / manual;
     std::vector<std::string> arguments{"qpdf", "--empty", "--pages"};
     for (int left = Pages; left > 0; left -= manualPages) {
@@ -67,7 +71,8 @@ void Organize(benchmark::State& state) {
     {
         OrganizerPageViewModel organizer(context.get(), client, nullptr);
         organizer.SetVisibleRange(1'000'000, 1'000'000);
-        const QStringList paths{QString::fromStdString(fonts.string()), QString::fromStdString(mime.string())};
+        const QStringList paths{QString::fromStdString(fonts.string()),
+                                QString::fromStdString(mime.string())};
         for (auto _ : state) {
             std::vector<pdfengine::PdfPagePlan> plan;
             std::vector<std::shared_ptr<RemotePdfDocument>> documents;
@@ -75,7 +80,8 @@ void Organize(benchmark::State& state) {
                 if ((turn == 0) == organizerFirst) {
                     const fs::path output = folder.Path() / "organized.pdf";
                     const auto start = Clock::now();
-                    if (!WaitFor(organizer.AddFilesAsync(paths, false))) throw std::runtime_error("not added");
+                    if (!WaitFor(organizer.AddFilesAsync(paths, false)))
+                        throw std::runtime_error("not added");
                     const auto arranging = Clock::now();
                     addMs += Milliseconds(arranging - start);
                     organizer.SelectAll();
@@ -90,17 +96,18 @@ void Organize(benchmark::State& state) {
                     arrangeMs += Milliseconds(writing - arranging);
                     std::vector<OrganizerPage*> cards;
                     for (int i = 0; i < organizer.PageCount(); ++i) cards.push_back(organizer.PageAt(i));
-                    const auto written = WaitFor(
-                        organizer.WriteAsync(cards, QString::fromStdString(output.string()), true));
+                    const auto written =
+                        WaitFor(organizer.WriteAsync(cards, QString::fromStdString(output.string()), true));
                     organizerMs += Milliseconds(Clock::now() - start);
                     writeMs += Milliseconds(Clock::now() - writing);
                     if (!written) throw std::runtime_error("the organizer's write failed");
                     for (OrganizerPage* card : cards) plan.push_back(card->ToPlan(organizer.Sources()));
-                    for (const OrganizerSource& source : organizer.Sources()) documents.push_back(source.Document);
+                    for (const OrganizerSource& source : organizer.Sources())
+                        documents.push_back(source.Document);
                     fs::remove(output);
                 } else {
-                    // The same plan, from documents opened the same way (the organizer's of the last round, or
-                    // fresh ones in the first).
+                    // The same plan, from documents opened the same way (the organizer's of the last round,
+                    // or fresh ones in the first).
                     if (plan.empty()) {
                         for (const fs::path& file : {fonts, mime})
                             documents.push_back(WaitFor(OpenAsync(client, file.string(), std::nullopt)));

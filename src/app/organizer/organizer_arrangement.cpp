@@ -93,8 +93,9 @@ void OrganizerPageViewModel::Duplicate() {
     Snapshot();
     QList<QObject*> copies;
     for (OrganizerPage* card : selected) {
-        OrganizerPage* copy = card->IsEdited() ? MakeEditedCard(card->Source(), card->Page(), card->Size(), *card)
-                                               : MakeCard(card->Source(), card->Page(), card->Size());
+        OrganizerPage* copy = card->IsEdited()
+                                  ? MakeEditedCard(card->Source(), card->Page(), card->Size(), *card)
+                                  : MakeCard(card->Source(), card->Page(), card->Size());
         copy->SetTurns(card->Turns());
         copy->SetIsSelected(true);
         copies.append(copy);
@@ -159,7 +160,8 @@ QCoro::Task<> OrganizerPageViewModel::InterleaveWithAsync(QString path) {
     Snapshot();
     const std::vector<PdfPageSize> sizes = source->Document->PageSizes();
     std::vector<OrganizerPage*> theirs;
-    for (std::size_t k = 0; k < sizes.size(); ++k) theirs.push_back(MakeCard(*source, static_cast<int>(k), sizes[k]));
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+        theirs.push_back(MakeCard(*source, static_cast<int>(k), sizes[k]));
     if (interleaveReverse_) std::reverse(theirs.begin(), theirs.end());
     const std::vector<OrganizerPage*> mine = Cards();
     std::vector<OrganizerPage*> mixed;

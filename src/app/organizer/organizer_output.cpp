@@ -1,5 +1,5 @@
-// Writing the cards as new files: Save as, Extract and Split share one writer that never writes over a source,
-// composes through the worker into an atomic write and opens the result again to check it.
+// Writing the cards as new files: Save as, Extract and Split share one writer that never writes over a
+// source, composes through the worker into an atomic write and opens the result again to check it.
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -110,7 +110,8 @@ QCoro::Task<std::optional<QString>> OrganizerPageViewModel::WriteAsync(std::vect
     std::vector<std::shared_ptr<RemotePdfDocument>> documents;
     documents.reserve(sources.size());
     for (const OrganizerSource& source : sources) documents.push_back(source.Document);
-    // A file whose pages all come from one protected source keeps its protection, so it opens with its password.
+    // A file whose pages all come from one protected source keeps its protection, so it opens with its
+    // password.
     const std::optional<std::string> password = OutputPassword(sources, plan);
     const auto expected = static_cast<std::int32_t>(plan.size());
 
@@ -140,8 +141,8 @@ QCoro::Task<std::optional<QString>> OrganizerPageViewModel::WriteAsync(std::vect
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
-            Notify(static_cast<int>(NotificationSeverity::Error), Format("pdf.org.saveFailed", FileNameOf(path)),
-                   QString::fromUtf8(e.what()));
+            Notify(static_cast<int>(NotificationSeverity::Error),
+                   Format("pdf.org.saveFailed", FileNameOf(path)), QString::fromUtf8(e.what()));
         }
         co_return std::nullopt;
     }
@@ -165,7 +166,8 @@ QCoro::Task<> OrganizerPageViewModel::SaveAs() {
     const std::optional<QString> written = co_await WriteAsync(cards, *path, true);
     if (!self || !written) co_return;
     if (ShellViewModel* shell = context_->Shell())
-        shell->NotifySaved(Format("pdf.org.saved", FileNameOf(*written)), *written, Plural("pdf.org.pages", count));
+        shell->NotifySaved(Format("pdf.org.saved", FileNameOf(*written)), *written,
+                           Plural("pdf.org.pages", count));
     if (!reader_) co_return;
     QStringList opened;
     opened.append(*written);
@@ -182,7 +184,8 @@ QCoro::Task<> OrganizerPageViewModel::ExtractSelected() {
     const std::optional<QString> path =
         co_await context_->Dialogs().SaveFileAsync(Text("pdf.org.extract.title"), suggested, PdfFilter());
     if (!self || !path) co_return;
-    // The cards as they are now: the arrangement may have changed (or been cleared) while the picker was open.
+    // The cards as they are now: the arrangement may have changed (or been cleared) while the picker was
+    // open.
     const std::vector<OrganizerPage*> chosen = Selected();
     if (chosen.empty()) co_return;
     const std::optional<QString> written = co_await WriteAsync(chosen, *path, true);
@@ -211,33 +214,39 @@ std::vector<std::vector<OrganizerPage*>> OrganizerPageViewModel::SplitGroups() c
 QCoro::Task<> OrganizerPageViewModel::Split() {
     if (SplitGroups().empty()) co_return;
     QPointer<OrganizerPageViewModel> self(this);
-    const std::optional<QString> folder = co_await context_->Dialogs().OpenFolderAsync(Text("pdf.org.split.folder"));
+    const std::optional<QString> folder =
+        co_await context_->Dialogs().OpenFolderAsync(Text("pdf.org.split.folder"));
     if (!self || !folder) co_return;
-    // The parts of the arrangement as it is now: it may have changed (or been cleared) while the picker was open.
+    // The parts of the arrangement as it is now: it may have changed (or been cleared) while the picker was
+    // open.
     std::vector<std::vector<OrganizerPage*>> groups = SplitGroups();
     if (groups.empty()) co_return;
     co_await SplitToAsync(*folder, std::move(groups));
 }
 
-QCoro::Task<QStringList> OrganizerPageViewModel::SplitToAsync(QString folder,
-                                                              std::vector<std::vector<OrganizerPage*>> groups) {
+QCoro::Task<QStringList> OrganizerPageViewModel::SplitToAsync(
+    QString folder, std::vector<std::vector<OrganizerPage*>> groups) {
     QPointer<OrganizerPageViewModel> self(this);
     const std::vector<OrganizerSource> originals = Originals();
-    const QString stem = originals.size() == 1 ? WithoutExtension(originals.front().Name) : QStringLiteral("split");
+    const QString stem =
+        originals.size() == 1 ? WithoutExtension(originals.front().Name) : QStringLiteral("split");
     const int parts = static_cast<int>(groups.size());
     QStringList written;
     for (int i = 0; i < parts; ++i) {
-        const QString name = QString::fromStdString(OutputPathResolver::SanitizeFileName(
-            PagePlans::SplitPartName(stem, i + 1, parts).toStdString()));
-        const std::filesystem::path candidate = std::filesystem::path(folder.toStdString()) / name.toStdString();
+        const QString name = QString::fromStdString(
+            OutputPathResolver::SanitizeFileName(PagePlans::SplitPartName(stem, i + 1, parts).toStdString()));
+        const std::filesystem::path candidate =
+            std::filesystem::path(folder.toStdString()) / name.toStdString();
         const QString target = QString::fromStdString(
             OutputPathResolver::Resolve(candidate, CollisionPolicy::AutoRename).Path.string());
-        const std::optional<QString> result = co_await WriteAsync(groups[static_cast<std::size_t>(i)], target, false);
+        const std::optional<QString> result =
+            co_await WriteAsync(groups[static_cast<std::size_t>(i)], target, false);
         if (!self) co_return written;
         if (!result) co_return written;
         written.append(*result);
     }
-    if (ShellViewModel* shell = context_->Shell()) shell->NotifySavedFolder(Plural("pdf.org.splitDone", parts), folder);
+    if (ShellViewModel* shell = context_->Shell())
+        shell->NotifySavedFolder(Plural("pdf.org.splitDone", parts), folder);
     co_return written;
 }
 

@@ -16,7 +16,8 @@ QString OrganizerSource::ToString() const {
              IsIntermediate ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-OrganizerPage::OrganizerPage(std::optional<OrganizerSource> source, int page, PdfPageSize size, QObject* parent)
+OrganizerPage::OrganizerPage(std::optional<OrganizerSource> source, int page, PdfPageSize size,
+                             QObject* parent)
     : QObject(parent), source_(std::move(source)), page_(page), size_(size), originPage_(page) {
     if (source_) originName_ = source_->Name;
 }

@@ -55,7 +55,8 @@ public:
     // A card of the source's page (no source: a blank page of that size).
     OrganizerPage(std::optional<OrganizerSource> source, int page, pdfengine::PdfPageSize size,
                   QObject* parent = nullptr);
-    // A card of an edited page standing for `original`: its origin is the original's, and it counts as edited.
+    // A card of an edited page standing for `original`: its origin is the original's, and it counts as
+    // edited.
     OrganizerPage(std::optional<OrganizerSource> source, int page, pdfengine::PdfPageSize size,
                   const OrganizerPage& original, QObject* parent = nullptr);
 

@@ -58,7 +58,8 @@ QCoro::Task<void> CopyFileAsync(std::filesystem::path from, std::filesystem::pat
 
 }  // namespace
 
-OrganizerPageViewModel::OrganizerPageViewModel(VantleContext* context, std::shared_ptr<PdfWorkerClient> worker,
+OrganizerPageViewModel::OrganizerPageViewModel(VantleContext* context,
+                                               std::shared_ptr<PdfWorkerClient> worker,
                                                ReaderPageViewModel* reader, QObject* parent)
     : PageViewModel(QStringLiteral("organize"), QStringLiteral("page.organize"), QStringLiteral("Icon.Apps"),
                     parent),
@@ -229,7 +230,8 @@ QCoro::Task<> OrganizerPageViewModel::AddFiles() {
 QCoro::Task<bool> OrganizerPageViewModel::HandleFilesDroppedAsync(QStringList paths) {
     QStringList pdfs;
     for (const QString& path : paths)
-        if (path.size() >= 4 && EndsWithIgnoringAsciiCase(path.right(4).toStdString(), ".pdf")) pdfs.append(path);
+        if (path.size() >= 4 && EndsWithIgnoringAsciiCase(path.right(4).toStdString(), ".pdf"))
+            pdfs.append(path);
     if (pdfs.isEmpty()) co_return false;
     co_return co_await AddFilesAsync(pdfs, true, std::nullopt);
 }
@@ -256,7 +258,8 @@ QCoro::Task<bool> OrganizerPageViewModel::AddFilesAsync(QStringList paths, bool 
         const std::vector<PdfPageSize> sizes = source->Document->PageSizes();
         QList<QObject*> cards;
         cards.reserve(static_cast<qsizetype>(sizes.size()));
-        for (std::size_t k = 0; k < sizes.size(); ++k) cards.append(MakeCard(*source, static_cast<int>(k), sizes[k]));
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            cards.append(MakeCard(*source, static_cast<int>(k), sizes[k]));
         pages_.InsertRange(index, cards);
         Refresh();
         added = true;
@@ -269,8 +272,8 @@ QCoro::Task<bool> OrganizerPageViewModel::AddFilesAsync(QStringList paths, bool 
     co_return added;
 }
 
-QCoro::Task<std::optional<OrganizerSource>> OrganizerPageViewModel::OpenSourceAsync(QString path,
-                                                                                   std::optional<QString> name) {
+QCoro::Task<std::optional<OrganizerSource>> OrganizerPageViewModel::OpenSourceAsync(
+    QString path, std::optional<QString> name) {
     QPointer<OrganizerPageViewModel> self(this);
     std::optional<OrganizerSource> source = co_await OpenFileAsync(std::move(path), std::move(name));
     if (!self) co_return std::nullopt;
@@ -278,8 +281,8 @@ QCoro::Task<std::optional<OrganizerSource>> OrganizerPageViewModel::OpenSourceAs
     co_return source;
 }
 
-QCoro::Task<std::optional<OrganizerSource>> OrganizerPageViewModel::OpenFileAsync(QString path,
-                                                                                 std::optional<QString> name) {
+QCoro::Task<std::optional<OrganizerSource>> OrganizerPageViewModel::OpenFileAsync(
+    QString path, std::optional<QString> name) {
     QPointer<OrganizerPageViewModel> self(this);
     const QString fileName = FileNameOf(path);
     const std::filesystem::path file(path.toStdString());
@@ -322,8 +325,8 @@ QCoro::Task<std::optional<OrganizerSource>> OrganizerPageViewModel::OpenFileAsyn
         if (document) break;
         if (!askPassword) break;
         const char* key = attempt == 0 ? "pdf.password.message" : "pdf.password.wrong";
-        std::optional<QString> answer =
-            co_await context_->Dialogs().PromptPasswordAsync(Text("pdf.password.title"), Format(key, fileName));
+        std::optional<QString> answer = co_await context_->Dialogs().PromptPasswordAsync(
+            Text("pdf.password.title"), Format(key, fileName));
         if (!self || !answer) {
             if (copy) TryDelete(*copy);
             co_return std::nullopt;
@@ -393,8 +396,9 @@ void OrganizerPageViewModel::ReleaseOffscreenThumbnails() {
         if (!card->Thumbnail().isNull() && !window.contains(card.get())) others.push_back(card.get());
     if (others.size() <= static_cast<std::size_t>(MaxOffscreenThumbnails)) return;
     const auto excess = others.size() - static_cast<std::size_t>(MaxOffscreenThumbnails);
-    std::nth_element(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(excess), others.end(),
-                     [](const OrganizerPage* a, const OrganizerPage* b) { return a->LastSeen() < b->LastSeen(); });
+    std::nth_element(
+        others.begin(), others.begin() + static_cast<std::ptrdiff_t>(excess), others.end(),
+        [](const OrganizerPage* a, const OrganizerPage* b) { return a->LastSeen() < b->LastSeen(); });
     for (std::size_t i = 0; i < excess; ++i) {
         others[i]->SetThumbnail(QImage());
         others[i]->SetThumbnailTurns(-1);
@@ -427,7 +431,8 @@ QCoro::Task<> OrganizerPageViewModel::RenderThumbnailsAsync() {
                 std::vector<std::uint8_t> pixels;
                 bool rendered = false;
                 try {
-                    pixels = co_await RenderAsync(card->Source()->Document, card->Page(), width, height, turns);
+                    pixels =
+                        co_await RenderAsync(card->Source()->Document, card->Page(), width, height, turns);
                     rendered = true;
                 } catch (const PdfException&) {
                 } catch (const PdfWorkerException&) {
@@ -464,7 +469,9 @@ std::function<std::shared_ptr<Command>()> Sync(Body body) {
 }
 template <typename Body>
 std::function<std::shared_ptr<Command>()> Async(Body body) {
-    return [body] { return std::make_shared<AsyncCommand>([body](QVariant) -> QCoro::Task<> { return body(); }); };
+    return [body] {
+        return std::make_shared<AsyncCommand>([body](QVariant) -> QCoro::Task<> { return body(); });
+    };
 }
 }  // namespace
 

@@ -73,7 +73,8 @@ protected:
             if (card->IsBlank()) {
                 order += "_";
             } else {
-                order += letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(card->Page())];
+                order +=
+                    letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(card->Page())];
             }
             if (card->Turns() != 0) order += std::to_string(card->Turns());
         }
@@ -82,9 +83,10 @@ protected:
     std::string SelectedLetters() const {
         std::string selected;
         for (OrganizerPage* card : organizer_->Selected())
-            selected += card->IsBlank() ? '_'
-                                        : letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(
-                                              card->Page())];
+            selected +=
+                card->IsBlank()
+                    ? '_'
+                    : letters_.at(card->Source()->Name.toStdString())[static_cast<std::size_t>(card->Page())];
         return selected;
     }
     // Selects the cards at the one-based positions.
@@ -193,6 +195,33 @@ TEST_F(OrganizerArrangementTest, InterleaveTakesTheOtherFileInTurns) {
     EXPECT_EQ(organizer_->Summary(), QString("8 pages from 3 files · 0 selected"));
 }
 
+TEST_F(OrganizerArrangementTest, AnInterleaveThatCannotOpenItsFileChangesNothing) {
+    Start({"AB"});
+    // Files come through the picker of the add command.
+    dialogs_->filesToOpen = {QString::fromStdString((dir_ / "f0.pdf").string())};
+    WaitFor(static_cast<AsyncCommand*>(organizer_->AddFilesCommand())->ExecuteAsync());
+    EXPECT_EQ(Order(), "AB");
+    EXPECT_EQ(dialogs_->lastTitle, QString("Add PDF files"));
+    organizer_->Undo();
+    organizer_->Redo();
+    // Nothing chosen: nothing happens.
+    dialogs_->filesToOpen = {};
+    WaitFor(organizer_->Interleave());
+    EXPECT_EQ(dialogs_->lastTitle, QString("Choose the PDF to interleave"));
+    // The worker has no answer left: the open fails with one notice, and neither the cards nor the undo and
+    // redo steps change.
+    dialogs_->filesToOpen = {QString::fromStdString((dir_ / "other.pdf").string())};
+    WaitFor(organizer_->Interleave());
+    EXPECT_EQ(Order(), "AB");
+    EXPECT_EQ(Notifications(NotificationSeverity::Error).size(), 1u);
+    EXPECT_EQ(organizer_->Sources().size(), 1u);
+    EXPECT_TRUE(organizer_->CanUndo());
+    EXPECT_FALSE(organizer_->CanRedo());
+    organizer_->Undo();
+    EXPECT_EQ(Order(), "");
+    EXPECT_FALSE(organizer_->CanUndo());
+}
+
 TEST_F(OrganizerArrangementTest, ThreeTurnsEachWayAndSixUndos) {
     Start({"AB"});
     ASSERT_TRUE(Add({"f0.pdf"}));
@@ -284,8 +313,8 @@ TEST_F(OrganizerArrangementTest, SplitGroupsFollowTheSettings) {
     using Sizes = std::vector<std::size_t>;
     organizer_->SetSplitSize(3.0);
     EXPECT_EQ(sizes(), (Sizes{3, 3, 3, 1}));
-    for (const std::optional<double> size : {std::optional<double>(), std::optional<double>(0.5),
-                                             std::optional<double>(1.0)}) {
+    for (const std::optional<double> size :
+         {std::optional<double>(), std::optional<double>(0.5), std::optional<double>(1.0)}) {
         organizer_->SetSplitSize(size);
         EXPECT_EQ(sizes().size(), 10u);
     }
@@ -325,7 +354,8 @@ TEST_F(OrganizerArrangementTest, NothingChangesTheCardsWhileBusy) {
     organizer_->MoveSelectedTo(0);
     organizer_->Undo();
     WaitFor(organizer_->Clear());
-    EXPECT_FALSE(WaitFor(organizer_->AddFilesAsync({QString::fromStdString((dir_ / "f0.pdf").string())}, false)));
+    EXPECT_FALSE(
+        WaitFor(organizer_->AddFilesAsync({QString::fromStdString((dir_ / "f0.pdf").string())}, false)));
     EXPECT_EQ(Order(), "AB1C");
     // The selection may still change.
     organizer_->SelectAll();

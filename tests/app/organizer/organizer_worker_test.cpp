@@ -14,6 +14,7 @@
 #include "app/reader/reader_test_fixture.h"
 #include "core/async.h"
 #include "engine/engine_fixtures.h"
+#include "engine/signing/signing_test_support.h"
 #include "support/run_tool.h"
 
 namespace vantle::pdfvantle::testing {
@@ -53,7 +54,8 @@ int PageCountOf(const std::filesystem::path& file, const std::string& password =
 }
 
 // "size rot" of each page as pdfinfo reports them ("612 x 396 0").
-std::vector<std::string> PageShapes(const std::filesystem::path& file, int pages, const std::string& password = {}) {
+std::vector<std::string> PageShapes(const std::filesystem::path& file, int pages,
+                                    const std::string& password = {}) {
     std::vector<std::string> arguments{"pdfinfo", "-f", "1", "-l", std::to_string(pages)};
     if (!password.empty()) arguments.insert(arguments.end(), {"-upw", password});
     arguments.push_back(file.string());
@@ -63,11 +65,13 @@ std::vector<std::string> PageShapes(const std::filesystem::path& file, int pages
     for (std::string line; std::getline(lines, line);) {
         int page = 0;
         char rest[128] = {};
-        if (std::sscanf(line.c_str(), "Page %d size: %127[^\n]", &page, rest) == 2 && page >= 1 && page <= pages) {
+        if (std::sscanf(line.c_str(), "Page %d size: %127[^\n]", &page, rest) == 2 && page >= 1 &&
+            page <= pages) {
             std::string size(rest);
             size = size.substr(0, size.find(" pts"));
             shapes[static_cast<std::size_t>(page - 1)] = size;
-        } else if (std::sscanf(line.c_str(), "Page %d rot: %127s", &page, rest) == 2 && page >= 1 && page <= pages) {
+        } else if (std::sscanf(line.c_str(), "Page %d rot: %127s", &page, rest) == 2 && page >= 1 &&
+                   page <= pages) {
             shapes[static_cast<std::size_t>(page - 1)] += " " + std::string(rest);
         }
     }
@@ -108,7 +112,8 @@ protected:
     }
     int WithThumbnails() const {
         int count = 0;
-        for (int i = 0; i < organizer_->PageCount(); ++i) count += organizer_->PageAt(i)->Thumbnail().isNull() ? 0 : 1;
+        for (int i = 0; i < organizer_->PageCount(); ++i)
+            count += organizer_->PageAt(i)->Thumbnail().isNull() ? 0 : 1;
         return count;
     }
     std::filesystem::path Fixture(const std::string& relative, const std::string& name) {
@@ -166,7 +171,8 @@ TEST_F(OrganizerWorkerTest, RearrangedPagesAreWrittenInOrderWithTheirTurnsAndBla
     const std::string m3 = PageShapes(mime, 3)[2];
     const std::string m3Size = m3.substr(0, m3.rfind(' '));
     EXPECT_EQ(shapes[4], m3Size + " 90");
-    const std::string width = m3Size.substr(0, m3Size.find(" x ")), height = m3Size.substr(m3Size.find(" x ") + 3);
+    const std::string width = m3Size.substr(0, m3Size.find(" x ")),
+                      height = m3Size.substr(m3Size.find(" x ") + 3);
     EXPECT_EQ(shapes[5], height + " x " + width + " 0");
     const std::vector<std::pair<std::filesystem::path, int>> origins = {
         {mime, 1}, {simple, 1}, {simple, 1}, {fonts, 1}, {mime, 3}, {{}, 0}, {fonts, 2}};
@@ -211,8 +217,10 @@ TEST_F(OrganizerWorkerTest, ProtectedFilesTakeThreePromptsAndStayProtectedWhenAl
     dialogs_->passwords = {QString("one"), QString("two"), QString("secret")};
     ASSERT_TRUE(Add({locked}));
     ASSERT_EQ(dialogs_->passwordMessages.size(), 3);
-    EXPECT_EQ(dialogs_->passwordMessages[0], QString("\"locked.pdf\" is protected. Enter its password to open it."));
-    EXPECT_EQ(dialogs_->passwordMessages[2], QString("The password for \"locked.pdf\" is not correct. Try again."));
+    EXPECT_EQ(dialogs_->passwordMessages[0],
+              QString("\"locked.pdf\" is protected. Enter its password to open it."));
+    EXPECT_EQ(dialogs_->passwordMessages[2],
+              QString("The password for \"locked.pdf\" is not correct. Try again."));
     ASSERT_EQ(organizer_->PageCount(), 15);
 
     // Pages only kept, moved and turned: the worker keeps the lone source's protection, and the check opens
@@ -356,7 +364,8 @@ TEST_F(OrganizerWorkerTest, AWorkingCopyOfTheReaderIsCopiedAndClearDeletesTheCop
     WaitFor(organizer_->SaveAs());
     EXPECT_EQ(dialogs_->lastSuggestedName, QString("report-organized.pdf"));
     ASSERT_EQ(PageCountOf(out), 15);
-    EXPECT_EQ(PageText(out, 1), PageText(pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"), 2));
+    EXPECT_EQ(PageText(out, 1),
+              PageText(pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"), 2));
     ASSERT_TRUE(std::filesystem::exists(copy));
     WaitFor(organizer_->Clear());
     EXPECT_FALSE(std::filesystem::exists(copy));
@@ -395,6 +404,65 @@ TEST_F(OrganizerWorkerTest, ThumbnailsFollowTheViewAndOnlyTwoHundredOthersStay) 
     WaitForThumbnails();
     EXPECT_EQ(organizer_->PageAt(400)->ThumbnailTurns(), 1);
     EXPECT_GT(organizer_->PageAt(400)->Thumbnail().width(), organizer_->PageAt(400)->Thumbnail().height());
+}
+
+TEST_F(OrganizerWorkerTest, TextsFollowTheSourcesAndCardsOfDifferentShapes) {
+    EXPECT_EQ(organizer_->Summary(), QString());
+    EXPECT_EQ(organizer_->EditScope(), QString("Applies to all pages (0)"));
+    const auto simple = Fixture("pdf20/Simple PDF 2.0 file.pdf", "simple.pdf");
+    ASSERT_TRUE(Add({simple}));
+    EXPECT_EQ(organizer_->Summary(), QString("1 page from 1 file · 0 selected"));
+    EXPECT_EQ(organizer_->PageAt(0)->Label(), QString("Page 1 · simple.pdf"));
+
+    // A signed source is named, and stays named after its cards are gone, until the page starts over.
+    const auto& pki = pdfengine::testing::EnginePki();
+    const auto signedBytes = pdfengine::testing::SignSample("plain", pki.RsaSigner);
+    const auto signedFile = dir_ / "signed.pdf";
+    std::ofstream(signedFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(signedBytes.data()),
+               static_cast<std::streamsize>(signedBytes.size()));
+    ASSERT_TRUE(Add({signedFile}));
+    EXPECT_EQ(
+        organizer_->SignatureWarning(),
+        QString("Digitally signed: signed.pdf. The new file is a copy, so those signatures will not be valid "
+                "in it."));
+    SelectRange(2, 3);
+    EXPECT_EQ(organizer_->EditScope(), QString("Applies to the selected pages (2)"));
+    organizer_->Delete();
+    EXPECT_TRUE(organizer_->HasSignatureWarning());
+    EXPECT_EQ(organizer_->Summary(), QString("1 page from 2 files · 0 selected"));
+
+    // Pages of other shapes: the card's height follows the page, capped; a turned landscape page is tall.
+    const auto shapes = dir_ / "shapes.pdf";
+    std::ofstream(shapes, std::ios::binary) << GeometryFixturePdf();
+    ASSERT_TRUE(Add({shapes}));
+    ASSERT_EQ(organizer_->PageCount(), 5);
+    OrganizerPage* portrait = organizer_->PageAt(1);
+    OrganizerPage* landscape = organizer_->PageAt(2);
+    EXPECT_NEAR(portrait->ThumbnailHeight(), 132.0 * 841.89 / 595.28, 0.5);
+    EXPECT_NEAR(landscape->ThumbnailHeight(), 132.0 * 595.28 / 841.89, 0.5);
+    landscape->SetTurns(1);
+    EXPECT_NEAR(landscape->ThumbnailHeight(), 132.0 * 841.89 / 595.28, 0.5);
+    EXPECT_TRUE(landscape->IsTurned());
+
+    WaitFor(organizer_->Clear());
+    EXPECT_FALSE(organizer_->HasSignatureWarning());
+    EXPECT_EQ(organizer_->Summary(), QString());
+    EXPECT_FALSE(organizer_->UndoCommand()->CanExecute());
+    EXPECT_FALSE(organizer_->RedoCommand()->CanExecute());
+}
+
+TEST_F(OrganizerWorkerTest, StartingOverWhileThumbnailsAreDrawn) {
+    const auto many = ManualRepeated(dir_.Path(), 60);
+    ASSERT_TRUE(Add({many}));
+    ASSERT_TRUE(organizer_->ThumbnailsRunning());
+    WaitFor(organizer_->Clear());
+    WaitForThumbnails();
+    EXPECT_EQ(organizer_->PageCount(), 0);
+    // The page works on as before.
+    ASSERT_TRUE(Add({many}));
+    WaitForThumbnails();
+    EXPECT_EQ(WithThumbnails(), 60);
 }
 
 }  // namespace
