@@ -67,8 +67,11 @@ protected:
         QmlTest::TearDown();
     }
 
+    // The reader page in a window like the program's (an ApplicationWindow, whose text colour the panel's texts
+    // take).
     ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760)) {
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow {}"));
+        window_ = qobject_cast<QQuickWindow*>(
+            LoadText("import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }"));
         EXPECT_NE(window_, nullptr);
         if (!window_) return nullptr;
         window_->resize(size);
