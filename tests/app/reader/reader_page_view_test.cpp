@@ -1197,6 +1197,19 @@ TEST_F(ReaderPageViewTest, PageKeysTurnOnePageAtATimeAndLeaveAnOpenTextBoxItsArr
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0]->Text, "ab\nc");
 
+    // Enter on the selected text box opens it again for typing, with its text; Escape drops the edit.
+    Settle();
+    reader.SelectMark(reader.SelectedDocument()->Page(1), marks[0]);
+    ASSERT_TRUE(reader.CanEditSelectedMark());
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return reader.GetTextDraft() != nullptr; }));
+    EXPECT_EQ(reader.GetTextDraft()->Text(), QStringLiteral("ab\nc"));
+    Settle();
+    EXPECT_TRUE(Part("textDraftBox")->hasActiveFocus());
+    QTest::keyClick(window_, Qt::Key_Escape);
+    EXPECT_EQ(reader.GetTextDraft(), nullptr);
+
     // With the draft gone the arrows turn the page again; in the continuous layout the keys are the list's.
     Settle();
     tab = reader.SelectedDocument();
@@ -1250,6 +1263,10 @@ TEST_F(ReaderPageViewTest, EscapeStepsBackAndDeleteRemovesTheSelectedMark) {
     QTest::keyClick(window_, Qt::Key_Escape);
     EXPECT_EQ(reader.Tool(), MarkTool::Select);
     EXPECT_FALSE(PagesKey(*view, Qt::Key_Escape));
+    // Enter on a mark that cannot be edited (another program's) is left alone.
+    reader.SelectMark(tab->Page(0), highlight);
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_Return));
+    reader.ClearMarkSelection();
 
     // Delete with Shift held, or with nothing selected, is left alone; Delete removes the selected mark from
     // the file.
