@@ -1196,6 +1196,10 @@ TEST_F(ReaderPageViewTest, PageKeysTurnOnePageAtATimeAndLeaveAnOpenTextBoxItsArr
     const auto marks = WaitFor(reader.MarksOfAsync(reader.SelectedDocument()->Page(1)));
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0]->Text, "ab\nc");
+    // The change keeps the page shown (it used to go back to the first page's number, showing another).
+    EXPECT_EQ(reader.SelectedDocument()->CurrentPage(), 2);
+    ASSERT_EQ(reader.SelectedDocument()->DisplayedPages()->Count(), 1);
+    EXPECT_EQ(reader.SelectedDocument()->DisplayedPages()->At<PdfPageViewModel>(0), reader.SelectedDocument()->Page(1));
 
     // Enter on the selected text box opens it again for typing, with its text; Escape drops the edit.
     Settle();
@@ -1213,7 +1217,6 @@ TEST_F(ReaderPageViewTest, PageKeysTurnOnePageAtATimeAndLeaveAnOpenTextBoxItsArr
     // With the draft gone the arrows turn the page again; in the continuous layout the keys are the list's.
     Settle();
     tab = reader.SelectedDocument();
-    tab->GoToPage(2);
     Part("Pages")->forceActiveFocus();
     QTest::keyClick(window_, Qt::Key_Right);
     EXPECT_EQ(tab->CurrentPage(), 3);
