@@ -756,6 +756,16 @@ TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnly
     EXPECT_EQ(opacity(rows()[1].reply), 0.0);
     Shot("side-panel-comments-selected");
 
+    // With the keys in the list the arrows move the selection from row to row, and stop at the ends.
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_, Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Rectangle"; }));
+    QTest::keyClick(window_, Qt::Key_Down);
+    EXPECT_EQ(reader.SelectedComment()->Kind(), QStringLiteral("Rectangle"));
+    QTest::keyClick(window_, Qt::Key_Up);
+    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Note"; }));
+    Settle();
+
     // Delete on the rectangle's row removes its mark.
     Click(rows()[1].remove->mapToScene(QPointF(rows()[1].remove->width() / 2, rows()[1].remove->height() / 2)).toPoint());
     ASSERT_TRUE(WaitUntil([&] {

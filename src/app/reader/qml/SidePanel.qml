@@ -154,8 +154,21 @@ VBox {
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
                 model: panel.vm ? panel.vm.comments : null
-                // The selection is the view model's; the list's current row follows it for the keys.
+                // The selection is the view model's: the arrows move it from row to row.
                 currentIndex: -1
+                keyNavigationEnabled: false
+                function selectRow(step) {
+                    if (!panel.vm || !model || model.count === 0) return
+                    let index = -1
+                    for (let i = 0; i < model.count && index < 0; ++i) {
+                        if (model.get(i) === panel.vm.selectedComment) index = i
+                    }
+                    const next = Math.max(0, Math.min(model.count - 1, index < 0 ? 0 : index + step))
+                    panel.vm.selectedComment = model.get(next)
+                    positionViewAtIndex(next, ListView.Contain)
+                }
+                Keys.onUpPressed: selectRow(-1)
+                Keys.onDownPressed: selectRow(1)
                 Accessible.role: Accessible.List
                 Accessible.name: qsTrId("pdf.panel.comments")
                 ScrollBar.vertical: ScrollBar {}
