@@ -275,8 +275,11 @@ void PdfTabViewModel::GoToPage(int number) {
 }
 
 void PdfTabViewModel::KeepScroll(double offset) {
-    const int index = PageIndexAt(offset);
-    SetCurrentPage((index < 0 ? 0 : std::min(index, std::max(PageCount() - 1, 0))) + 1);
+    // One page at a time, the offset lies within the page shown, which stays the current page.
+    if (!isSinglePage_) {
+        const int index = PageIndexAt(offset);
+        SetCurrentPage((index < 0 ? 0 : std::min(index, std::max(PageCount() - 1, 0))) + 1);
+    }
     RequestScroll(offset);
 }
 

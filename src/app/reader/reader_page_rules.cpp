@@ -109,4 +109,24 @@ std::span<const StyleRule> ReaderPageView::PageRules() {
     return rules;
 }
 
+// The comment list's rows keep their Reply and Delete buttons in the layout, clickable and reachable by the
+// keyboard, but show them only on the row under the pointer, the selected row, or a button the keyboard has
+// reached. The list's own rules replace the page's inside it, so they come after a copy of the page's.
+std::span<const StyleRule> ReaderPageView::CommentListRules() {
+    static const std::vector<StyleRule> rules = [] {
+        using namespace vantle::style;
+        std::vector<StyleRule> list(PageRules().begin(), PageRules().end());
+        const int next = static_cast<int>(list.size()) + 1;
+        list.emplace_back(next, "list item / descendant button.rowaction",
+                          std::vector<StyleSetter>{{"opacity", Number(0)}});
+        list.emplace_back(next + 1,
+                          "list item:pointerover / descendant button.rowaction or "
+                          "list item:selected / descendant button.rowaction or "
+                          "list item / descendant button.rowaction:focus-visible",
+                          std::vector<StyleSetter>{{"opacity", Number(1)}});
+        return list;
+    }();
+    return rules;
+}
+
 }  // namespace vantle::pdfvantle

@@ -69,6 +69,8 @@ void ReaderPageView::LoadLayout() {
     // 33: the search box's keys, seen before the text field handles them.
     if (searchBox_) searchBox_->installEventFilter(this);
     if (pages_) {
+        // 16: the wheel over the page list (its keys pass the view through the window, see WatchWindow).
+        pages_->installEventFilter(this);
         // 1: scroll changes; 2 and 3: size and viewport changes (a Flickable's viewport is its own bounds).
         const QMetaObject* type = pages_->metaObject();
         const int scrolled = type->indexOfSignal("contentYChanged()");
@@ -85,6 +87,8 @@ void ReaderPageView::LoadLayout() {
         connect(pageItems_, &VirtualPageStack::itemClearing, this, &ReaderPageView::OnPageUnrealized);
     }
     LoadThumbnails();
+    LoadToolToggles();
+    if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
     UpdateViewport();
 }
 
@@ -110,6 +114,10 @@ void ReaderPageView::OnDataContextChanged() {
         // The thumbnail list selects the pages of a page operation again.
         vmConnections_.append(connect(_vm, &ReaderPageViewModel::selectionRestoreRequested, this,
                                       &ReaderPageView::OnSelectionRestoreRequested));
+        // The tool toggles and the in-place text editor's focus.
+        vmConnections_.append(connect(_vm, &ReaderPageViewModel::toolChanged, this, &ReaderPageView::OnVmToolChanged));
+        vmConnections_.append(
+            connect(_vm, &ReaderPageViewModel::textDraftChanged, this, &ReaderPageView::OnVmTextDraftChanged));
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
 }
@@ -122,6 +130,7 @@ void ReaderPageView::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     // The window's scaling is followed through the item itself: the notice comes from whichever window shows
     // the view, so a view moved to another window keeps exactly one source of it.
+    if (change == ItemSceneChange) WatchWindow(data.window);
     if (change == ItemSceneChange && data.window) OnAttachedToVisualTree();
     if (change == ItemDevicePixelRatioHasChanged) UpdateScaling();
 }

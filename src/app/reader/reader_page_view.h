@@ -5,8 +5,8 @@
 // position back when it becomes the shown one, and tells the tab which pages the list has sheets for.
 //
 // One class over several files: set-up, viewport and scrolling (reader_page_view.cpp), the page's style
-// rules (reader_page_rules.cpp), the keys of the page, its page box and its search box
-// (reader_page_view_keys.cpp), the thumbnail strip with the bookmark tree's opening
+// rules (reader_page_rules.cpp), the keys of the page, its page list, page box and search box, wheel zoom and
+// the mark-tool toggles (reader_page_view_keys.cpp), the thumbnail strip with the bookmark tree's opening
 // (reader_page_view_thumbnails.cpp), and the windows it opens (reader_page_view_windows.cpp). Everything runs on
 // the UI thread. Work that needs the finished layout runs after the view's next polish ("loaded"); the end of a
 // restore is a queued call posted from there ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
@@ -53,6 +53,8 @@ public:
 
     // The page's own style rules, in the order they are declared; a later rule wins.
     static std::span<const StyleRule> PageRules();
+    // The comment list's rules: the page's, then the two that show a row's action buttons.
+    static std::span<const StyleRule> CommentListRules();
 
     QObject* ViewModelObject() const { return dataContext_; }
     void SetViewModel(QObject* value);
@@ -84,6 +86,22 @@ public:
         const char* Command;
     };
     static std::span<const PageShortcut> PageShortcuts();
+
+    // ---- Keys of the page list, wheel zoom and the mark-tool toggles (reader_page_view_keys.cpp) ----
+    // The ribbon tabs that hold mark-tool toggles, in the order their toggles are listed.
+    static constexpr const char* ToolTabs[] = {"CommentTab", "FillTab", "ToolsTab", "EditTab"};
+    // The tools that draw or place something on the page: while one is chosen the page items carry the style
+    // class `drawing`.
+    static bool IsDrawingTool(MarkTool tool);
+    // The toggle buttons of class `marktool` inside the tool tabs, tab by tab, each tab's in tree order.
+    QList<QQuickItem*> ToolToggles() const;
+    // Checks exactly the toggles of the current tool and sets `drawing` on the page items to match.
+    void SyncToolToggles();
+    // A key pressed while the keyboard focus is in the page list, before the focused control sees it; true
+    // when handled.
+    bool OnPagesKey(const QKeyEvent& event);
+    // Ctrl and the wheel over the page list, before the list scrolls; true when handled.
+    bool OnPagesWheel(const QWheelEvent& event);
     // ---- The thumbnail strip and the bookmark tree's opening, in a file of their own
     // (reader_page_view_thumbnails.cpp) ----
     // A drag near the list's top or bottom edge (within AutoScrollEdge) scrolls it by AutoScrollStep per
@@ -139,6 +157,19 @@ private:
     void OnAttachedToVisualTree();
     void OnVmSelectedDocumentChanged();
     void OnSearchFocusRequested();
+    void OnVmToolChanged();
+    void OnVmTextDraftChanged();
+    // A mark-tool toggle was clicked (the sender).
+    Q_SLOT void OnToolToggleClicked();
+    void LoadToolToggles();
+    // The parts of the page-list key handling (reader_page_view_keys.cpp); true when handled.
+    bool OnTextDraftKey(const QKeyEvent& event);
+    bool OnSelectionKey(const QKeyEvent& event);
+    bool OnPageKey(const QKeyEvent& event);
+    // Whether an in-place editor has the keys: a text draft is open, or the focus is in a text field.
+    bool EditorHasKeys() const;
+    // Follows the window the view is in, whose key events the page list's handlers see first.
+    void WatchWindow(QQuickWindow* window);
     // The presentation of the tab, full screen on this view's screen (reader_page_view_windows.cpp).
     void OnPresentationRequested(PdfTabViewModel* tab);
     // A window of its own for a reader that has taken a tab over, 48 device pixels right of and below this
@@ -194,6 +225,9 @@ private:
     std::map<QQuickItem*, QPointer<PdfPageViewModel>> thumbItems_;
     // The bookmark tree's selection.
     QPointer<QItemSelectionModel> outlineSelection_;
+
+    // The window whose key events pass the view first.
+    QPointer<QQuickWindow> watchedWindow_;
 };
 
 }  // namespace vantle::pdfvantle

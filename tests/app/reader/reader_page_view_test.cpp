@@ -9,6 +9,11 @@
 #include <signal.h>
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -77,6 +82,9 @@ protected:
         window_->show();
         QQmlComponent component(&Engine(),
                                 QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
+        // A layout that does not load is a failure of its own (creating from it would crash).
+        EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
+        if (component.isError()) return nullptr;
         view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&reader)}})));
         EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
@@ -1108,6 +1116,335 @@ TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButt
     EXPECT_EQ(reader.GetTextDraft(), nullptr);
     EXPECT_FALSE(layer->isVisible());
     WaitFor(reader.CloseWindowAsync());
+}
+
+// ---- The page list's keys, wheel zoom and the mark-tool toggles ----
+
+// A key as the page list's handlers see it, before anything else; true when one took it.
+bool PagesKey(ReaderPageView& view, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    return view.OnPagesKey(event);
+}
+
+// The annotations on the first page of a PDF, by subtype in /Annots order, as qpdf shows them.
+std::vector<std::string> AnnotationKinds(const QString& path) {
+    const std::string json = vantle::testing::RunToolChecked({"qpdf", "--json", path.toStdString()});
+    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    const QJsonObject objects = document["qpdf"].toArray()[1].toObject();
+    const auto value = [&](const QString& reference) {
+        return objects[QStringLiteral("obj:") + reference].toObject()["value"];
+    };
+    const QString page = document["pages"].toArray()[0].toObject()["object"].toString();
+    QJsonValue annots = value(page).toObject()["/Annots"];
+    if (annots.isString()) annots = value(annots.toString());
+    std::vector<std::string> kinds;
+    for (const auto& reference : annots.toArray())
+        kinds.push_back(value(reference.toString()).toObject()["/Subtype"].toString().toStdString());
+    return kinds;
+}
+
+TEST_F(ReaderPageViewTest, PageKeysTurnOnePageAtATimeAndLeaveAnOpenTextBoxItsArrows) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader);
+    ASSERT_NE(view, nullptr);
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    const int last = tab->PageCount();
+    ASSERT_GE(last, 3);
+    tab->SetSinglePage(true);
+    Settle();
+    QQuickItem* pages = Part("Pages");
+    pages->forceActiveFocus();
+
+    // PageDown and Right go on, PageUp and Left go back, and the first and last pages hold.
+    const struct {
+        Qt::Key key;
+        int page;
+    } steps[] = {{Qt::Key_PageDown, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_PageUp, 1},
+                 {Qt::Key_Left, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(window_, step.key);
+        EXPECT_EQ(tab->CurrentPage(), step.page) << step.key;
+    }
+    tab->GoToPage(last);
+    QTest::keyClick(window_, Qt::Key_PageDown);
+    QTest::keyClick(window_, Qt::Key_Right);
+    EXPECT_EQ(tab->CurrentPage(), last);
+    Settle();
+    EXPECT_EQ(Stack()->Rows().size(), 1u);
+
+    // A text box being typed on the shown page takes the keyboard; its arrows move the caret, not the page.
+    tab->GoToPage(2);
+    Settle();
+    reader.SetTool(MarkTool::Text);
+    ASSERT_TRUE(WaitFor(reader.StartTextAsync(tab->Page(1), false, 80, 120)));
+    Settle();
+    QQuickItem* editor = Part("textDraftBox");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->hasActiveFocus());
+    Type(window_, QStringLiteral("ab"));
+    QTest::keyClick(window_, Qt::Key_Left);
+    EXPECT_EQ(editor->property("cursorPosition").toInt(), 1);
+    QTest::keyClick(window_, Qt::Key_Right);
+    QTest::keyClick(window_, Qt::Key_PageDown);
+    EXPECT_EQ(tab->CurrentPage(), 2);
+    // Enter starts a line; Ctrl+Enter adds the text box.
+    QTest::keyClick(window_, Qt::Key_Return);
+    Type(window_, QStringLiteral("c"));
+    ASSERT_NE(reader.GetTextDraft(), nullptr);
+    EXPECT_EQ(reader.GetTextDraft()->Text(), QStringLiteral("ab\nc"));
+    QTest::keyClick(window_, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return reader.GetTextDraft() == nullptr && reader.IsIdle(); }));
+    const auto marks = WaitFor(reader.MarksOfAsync(reader.SelectedDocument()->Page(1)));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0]->Text, "ab\nc");
+    // The change keeps the page shown (it used to go back to the first page's number, showing another).
+    EXPECT_EQ(reader.SelectedDocument()->CurrentPage(), 2);
+    ASSERT_EQ(reader.SelectedDocument()->DisplayedPages()->Count(), 1);
+    EXPECT_EQ(reader.SelectedDocument()->DisplayedPages()->At<PdfPageViewModel>(0), reader.SelectedDocument()->Page(1));
+
+    // Enter on the selected text box opens it again for typing, with its text; Escape drops the edit.
+    Settle();
+    reader.SelectMark(reader.SelectedDocument()->Page(1), marks[0]);
+    ASSERT_TRUE(reader.CanEditSelectedMark());
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return reader.GetTextDraft() != nullptr; }));
+    EXPECT_EQ(reader.GetTextDraft()->Text(), QStringLiteral("ab\nc"));
+    Settle();
+    EXPECT_TRUE(Part("textDraftBox")->hasActiveFocus());
+    QTest::keyClick(window_, Qt::Key_Escape);
+    EXPECT_EQ(reader.GetTextDraft(), nullptr);
+
+    // With the draft gone the arrows turn the page again; in the continuous layout the keys are the list's.
+    Settle();
+    tab = reader.SelectedDocument();
+    Part("Pages")->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Right);
+    EXPECT_EQ(tab->CurrentPage(), 3);
+    tab->SetSinglePage(false);
+    Settle();
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_PageDown));
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_Right));
+    WaitFor(reader.CloseWindowAsync());
+}
+
+TEST_F(ReaderPageViewTest, EscapeStepsBackAndDeleteRemovesTheSelectedMark) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader);
+    ASSERT_NE(view, nullptr);
+    const fs::path copy = dir_ / "annotated.pdf";
+    fs::copy_file(pdfengine::testing::ThirdPartyFixture("pdf20/PDF 2.0 UTF-8 string and annotation.pdf"), copy);
+    PdfTabViewModel* tab = Open(reader, copy);
+    ASSERT_NE(tab, nullptr);
+    // Beside the other program's highlight, a rectangle of our own.
+    pdfengine::PdfMark shape;
+    shape.Kind = pdfengine::PdfMarkKind::Rectangle;
+    shape.Page = 0;
+    shape.Left = 100;
+    shape.Bottom = 60;
+    shape.Right = 200;
+    shape.Top = 120;
+    ASSERT_TRUE(WaitFor(reader.AddMarkAsync(shape)));
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle(); }));
+    const QString before = reader.SelectedDocument()->WorkingPath();
+    EXPECT_EQ(AnnotationKinds(before), (std::vector<std::string>{"/Highlight", "/Square"}));
+    tab = reader.SelectedDocument();
+    Settle();
+    const auto marks = WaitFor(reader.MarksOfAsync(tab->Page(0)));
+    ASSERT_EQ(marks.size(), 2u);
+    const auto rectangle = marks[0]->Kind == pdfengine::PdfMarkKind::Rectangle ? marks[0] : marks[1];
+    const auto highlight = marks[0] == rectangle ? marks[1] : marks[0];
+    Part("Pages")->forceActiveFocus();
+
+    // The Escape ladder: the selection first, then the tool; then there is nothing left to take back.
+    reader.SetTool(MarkTool::Pen);
+    reader.SelectMark(tab->Page(0), highlight);
+    ASSERT_TRUE(reader.HasSelectedItem());
+    ASSERT_EQ(reader.Tool(), MarkTool::Pen);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    EXPECT_FALSE(reader.HasSelectedItem());
+    EXPECT_EQ(reader.Tool(), MarkTool::Pen);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    EXPECT_EQ(reader.Tool(), MarkTool::Select);
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_Escape));
+    // Enter on a mark that cannot be edited (another program's) is left alone.
+    reader.SelectMark(tab->Page(0), highlight);
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_Return));
+    reader.ClearMarkSelection();
+
+    // Delete with Shift held, or with nothing selected, is left alone; Delete removes the selected mark from
+    // the file.
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_Delete));
+    reader.SelectMark(tab->Page(0), rectangle);
+    ASSERT_TRUE(reader.HasSelectedItem());
+    EXPECT_FALSE(PagesKey(*view, Qt::Key_Delete, Qt::ShiftModifier));
+    QTest::keyClick(window_, Qt::Key_Delete, Qt::ShiftModifier);
+    Settle();
+    EXPECT_TRUE(reader.HasSelectedItem());
+    EXPECT_EQ(reader.SelectedDocument()->WorkingPath(), before);
+    QTest::keyClick(window_, Qt::Key_Delete);
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle() && reader.SelectedDocument()->WorkingPath() != before; }));
+    EXPECT_EQ(AnnotationKinds(reader.SelectedDocument()->WorkingPath()), std::vector<std::string>{"/Highlight"});
+    EXPECT_FALSE(reader.HasSelectedItem());
+    WaitFor(reader.CloseWindowAsync());
+}
+
+// A wheel turn over a point of the page list, in window coordinates.
+void Wheel(QQuickWindow* window, QPointF at, int delta, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+TEST_F(ReaderPageViewTest, CtrlWheelZoomsAroundThePointerWithoutScrolling) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader);
+    ASSERT_NE(view, nullptr);
+    PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    ASSERT_NE(tab, nullptr);
+    tab->GoToPage(4);
+    Settle();
+    QQuickItem* pages = Part("Pages");
+    // Where the pointer is in the document: the page under it and how far down that page.
+    const QPointF pointer(pages->width() / 3, pages->height() * 0.6);
+    const auto underPointer = [&] {
+        const double y = pointer.y() + ScrollY();
+        int index = 0;
+        while (index + 1 < tab->PageCount() && tab->OffsetOf(index + 1) <= y) ++index;
+        return index + (y - tab->OffsetOf(index)) / tab->Page(index)->Height();
+    };
+    const QPointF at = pages->mapToScene(pointer);
+    const double zoom = tab->Zoom();
+    const double spot = underPointer();
+
+    Wheel(window_, at, 120, Qt::ControlModifier);
+    Settle();
+    EXPECT_DOUBLE_EQ(tab->Zoom(), PdfTabViewModel::NextZoomStep(zoom));
+    EXPECT_NEAR(underPointer(), spot, 0.01);
+    Wheel(window_, at, -120, Qt::ControlModifier);
+    Settle();
+    const double back = PdfTabViewModel::PreviousZoomStep(PdfTabViewModel::NextZoomStep(zoom));
+    EXPECT_DOUBLE_EQ(tab->Zoom(), back);
+    EXPECT_NEAR(underPointer(), spot, 0.01);
+
+    // No vertical turn does nothing, and without Ctrl the wheel is the list's, to scroll.
+    const double offset = ScrollY();
+    Wheel(window_, at, 0, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(ScrollY(), offset);
+    EXPECT_DOUBLE_EQ(tab->Zoom(), back);
+    QWheelEvent plain(pointer, pointer, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    EXPECT_FALSE(view->OnPagesWheel(plain));
+    WaitFor(reader.CloseWindowAsync());
+}
+
+// Two ribbon tabs with mark-tool toggles (Pen in both), a toggle that is not a mark tool, one whose tag names
+// no tool, and a sign drop-down.
+const char* const ToolTabsLayout = R"(
+import QtQuick
+import QtQuick.Controls
+import Vantle.PdfVantle
+
+ReaderPageView {
+    Row {
+        objectName: "CommentTab"
+        RibbonToggle { objectName: "commentSelect"; markTool: true; tag: "Select"; text: "Select" }
+        RibbonToggle { objectName: "commentPen"; markTool: true; tag: "Pen"; text: "Pen" }
+        RibbonToggle { objectName: "commentHighlight"; markTool: true; tag: "Highlight"; text: "Highlight" }
+        RibbonToggle { objectName: "commentNothing"; markTool: true; tag: "Crayon"; text: "Crayon" }
+        RibbonToggle { objectName: "plainToggle"; tag: "Pen"; text: "Plain" }
+        RibbonDropDown {
+            objectName: "SignButton"
+            text: "Sign"
+            menu: [ MenuItem { text: "Saved" } ]
+        }
+    }
+    Row {
+        objectName: "ToolsTab"
+        y: 60
+        RibbonToggle { objectName: "toolsPen"; markTool: true; tag: "Pen"; text: "Pen" }
+        RibbonToggle { objectName: "toolsLink"; markTool: true; tag: "19"; text: "Link" }
+    }
+    VirtualPageStack { objectName: "PageItems"; y: 120 }
+}
+)";
+
+TEST_F(ReaderPageViewTest, ToolTogglesShowTheCurrentToolInEveryTab) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow {}"));
+    ASSERT_NE(window_, nullptr);
+    window_->resize(900, 300);
+    window_->show();
+    QQmlComponent component(&Engine());
+    component.setData(ToolTabsLayout, QUrl(QStringLiteral("qrc:/test/ToolTabs.qml")));
+    view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&reader)}})));
+    ASSERT_NE(view_, nullptr) << component.errorString().toStdString();
+    view_->setParentItem(window_->contentItem());
+    view_->setSize(QSizeF(900, 300));
+    Settle();
+    auto* view = qobject_cast<ReaderPageView*>(view_.get());
+
+    QList<QString> names;
+    for (QQuickItem* toggle : view->ToolToggles()) names.append(toggle->objectName());
+    EXPECT_EQ(names, (QList<QString>{"commentSelect", "commentPen", "commentHighlight", "commentNothing", "toolsPen",
+                                     "toolsLink"}));
+    const auto checked = [&] {
+        QList<QString> on;
+        for (const char* name : {"commentSelect", "commentPen", "commentHighlight", "commentNothing", "plainToggle",
+                                 "toolsPen", "toolsLink"}) {
+            if (Part(name)->property("checked").toBool()) on.append(QString::fromLatin1(name));
+        }
+        return on;
+    };
+    const auto drawing = [&] { return VStyle::Of(Stack())->hasClass(QStringLiteral("drawing")); };
+    const auto click = [&](const char* name) {
+        QQuickItem* item = Part(name);
+        QTest::mouseClick(window_, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        Settle();
+    };
+
+    // Pen in the Comment tab checks every Pen toggle and draws; a second click chooses Select.
+    click("commentPen");
+    EXPECT_EQ(reader.Tool(), MarkTool::Pen);
+    EXPECT_EQ(checked(), (QList<QString>{"commentPen", "toolsPen"}));
+    EXPECT_TRUE(drawing());
+    click("commentPen");
+    EXPECT_EQ(reader.Tool(), MarkTool::Select);
+    EXPECT_EQ(checked(), QList<QString>{"commentSelect"});
+    EXPECT_FALSE(drawing());
+
+    // A tag given by number: Link draws. Highlight without a text selection becomes the tool and does not.
+    click("toolsLink");
+    EXPECT_EQ(reader.Tool(), MarkTool::Link);
+    EXPECT_EQ(checked(), QList<QString>{"toolsLink"});
+    EXPECT_TRUE(drawing());
+    click("commentHighlight");
+    EXPECT_TRUE(WaitUntil([&] { return reader.Tool() == MarkTool::Highlight; }));
+    Settle();
+    EXPECT_EQ(checked(), QList<QString>{"commentHighlight"});
+    EXPECT_FALSE(drawing());
+
+    // A tag that names no tool changes nothing, and its own check goes at the next tool change; the plain
+    // toggle is not the view's.
+    click("commentNothing");
+    EXPECT_EQ(reader.Tool(), MarkTool::Highlight);
+    click("plainToggle");
+    reader.SetTool(MarkTool::Pen);
+    EXPECT_EQ(checked(), (QList<QString>{"commentPen", "plainToggle", "toolsPen"}));
+
+    // A signature waiting to be placed closes the sign drop-down.
+    QObject* menu = Part("SignButton")->findChild<QObject*>(QStringLiteral("dropDownMenu"));
+    ASSERT_NE(menu, nullptr);
+    click("SignButton");
+    ASSERT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
+    reader.SetTool(MarkTool::Signature);
+    Settle();
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_TRUE(drawing());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 
+#include "app/reader/comment_item.h"
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
@@ -66,8 +67,11 @@ protected:
         QmlTest::TearDown();
     }
 
+    // The reader page in a window like the program's (an ApplicationWindow, whose text colour the panel's texts
+    // take).
     ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760)) {
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow {}"));
+        window_ = qobject_cast<QQuickWindow*>(
+            LoadText("import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }"));
         EXPECT_NE(window_, nullptr);
         if (!window_) return nullptr;
         window_->resize(size);
@@ -631,6 +635,171 @@ TEST_F(ReaderSidePanelTest, ADocumentTabShowsThePinOrTheCloseButtonAndItsTitleAs
     QMetaObject::invokeMethod(pin, "clicked");
     EXPECT_FALSE(tab->IsPinned());
     EXPECT_TRUE(close->isVisible());
+}
+
+// The comment rows' buttons of one row, and the row's item in the list.
+struct CommentRowParts {
+    QQuickItem* item = nullptr;
+    QQuickItem* reply = nullptr;
+    QQuickItem* remove = nullptr;
+};
+
+TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnlyWhenItIsInPlay) {
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ASSERT_NE(Show(reader), nullptr);
+    const fs::path copy = dir_.Path() / "annotated.pdf";
+    fs::copy_file(ThirdPartyFixture("pdf20/PDF 2.0 UTF-8 string and annotation.pdf"), copy);
+    ASSERT_NE(Open(reader, ThirdPartyFixture("debian/fontconfig-user.pdf")), nullptr);
+
+    // The Comments segment shows the view, and a document without marks says how to add some.
+    QQuickItem* segment = Part("CommentsSegment");
+    Click(segment->mapToScene(QPointF(segment->width() / 2, segment->height() / 2)).toPoint());
+    EXPECT_TRUE(reader.ShowCommentsPanel());
+    EXPECT_EQ(Part("BookmarksSegment")->property("checked").toBool(), false);
+    EXPECT_FALSE(List()->isVisible());
+    EXPECT_FALSE(Part("thumbsHint")->isVisible());
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return Part("commentsNone")->isVisible();
+    }));
+    EXPECT_TRUE(Part("commentsView")->isVisible());
+    EXPECT_FALSE(Part("commentCount")->isVisible());
+    EXPECT_EQ(Part("commentsNone")->property("text").toString(),
+              QStringLiteral("No comments yet. Add text, notes, highlights or drawings on the Comment tab."));
+
+    // A note with a long text and a reply on page 2, and a rectangle without text on page 3.
+    pdfengine::PdfMark note;
+    note.Kind = pdfengine::PdfMarkKind::Note;
+    note.Page = 1;
+    note.Left = note.Right = 300;
+    note.Bottom = note.Top = 300;
+    note.Text = "One line of many words that wrap across the narrow side panel, and another line, and yet another "
+                "line after that, and a last one that cannot show.";
+    ASSERT_TRUE(WaitFor(reader.AddMarkAsync(note)));
+    pdfengine::PdfMark shape;
+    shape.Kind = pdfengine::PdfMarkKind::Rectangle;
+    shape.Page = 2;
+    shape.Left = 100;
+    shape.Bottom = 500;
+    shape.Right = 180;
+    shape.Top = 540;
+    ASSERT_TRUE(WaitFor(reader.AddMarkAsync(shape)));
+    ASSERT_TRUE(WaitUntil([&] { return reader.Comments()->Count() == 2 && reader.IsIdle(); }));
+    ASSERT_TRUE(WaitFor(reader.AddReplyAsync(reader.Comments()->At<CommentItem>(0)->Mark(), QStringLiteral("Agreed"))));
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return reader.Comments()->Count() == 2 && reader.Comments()->At<CommentItem>(0)->HasReplies();
+    }));
+    Settle();
+    EXPECT_TRUE(Part("commentCount")->isVisible());
+    EXPECT_EQ(Part("commentCount")->property("text").toString(), QStringLiteral("2 comments"));
+    EXPECT_FALSE(Part("commentsNone")->isVisible());
+
+    // Each row: kind, page, at most three lines of text, author and replies, each shown only when there is one.
+    QQuickItem* list = Part("CommentList");
+    const auto rows = [&] {
+        std::vector<CommentRowParts> found;
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* child : content->childItems()) {
+            if (!child->property("item").value<QObject*>()) continue;
+            found.push_back({child, FindItems(child, QStringLiteral("commentReply")).value(0),
+                             FindItems(child, QStringLiteral("commentDelete")).value(0)});
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.item->y() < b.item->y(); });
+        return found;
+    };
+    ASSERT_EQ(rows().size(), 2u);
+    const auto text = [](QQuickItem* row, const char* name) {
+        QQuickItem* label = FindItems(row, QString::fromLatin1(name)).value(0);
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    };
+    QQuickItem* noteRow = rows()[0].item;
+    QQuickItem* shapeRow = rows()[1].item;
+    EXPECT_EQ(text(noteRow, "commentKind"), QStringLiteral("Note"));
+    EXPECT_EQ(text(noteRow, "commentPage"), QStringLiteral("p. 2"));
+    QQuickItem* noteText = FindItems(noteRow, QStringLiteral("commentText")).value(0);
+    EXPECT_TRUE(noteText->isVisible());
+    EXPECT_TRUE(noteText->property("truncated").toBool());
+    EXPECT_LE(noteText->property("lineCount").toInt(), 3);
+    EXPECT_EQ(text(noteRow, "replyText"), QStringLiteral("Agreed"));
+    EXPECT_TRUE(text(noteRow, "replyByline").contains(QStringLiteral(" \u00B7 ")));
+    EXPECT_EQ(text(shapeRow, "commentKind"), QStringLiteral("Rectangle"));
+    EXPECT_EQ(text(shapeRow, "commentPage"), QStringLiteral("p. 3"));
+    EXPECT_FALSE(FindItems(shapeRow, QStringLiteral("commentText")).value(0)->isVisible());
+    EXPECT_FALSE(FindItems(shapeRow, QStringLiteral("commentReplies")).value(0)->isVisible());
+    Shot("side-panel-comments");
+
+    // The buttons stay in place but show only on the row under the pointer, the selected row, or a button
+    // the keyboard reached.
+    const auto opacity = [](QQuickItem* button) { return button->opacity(); };
+    for (const CommentRowParts& row : rows()) {
+        EXPECT_EQ(opacity(row.reply), 0.0);
+        EXPECT_EQ(opacity(row.remove), 0.0);
+        EXPECT_TRUE(row.reply->isVisible());
+    }
+    QTest::mouseMove(window_, shapeRow->mapToScene(QPointF(40, shapeRow->height() / 2)).toPoint());
+    Settle();
+    EXPECT_EQ(opacity(rows()[1].reply), 1.0);
+    EXPECT_EQ(opacity(rows()[1].remove), 1.0);
+    EXPECT_EQ(opacity(rows()[0].remove), 0.0);
+    Click(noteRow->mapToScene(QPointF(40, 12)).toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() != nullptr; }));
+    EXPECT_EQ(reader.SelectedComment()->Kind(), QStringLiteral("Note"));
+    EXPECT_EQ(reader.SelectedDocument()->CurrentPage(), 2);
+    QTest::mouseMove(window_, QPoint(600, 400));
+    Settle();
+    EXPECT_EQ(opacity(rows()[0].remove), 1.0);
+    EXPECT_EQ(opacity(rows()[1].remove), 0.0);
+    rows()[1].remove->forceActiveFocus(Qt::TabFocusReason);
+    Settle();
+    EXPECT_EQ(opacity(rows()[1].remove), 1.0);
+    EXPECT_EQ(opacity(rows()[1].reply), 0.0);
+    Shot("side-panel-comments-selected");
+
+    // With the keys in the list the arrows move the selection from row to row, and stop at the ends.
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_, Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Rectangle"; }));
+    QTest::keyClick(window_, Qt::Key_Down);
+    EXPECT_EQ(reader.SelectedComment()->Kind(), QStringLiteral("Rectangle"));
+    QTest::keyClick(window_, Qt::Key_Up);
+    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Note"; }));
+    Settle();
+
+    // Delete on the rectangle's row removes its mark.
+    Click(rows()[1].remove->mapToScene(QPointF(rows()[1].remove->width() / 2, rows()[1].remove->height() / 2)).toPoint());
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return reader.Comments()->Count() == 1 && reader.IsIdle();
+    }));
+    EXPECT_EQ(Part("commentCount")->property("text").toString(), QStringLiteral("1 comment"));
+    EXPECT_TRUE(WaitFor(reader.MarksOfAsync(reader.SelectedDocument()->Page(2))).empty());
+
+    // Another program's mark takes no reply: no Reply button and no Reply entry, but Delete stays.
+    ASSERT_NE(Open(reader, copy), nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return reader.Comments()->Count() == 1 && !reader.Comments()->At<CommentItem>(0)->CanReply() &&
+               rows().size() == 1;
+    }));
+    const CommentRowParts foreign = rows()[0];
+    EXPECT_EQ(text(foreign.item, "commentKind"), QStringLiteral("Highlight"));
+    EXPECT_FALSE(foreign.reply->isVisible());
+    EXPECT_TRUE(foreign.remove->isVisible());
+    const QPoint inside = foreign.item->mapToScene(QPointF(60, 12)).toPoint();
+    QTest::mouseClick(window_, Qt::RightButton, {}, inside);
+    Settle();
+    QObject* menu = foreign.item->findChild<QObject*>(QStringLiteral("commentMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    QObject* replyEntry = foreign.item->findChild<QObject*>(QStringLiteral("commentMenuReply"));
+    QObject* deleteEntry = foreign.item->findChild<QObject*>(QStringLiteral("commentMenuDelete"));
+    ASSERT_TRUE(replyEntry && deleteEntry);
+    EXPECT_FALSE(replyEntry->property("visible").toBool());
+    EXPECT_TRUE(deleteEntry->property("visible").toBool());
+    Shot("side-panel-comment-menu");
+    QMetaObject::invokeMethod(menu, "close");
+    WaitFor(reader.CloseWindowAsync());
 }
 
 }  // namespace

@@ -304,8 +304,8 @@ VBox {
         anchors.fill: parent
         visible: sheet.page ? sheet.page.hasTextDraft : false
 
-        // A new draft takes the keyboard, so typing goes into it at once.
-        onDraftChanged: if (draft) Qt.callLater(editor.forceActiveFocus)
+        // A new draft takes the keyboard, and Escape and Ctrl+Enter reach the reader before the editor: both
+        // are the page view's (the editor is found by its style class).
 
         VBox {
             objectName: "textDraft"
@@ -352,17 +352,6 @@ VBox {
                 Accessible.name: qsTrId("pdf.text.editor")
 
                 onTextChanged: if (textLayer.draft && textLayer.draft.text !== text) textLayer.draft.text = text
-                Keys.onPressed: (event) => {
-                    if (!sheet.reader) return
-                    if (event.key === Qt.Key_Escape) {
-                        sheet.reader.cancelTextDraftCommand.execute()
-                        event.accepted = true
-                    } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                               && (event.modifiers & Qt.ControlModifier)) {
-                        if (sheet.reader.addTextDraftCommand.enabled) sheet.reader.addTextDraftCommand.execute()
-                        event.accepted = true
-                    }
-                }
 
                 Label {
                     objectName: "textDraftPlaceholder"

@@ -1,7 +1,8 @@
-// The side panel of the reader's body: a switcher between the selected document's page thumbnails and its
-// bookmarks, the thumbnail hint, the bookmark filter with the bookmark tree, and the thumbnail list. (The
-// comments segment and view come with the comment list.) The view's code finds `Thumbnails` and `Outline` by name and
-// does their selecting, dragging and opening; the thumbnail list's selection is the view's own.
+// The side panel of the reader's body: a switcher between the selected document's page thumbnails, its
+// bookmarks and its comments, the thumbnail hint, the comments view, the bookmark filter with the bookmark
+// tree, and the thumbnail list. The view's code finds `Thumbnails`, `Outline` and `CommentList` by name: it
+// does the thumbnails' selecting, dragging and opening, and gives the comment list the rules that show a
+// row's buttons; the thumbnail list's selection is the view's own.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -44,7 +45,7 @@ VBox {
 
             ButtonGroup { id: sidePanelGroup; objectName: "sidepanel"; exclusive: true }
 
-            // Equal columns. The comments segment joins them with the comments view.
+            // Equal columns.
             Row {
                 id: segments
                 anchors.fill: parent
@@ -76,10 +77,24 @@ VBox {
                     Accessible.name: qsTrId("pdf.panel.bookmarks")
                     onToggled: if (checked && panel.vm) panel.vm.showOutlinePanel = true
                 }
+                RadioButton {
+                    id: commentsSegment
+                    objectName: "CommentsSegment"
+                    VStyle.classes: ["segment"]
+                    width: segments.width / segments.children.length
+                    ButtonGroup.group: sidePanelGroup
+                    icon.name: "Icon.Note"
+                    ToolTip.text: qsTrId("pdf.comments.tip")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    Accessible.name: qsTrId("pdf.panel.comments")
+                    onToggled: if (checked && panel.vm) panel.vm.showCommentsPanel = true
+                }
             }
             // The segments follow the view model whatever the user clicked before.
             Binding { target: pagesSegment; property: "checked"; value: panel.vm ? panel.vm.showThumbnailsPanel : true }
             Binding { target: bookmarksSegment; property: "checked"; value: panel.vm ? panel.vm.showOutlinePanel : false }
+            Binding { target: commentsSegment; property: "checked"; value: panel.vm ? panel.vm.showCommentsPanel : false }
         }
 
         // 2. The thumbnail hint.
@@ -93,6 +108,88 @@ VBox {
             wrapMode: Text.Wrap
             text: qsTrId("pdf.thumbs.tip")
             visible: panel.vm ? panel.vm.showThumbnailsPanel : false
+        }
+
+        // 3. The comments view: the count line or the empty-list text, and the list of comment rows. Choosing
+        // a row goes to its page and selects its mark.
+        ColumnLayout {
+            objectName: "commentsView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            visible: panel.vm ? panel.vm.showCommentsPanel : false
+
+            Label {
+                objectName: "commentCount"
+                VStyle.classes: ["caption"]
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.topMargin: 2
+                Layout.rightMargin: 14
+                Layout.bottomMargin: 6
+                text: panel.vm ? panel.vm.commentCount : ""
+                visible: panel.vm ? panel.vm.hasComments : false
+            }
+            Label {
+                objectName: "commentsNone"
+                VStyle.classes: ["caption"]
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.topMargin: 12
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 12
+                wrapMode: Text.Wrap
+                text: qsTrId("pdf.comments.none")
+                visible: panel.vm ? panel.vm.hasNoComments : false
+            }
+            ListView {
+                id: commentList
+                objectName: "CommentList"
+                VStyle.kind: "list box"
+                VStyle.classes: ["plain"]
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.maximumHeight: 2000
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: true
+                model: panel.vm ? panel.vm.comments : null
+                // The selection is the view model's: the arrows move it from row to row.
+                currentIndex: -1
+                keyNavigationEnabled: false
+                function selectRow(step) {
+                    if (!panel.vm || !model || model.count === 0) return
+                    let index = -1
+                    for (let i = 0; i < model.count && index < 0; ++i) {
+                        if (model.get(i) === panel.vm.selectedComment) index = i
+                    }
+                    const next = Math.max(0, Math.min(model.count - 1, index < 0 ? 0 : index + step))
+                    panel.vm.selectedComment = model.get(next)
+                    positionViewAtIndex(next, ListView.Contain)
+                }
+                Keys.onUpPressed: selectRow(-1)
+                Keys.onDownPressed: selectRow(1)
+                Accessible.role: Accessible.List
+                Accessible.name: qsTrId("pdf.panel.comments")
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: ItemDelegate {
+                    id: commentItem
+                    required property QtObject item
+                    required property int index
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    // The row's buttons show while the pointer is over it, whatever the platform's default.
+                    hoverEnabled: true
+                    highlighted: panel.vm ? panel.vm.selectedComment === commentItem.item : false
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: commentItem.item ? commentItem.item.kind + " " + commentItem.item.pageText : ""
+                    onClicked: if (panel.vm) panel.vm.selectedComment = commentItem.item
+                    contentItem: CommentRow {
+                        comment: commentItem.item
+                        reader: panel.vm
+                    }
+                }
+            }
         }
 
         // 4. The bookmarks view: the filter, the no-match text and the tree over the no-bookmarks text.

@@ -15,8 +15,11 @@ ToggleButton {
     property string tip
     property string tag
     property bool active: true
+    // A mark-tool toggle: its tag names the tool, and the page view checks it while that tool is chosen.
+    property bool markTool: false
 
-    VStyle.classes: ["tool", large ? "ribbon-large" : "ribbon-small"]
+    VStyle.classes: markTool ? ["tool", large ? "ribbon-large" : "ribbon-small", "marktool"]
+                             : ["tool", large ? "ribbon-large" : "ribbon-small"]
     icon.name: iconKey
     ToolTip.text: tip
     Accessible.name: text
