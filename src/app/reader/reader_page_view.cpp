@@ -84,6 +84,7 @@ void ReaderPageView::LoadLayout() {
         connect(pageItems_, &VirtualPageStack::itemPrepared, this, &ReaderPageView::OnPageRealized);
         connect(pageItems_, &VirtualPageStack::itemClearing, this, &ReaderPageView::OnPageUnrealized);
     }
+    InstallFieldKeys();
     LoadThumbnails();
     UpdateViewport();
 }
