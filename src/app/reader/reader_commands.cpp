@@ -269,6 +269,21 @@ const std::vector<Row>& Table() {
          [](const Reader& r, const QVariant&) { return r.CanUseForm(); }},
         {"FlattenCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Flatten(); },
          [](const Reader& r, const QVariant&) { return r.CanFlatten(); }},
+        // Form data and design.
+        {"ExportFormDataCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ExportFormData(); },
+         [](const Reader& r, const QVariant&) { return r.CanUseForm(); }},
+        {"ImportFormDataCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ImportFormData(); },
+         [](const Reader& r, const QVariant&) { return r.CanUseForm(); }},
+        {"FieldPropertiesCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.FieldProperties(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
+        {"ResizeFieldCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.ResizeField(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
+        {"DuplicateFieldCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.DuplicateField(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
     };
     return rows;
 }

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -47,6 +48,7 @@
 #include "core/diagnostics/logging.h"
 #include "engine/ocr/pdf_ocr_runner.h"
 #include "engine/pdf_form_field.h"
+#include "engine/writing/pdf_field_spec.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
 #include "engine/worker/pdf_worker_client.h"
@@ -219,6 +221,12 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* cancelFieldDraftCommand READ CancelFieldDraftCommand CONSTANT)
     Q_PROPERTY(vantle::Command* clearFormCommand READ ClearFormCommand CONSTANT)
     Q_PROPERTY(vantle::Command* flattenCommand READ FlattenCommand CONSTANT)
+    // Form data and design
+    Q_PROPERTY(vantle::Command* exportFormDataCommand READ ExportFormDataCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* importFormDataCommand READ ImportFormDataCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* fieldPropertiesCommand READ FieldPropertiesCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* resizeFieldCommand READ ResizeFieldCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* duplicateFieldCommand READ DuplicateFieldCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -919,6 +927,31 @@ public:
     // Moves or resizes the selected field to the frame (view units of its page).
     QCoro::Task<bool> PlaceSelectedFieldAsync(MarkFrame frame);
     QCoro::Task<bool> DeleteSelectedFieldAsync();
+    // The names of every field of the selected tab's document; none without a tab or without a form.
+    QCoro::Task<QSet<QString>> FieldNamesAsync();
+    // The properties dialog of the selected field; accepted, the field is changed and selected again.
+    QCoro::Task<> FieldProperties();
+    // Replaces a field's definition as one change and selects the field again (the page is not used).
+    QCoro::Task<bool> SaveFieldAsync(PdfPageViewModel* page, PdfFormField field, pdfengine::PdfFieldSpec spec);
+    // Asks for the selected field's exact size in points; its top-left corner stays.
+    QCoro::Task<> ResizeField();
+    QCoro::Task<bool> ResizeSelectedFieldAsync(double width, double height);
+    // A copy of the selected field beside it: a new name, or the same group with a value of its own.
+    QCoro::Task<> DuplicateField();
+    vantle::Command* FieldPropertiesCommand() { return CommandNamed("FieldPropertiesCommand"); }
+    vantle::Command* ResizeFieldCommand() { return CommandNamed("ResizeFieldCommand"); }
+    vantle::Command* DuplicateFieldCommand() { return CommandNamed("DuplicateFieldCommand"); }
+
+    // ---- Forms: data files (reader_form_data.cpp; the formats are form_data.h) ----
+    // Saves the form's values as JSON, or as XFDF for a path ending in .xfdf.
+    QCoro::Task<> ExportFormData();
+    // Fills the form from a picked JSON, XFDF or XML file as one change.
+    QCoro::Task<> ImportFormData();
+    // The import of one file: a file that cannot be read is an error notice and leaves the document alone;
+    // true when the form was filled.
+    QCoro::Task<bool> ImportFormDataAsync(QString path);
+    vantle::Command* ExportFormDataCommand() { return CommandNamed("ExportFormDataCommand"); }
+    vantle::Command* ImportFormDataCommand() { return CommandNamed("ImportFormDataCommand"); }
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -1104,6 +1137,8 @@ private:
     QPointer<FieldDraft> fieldDraft_;
     bool highlightFields_ = false;
     bool isEditingFields_ = false;
+    // The last radio group a field was created in through this reader: the next radio button joins it.
+    std::optional<QString> lastRadioGroup_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

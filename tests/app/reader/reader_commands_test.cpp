@@ -83,6 +83,10 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     // Form filling.
     for (const char* name : {"FillSelectedFieldCommand", "ClearFormCommand", "FlattenCommand"})
         asynchronous.insert(name);
+    // Form data and design.
+    for (const char* name : {"ExportFormDataCommand", "ImportFormDataCommand", "FieldPropertiesCommand",
+                             "ResizeFieldCommand", "DuplicateFieldCommand"})
+        asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -105,7 +109,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 80u);
+    EXPECT_EQ(table.size(), 85u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
