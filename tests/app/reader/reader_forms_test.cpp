@@ -11,6 +11,7 @@
 #include <QTest>
 #include <map>
 
+#include "app/forms/field_properties_view_model.h"
 #include "app/reader/pdf_page_view_model.h"
 #include "app/reader/reader_test_fixture.h"
 #include "core/async.h"
@@ -544,6 +545,44 @@ TEST_F(ReaderFormsTest, ADocumentWithoutAFormAsksTheWorkerForNothing) {
     auto reading = reader->FieldsOfAsync(tab->Page(0));
     EXPECT_TRUE(tab->Page(0)->Fields().has_value());
     EXPECT_TRUE(WaitFor(std::move(reading)).empty());
+    EndReader(reader);
+}
+
+// The marks' gestures and commands reach a selected field: a field tool's drawing makes a field, a move and
+// the delete command act on the selected field.
+TEST_F(ReaderFormsTest, TheMarksGesturesAndDeleteActOnFields) {
+    auto reader = StartReader();
+    PdfTabViewModel* tab = OpenForm(*reader, Form("form.pdf"));
+    ASSERT_NE(tab, nullptr);
+    dialogs_->dialogScript = [](QObject* model) -> QCoro::Task<> {
+        if (auto* properties = qobject_cast<FieldPropertiesViewModel*>(model)) properties->OkCommand()->Execute({});
+        co_return;
+    };
+    const QPointF from = tab->ToView(*tab->Page(1), 300, 300);
+    const QPointF to = tab->ToView(*tab->Page(1), 400, 280);
+    ASSERT_TRUE(WaitFor(reader->AddDrawnMarkAsync(tab->Page(1), MarkTool::FieldText, {from, to})));
+    auto values = QpdfValues(reader->SelectedDocument()->WorkingPath());
+    EXPECT_EQ(values.count("Text1"), 1u);
+
+    // Moved 10 points to the right.
+    PdfTabViewModel* current = reader->SelectedDocument();
+    const PdfFormField name = Field(*reader, 0, "name");
+    const QPointF centre = Centre(*current, name);
+    ASSERT_TRUE(WaitFor(reader->SelectFieldAtAsync(current->Page(0), centre.x(), centre.y())));
+    ASSERT_TRUE(WaitFor(reader->MoveSelectedMarkAsync(10 * current->PointsToDip(), 0)));
+    const PdfFormField moved = Field(*reader, 0, "name");
+    EXPECT_NEAR(moved.Left, name.Left + 10, 0.5);
+    EXPECT_NEAR(moved.Top, name.Top, 0.5);
+
+    // Deleted by the marks' delete command.
+    current = reader->SelectedDocument();
+    const QPointF again = Centre(*current, moved);
+    ASSERT_TRUE(WaitFor(reader->SelectFieldAtAsync(current->Page(0), again.x(), again.y())));
+    ASSERT_TRUE(reader->DeleteMarkCommand()->CanExecute({}));
+    WaitFor(qobject_cast<AsyncCommand*>(reader->DeleteMarkCommand())->ExecuteAsync({}));
+    values = QpdfValues(reader->SelectedDocument()->WorkingPath());
+    EXPECT_EQ(values.count("name"), 0u);
+    EXPECT_EQ(values.count("notes"), 1u);
     EndReader(reader);
 }
 
