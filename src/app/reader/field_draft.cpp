@@ -14,8 +14,15 @@ FieldDraft::FieldDraft(PdfPageViewModel* page, pdfengine::PdfFormField field, Ma
       top_(frame.Top),
       width_(std::max(frame.Width, MinWidth)),
       height_(std::max(frame.Height, MinHeight)),
-      text_(QString::fromStdString(field_.Value)),
+      text_(EditorText(field_.Value)),
       optionIndex_(field_.Selected.empty() ? -1 : field_.Selected.front()) {}
+
+QString FieldDraft::EditorText(const std::string& value) {
+    QString text = QString::fromStdString(value);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 PdfPageViewModel* FieldDraft::Page() const {
     return page_;

@@ -57,6 +57,10 @@ public:
     bool IsChoice() const { return field_.IsChoice(); }
     QStringList Options() const;
 
+    // A field's value as the editor holds it: line ends as LF (the file's CR LF and lone CR read alike), so
+    // an untouched multi-line value compares equal to what the editor gives back.
+    static QString EditorText(const std::string& value);
+
     const QString& Text() const { return text_; }
     void SetText(const QString& value);
     // -1 for none.

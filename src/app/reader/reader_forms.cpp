@@ -308,7 +308,7 @@ QCoro::Task<bool> ReaderPageViewModel::CommitFieldDraftAsync(bool openNext) {
     SetFieldDraft(nullptr);
 
     std::shared_ptr<PdfFieldValueEdit> edit;
-    const QString value = QString::fromStdString(field.Value);
+    const QString value = FieldDraft::EditorText(field.Value);
     if (!field.IsChoice() || (field.Editable && text != value)) {
         if (text != value) {
             edit = ValueEdit(field);

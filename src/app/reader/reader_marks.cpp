@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/reader/form_design.h"
 #include "app/reader/pdf_page_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
@@ -254,6 +255,16 @@ QCoro::Task<bool> ReaderPageViewModel::AddMarkAsync(PdfMark mark) {
 }
 
 QCoro::Task<bool> ReaderPageViewModel::MoveSelectedMarkAsync(double dx, double dy) {
+    if (selectedField_ && fieldPage_ && std::abs(dx) + std::abs(dy) >= 1) {
+        // A field moves by its widget's frame.
+        const PdfTabViewModel* tab = fieldPage_->Owner();
+        if (tab == nullptr) co_return false;
+        MarkFrame frame = FieldFrame(*tab, *fieldPage_, *selectedField_);
+        frame.Left += dx;
+        frame.Top += dy;
+        auto placing = PlaceSelectedFieldAsync(frame);
+        co_return co_await std::move(placing);
+    }
     if (!selectedMark_ || !markPage_ || std::abs(dx) + std::abs(dy) < 1) co_return false;
     const PdfTabViewModel* tab = markPage_->Owner();
     if (tab == nullptr) co_return false;
@@ -275,6 +286,11 @@ QCoro::Task<bool> ReaderPageViewModel::MoveSelectedMarkAsync(double dx, double d
 }
 
 QCoro::Task<bool> ReaderPageViewModel::ResizeSelectedMarkAsync(MarkFrame frame) {
+    if (selectedField_ && fieldPage_) {
+        if (frame.Width < 3 || frame.Height < 3) co_return false;
+        auto placing = PlaceSelectedFieldAsync(frame);
+        co_return co_await std::move(placing);
+    }
     if (!selectedMark_ || selectedMark_->Foreign || !markPage_ || frame.Width < 3 || frame.Height < 3) {
         co_return false;
     }
@@ -302,6 +318,10 @@ QCoro::Task<bool> ReaderPageViewModel::ResizeSelectedMarkAsync(MarkFrame frame) 
 }
 
 QCoro::Task<bool> ReaderPageViewModel::DeleteMarkAsync() {
+    if (selectedField_) {
+        auto deleting = DeleteSelectedFieldAsync();
+        co_return co_await std::move(deleting);
+    }
     if (!selectedMark_) co_return false;
     const std::shared_ptr<PdfMark> mark = selectedMark_;
     PdfEditList edits;
@@ -352,9 +372,13 @@ QCoro::Task<bool> ReaderPageViewModel::AddDrawnMarkAsync(PdfPageViewModel* page,
         case MarkTool::Rectangle: kind = PdfMarkKind::Rectangle; break;
         case MarkTool::Ellipse: kind = PdfMarkKind::Ellipse; break;
         case MarkTool::Redact: kind = PdfMarkKind::Redact; break;
-        default:
-            // Form fields and links are drawn too, but make no mark; a pending signature is placed by a click.
-            co_return false;
+        default: {
+            // A field tool's gesture makes a form field; links are drawn too, but make no mark; a pending
+            // signature is placed by a click.
+            if (!IsFieldTool(tool)) co_return false;
+            auto creating = CreateFieldAsync(page, tool, std::move(points));
+            co_return co_await std::move(creating);
+        }
     }
     const QPointer<PdfPageViewModel> alive(page);
     const QPointer<PdfTabViewModel> tab(page->Owner());

@@ -86,6 +86,7 @@ void ReaderPageView::LoadLayout() {
         connect(pageItems_, &VirtualPageStack::itemPrepared, this, &ReaderPageView::OnPageRealized);
         connect(pageItems_, &VirtualPageStack::itemClearing, this, &ReaderPageView::OnPageUnrealized);
     }
+    InstallFieldKeys();
     LoadThumbnails();
     LoadToolToggles();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());

@@ -137,6 +137,11 @@ public:
     // page back when the list destroys the item.
     Q_INVOKABLE void thumbnailPrepared(QQuickItem* container, int index);
 
+    // ---- Keys for a selected form field (reader_page_view_fields.cpp) ----
+    // Enter on the page list while a form field is selected (and no mark whose text opens): the field's
+    // properties; true when handled.
+    bool OnFieldKey(const QKeyEvent& event);
+
 signals:
     void viewModelChanged();
 
@@ -153,6 +158,8 @@ protected:
 
 private:
     void LoadLayout();
+    // Sees the page list's keys before the page's own shortcuts.
+    void InstallFieldKeys();
     void OnDataContextChanged();
     void OnAttachedToVisualTree();
     void OnVmSelectedDocumentChanged();

@@ -34,6 +34,7 @@
 #include "core/async.h"
 #include "engine/engine_fixtures.h"
 #include "localization/localizer.h"
+#include "support/form_pdf.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "ui/shell/fake_dialog_service.h"
@@ -1445,6 +1446,114 @@ TEST_F(ReaderPageViewTest, ToolTogglesShowTheCurrentToolInEveryTab) {
     Settle();
     EXPECT_FALSE(menu->property("visible").toBool());
     EXPECT_TRUE(drawing());
+}
+
+// The form's outlines and the in-place editor in the real page: the editor takes the keyboard with its text
+// selected; Enter stores a one-line field, a multi-line one takes Enter as a new line and Ctrl+Enter stores it,
+// Tab stores and opens the next field, Escape drops the entry and gives the keyboard back to the pages; a
+// picked entry of a list is stored at once. Pictures of the boxes and both editors in both themes go to
+// FOLVARY_SHOT_DIR when it is set.
+TEST_F(ReaderPageViewTest, FillsAFormInPlaceWithTheEditorsKeys) {
+    const fs::path form = dir_.Path() / "form.pdf";
+    vantle::testing::WriteFormPdf(form, vantle::testing::FormLayout::TwoPages);
+    ReaderPageViewModel reader(context_.get(), worker_, true);
+    ReaderPageView* view = Show(reader, QSize(1000, 1100));
+    ASSERT_NE(view, nullptr);
+    PdfTabViewModel* tab = Open(reader, form);
+    ASSERT_NE(tab, nullptr);
+    reader.SetHighlightFields(true);
+    WaitFor(reader.FieldsOfAsync(tab->Page(0)));
+    Settle();
+    const auto shot = [&](const QString& name) {
+        if (const QByteArray folder = qgetenv("FOLVARY_SHOT_DIR"); !folder.isEmpty())
+            window_->grabWindow().save(QString::fromUtf8(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+    const auto field = [&](const std::string& name) {
+        for (const auto& f : WaitFor(reader.FieldsOfAsync(reader.SelectedDocument()->Page(0))))
+            if (f.Name == name) return f;
+        ADD_FAILURE() << name;
+        return pdfengine::PdfFormField{};
+    };
+    const auto open = [&](const std::string& name) {
+        EXPECT_TRUE(WaitFor(reader.ActivateFieldAsync(nullptr, field(name))));
+        Settle();
+    };
+    const auto focused = [&]() -> QString {
+        QQuickItem* item = window_->activeFocusItem();
+        return item != nullptr ? item->objectName() : QString();
+    };
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) QTest::keyClick(window_, *c);
+    };
+    const auto waitForChange = [&](PdfTabViewModel* from) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reader.SelectedDocument() != from && !reader.IsBusy(); }, 15000));
+        Settle();
+    };
+    EXPECT_EQ(FindItems(view_.get(), QStringLiteral("fieldBoxes")).size(), 2);  // one list per sheet
+    shot(QStringLiteral("form-boxes-light"));
+
+    // One line: the old value is selected, typing replaces it, Enter stores it.
+    open("name");
+    EXPECT_EQ(focused(), QStringLiteral("fieldDraftBox"));
+    shot(QStringLiteral("form-text-editor-light"));
+    type("Zoe");
+    QTest::keyClick(window_, Qt::Key_Return);
+    waitForChange(tab);
+    EXPECT_EQ(reader.GetFieldDraft(), nullptr);
+    EXPECT_EQ(field("name").Value, "Zoe");
+
+    // Several lines: Enter is a new line, Ctrl+Enter stores.
+    PdfTabViewModel* current = reader.SelectedDocument();
+    open("notes");
+    EXPECT_EQ(focused(), QStringLiteral("fieldDraftArea"));
+    type("one");
+    QTest::keyClick(window_, Qt::Key_Return);
+    type("two");
+    ASSERT_NE(reader.GetFieldDraft(), nullptr);
+    EXPECT_EQ(reader.GetFieldDraft()->Text(), QStringLiteral("one\ntwo"));
+    QTest::keyClick(window_, Qt::Key_Return, Qt::ControlModifier);
+    waitForChange(current);
+    EXPECT_EQ(field("notes").Value, "one\r\ntwo");  // the library's line ends
+
+    // Tab stores and opens the next field; Escape drops the entry and the pages take the keys.
+    current = reader.SelectedDocument();
+    open("notes");
+    QTest::keyClick(window_, Qt::Key_Tab);
+    Settle();
+    ASSERT_NE(reader.GetFieldDraft(), nullptr);
+    EXPECT_EQ(reader.GetFieldDraft()->Field().Name, "secret");
+    EXPECT_EQ(reader.SelectedDocument(), current);
+    type("dropped");
+    QTest::keyClick(window_, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(reader.GetFieldDraft(), nullptr);
+    EXPECT_EQ(focused(), QStringLiteral("Pages"));
+    EXPECT_EQ(reader.SelectedDocument(), current);
+
+    // A picked list entry is stored at once.
+    open("colors");
+    EXPECT_TRUE(focused().startsWith(QStringLiteral("fieldChoice"))) << focused().toStdString();  // the list or its entry
+    shot(QStringLiteral("form-list-editor-light"));
+    QQuickItem* red = FindItems(view_.get(), QStringLiteral("fieldChoice0")).value(0);
+    ASSERT_NE(red, nullptr);
+    const QPointF at = red->mapToScene(QPointF(red->width() / 2, red->height() / 2));
+    QTest::mouseClick(window_, Qt::LeftButton, {}, at.toPoint());
+    waitForChange(current);
+    EXPECT_EQ(field("colors").Selected, std::vector<std::int32_t>{0});
+
+    // The dark theme: the boxes and both editors.
+    AppSettings dark;
+    dark.Theme = ThemePreference::Dark;
+    ThemeManager::ApplyAppearance(&ThemeResources::Application(), &dark, QStringLiteral("#D63B3B"));
+    Settle();
+    shot(QStringLiteral("form-boxes-dark"));
+    open("fruit");
+    shot(QStringLiteral("form-list-editor-dark"));
+    reader.CancelFieldDraft();
+    open("secret");
+    shot(QStringLiteral("form-text-editor-dark"));
+    reader.CancelFieldDraft();
+    WaitFor(reader.CloseAll());
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ VBox {
             VStyle.classes: ["fielddraft"]
             x: fieldLayer.draft ? fieldLayer.draft.left : 0
             y: fieldLayer.draft ? fieldLayer.draft.top : 0
-            width: fieldLayer.draft ? fieldLayer.draft.width : 0
+            // A list of choices is at least 160 wide, whatever its widget.
+            width: fieldLayer.draft ? Math.max(fieldLayer.draft.width, fieldLayer.draft.isChoice ? 160 : 0) : 0
             height: fieldLayer.draft && fieldLayer.draft.isChoice
                     ? Math.max(fieldLayer.draft.height, Math.min(240, fieldChoices.contentHeight + 4))
                     : (fieldLayer.draft ? fieldLayer.draft.height : 0)
@@ -219,7 +220,7 @@ VBox {
                 objectName: "fieldChoices"
                 VStyle.classes: ["fieldchoices"]
                 visible: fieldLayer.draft ? fieldLayer.draft.isChoice : false
-                width: Math.max(parent.width, 160)
+                width: parent.width
                 height: Math.min(240, contentHeight)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
