@@ -85,6 +85,7 @@ void ReaderPageView::LoadLayout() {
         connect(pageItems_, &VirtualPageStack::itemClearing, this, &ReaderPageView::OnPageUnrealized);
     }
     LoadThumbnails();
+    LoadMenus();
     UpdateViewport();
 }
 
