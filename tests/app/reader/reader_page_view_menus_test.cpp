@@ -159,7 +159,9 @@ protected:
         for (const Entry& entry : Entries(menu)) {
             if (entry.Text == text) return entry;
         }
-        ADD_FAILURE() << "no entry " << text;
+        std::string shown;
+        for (const Entry& entry : Entries(menu)) shown += entry.Text + "|";
+        ADD_FAILURE() << "no entry " << text << " in " << shown;
         return {};
     }
     // A point of the page's sheet (window coordinates) at page view coordinates; the page is shown first.
