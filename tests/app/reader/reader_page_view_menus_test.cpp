@@ -29,6 +29,9 @@
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+#include "core/settings/app_settings.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -51,6 +54,11 @@ protected:
         QmlTest::SetUp();
         if (IsSkipped()) return;
         UseLightTheme(QStringLiteral("#D63B3B"));
+        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
+            AppSettings settings;
+            settings.Theme = ThemePreference::Dark;
+            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        }
         context_ = VantleContext::Create(module_, dir_.Path().string());
         LoadProductTexts();
         worker_ = PdfWorkerClient::Create(processes_.Starter());
@@ -66,7 +74,8 @@ protected:
     }
 
     ReaderPageView* Show(QSize size = QSize(1100, 800)) {
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow {}"));
+        // The program's window kind, whose text colour its menus take.
+        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick.Controls\nApplicationWindow {}"));
         EXPECT_NE(window_, nullptr);
         if (!window_) return nullptr;
         window_->resize(size);
@@ -187,6 +196,17 @@ protected:
         Settle();
     }
 
+    // With FOLVARY_SHOTS set to a folder, the window as it is (in the dark theme with
+    // FOLVARY_SHOTS_THEME=dark), for looking at.
+    void Shot(const char* name) {
+        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
+        if (folder.isEmpty() || !window_) return;
+        Settle();
+        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
+        window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') + theme +
+                                   QStringLiteral(".png"));
+    }
+
     vantle::testing::TempDir dir_;
     std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
     std::unique_ptr<VantleContext> context_;
@@ -225,6 +245,7 @@ TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {
     EXPECT_EQ(entries[7].Icon, "Icon.External");
     EXPECT_EQ(entries[9].Icon, "Icon.Pin");
     EXPECT_EQ(entries[13].Hint, "Ctrl+D");
+    Shot("tab-menu");
     for (const Entry& entry : entries) EXPECT_TRUE(entry.Text == "-" || entry.Enabled) << entry.Text;
     CloseMenu(menu);
 
@@ -384,6 +405,7 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
                                      "Delete item", "-", "-", "Add text here", "Add note here", "-"}));
     EXPECT_EQ(Find(menu, "Delete item").Hint, "Delete");
     EXPECT_TRUE(fits());
+    Shot("page-menu-text-box");
     CloseMenu(menu);
 }
 
@@ -463,6 +485,7 @@ TEST_F(ReaderMenusTest, TheBusyCalloutShowsWhileTheReaderWorksAndNewWindowFollow
     reader_->SetIsBusy(true);
     Settle();
     EXPECT_TRUE(callout->isVisible());
+    Shot("busy-callout");
     EXPECT_EQ(Part("busyText")->property("text").toString(), QStringLiteral("Rotating pages…"));
     EXPECT_TRUE(Part("busyBar")->property("indeterminate").toBool());
     // A busy reader moves no document to another window.
