@@ -555,12 +555,17 @@ std::string Property(const std::string& window, const std::string& name) {
     return Trim(RunTool({"xprop", "-id", window, name}).output);
 }
 
+// A window manager (openbox) on the test's X server, for the tests of what it honours.
+ChildProcess StartWindowManager() {
+    ProcessOptions options;
+    options.arguments = {"openbox", "--sm-disable"};
+    return ChildProcess::Start(options, {.input = true, .output = false, .error = false});
+}
+
 TEST(DesktopProcessTest, F5PresentsFullScreenWithoutATaskbarEntryAndTheReaderKeepsTheLastPageShown) {
     if (!InsideXvfb()) return RunInsideXvfb();
     // A window manager: full screen and the taskbar hint are its to honour.
-    ProcessOptions wmOptions;
-    wmOptions.arguments = {"openbox", "--sm-disable"};
-    ChildProcess wm = ChildProcess::Start(wmOptions, {.input = true, .output = false, .error = false});
+    ChildProcess wm = StartWindowManager();
     DesktopSession session("folvary");
     const fs::path dir = fs::canonical(session.Dir().Path());
     fs::copy_file(fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf",
@@ -607,9 +612,7 @@ constexpr const char* ReaderTitle = "^a\\.pdf .+ Folvary$";
 
 TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAskedAboutOnClosing) {
     if (!InsideXvfb()) return RunInsideXvfb();
-    ProcessOptions wmOptions;
-    wmOptions.arguments = {"openbox", "--sm-disable"};
-    ChildProcess wm = ChildProcess::Start(wmOptions, {.input = true, .output = false, .error = false});
+    ChildProcess wm = StartWindowManager();
     DesktopSession session("folvary");
     const fs::path dir = fs::canonical(session.Dir().Path());
     fs::copy_file(fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf",
@@ -629,21 +632,47 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
 
     // The tab's menu (a right click on the tab in the strip): Save as, Close, two disabled closing entries,
     // Close all tabs, then Open in new window.
-    RunTool({"xdotool", "mousemove", "--window", window, "280", "212", "click", "3"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Return"}).exitCode, 0);
+    // A loaded machine may take the keys before the menu is up: the menu is asked for again until the window
+    // shows (a stray Escape or arrow does nothing in the reader).
+    for (int attempt = 0; attempt < 5 && Windows(ReaderTitle).empty(); ++attempt) {
+        RunTool({"xdotool", "key", "--clearmodifiers", "Escape"});
+        RunTool({"xdotool", "mousemove", "--window", window, "280", "212", "click", "3"});
+        std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
+        EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Return"}).exitCode,
+                  0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Windows(ReaderTitle).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const std::string reader = AwaitWindow(ReaderTitle);
     EXPECT_EQ(Trim(RunTool({"xdotool", "getwindowname", reader}).output), "a.pdf \u2013 Folvary");
     EXPECT_EQ(WindowInfo(reader, "Absolute upper-left X") - WindowInfo(window, "Absolute upper-left X"), 48);
     EXPECT_EQ(WindowInfo(reader, "Absolute upper-left Y") - WindowInfo(window, "Absolute upper-left Y"), 48);
 
     // The page menu in the reader window: Select all on this page, Add text here, Add note here, Rotate left,
-    // then Rotate right (Copy is off without selected text), which changes the document.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    RunTool({"xdotool", "mousemove", "--window", reader, "800", "400", "click", "3"});
+    // then Rotate right (Copy is off without selected text), which changes the document. The change has
+    // landed once its working copy is written (and the tab swapped a moment later).
+    const fs::path temp = session.Root("pdf-vantle") / "temp";
+    auto changed = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(temp, error))
+            if (entry.path().extension() == ".pdf") return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 5 && !changed(); ++attempt) {
+        RunTool({"xdotool", "key", "--clearmodifiers", "Escape"});
+        std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
+        RunTool({"xdotool", "mousemove", "--window", reader, "800", "400", "click", "3"});
+        std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
+        EXPECT_EQ(
+            RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"}).exitCode,
+            0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!changed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(changed());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"}).exitCode,
-              0);
 
     // Closing the reader window asks about the changed tab; Cancel keeps the window.
     constexpr const char* Question = "^Unsaved changes$";
@@ -652,15 +681,6 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
         PressKeys(question, "Escape");
         EXPECT_TRUE(WaitUntil([&] { return Windows(Question).empty(); }));
     };
-    // The change has landed once its working copy is written (and the tab swapped a moment later).
-    const fs::path temp = session.Root("pdf-vantle") / "temp";
-    ASSERT_TRUE(WaitUntil([&] {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(temp, error))
-            if (entry.path().extension() == ".pdf") return true;
-        return false;
-    }));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     PressKeys(reader, "alt+F4");
     cancelQuestion();
     EXPECT_EQ(Windows(ReaderTitle), std::vector<std::string>{reader});

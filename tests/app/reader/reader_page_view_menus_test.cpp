@@ -182,6 +182,20 @@ protected:
         EXPECT_NE(sheet, nullptr);
         return sheet ? sheet->mapToScene(at).toPoint() : QPoint();
     }
+    // The middle of the page's thumbnail (window coordinates), the thumbnail shown first.
+    QPoint ThumbPoint(int index) {
+        QQuickItem* list = Part("Thumbnails");
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
+        Settle();
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* child : content->childItems()) {
+            auto* page = qobject_cast<PdfPageViewModel*>(child->property("page").value<QObject*>());
+            if (page && page->Index() == index)
+                return child->mapToScene(QPointF(child->width() / 2, child->height() / 2)).toPoint();
+        }
+        ADD_FAILURE() << "no thumbnail " << index;
+        return {};
+    }
     QList<int> ThumbnailRows() const {
         QList<int> rows;
         for (const QModelIndex& index : View()->ThumbnailSelection()->selectedIndexes()) rows.append(index.row());
@@ -433,17 +447,7 @@ TEST_F(ReaderMenusTest, ARightPressMakesThePressedPageTheSelectionUnlessItIsPart
 
     // On the thumbnail list the same, with the thumbnail menu: its page group and Select all pages.
     SelectThumbnails({1, 2});
-    QQuickItem* list = Part("Thumbnails");
-    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 6), Q_ARG(int, 4));
-    Settle();
-    QQuickItem* seventh = nullptr;
-    auto* content = list->property("contentItem").value<QQuickItem*>();
-    for (QQuickItem* child : content->childItems()) {
-        auto* page = qobject_cast<PdfPageViewModel*>(child->property("page").value<QObject*>());
-        if (page && page->Index() == 6) seventh = child;
-    }
-    ASSERT_NE(seventh, nullptr);
-    Press(seventh->mapToScene(QPointF(seventh->width() / 2, seventh->height() / 2)).toPoint(), Qt::RightButton);
+    Press(ThumbPoint(6), Qt::RightButton);
     EXPECT_TRUE(IsOpen(thumbnailMenu));
     EXPECT_EQ(reader_->SelectedPages(), QList<int>{6});
     EXPECT_EQ(Texts(thumbnailMenu),
@@ -455,17 +459,8 @@ TEST_F(ReaderMenusTest, ARightPressMakesThePressedPageTheSelectionUnlessItIsPart
     EXPECT_EQ(Find(thumbnailMenu, "Select all pages").Hint, "Ctrl+A");
 
     // A right press on another page while the menu is open: the menu opens again there, for that page.
-    Press(seventh->mapToScene(QPointF(seventh->width() / 2, seventh->height() / 2)).toPoint(), Qt::RightButton);
     ASSERT_TRUE(IsOpen(thumbnailMenu));
-    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 9), Q_ARG(int, 4));
-    Settle();
-    QQuickItem* tenth = nullptr;
-    for (QQuickItem* child : content->childItems()) {
-        auto* page = qobject_cast<PdfPageViewModel*>(child->property("page").value<QObject*>());
-        if (page && page->Index() == 9) tenth = child;
-    }
-    ASSERT_NE(tenth, nullptr);
-    Press(tenth->mapToScene(QPointF(tenth->width() / 2, tenth->height() / 2)).toPoint(), Qt::RightButton);
+    Press(ThumbPoint(9), Qt::RightButton);
     EXPECT_TRUE(IsOpen(thumbnailMenu));
     EXPECT_EQ(reader_->SelectedPages(), QList<int>{9});
     CloseMenu(thumbnailMenu);
