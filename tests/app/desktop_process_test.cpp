@@ -1,6 +1,7 @@
 // The desktop application as real processes on a real X server: the program's own window, the hand-off of
 // a second start, the start-up notices, the safety net, the exit order, the restored placement, the update
-// service of an installed copy and closing with a secondary window open. Each test
+// service of an installed copy, closing with a secondary window open and a reader window of its own for a
+// tab. Each test
 // starts an X server of its own (xvfb-run) and runs itself there again; windows are found and checked with
 // xdotool, xprop and xwininfo, the database with sqlite3. The programs run from the build's bin folder.
 #include <gtest/gtest.h>
@@ -554,12 +555,17 @@ std::string Property(const std::string& window, const std::string& name) {
     return Trim(RunTool({"xprop", "-id", window, name}).output);
 }
 
+// A window manager (openbox) on the test's X server, for the tests of what it honours.
+ChildProcess StartWindowManager() {
+    ProcessOptions options;
+    options.arguments = {"openbox", "--sm-disable"};
+    return ChildProcess::Start(options, {.input = true, .output = false, .error = false});
+}
+
 TEST(DesktopProcessTest, F5PresentsFullScreenWithoutATaskbarEntryAndTheReaderKeepsTheLastPageShown) {
     if (!InsideXvfb()) return RunInsideXvfb();
     // A window manager: full screen and the taskbar hint are its to honour.
-    ProcessOptions wmOptions;
-    wmOptions.arguments = {"openbox", "--sm-disable"};
-    ChildProcess wm = ChildProcess::Start(wmOptions, {.input = true, .output = false, .error = false});
+    ChildProcess wm = StartWindowManager();
     DesktopSession session("folvary");
     const fs::path dir = fs::canonical(session.Dir().Path());
     fs::copy_file(fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf",
@@ -597,6 +603,97 @@ TEST(DesktopProcessTest, F5PresentsFullScreenWithoutATaskbarEntryAndTheReaderKee
     RunTool({"xdotool", "mousemove", "--window", window, "875", "22", "click", "1"});
     EXPECT_EQ(app.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait)), 0);
     EXPECT_NE(sessionRow().find("\"page\":15"), std::string::npos) << sessionRow();
+    wm.Kill();
+}
+
+
+// The reader window of "a.pdf" (xdotool's pattern does not take the en dash; the exact title is read whole).
+constexpr const char* ReaderTitle = "^a\\.pdf .+ Folvary$";
+
+TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAskedAboutOnClosing) {
+    if (!InsideXvfb()) return RunInsideXvfb();
+    ChildProcess wm = StartWindowManager();
+    DesktopSession session("folvary");
+    const fs::path dir = fs::canonical(session.Dir().Path());
+    fs::copy_file(fs::path(FOLVARY_SOURCE_DIR) / "tests/fixtures/third_party/debian/fontconfig-user.pdf",
+                  dir / "a.pdf");
+    const fs::path database = session.Root("pdf-vantle") / "data" / "vantle.db";
+    auto sessionRow = [&] {
+        return Sql(database, "SELECT json FROM settings WHERE section = 'state.pdf.session';");
+    };
+    ChildProcess& app = session.Start({"a.pdf"});
+    const std::string window = AwaitWindow(ProgramTitle);
+    ASSERT_TRUE(WaitUntil([&] { return sessionRow().find("a.pdf") != std::string::npos; })) << sessionRow();
+    RunTool({"xdotool", "windowsize", "--sync", window, "1200", "800"});
+    RunTool({"xdotool", "windowmove", "--sync", window, "100", "100"});
+    RunTool({"xdotool", "windowfocus", "--sync", window});
+    // The reader lays the tab out after the move.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    // The tab's menu (a right click on the tab in the strip): Save as, Close, two disabled closing entries,
+    // Close all tabs, then Open in new window.
+    // A loaded machine may take the keys before the menu is up: the menu is asked for again until the window
+    // shows (a stray Escape or arrow does nothing in the reader).
+    for (int attempt = 0; attempt < 5 && Windows(ReaderTitle).empty(); ++attempt) {
+        RunTool({"xdotool", "key", "--clearmodifiers", "Escape"});
+        RunTool({"xdotool", "mousemove", "--window", window, "280", "212", "click", "3"});
+        std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
+        EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Return"}).exitCode,
+                  0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Windows(ReaderTitle).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string reader = AwaitWindow(ReaderTitle);
+    EXPECT_EQ(Trim(RunTool({"xdotool", "getwindowname", reader}).output), "a.pdf \u2013 Folvary");
+    EXPECT_EQ(WindowInfo(reader, "Absolute upper-left X") - WindowInfo(window, "Absolute upper-left X"), 48);
+    EXPECT_EQ(WindowInfo(reader, "Absolute upper-left Y") - WindowInfo(window, "Absolute upper-left Y"), 48);
+
+    // The page menu in the reader window: Select all on this page, Add text here, Add note here, Rotate left,
+    // then Rotate right (Copy is off without selected text), which changes the document. The change has
+    // landed once its working copy is written (and the tab swapped a moment later).
+    const fs::path temp = session.Root("pdf-vantle") / "temp";
+    auto changed = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(temp, error))
+            if (entry.path().extension() == ".pdf") return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 5 && !changed(); ++attempt) {
+        RunTool({"xdotool", "key", "--clearmodifiers", "Escape"});
+        std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
+        RunTool({"xdotool", "mousemove", "--window", reader, "800", "400", "click", "3"});
+        std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
+        EXPECT_EQ(
+            RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"}).exitCode,
+            0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!changed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(changed());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    // Closing the reader window asks about the changed tab; Cancel keeps the window.
+    constexpr const char* Question = "^Unsaved changes$";
+    auto cancelQuestion = [&] {
+        const std::string question = AwaitWindow(Question);
+        PressKeys(question, "Escape");
+        EXPECT_TRUE(WaitUntil([&] { return Windows(Question).empty(); }));
+    };
+    PressKeys(reader, "alt+F4");
+    cancelQuestion();
+    EXPECT_EQ(Windows(ReaderTitle), std::vector<std::string>{reader});
+
+    // Closing the main window, whose reader has no tab left, asks about the reader window's tab; Cancel
+    // keeps the program running with both windows.
+    PressKeys(window, "alt+F4");
+    cancelQuestion();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(app.HasExited());
+    EXPECT_EQ(Windows(ProgramTitle), std::vector<std::string>{window});
+    EXPECT_EQ(Windows(ReaderTitle), std::vector<std::string>{reader});
+    app.Kill();
     wm.Kill();
 }
 

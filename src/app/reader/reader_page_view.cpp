@@ -90,6 +90,7 @@ void ReaderPageView::LoadLayout() {
     LoadThumbnails();
     LoadToolToggles();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
+    LoadMenus();
     UpdateViewport();
 }
 

@@ -6,8 +6,10 @@
 //
 // One class over several files: set-up, viewport and scrolling (reader_page_view.cpp), the page's style
 // rules (reader_page_rules.cpp), the keys of the page, its page list, page box and search box, wheel zoom and
-// the mark-tool toggles (reader_page_view_keys.cpp), the thumbnail strip with the bookmark tree's opening
-// (reader_page_view_thumbnails.cpp), and the windows it opens (reader_page_view_windows.cpp). Everything runs on
+// the mark-tool toggles (reader_page_view_keys.cpp), the keys of a selected form field
+// (reader_page_view_fields.cpp), the thumbnail strip with the bookmark tree's opening
+// (reader_page_view_thumbnails.cpp), the tab strip's and the page list's menus (reader_page_view_menus.cpp),
+// and the windows it opens (reader_page_view_windows.cpp). Everything runs on
 // the UI thread. Work that needs the finished layout runs after the view's next polish ("loaded"); the end of a
 // restore is a queued call posted from there ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
 #pragma once
@@ -18,6 +20,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <functional>
 #include <map>
@@ -29,6 +32,10 @@
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/virtual_page_stack.h"
 #include "ui/themes/style_sheet.h"
+
+namespace vantle {
+class Command;
+}
 
 namespace vantle::pdfvantle {
 
@@ -141,6 +148,32 @@ public:
     // Enter on the page list while a form field is selected (and no mark whose text opens): the field's
     // properties; true when handled.
     bool OnFieldKey(const QKeyEvent& event);
+    // ---- The tab and page menus, in a file of their own (reader_page_view_menus.cpp) ----
+    // The tab whose strip item was last pressed with the right button; null outside a tab.
+    PdfTabViewModel* MenuTab() const { return _menuTab; }
+    // The strip's press: a right press notes the tab under it for the menu, a middle press closes that tab.
+    // True when handled (the menu's opening is not: it follows the press).
+    bool OnTabStripPressed(QPointF scenePosition, Qt::MouseButton button);
+    // The tab menu's opening at the point (scene coordinates): filled for the noted tab; an empty menu stays
+    // closed. True when the menu opened.
+    bool OnTabMenuOpening(QPointF scenePosition);
+    // Fills the menu with the tab's entries; nothing without a tab that is still open.
+    void FillTabMenu(QObject* menu, PdfTabViewModel* tab);
+    // One entry of the tab menu: the key's text, an icon when the key names one, the gesture shown beside
+    // it, and the command run with the parameter.
+    QQuickItem* Item(const char* header, const char* iconKey, const char* gesture, Command* command,
+                     const QVariant& parameter, bool enabled);
+    // The page and the point on it (page view coordinates) under a point of the scene; none outside a page.
+    struct PageHit {
+        PdfPageViewModel* Page = nullptr;
+        QPointF Position;
+    };
+    std::optional<PageHit> PageAt(QPointF scenePosition) const;
+    // The right press on the page list, before its menu opens: the menu's point, the item under it, and the
+    // pressed page as the selection unless it is already among the selected pages.
+    void OnPageRightPressed(QPointF scenePosition);
+    // Opens one of the layout's context menus at the point (scene coordinates).
+    void OpenContextMenu(QObject* menu, QPointF scenePosition);
 
 signals:
     void viewModelChanged();
@@ -235,6 +268,20 @@ private:
 
     // The window whose key events pass the view first.
     QPointer<QQuickWindow> watchedWindow_;
+    // The menus.
+    void LoadMenus();
+    // A press that opens a menu or closes a tab; true when handled.
+    bool FilterMenuPress(QQuickItem* item, QEvent* event);
+    bool IsIn(QQuickItem* item, QQuickItem* ancestor) const;
+    QPointer<PdfTabViewModel> _menuTab;
+    QPointer<QQuickItem> tabStrip_;
+    QPointer<QObject> tabMenu_;
+    QPointer<QObject> pageMenu_;
+    QPointer<QObject> thumbnailMenu_;
+    QQmlComponent* menuItemComponent_ = nullptr;
+    QQmlComponent* separatorComponent_ = nullptr;
+    // Closes the open menus on a right press anywhere in the window.
+    QPointer<QObject> menuWatcher_;
 };
 
 }  // namespace vantle::pdfvantle

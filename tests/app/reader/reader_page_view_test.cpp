@@ -612,7 +612,7 @@ TEST_F(ReaderPageViewTest, ViewTabShowsTheSelectedTabAndWritesThePanelSwitches) 
 
     // No document: the whole tab is disabled, the zoom reads a dash and One page is unchecked.
     const QList<QQuickItem*> controls = RibbonButtons(viewTab);
-    ASSERT_EQ(controls.size(), 13);
+    ASSERT_EQ(controls.size(), 14);
     for (QQuickItem* control : controls)
         EXPECT_FALSE(control->isEnabled()) << control->property("text").toString().toStdString();
     EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), QStringLiteral("\u2014"));

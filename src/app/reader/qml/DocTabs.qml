@@ -1,10 +1,11 @@
 // The document tab strip: the reader's open documents in one row that scrolls sideways when they do not fit
 // (it never wraps). A click selects a tab; a change of the reader's selection moves the highlight. Each item
-// shows the document tab template; the page view adds the tab menu and middle-click closing.
+// shows the document tab template; the page view fills the tab menu and closes a tab on a middle click.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vantle.Theme
+import Vantle.Style as VS
 
 Control {
     id: strip
@@ -39,6 +40,11 @@ Control {
     Connections {
         target: strip.vm
         function onSelectedDocumentChanged() { Qt.callLater(strip.showSelected) }
+    }
+
+    // The tab menu: the page view fills it for the tab under the pointer each time it opens.
+    VS.ContextMenu {
+        objectName: "TabMenu"
     }
 
     contentItem: ListView {

@@ -18,6 +18,17 @@ ReaderPageView {
     LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // The page list's and the thumbnail list's menus; the view opens them where the right button was pressed.
+    PageContextMenu {
+        objectName: "PageMenu"
+        vm: view.vm
+    }
+    PageContextMenu {
+        objectName: "ThumbnailMenu"
+        vm: view.vm
+        thumbnails: true
+    }
+
     ColumnLayout {
         objectName: "PageGrid"
         anchors.fill: parent
@@ -174,6 +185,15 @@ ReaderPageView {
 
             PrintCallout {
                 objectName: "PrintCallout"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 24
+                vm: view.vm
+            }
+
+            // Over the body, while a longer operation runs.
+            BusyCallout {
+                objectName: "BusyCallout"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 24

@@ -30,7 +30,7 @@ T.ApplicationWindow {
         cornerRadius: 6
         fillContent: false
         function place() {
-            if (!shown || !parent)
+            if (!shown || !parent || !target)
                 return
             const p = target.mapToItem(parent, 0, 0)
             x = p.x - 2

@@ -5,4 +5,5 @@ import Vantle.Theme
 
 Menu {
     VStyle.kind: "context menu"
+    modal: false
 }

@@ -35,8 +35,9 @@ T.MenuItem {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.icon.name !== ""
                 icon: control.icon.name
-                width: 16
-                height: 16
+                // An item may ask for its own icon size.
+                width: control.icon.width > 0 ? control.icon.width : 16
+                height: control.icon.height > 0 ? control.icon.height : 16
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,6 +1,6 @@
 // The View tab: Zoom, Layout, Turn the view and Panels. It changes how the selected document is shown, never
-// the document; every group is enabled only while a document tab is selected. New window joins Layout with
-// the window it opens.
+// the document; every group is enabled only while a document tab is selected. New window moves the selected
+// document to a window of its own.
 import QtQuick
 import QtQuick.Controls
 
@@ -39,6 +39,15 @@ RibbonBody {
             tip: qsTrId("pdf.cmd.present")
             iconKey: "Icon.Present"
             command: viewTab.vm ? viewTab.vm.presentCommand : null
+        }
+        // The selected document moves to a window of its own (an empty parameter names it).
+        RibbonButton {
+            objectName: "NewWindowButton"
+            large: true
+            text: qsTrId("pdf.ribbon.newWindow")
+            tip: qsTrId("pdf.tab.newWindow.tip")
+            iconKey: "Icon.External"
+            command: viewTab.vm ? viewTab.vm.openInNewWindowCommand : null
         }
     }
     RibbonGroup {

@@ -1,0 +1,207 @@
+// The context menus of the page list and of the thumbnail list: one list of entries, of which the thumbnail
+// menu shows the page commands and "Select all pages", and the page menu the entries for what is selected on
+// the page (text, an own text box or note, a mark), adding text or a note where the right button was
+// pressed, the page commands and zooming. Entries follow their bindings, so the shown set is the selection's
+// when the menu opens; hidden entries leave no gap. The page commands act on the selected pages, which the
+// page view sets up on the right press before the menu opens.
+import QtQuick
+import QtQuick.Controls
+import Vantle.Theme
+import Vantle.Style as VS
+import Vantle.PdfVantle
+
+VS.ContextMenu {
+    id: menu
+
+    property QtObject vm: null
+    // The thumbnail menu rather than the page menu.
+    property bool thumbnails: false
+
+    readonly property bool onPage: !thumbnails
+    readonly property QtObject tab: vm ? vm.selectedDocument : null
+    readonly property bool hasTextSelection: tab ? tab.hasTextSelection : false
+
+    CommandMenuItem {
+        objectName: "copyItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.cmd.copy")
+        icon.name: "Icon.Copy"
+        gesture: "Ctrl+C"
+        command: menu.vm ? menu.vm.copyCommand : null
+        enabled: shown && menu.hasTextSelection && (command ? command.enabled : false)
+    }
+    CommandMenuItem {
+        objectName: "selectPageItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.cmd.selectPage")
+        icon.name: "Icon.TextBox"
+        gesture: "Ctrl+A"
+        command: menu.vm ? menu.vm.selectPageCommand : null
+    }
+    CommandMenuItem {
+        objectName: "editMarkItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.canEditSelectedMark
+        text: qsTrId("pdf.mark.edit")
+        icon.name: "Icon.Edit"
+        command: menu.vm ? menu.vm.editMarkCommand : null
+    }
+    CommandMenuItem {
+        objectName: "borderItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.isTextBoxSelected
+        text: qsTrId("pdf.textbox.ctx.border")
+        icon.name: "Icon.Square"
+        command: menu.vm ? menu.vm.toggleTextBorderCommand : null
+    }
+    CommandMenuItem {
+        objectName: "fitTextItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.isSizedTextBoxSelected
+        text: qsTrId("pdf.textbox.ctx.fit")
+        icon.name: "Icon.FitPage"
+        command: menu.vm ? menu.vm.fitTextBoxCommand : null
+    }
+    CommandMenuItem {
+        objectName: "duplicateMarkItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedMark
+        text: qsTrId("pdf.textbox.ctx.duplicate")
+        icon.name: "Icon.Copy"
+        command: menu.vm ? menu.vm.duplicateMarkCommand : null
+    }
+    CommandMenuItem {
+        objectName: "deleteMarkItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedMark
+        text: qsTrId("pdf.mark.deleteItem")
+        icon.name: "Icon.Delete"
+        gesture: "Delete"
+        command: menu.vm ? menu.vm.deleteMarkCommand : null
+    }
+    CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedMark }
+    CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedItem }
+    CommandMenuItem {
+        objectName: "addTextItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.text.here")
+        icon.name: "Icon.TextBox"
+        command: menu.vm ? menu.vm.addTextHereCommand : null
+    }
+    CommandMenuItem {
+        objectName: "addNoteItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.mark.note.here")
+        icon.name: "Icon.Note"
+        command: menu.vm ? menu.vm.addNoteHereCommand : null
+    }
+    CommandMenuItem {
+        objectName: "highlightItem"
+        shown: menu.onPage && menu.hasTextSelection
+        text: qsTrId("pdf.mark.highlight")
+        icon.name: "Icon.Highlight"
+        command: menu.vm ? menu.vm.highlightCommand : null
+    }
+    CommandMenuSeparator { shown: menu.onPage }
+
+    // The page commands, in both menus. The rotation icons are drawn as they are in every UI language.
+    CommandMenuItem {
+        objectName: "rotateLeftItem"
+        text: qsTrId("pdf.pages.rotateLeft")
+        icon.name: "Icon.RotateLeft"
+        command: menu.vm ? menu.vm.rotatePagesLeftCommand : null
+    }
+    CommandMenuItem {
+        objectName: "rotateRightItem"
+        text: qsTrId("pdf.pages.rotateRight")
+        icon.name: "Icon.RotateRight"
+        command: menu.vm ? menu.vm.rotatePagesRightCommand : null
+    }
+    CommandMenuSeparator {}
+    CommandMenuItem {
+        objectName: "duplicatePagesItem"
+        text: qsTrId("pdf.pages.duplicate")
+        icon.name: "Icon.Copy"
+        command: menu.vm ? menu.vm.duplicatePagesCommand : null
+    }
+    CommandMenuItem {
+        objectName: "movePagesUpItem"
+        text: qsTrId("pdf.pages.moveUp")
+        icon.name: "Icon.ArrowUp"
+        command: menu.vm ? menu.vm.movePagesUpCommand : null
+    }
+    CommandMenuItem {
+        objectName: "movePagesDownItem"
+        text: qsTrId("pdf.pages.moveDown")
+        icon.name: "Icon.ArrowDown"
+        command: menu.vm ? menu.vm.movePagesDownCommand : null
+    }
+    CommandMenuItem {
+        objectName: "deletePagesItem"
+        text: qsTrId("pdf.pages.delete")
+        icon.name: "Icon.Delete"
+        // The Delete key deletes pages in the thumbnail list only.
+        gesture: menu.thumbnails ? "Delete" : ""
+        command: menu.vm ? menu.vm.deletePagesCommand : null
+    }
+    CommandMenuSeparator {}
+    CommandMenuItem {
+        objectName: "insertBlankItem"
+        text: qsTrId("pdf.ctx.insertBlank")
+        icon.name: "Icon.FilePlus"
+        command: menu.vm ? menu.vm.insertBlankPageCommand : null
+    }
+    CommandMenuItem {
+        objectName: "insertFileItem"
+        text: qsTrId("pdf.ctx.insertFile")
+        icon.name: "Icon.Import"
+        command: menu.vm ? menu.vm.insertFromFileCommand : null
+    }
+    CommandMenuItem {
+        objectName: "insertImagesItem"
+        text: qsTrId("pdf.ctx.insertImage")
+        icon.name: "Icon.Image"
+        command: menu.vm ? menu.vm.insertImagesCommand : null
+    }
+    CommandMenuItem {
+        objectName: "extractItem"
+        text: qsTrId("pdf.ctx.extract")
+        icon.name: "Icon.Download"
+        command: menu.vm ? menu.vm.extractPagesCommand : null
+    }
+    CommandMenuSeparator {}
+
+    CommandMenuItem {
+        objectName: "selectAllPagesItem"
+        shown: menu.thumbnails
+        text: qsTrId("pdf.ctx.selectAll")
+        icon.name: "Icon.CheckCircle"
+        gesture: "Ctrl+A"
+        command: menu.vm ? menu.vm.selectAllPagesCommand : null
+    }
+    CommandMenuItem {
+        objectName: "zoomInItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.cmd.zoomIn")
+        icon.name: "Icon.ZoomIn"
+        command: menu.vm ? menu.vm.zoomInCommand : null
+    }
+    CommandMenuItem {
+        objectName: "zoomOutItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.cmd.zoomOut")
+        icon.name: "Icon.ZoomOut"
+        command: menu.vm ? menu.vm.zoomOutCommand : null
+    }
+    CommandMenuItem {
+        objectName: "fitWidthItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.cmd.fitWidth")
+        icon.name: "Icon.FitWidth"
+        gesture: "Ctrl+2"
+        command: menu.vm ? menu.vm.fitWidthCommand : null
+    }
+    CommandMenuItem {
+        objectName: "fitPageItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.cmd.fitPage")
+        icon.name: "Icon.FitPage"
+        gesture: "Ctrl+0"
+        command: menu.vm ? menu.vm.fitPageCommand : null
+    }
+}
