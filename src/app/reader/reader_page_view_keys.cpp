@@ -211,7 +211,8 @@ bool ReaderPageView::OnPagesKey(const QKeyEvent& event) {
 }
 
 bool ReaderPageView::EditorHasKeys() const {
-    if (_vm && _vm->HasTextDraft()) return true;
+    // An open field editor keeps its keys too: a focused choice list is not a text field.
+    if (_vm && (_vm->HasTextDraft() || _vm->HasFieldDraft())) return true;
     return watchedWindow_ && IsTextField(watchedWindow_->activeFocusItem());
 }
 

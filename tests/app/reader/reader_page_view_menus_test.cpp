@@ -232,7 +232,8 @@ protected:
 };
 
 TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {
-    ASSERT_NE(Show(), nullptr);
+    // Tall enough for the whole menu: a menu cut by the window scrolls and hides its first entries.
+    ASSERT_NE(Show(QSize(1100, 1000)), nullptr);
     PdfTabViewModel* a = Open(Copy("debian/fontconfig-user.pdf", "a.pdf"));
     PdfTabViewModel* b = Open(Copy("pdf20/Simple PDF 2.0 file.pdf", "b.pdf"));
     PdfTabViewModel* c = Open(Copy("pdf20/Simple PDF 2.0 file.pdf", "c.pdf"));
@@ -249,16 +250,18 @@ TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {
     const std::vector<Entry> entries = Entries(menu);
     std::vector<std::string> texts;
     for (const Entry& entry : entries) texts.push_back(entry.Text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Save as…", "-", "Close", "Close other tabs", "Close tabs to the right",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Save as…", "Print…", "-", "Close", "Close other tabs", "Close tabs to the right",
                                                "Close all tabs", "-", "Open in new window", "-", "Pin tab", "-",
                                                "Copy file path", "Show in folder", "Document properties"}));
     EXPECT_EQ(entries[0].Icon, "Icon.Save");
     EXPECT_EQ(entries[0].Hint, "Ctrl+S");
-    EXPECT_EQ(entries[2].Hint, "Ctrl+W");
-    EXPECT_EQ(entries[3].Icon, "");
-    EXPECT_EQ(entries[7].Icon, "Icon.External");
-    EXPECT_EQ(entries[9].Icon, "Icon.Pin");
-    EXPECT_EQ(entries[13].Hint, "Ctrl+D");
+    EXPECT_EQ(entries[1].Icon, "Icon.Printer");
+    EXPECT_EQ(entries[1].Hint, "Ctrl+P");
+    EXPECT_EQ(entries[3].Hint, "Ctrl+W");
+    EXPECT_EQ(entries[4].Icon, "");
+    EXPECT_EQ(entries[8].Icon, "Icon.External");
+    EXPECT_EQ(entries[10].Icon, "Icon.Pin");
+    EXPECT_EQ(entries[14].Hint, "Ctrl+D");
     Shot("tab-menu");
     for (const Entry& entry : entries) EXPECT_TRUE(entry.Text == "-" || entry.Enabled) << entry.Text;
     CloseMenu(menu);
@@ -352,7 +355,7 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
         "Save as a new PDF…", "-"};
     auto expected = [&](std::vector<std::string> head) {
         head.insert(head.end(), pageGroup.begin(), pageGroup.end());
-        head.insert(head.end(), {"Zoom in", "Zoom out", "Fit width", "Fit page"});
+        head.insert(head.end(), {"Zoom in", "Zoom out", "Fit width", "Fit page", "-", "Print"});
         return head;
     };
     // The menu is as tall as its shown entries (the window may still cut a menu that opens low down).

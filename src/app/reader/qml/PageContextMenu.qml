@@ -20,6 +20,7 @@ VS.ContextMenu {
     readonly property bool onPage: !thumbnails
     readonly property QtObject tab: vm ? vm.selectedDocument : null
     readonly property bool hasTextSelection: tab ? tab.hasTextSelection : false
+    readonly property bool hasField: vm !== null && vm.hasSelectedField
 
     CommandMenuItem {
         objectName: "copyItem"
@@ -76,6 +77,51 @@ VS.ContextMenu {
     }
     CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedMark }
     CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedItem }
+    // A selected form field.
+    CommandMenuItem {
+        objectName: "fillFieldItem"
+        shown: menu.onPage && menu.hasField
+        text: qsTrId("pdf.field.ctx.fill")
+        icon.name: "Icon.TextBox"
+        command: menu.vm ? menu.vm.fillSelectedFieldCommand : null
+    }
+    CommandMenuItem {
+        objectName: "fieldPropertiesItem"
+        shown: menu.onPage && menu.hasField
+        text: qsTrId("pdf.field.ctx.properties")
+        icon.name: "Icon.Edit"
+        command: menu.vm ? menu.vm.fieldPropertiesCommand : null
+    }
+    CommandMenuItem {
+        objectName: "fieldSizeItem"
+        shown: menu.onPage && menu.hasField
+        text: qsTrId("pdf.field.ctx.size")
+        icon.name: "Icon.FitPage"
+        command: menu.vm ? menu.vm.resizeFieldCommand : null
+    }
+    CommandMenuItem {
+        objectName: "duplicateFieldItem"
+        shown: menu.onPage && menu.hasField
+        text: qsTrId("pdf.field.ctx.duplicate")
+        icon.name: "Icon.Copy"
+        command: menu.vm ? menu.vm.duplicateFieldCommand : null
+    }
+    CommandMenuItem {
+        objectName: "deleteFieldItem"
+        shown: menu.onPage && menu.hasField
+        text: qsTrId("pdf.field.ctx.delete")
+        icon.name: "Icon.Delete"
+        gesture: "Delete"
+        command: menu.vm ? menu.vm.deleteMarkCommand : null
+    }
+    // A hint, not a command: shown but never chosen.
+    CommandMenuItem {
+        objectName: "fieldHintItem"
+        shown: menu.onPage && menu.hasField
+        text: qsTrId("pdf.field.ctx.hint")
+        enabled: false
+    }
+    CommandMenuSeparator { shown: menu.onPage && menu.hasField }
     CommandMenuItem {
         objectName: "addTextItem"
         shown: menu.onPage
@@ -203,5 +249,14 @@ VS.ContextMenu {
         icon.name: "Icon.FitPage"
         gesture: "Ctrl+0"
         command: menu.vm ? menu.vm.fitPageCommand : null
+    }
+    CommandMenuSeparator { shown: menu.onPage }
+    CommandMenuItem {
+        objectName: "printItem"
+        shown: menu.onPage
+        text: qsTrId("pdf.ribbon.print")
+        icon.name: "Icon.Printer"
+        gesture: "Ctrl+P"
+        command: menu.vm ? menu.vm.printCommand : null
     }
 }
