@@ -630,15 +630,16 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
     // The reader lays the tab out after the move.
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    // The tab's menu (a right click on the tab in the strip): Save as, Close, two disabled closing entries,
-    // Close all tabs, then Open in new window.
+    // The tab's menu (a right click on the tab in the strip): Save as, Print, Close, two disabled closing
+    // entries, Close all tabs, then Open in new window.
     // A loaded machine may take the keys before the menu is up: the menu is asked for again until the window
     // shows (a stray Escape or arrow does nothing in the reader).
     for (int attempt = 0; attempt < 5 && Windows(ReaderTitle).empty(); ++attempt) {
         RunTool({"xdotool", "key", "--clearmodifiers", "Escape"});
         RunTool({"xdotool", "mousemove", "--window", window, "280", "212", "click", "3"});
         std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
-        EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Return"}).exitCode,
+        EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"})
+                      .exitCode,
                   0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Windows(ReaderTitle).empty() && std::chrono::steady_clock::now() < deadline)

@@ -12,7 +12,6 @@
 #include "common/json.h"
 #include "core/async.h"
 #include "support/run_tool.h"
-#include "ui/support/qml_test.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -29,18 +28,8 @@ struct QpdfField {
     std::vector<std::string> Choices;
 };
 
-// The properties dialog's window is built with the program's controls style.
-struct ProgramStyle : vantle::testing::QmlTest {
-    using QmlTest::UseProgramStyle;
-};
-
 class ReaderFormDesignTest : public ReaderFixture {
 protected:
-    void SetUp() override {
-        ProgramStyle::UseProgramStyle();
-        ReaderFixture::SetUp();
-    }
-
     // One blank US Letter page.
     fs::path BlankPdf(const std::string& name) {
         const fs::path path = dir_.Path() / "files" / name;

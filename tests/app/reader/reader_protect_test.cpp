@@ -33,12 +33,6 @@ QString Q(const fs::path& path) {
 
 class ReaderProtectTest : public ReaderFixture {
 protected:
-    // The dialogs' number boxes come with the program's controls style.
-    void SetUp() override {
-        if (QQuickStyle::name() != QStringLiteral("Vantle.Style")) QQuickStyle::setStyle(QStringLiteral("Vantle.Style"));
-        IconTones::Install();
-        ReaderFixture::SetUp();
-    }
     NotificationItem* Last(NotificationSeverity severity) {
         const auto items = Notifications(severity);
         return items.empty() ? nullptr : items.back();

@@ -1,5 +1,7 @@
 #include "app/reader/reader_test_fixture.h"
 
+#include "ui/support/qml_test.h"
+
 #include "app/app.h"
 #include "core/async.h"
 #include "engine/engine_fixtures.h"
@@ -8,7 +10,16 @@
 
 namespace vantle::pdfvantle::testing {
 
+namespace {
+// The reader's dialogs are built with the program's controls style (their number boxes come with it), as the
+// program chooses it before its first window.
+struct ProgramStyle : vantle::testing::QmlTest {
+    using QmlTest::UseProgramStyle;
+};
+}  // namespace
+
 void ReaderFixture::SetUp() {
+    ProgramStyle::UseProgramStyle();
     StartupArguments::SetFiles({});
     context_ = VantleContext::Create(module_, dir_.Path().string());
     LoadProductTexts();
