@@ -630,17 +630,13 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
     // The reader lays the tab out after the move.
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    // The tab's menu (a right click on the tab in the strip): Save as, Print, Close, two disabled closing
-    // entries, Close all tabs, then Open in new window.
-    // A loaded machine may take the keys before the menu is up: the menu is asked for again until the window
-    // shows (a stray Escape or arrow does nothing in the reader).
+    // The View tab's New window button moves the selected tab into a reader window of its own. Clicks wait in
+    // the queue on a loaded machine where keys into a menu not yet open would be lost; they are repeated
+    // until the window shows (once the tab has gone, the button does nothing).
     for (int attempt = 0; attempt < 5 && Windows(ReaderTitle).empty(); ++attempt) {
-        RunTool({"xdotool", "key", "--clearmodifiers", "Escape"});
-        RunTool({"xdotool", "mousemove", "--window", window, "280", "212", "click", "3"});
+        RunTool({"xdotool", "mousemove", "--window", window, "707", "61", "click", "1"});
         std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
-        EXPECT_EQ(RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"})
-                      .exitCode,
-                  0);
+        RunTool({"xdotool", "mousemove", "--window", window, "605", "112", "click", "1"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Windows(ReaderTitle).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/organizer/organizer_page_view_model.h"
+#include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "core/filesystem/atomic_file_writer.h"
@@ -22,30 +23,6 @@ using pdfengine::PdfException;
 using pdfengine::PdfPagePlan;
 using pdfengine::PdfWorkerException;
 using pdfengine::RemotePdfDocument;
-
-namespace {
-
-// What an edit survives and tells the user about: the engine's and the worker's failures, a refused file
-// access and any other input/output failure.
-bool IsEditFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PdfException&) {
-        return true;
-    } catch (const PdfWorkerException&) {
-        return true;
-    } catch (const IOException&) {
-        return true;
-    } catch (const UnauthorizedAccessException&) {
-        return true;
-    } catch (const std::filesystem::filesystem_error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
 
 void OrganizerPageViewModel::InitEdit() {
     QPointer<OrganizerPageViewModel> self(this);
@@ -137,7 +114,8 @@ QCoro::Task<bool> OrganizerPageViewModel::ApplyEditAsync() {
     if (!self) co_return false;
     LeaveBusy();
     if (failure) {
-        if (!IsEditFailure(failure)) std::rethrow_exception(failure);
+        // An edit survives what a reader's change survives.
+        if (!ReaderPageViewModel::IsWriteFailure(failure)) std::rethrow_exception(failure);
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {

@@ -724,6 +724,9 @@ public:
     // The name the save picker offers: "-edited" for a changed tab, "-copy" for an unchanged one, the bare
     // name for a document never saved.
     static QString SuggestedSaveName(const PdfTabViewModel& tab);
+    // A failure a change, a restore, a save, a page writer or an organizer edit reports and survives (engine,
+    // worker, file access and other input/output failures); anything else passes on to the caller.
+    static bool IsWriteFailure(const std::exception_ptr& failure);
     // Asks about a modified tab's unsaved changes (Save as…, Don't save, Cancel); true lets it close.
     QCoro::Task<bool> ConfirmCloseAsync(PdfTabViewModel* tab);
 
@@ -1218,9 +1221,6 @@ private:
     // Asks the open picker for files and hands a non-empty choice on.
     QCoro::Task<> WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
                                        std::function<QCoro::Task<bool>(QStringList)> then);
-    // A failure a change, a restore, a save or a page writer reports and survives (engine, worker, file access and other
-    // input/output failures); anything else passes on to the caller.
-    static bool IsWriteFailure(const std::exception_ptr& failure);
     // The error notice with the failure's message, which stays.
     void NotifyFailure(const QString& title, const std::exception_ptr& failure);
     // Shows a failure of a change or a step: the error notice with the failure's message, which stays.

@@ -200,27 +200,68 @@ ReaderPageView {
                 vm: view.vm
             }
 
-            ColumnLayout {
+            // Fills the document area while no document is open, over everything else in it.
+            Rectangle {
                 objectName: "emptyState"
-                anchors.centerIn: parent
+                anchors.fill: parent
+                color: Theme.tokens["Vantle.CanvasBrush"]
                 visible: view.vm ? view.vm.hasNoDocuments : false
-                spacing: 10
 
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    VStyle.classes: ["title"]
-                    text: qsTrId("pdf.empty.title")
-                }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTrId("pdf.empty.text")
-                }
-                IconButton {
-                    Layout.alignment: Qt.AlignHCenter
-                    VStyle.classes: ["accent"]
-                    iconKey: "Icon.FolderOpen"
-                    text: qsTrId("pdf.cmd.open")
-                    onClicked: if (view.vm) view.vm.open()
+                VBox {
+                    objectName: "emptyCard"
+                    VStyle.classes: ["card"]
+                    anchors.centerIn: parent
+                    width: Math.min(560, parent.width - 32)
+                    padding: ({left: 36, top: 32, right: 36, bottom: 32})
+                    fillContent: true
+
+                    ColumnLayout {
+                        spacing: 12
+
+                        VBox {
+                            objectName: "emptyAppMark"
+                            VStyle.classes: ["appmark"]
+                            cornerRadius: 18
+                            Layout.preferredWidth: 64
+                            Layout.preferredHeight: 64
+                            Layout.alignment: Qt.AlignHCenter
+                            VIcon {
+                                anchors.centerIn: parent
+                                width: 30
+                                height: 30
+                                icon: "Icon.FileDocument"
+                            }
+                        }
+                        Label {
+                            VStyle.classes: ["title"]
+                            text: qsTrId("pdf.empty.title")
+                            horizontalAlignment: Text.AlignHCenter
+                            Layout.fillWidth: true
+                        }
+                        Label {
+                            VStyle.classes: ["secondary"]
+                            text: qsTrId("pdf.empty.text")
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                        IconButton {
+                            objectName: "emptyOpenButton"
+                            VStyle.classes: ["accent"]
+                            iconKey: "Icon.FolderOpen"
+                            iconSize: 14
+                            text: qsTrId("pdf.open.button")
+                            Layout.topMargin: 6
+                            Layout.alignment: Qt.AlignHCenter
+                            enabled: view.vm && view.vm.openCommand ? view.vm.openCommand.enabled : false
+                            onClicked: if (view.vm && view.vm.openCommand) view.vm.openCommand.execute(undefined)
+                        }
+                        VBox {
+                            VStyle.classes: ["kbd"]
+                            Layout.alignment: Qt.AlignHCenter
+                            Label { text: "Ctrl+O" }
+                        }
+                    }
                 }
             }
         }
