@@ -1,6 +1,6 @@
 // The rules of form design that need no window: which tools make fields and of what kind and size, the names
 // proposed for new fields and copies, the on-state value of a new radio button, where a copy goes, the size
-// text the user types, and the specification that keeps a field as it is at a new place.
+// text the user types, and the description that keeps a field as it is at a new place.
 #pragma once
 
 #include <QSet>

@@ -129,7 +129,7 @@ TEST_F(OrganizerWorkerTest, RearrangedPagesAreWrittenInOrderWithTheirTurnsAndBla
     const auto simple = Fixture("pdf20/Simple PDF 2.0 file.pdf", "simple.pdf");
     ASSERT_TRUE(Add({mime}));
     ASSERT_EQ(organizer_->PageCount(), 17);
-    // Keep the first three pages of the specification: M1 M2 M3.
+    // Keep the first three pages of the shared MIME info document: M1 M2 M3.
     SelectRange(4, 17);
     organizer_->Delete();
     organizer_->SelectNone();

@@ -1,5 +1,5 @@
 // The rules of form design without a window: tools and kinds, proposed names of new fields and copies, the
-// on-state value of a new radio button, where a copy goes, the size text, and the kept specification.
+// on-state value of a new radio button, where a copy goes, the size text, and the kept field description.
 #include "app/reader/form_design.h"
 
 #include <gtest/gtest.h>
