@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/organizer/organizer_page_view_model.h"
+#include "app/file_names.h"
 #include "app/reader/reader_page_plans.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
@@ -30,10 +31,6 @@ using pdfengine::PdfPagePlan;
 using pdfengine::RemotePdfDocument;
 
 namespace {
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 QString WithoutExtension(const QString& name) {
     return QFileInfo(name).completeBaseName().isEmpty() ? name : QFileInfo(name).completeBaseName();

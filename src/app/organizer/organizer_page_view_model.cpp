@@ -1,4 +1,5 @@
 #include "app/organizer/organizer_page_view_model.h"
+#include "app/file_names.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -35,10 +36,6 @@ using pdfengine::PdfWorkerException;
 using pdfengine::RemotePdfDocument;
 
 namespace {
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 // The product of a box side and the scaling as whole pixels, saturating rather than overflowing.
 int BoxPixels(double side, double scaling) {

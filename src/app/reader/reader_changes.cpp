@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/file_names.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "core/filesystem/atomic_file_writer.h"
@@ -23,14 +24,6 @@ namespace vantle::pdfvantle {
 using pdfengine::PdfError;
 using pdfengine::PdfException;
 using pdfengine::PdfWorkerException;
-
-namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-}  // namespace
 
 // What a change, a save or a page writer survives and tells the user about: the engine's and the worker's
 // failures, a refused file access and any other input/output failure (a full disk, a folder that cannot be

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/reader/outline_node.h"
+#include "app/file_names.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
@@ -24,14 +25,6 @@ using pdfengine::PdfError;
 using pdfengine::PdfException;
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 // A whole number as the interface culture writes it; none for anything else.
 std::optional<int> ParsePageNumber(const QString& text) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/conversion/export_dialog.h"
+#include "app/file_names.h"
 #include "app/creation/create_pdf_dialog.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
@@ -28,10 +29,6 @@ using pdfengine::PdfExportRequest;
 using pdfengine::PdfExportResult;
 
 namespace {
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 // Office files are converted at A4.
 constexpr double A4Width = 595.28;

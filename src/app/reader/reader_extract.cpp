@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/file_names.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "core/filesystem/output_path_resolver.h"
@@ -24,14 +25,6 @@ using pdfengine::PdfException;
 using pdfengine::PdfPagePlan;
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 
 }  // namespace

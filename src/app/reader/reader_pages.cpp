@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/file_names.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "engine/pdf_exception.h"
@@ -22,10 +23,6 @@ using pdfengine::PdfPageRange;
 using pdfengine::PdfWorkerException;
 
 namespace {
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 QCoro::Task<> CloseAllAsync(std::vector<std::shared_ptr<RemotePdfDocument>> documents) {
     for (const auto& document : documents) {

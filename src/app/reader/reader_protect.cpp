@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/file_names.h"
 #include "app/security/compress_dialog.h"
 #include "app/security/compress_view_model.h"
 #include "app/security/export_images_dialog.h"
@@ -30,14 +31,6 @@ using pdfengine::PdfException;
 using pdfengine::PdfWorkerException;
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 // One trial copy at the level in a new temp file. The dialog shows engine failures: a worker that stopped
 // becomes one with its message. A failed trial leaves no file.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/conversion/inspect_dialog.h"
+#include "app/file_names.h"
 #include "app/conversion/inspect_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
@@ -30,14 +31,6 @@ using pdfengine::PdfStructureCheck;
 namespace ToolJson = pdfengine::PdfToolJson;
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 // The arguments of the file tools: the working copy with the password it was opened with.
 PdfFileArgs FileArgsOf(const PdfTabViewModel& tab, std::string output = {}) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/file_names.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
@@ -25,14 +26,6 @@ using pdfengine::PdfException;
 using pdfengine::PdfWorkerException;
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-QString FileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
 
 
 void CopyFile(const std::filesystem::path& from, OutputStream& to) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/reader/reader_page_view_model.h"
+#include "app/file_names.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "core/filesystem/atomic_file_writer.h"
@@ -20,10 +21,6 @@
 namespace vantle::pdfvantle {
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
 
 // Copies the whole source file into the stream in pieces of 4096 bytes.
 void CopyInto(const std::filesystem::path& source, OutputStream& stream, const std::stop_token& stop) {
