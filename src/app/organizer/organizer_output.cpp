@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/organizer/organizer_page_view_model.h"
 #include "app/file_names.h"
+#include "app/organizer/organizer_page_view_model.h"
 #include "app/reader/reader_page_plans.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"

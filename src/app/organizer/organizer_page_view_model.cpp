@@ -1,5 +1,4 @@
 #include "app/organizer/organizer_page_view_model.h"
-#include "app/file_names.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "app/file_names.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"

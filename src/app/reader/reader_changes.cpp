@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/reader/reader_page_view_model.h"
 #include "app/file_names.h"
+#include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "core/filesystem/atomic_file_writer.h"
@@ -158,7 +158,8 @@ void ReaderPageViewModel::RaiseEditState() {
 
 void ReaderPageViewModel::AnnounceWorkingCopy(PdfTabViewModel* replacement, const QString& userFile,
                                               const std::filesystem::path& working) {
-    if (!IsAppFile(userFile)) VersionHistory().SnapshotAsync(ToPath(userFile), working, PdfHistoryReason::Change);
+    if (!IsAppFile(userFile))
+        VersionHistory().SnapshotAsync(ToPath(userFile), working, PdfHistoryReason::Change);
     replacement->RaiseModified();
     RaiseEditState();
 }

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <filesystem>
 
-#include "app/reader/outline_node.h"
 #include "app/file_names.h"
+#include "app/reader/outline_node.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"

@@ -1,15 +1,16 @@
-// Documents made from the open one or from other files: exporting the selected tab's working copy (its unsaved
-// changes included) to Word, Excel, PowerPoint, HTML, Markdown, text or JSON; Word, Excel and PowerPoint files
-// converted into new PDFs; and new documents from the create dialog. A new document is written into a folder
-// of its own in the temp folder, so two documents of one title never meet and the title names the tab.
+// Documents made from the open one or from other files: exporting the selected tab's working copy (its
+// unsaved changes included) to Word, Excel, PowerPoint, HTML, Markdown, text or JSON; Word, Excel and
+// PowerPoint files converted into new PDFs; and new documents from the create dialog. A new document is
+// written into a folder of its own in the temp folder, so two documents of one title never meet and the title
+// names the tab.
 #include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
 #include <filesystem>
 
 #include "app/conversion/export_dialog.h"
-#include "app/file_names.h"
 #include "app/creation/create_pdf_dialog.h"
+#include "app/file_names.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
@@ -41,7 +42,8 @@ const std::map<QString, QList<FileFilter>>& ReaderPageViewModel::ExportFilters()
         {QStringLiteral(".docx"), {{QStringLiteral("Word"), {QStringLiteral("*.docx")}}}},
         {QStringLiteral(".xlsx"), {{QStringLiteral("Excel"), {QStringLiteral("*.xlsx")}}}},
         {QStringLiteral(".pptx"), {{QStringLiteral("PowerPoint"), {QStringLiteral("*.pptx")}}}},
-        {QStringLiteral(".html"), {{QStringLiteral("HTML"), {QStringLiteral("*.html"), QStringLiteral("*.htm")}}}},
+        {QStringLiteral(".html"),
+         {{QStringLiteral("HTML"), {QStringLiteral("*.html"), QStringLiteral("*.htm")}}}},
         {QStringLiteral(".md"), {{QStringLiteral("Markdown"), {QStringLiteral("*.md")}}}},
         {QStringLiteral(".txt"), {{QStringLiteral("Text"), {QStringLiteral("*.txt")}}}},
         {QStringLiteral(".json"), {{QStringLiteral("JSON"), {QStringLiteral("*.json")}}}},
@@ -55,7 +57,8 @@ QCoro::Task<> ReaderPageViewModel::ExportAs(std::optional<PdfExportFormat> forma
     QPointer<PdfTabViewModel> tab(selectedDocument_);
     if (!tab) co_return;
     QPointer<ReaderPageViewModel> self(this);
-    auto* model = new ExportViewModel(tab->PageCount(), tab->CurrentPage(), format.value_or(PdfExportFormat::WordText));
+    auto* model =
+        new ExportViewModel(tab->PageCount(), tab->CurrentPage(), format.value_or(PdfExportFormat::WordText));
     {
         ExportDialog dialog(model, DialogOwner());
         co_await context_->Dialogs().ShowDialogAsync(dialog.Window());
@@ -78,10 +81,8 @@ QCoro::Task<> ReaderPageViewModel::ExportAs(std::optional<PdfExportFormat> forma
     co_await ExportToAsync(tab, chosen, std::move(pages), *path);
 }
 
-QCoro::Task<std::optional<PdfExportResult>> ReaderPageViewModel::ExportToAsync(PdfTabViewModel* tab,
-                                                                              PdfExportFormat format,
-                                                                              std::vector<std::int32_t> pages,
-                                                                              QString path) {
+QCoro::Task<std::optional<PdfExportResult>> ReaderPageViewModel::ExportToAsync(
+    PdfTabViewModel* tab, PdfExportFormat format, std::vector<std::int32_t> pages, QString path) {
     if (tab == nullptr) co_return std::nullopt;
     QPointer<ReaderPageViewModel> self(this);
     SetBusyText(Text("pdf.export.working"));
@@ -114,14 +115,16 @@ QCoro::Task<std::optional<PdfExportResult>> ReaderPageViewModel::ExportToAsync(P
 
     QStringList notes;
     if (format == PdfExportFormat::Excel) {
-        notes.append(result->Tables > 0 ? Plural("pdf.export.tables", result->Tables) : Text("pdf.export.noTables"));
+        notes.append(result->Tables > 0 ? Plural("pdf.export.tables", result->Tables)
+                                        : Text("pdf.export.noTables"));
     }
     // Pages as pictures need no text of their own.
     if (format != PdfExportFormat::WordPictures && result->PagesWithoutText > 0)
         notes.append(Plural("pdf.export.noText", result->PagesWithoutText));
     const QString name = FileNameOf(path);
     if (ShellViewModel* shell = context_->Shell())
-        shell->NotifySaved(Format("pdf.export.done", name), path, notes.isEmpty() ? name : notes.join(QLatin1Char(' ')));
+        shell->NotifySaved(Format("pdf.export.done", name), path,
+                           notes.isEmpty() ? name : notes.join(QLatin1Char(' ')));
     co_return result;
 }
 
@@ -138,7 +141,8 @@ QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::OpenOfficeAsync(QString path)
     co_return tab;
 }
 
-QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::CreateDocumentAsync(PdfCreateRequest request, QString name) {
+QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::CreateDocumentAsync(PdfCreateRequest request,
+                                                                       QString name) {
     QPointer<ReaderPageViewModel> self(this);
     const std::filesystem::path folder =
         context_->Temp().Root() / QUuid::createUuid().toString(QUuid::Id128).toStdString();
@@ -146,7 +150,8 @@ QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::CreateDocumentAsync(PdfCreate
     if (title.isEmpty()) title = Text("pdf.create.untitled");
     std::string fileName = OutputPathResolver::SanitizeFileName(title.toStdString());
     // A title of dots and blanks alone leaves nothing to name the file by.
-    if (fileName.empty()) fileName = OutputPathResolver::SanitizeFileName(Text("pdf.create.untitled").toStdString());
+    if (fileName.empty())
+        fileName = OutputPathResolver::SanitizeFileName(Text("pdf.create.untitled").toStdString());
     const std::filesystem::path file = folder / (fileName + ".pdf");
 
     SetBusyText(Text("pdf.create.working"));

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/reader/reader_page_view_model.h"
 #include "app/file_names.h"
+#include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "core/filesystem/output_path_resolver.h"
@@ -24,10 +24,7 @@ using pdfengine::PdfError;
 using pdfengine::PdfException;
 using pdfengine::PdfPagePlan;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- Split settings ----
 
@@ -70,8 +67,8 @@ QCoro::Task<> ReaderPageViewModel::ExtractPages() {
     if (!tab) co_return;
     QPointer<ReaderPageViewModel> self(this);
     const std::optional<QString> path = co_await context_->Dialogs().SaveFileAsync(
-        Text("pdf.org.extract.title"), QFileInfo(tab->Path()).completeBaseName() + QStringLiteral("-extract.pdf"),
-        PdfFilters());
+        Text("pdf.org.extract.title"),
+        QFileInfo(tab->Path()).completeBaseName() + QStringLiteral("-extract.pdf"), PdfFilters());
     if (!self || !tab || !path) co_return;
     const QList<int> pages = TargetPages(*tab);
     // The picker has asked before replacing a file.
@@ -86,7 +83,8 @@ QCoro::Task<> ReaderPageViewModel::Split() {
     QPointer<PdfTabViewModel> tab = selectedDocument_;
     if (!tab) co_return;
     QPointer<ReaderPageViewModel> self(this);
-    const std::optional<QString> folder = co_await context_->Dialogs().OpenFolderAsync(Text("pdf.org.split.folder"));
+    const std::optional<QString> folder =
+        co_await context_->Dialogs().OpenFolderAsync(Text("pdf.org.split.folder"));
     if (!self || !tab || !folder) co_return;
     co_await SplitToAsync(tab, *folder);
 }
@@ -100,12 +98,14 @@ QCoro::Task<QStringList> ReaderPageViewModel::SplitToAsync(PdfTabViewModel* tab,
     const QString stem = QFileInfo(tab->Path()).completeBaseName();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const QString name = QString::fromStdString(OutputPathResolver::SanitizeFileName(
-            PagePlans::SplitPartName(stem, static_cast<int>(k) + 1, static_cast<int>(parts.size())).toStdString()));
+            PagePlans::SplitPartName(stem, static_cast<int>(k) + 1, static_cast<int>(parts.size()))
+                .toStdString()));
         QString target;
         try {
             // An existing file is never replaced: the part takes the next free name.
             target = QString::fromStdString(
-                OutputPathResolver::Resolve(ToPath(folder) / ToPath(name), CollisionPolicy::AutoRename).Path.string());
+                OutputPathResolver::Resolve(ToPath(folder) / ToPath(name), CollisionPolicy::AutoRename)
+                    .Path.string());
         } catch (const IOException& e) {
             Notify(static_cast<int>(NotificationSeverity::Error), Format("pdf.org.saveFailed", name),
                    QString::fromUtf8(e.what()));
@@ -121,8 +121,9 @@ QCoro::Task<QStringList> ReaderPageViewModel::SplitToAsync(PdfTabViewModel* tab,
     co_return written;
 }
 
-QCoro::Task<std::optional<QString>> ReaderPageViewModel::WritePagesAsync(PdfTabViewModel* tab, QList<int> pages,
-                                                                         QString path, bool overwrite) {
+QCoro::Task<std::optional<QString>> ReaderPageViewModel::WritePagesAsync(PdfTabViewModel* tab,
+                                                                         QList<int> pages, QString path,
+                                                                         bool overwrite) {
     if (tab == nullptr) co_return std::nullopt;
     if (PathGuard::IsSameFile(ToPath(tab->Path()), ToPath(path))) {
         Warn(Text("pdf.org.sameFile.title"), Text("pdf.org.sameFile"));

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <filesystem>
 
-#include "app/reader/reader_page_view_model.h"
 #include "app/file_names.h"
+#include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"
 #include "engine/pdf_exception.h"
@@ -36,8 +36,8 @@ void ReaderPageViewModel::Warn(const QString& title, const QString& message) con
     Notify(static_cast<int>(NotificationSeverity::Warning), title, message);
 }
 
-QCoro::Task<bool> ReaderPageViewModel::ChangePagesAsync(PdfTabViewModel* tab, PagePlan plan,
-                                                        std::vector<std::shared_ptr<RemotePdfDocument>> extra) {
+QCoro::Task<bool> ReaderPageViewModel::ChangePagesAsync(
+    PdfTabViewModel* tab, PagePlan plan, std::vector<std::shared_ptr<RemotePdfDocument>> extra) {
     co_return co_await ChangeAsync(tab, std::move(plan.Pages), {}, std::move(extra), plan.GoToPage,
                                    std::move(plan.Select), false);
 }
@@ -47,7 +47,8 @@ QCoro::Task<bool> ReaderPageViewModel::ChangePagesAsync(PdfTabViewModel* tab, Pa
 QCoro::Task<bool> ReaderPageViewModel::RotatePagesAsync(int quarterTurns) {
     PdfTabViewModel* tab = selectedDocument_;
     if (tab == nullptr) co_return false;
-    co_return co_await ChangePagesAsync(tab, PagePlans::Rotate(tab->PageCount(), TargetPages(*tab), quarterTurns));
+    co_return co_await ChangePagesAsync(tab,
+                                        PagePlans::Rotate(tab->PageCount(), TargetPages(*tab), quarterTurns));
 }
 
 QCoro::Task<bool> ReaderPageViewModel::DeletePagesAsync() {
@@ -96,8 +97,8 @@ QCoro::Task<bool> ReaderPageViewModel::InsertBlankPageAsync() {
     if (tab == nullptr) co_return false;
     const QList<int> targets = TargetPages(*tab);
     const pdfengine::PdfPageSize size = tab->Page(targets.back())->Size();
-    co_return co_await ChangePagesAsync(tab,
-                                        PagePlans::InsertBlank(tab->PageCount(), targets, size.Width, size.Height));
+    co_return co_await ChangePagesAsync(
+        tab, PagePlans::InsertBlank(tab->PageCount(), targets, size.Width, size.Height));
 }
 
 void ReaderPageViewModel::SelectAllPages() {
@@ -156,8 +157,8 @@ const QList<FileFilter>& ReaderPageViewModel::ImageFilters() {
     return filters;
 }
 
-QCoro::Task<std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>>> ReaderPageViewModel::OpenSourcesAsync(
-    QStringList paths) {
+QCoro::Task<std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>>>
+ReaderPageViewModel::OpenSourcesAsync(QStringList paths) {
     QPointer<ReaderPageViewModel> self(this);
     std::vector<std::shared_ptr<RemotePdfDocument>> opened;
     for (const QString& path : paths) {
@@ -220,13 +221,14 @@ QCoro::Task<bool> ReaderPageViewModel::InsertImagesAsync(QStringList images) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        Notify(static_cast<int>(NotificationSeverity::Error), Text("pdf.pages.insertImage.failed"), Describe(e));
+        Notify(static_cast<int>(NotificationSeverity::Error), Text("pdf.pages.insertImage.failed"),
+               Describe(e));
     }
     co_return false;
 }
 
-QCoro::Task<std::shared_ptr<RemotePdfDocument>> ReaderPageViewModel::OpenOtherAsync(QString path,
-                                                                                    QPointer<PdfTabViewModel> tab) {
+QCoro::Task<std::shared_ptr<RemotePdfDocument>> ReaderPageViewModel::OpenOtherAsync(
+    QString path, QPointer<PdfTabViewModel> tab) {
     QPointer<ReaderPageViewModel> self(this);
     QStringList paths{path};
     std::optional<std::vector<std::shared_ptr<RemotePdfDocument>>> sources = co_await OpenSourcesAsync(paths);
@@ -278,7 +280,7 @@ QCoro::Task<bool> ReaderPageViewModel::InterleaveWithAsync(QString path) {
 }
 
 QCoro::Task<> ReaderPageViewModel::WithPickedFilesAsync(QString title, bool many, QList<FileFilter> filters,
-                                                         std::function<QCoro::Task<bool>(QStringList)> then) {
+                                                        std::function<QCoro::Task<bool>(QStringList)> then) {
     QPointer<ReaderPageViewModel> self(this);
     const QStringList files = co_await context_->Dialogs().OpenFilesAsync(title, many, filters);
     if (!self || files.isEmpty()) co_return;
@@ -286,13 +288,15 @@ QCoro::Task<> ReaderPageViewModel::WithPickedFilesAsync(QString title, bool many
 }
 
 QCoro::Task<> ReaderPageViewModel::InsertFromFile() {
-    return WithPickedFilesAsync(Text("pdf.pages.insertFile.title"), false, PdfFilters(),
-                                [this](QStringList files) { return InsertFilesAsync(std::move(files), false); });
+    return WithPickedFilesAsync(
+        Text("pdf.pages.insertFile.title"), false, PdfFilters(),
+        [this](QStringList files) { return InsertFilesAsync(std::move(files), false); });
 }
 
 QCoro::Task<> ReaderPageViewModel::CombineFiles() {
-    return WithPickedFilesAsync(Text("pdf.pages.combine.title"), true, PdfFilters(),
-                                [this](QStringList files) { return InsertFilesAsync(std::move(files), true); });
+    return WithPickedFilesAsync(
+        Text("pdf.pages.combine.title"), true, PdfFilters(),
+        [this](QStringList files) { return InsertFilesAsync(std::move(files), true); });
 }
 
 QCoro::Task<> ReaderPageViewModel::InsertImages() {
@@ -301,9 +305,9 @@ QCoro::Task<> ReaderPageViewModel::InsertImages() {
 }
 
 QCoro::Task<> ReaderPageViewModel::ReplacePages() {
-    return WithPickedFilesAsync(Text("pdf.pages.replace.title"), false, PdfFilters(), [this](QStringList files) {
-        return ReplacePagesWithAsync(files.front(), std::nullopt);
-    });
+    return WithPickedFilesAsync(
+        Text("pdf.pages.replace.title"), false, PdfFilters(),
+        [this](QStringList files) { return ReplacePagesWithAsync(files.front(), std::nullopt); });
 }
 
 QCoro::Task<> ReaderPageViewModel::Interleave() {

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <filesystem>
 
-#include "app/reader/reader_page_view_model.h"
 #include "app/file_names.h"
+#include "app/reader/reader_page_view_model.h"
 #include "app/security/compress_dialog.h"
 #include "app/security/compress_view_model.h"
 #include "app/security/export_images_dialog.h"

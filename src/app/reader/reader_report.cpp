@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "app/conversion/inspect_dialog.h"
-#include "app/file_names.h"
 #include "app/conversion/inspect_view_model.h"
+#include "app/file_names.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/errors.h"

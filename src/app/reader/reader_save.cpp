@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <filesystem>
 
-#include "app/reader/reader_page_view_model.h"
 #include "app/file_names.h"
+#include "app/reader/reader_page_view_model.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
@@ -26,7 +26,6 @@ using pdfengine::PdfException;
 using pdfengine::PdfWorkerException;
 
 namespace {
-
 
 void CopyFile(const std::filesystem::path& from, OutputStream& to) {
     FileInputStream input = FileInputStream::Open(from);
@@ -97,7 +96,8 @@ QCoro::Task<bool> ReaderPageViewModel::SaveToAsync(PdfTabViewModel* tab, QString
         const int index = guarded ? documents_->IndexOf(guarded) : -1;
         if (index >= 0) {
             // The new tab names the saved file and starts its own undo list with it.
-            auto* replacement = new PdfTabViewModel(std::move(opened), TabReporter(), std::nullopt, nullptr, this);
+            auto* replacement =
+                new PdfTabViewModel(std::move(opened), TabReporter(), std::nullopt, nullptr, this);
             replacement->CopyViewFrom(*guarded, guarded->CurrentPage());
             replacement->SetIsNew(false);
             documents_->Replace(index, replacement);

@@ -1,15 +1,15 @@
-// The frame of the reader's document tools: a tool writes its output PDF into a fresh temp file, which is then
-// copied over the destination the user picked in one rename, so a failed tool never leaves a half-written
-// destination and an existing file stays as it was until the new one is complete. Also the suggested output
-// names and the hand-off of the working copy to the compare page.
+// The frame of the reader's document tools: a tool writes its output PDF into a fresh temp file, which is
+// then copied over the destination the user picked in one rename, so a failed tool never leaves a
+// half-written destination and an existing file stays as it was until the new one is complete. Also the
+// suggested output names and the hand-off of the working copy to the compare page.
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPointer>
 #include <array>
 #include <filesystem>
 
-#include "app/reader/reader_page_view_model.h"
 #include "app/file_names.h"
+#include "app/reader/reader_page_view_model.h"
 #include "common/byte_stream.h"
 #include "common/errors.h"
 #include "core/filesystem/atomic_file_writer.h"
@@ -34,7 +34,8 @@ void CopyInto(const std::filesystem::path& source, OutputStream& stream, const s
 
 }  // namespace
 
-QCoro::Task<> ReaderPageViewModel::RunToolAsync(QString busyText, ToolRun run, QString target, QString doneTitle) {
+QCoro::Task<> ReaderPageViewModel::RunToolAsync(QString busyText, ToolRun run, QString target,
+                                                QString doneTitle) {
     QPointer<ReaderPageViewModel> self(this);
     SetBusyText(busyText);
     SetIsBusy(true);
