@@ -120,8 +120,11 @@ TEST_F(PdfModuleWorkerTest, TheDefaultStarterRunsOnlyTheProgramTheKernelNames) {
     fs::create_symlink(fs::path(FOLVARY_PROGRAM), dir / "exe");
     PdfWorkerConnection connection = PdfModule::DefaultWorkerStarter(dir / "exe")();
     ASSERT_NE(connection.Lifetime, nullptr);
-    EXPECT_EQ(CommandLine(connection.Lifetime->ProcessId()),
-              std::string(FOLVARY_PROGRAM) + std::string("\0--pdf-worker\0", 14));
+    // A child just forked has an empty command line until its exec has run.
+    std::string commandLine;
+    for (int i = 0; i < 200 && (commandLine = CommandLine(connection.Lifetime->ProcessId())).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(commandLine, std::string(FOLVARY_PROGRAM) + std::string("\0--pdf-worker\0", 14));
     connection.Lifetime->Dispose();
 }
 
