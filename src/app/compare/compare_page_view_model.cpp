@@ -345,7 +345,14 @@ void ComparePageViewModel::Overlay(std::vector<Rectangle>& list, const std::vect
 QCoro::Task<> ComparePageViewModel::ShowAsync(ComparePageItem* item) {
     QPointer<ComparePageViewModel> self(this);
     const std::int32_t version = ++showVersion_;
-    ++showing_;
+    // Counts this display as on its way until it ends, however it ends.
+    struct Showing {
+        QPointer<ComparePageViewModel> page;
+        explicit Showing(ComparePageViewModel* p) : page(p) { ++page->showing_; }
+        ~Showing() {
+            if (page) --page->showing_;
+        }
+    } showing(this);
     Picture originalSide;
     Picture changedSide;
     std::vector<Rectangle> originalRectangles;
@@ -389,7 +396,6 @@ QCoro::Task<> ComparePageViewModel::ShowAsync(ComparePageItem* item) {
         }
     }
     if (!self) co_return;
-    --showing_;
     // Only the latest display speaks: an outdated one's failure concerns pages no longer asked for (a new
     // run may have closed its documents under it).
     if (version != showVersion_) co_return;
