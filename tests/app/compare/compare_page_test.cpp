@@ -348,6 +348,52 @@ TEST_F(ComparePageTest, TheLatestDisplayWinsOverOneStillRendering) {
     EXPECT_EQ(page_->ChangedHeight(), 0);
 }
 
+TEST_F(ComparePageTest, RowTextsTellWhatChangedInTheirOrder) {
+    const auto diff = [](int a, int b, std::size_t removed, std::size_t added, std::size_t visual,
+                         bool size) {
+        PdfPageDiff d;
+        d.PageA = a;
+        d.PageB = b;
+        for (std::size_t i = 0; i < removed; ++i) {
+            d.Removed.push_back({1, 2, 3, 4});
+            d.RemovedText.push_back("r" + std::to_string(i));
+        }
+        for (std::size_t i = 0; i < added; ++i) {
+            d.Added.push_back({1, 2, 3, 4});
+            d.AddedText.push_back("a" + std::to_string(i));
+        }
+        d.Visual.assign(visual, PdfBox{1, 2, 3, 4});
+        d.SizeChanged = size;
+        return d;
+    };
+    const struct {
+        PdfPageDiff diff;
+        const char* title;
+        const char* detail;
+    } rows[] = {
+        {diff(-1, 3, 0, 0, 0, false), "Page 4", "Only in the changed document"},
+        {diff(4, -1, 0, 0, 0, false), "Page 5", "Only in the original (removed)"},
+        {diff(1, 1, 2, 0, 3, true), "Page 2", "Page size changed"},
+        {diff(0, 0, 0, 0, 0, false), "Page 1", "No differences"},
+        {diff(2, 2, 1, 3, 0, false), "Page 3", "1 word removed \u00B7 3 words added"},
+        {diff(2, 2, 0, 1, 2, false), "Page 3", "1 word added \u00B7 2 areas look different"},
+    };
+    for (const auto& row : rows) {
+        const ComparePageItem item(row.diff);
+        EXPECT_EQ(item.Title(), QString::fromUtf8(row.title)) << row.detail;
+        EXPECT_EQ(item.Detail(), QString::fromUtf8(row.detail));
+    }
+    // At most 40 words of each kind, three spaces apart, removed ones first.
+    const ComparePageItem many(diff(0, 0, 50, 3, 0, false));
+    const QStringList words = many.Words().split(QStringLiteral("   "));
+    ASSERT_EQ(words.size(), 43);
+    EXPECT_EQ(words.first(), QStringLiteral("\u2212 r0"));
+    EXPECT_EQ(words[39], QStringLiteral("\u2212 r39"));
+    EXPECT_EQ(words[40], QStringLiteral("+ a0"));
+    EXPECT_EQ(words.last(), QStringLiteral("+ a2"));
+    EXPECT_EQ(ComparePageItem(diff(0, 0, 0, 0, 2, false)).Words(), QString());
+}
+
 TEST_F(ComparePageTest, CommandsFollowThePathsAndSwapExchangesThem) {
     EXPECT_EQ(page_->OriginalName(), QStringLiteral("Choose a PDF…"));
     EXPECT_FALSE(page_->SwapCommand()->CanExecute());
