@@ -9,6 +9,7 @@
 
 #include "app/batch/batch_page.h"
 #include "app/batch/pdf_batch_job.h"
+#include "app/compare/compare_page_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/welcome/welcome_page_view_model.h"
 #include "common/errors.h"
@@ -70,8 +71,17 @@ std::vector<std::unique_ptr<PageViewModel>> PdfModule::CreatePages(VantleContext
     std::vector<std::unique_ptr<PageViewModel>> pages;
     pages.push_back(std::move(welcome));
     pages.push_back(std::move(reader));
-    // The organizer and compare pages, when they join, stand on either side of the batch page.
     pages.push_back(std::make_unique<BatchPageViewModel>(&context));
+    // The compare page comes last; the reader's compare request hands it the file and brings it forward.
+    auto compare = std::make_unique<ComparePageViewModel>(&context, worker_);
+    compare_ = compare.get();
+    VantleContext* services = &context;
+    QObject::connect(reader_, &ReaderPageViewModel::compareRequested, compare_,
+                     [services, page = compare_](const QString& path) {
+                         page->SetOriginalPath(path);
+                         if (ShellViewModel* shell = services->Shell()) shell->Navigate(page->Id());
+                     });
+    pages.push_back(std::move(compare));
     for (auto& page : pages) page->SetNavigationGroupKey(QStringLiteral("nav.workspace"));
     return pages;
 }
@@ -83,6 +93,8 @@ void PdfModule::RegisterViews(ViewRegistry& views) {
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
     views.Register<BatchPageViewModel>(
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/batch/BatchPageView.qml")));
+    views.Register<ComparePageViewModel>(
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/compare/ComparePageView.qml")));
 }
 
 // ---- Shell commands ----

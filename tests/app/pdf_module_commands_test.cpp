@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "app/compare/compare_page_view_model.h"
 #include "app/pdf_module.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
@@ -59,12 +60,18 @@ TEST_F(PdfModuleCommandsTest, CommandsNeedThePagesFirst) {
     }
 }
 
-TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderAndTheBatchPageWithTheirViews) {
+TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderTheBatchAndTheComparePageWithTheirViews) {
     StartShell();
-    ASSERT_EQ(shell_->Pages()->Count(), 3);
+    ASSERT_EQ(shell_->Pages()->Count(), 4);
     auto* welcome = shell_->Pages()->At<PageViewModel>(0);
     auto* reader = shell_->Pages()->At<PageViewModel>(1);
     auto* batch = shell_->Pages()->At<PageViewModel>(2);
+    // The compare page is the last page.
+    auto* compare = shell_->Pages()->At<PageViewModel>(shell_->Pages()->Count() - 1);
+    EXPECT_EQ(compare->Id(), QStringLiteral("pdf-compare"));
+    EXPECT_EQ(compare->Title(), QStringLiteral("Compare"));
+    EXPECT_EQ(compare, module_->Compare());
+    EXPECT_EQ(compare->NavigationGroupKey(), QStringLiteral("nav.workspace"));
     EXPECT_EQ(batch->Id(), QStringLiteral("pdf-batch"));
     EXPECT_EQ(batch->NavigationGroupKey(), QStringLiteral("nav.workspace"));
     EXPECT_EQ(welcome->Id(), QStringLiteral("welcome"));
@@ -81,6 +88,22 @@ TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderAndTheBatchPageW
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml"));
     EXPECT_EQ(views.viewFor(batch).toString(),
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/batch/BatchPageView.qml"));
+    EXPECT_EQ(views.viewFor(compare).toString(),
+              QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/compare/ComparePageView.qml"));
+}
+
+TEST_F(PdfModuleCommandsTest, TheReadersCompareRequestSetsTheOriginalAndShowsTheComparePage) {
+    StartShell();
+    ComparePageViewModel* compare = module_->Compare();
+    compare->SetChangedPath(QStringLiteral("/tmp/kept.pdf"));
+    emit module_->Reader()->compareRequested(QStringLiteral("/tmp/working copy.pdf"));
+    EXPECT_EQ(compare->OriginalPath(), QStringLiteral("/tmp/working copy.pdf"));
+    EXPECT_EQ(compare->ChangedPath(), QStringLiteral("/tmp/kept.pdf"));
+    ASSERT_NE(shell_->SelectedPage(), nullptr);
+    EXPECT_EQ(shell_->SelectedPage()->Id(), QStringLiteral("pdf-compare"));
+    // Nothing starts by itself.
+    EXPECT_FALSE(compare->IsBusy());
+    EXPECT_TRUE(compare->HasNoResult());
 }
 
 TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReadersCommands) {

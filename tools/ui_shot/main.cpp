@@ -8,6 +8,9 @@
 //           -o out.png            (a tool dialog over a sample model, at its own size, in English)
 //   ui_shot [--theme ...] [--size WxH] --tool hub|text|text-run|secret|secret-revealed -o out.png
 //                                 (the tool pages framework with the test tools in the shell window)
+//   ui_shot [--theme ...] [--size WxH] --compare folvary [--original a.pdf --changed b.pdf] -o out.png
+//                                 (the compare page in the shell window, its worker the folvary program given;
+//                                 with two files, after comparing them)
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCommandLineParser>
@@ -26,6 +29,7 @@
 #include "app/pdf_module.h"
 #include "localization/localizer.h"
 #include "localization/string_table.h"
+#include "sample_compare.h"
 #include "sample_dialogs.h"
 #include "sample_tools.h"
 
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
                                     vantle::ui_shot::SampleDialogNames().join(", ") + ".", "name"});
     parser.addOption({"tool", "The shell window with test tool pages: " +
                                   vantle::ui_shot::SampleToolNames().join(", ") + ".", "name"});
+    parser.addOption({"compare", "The compare page in the shell window, over the worker of this folvary program.",
+                      "program"});
+    parser.addOption({"original", "The original PDF the compare page compares.", "file"});
+    parser.addOption({"changed", "The changed PDF the compare page compares.", "file"});
     parser.addOption({{"o", "output"}, "The PNG to write.", "file"});
     parser.process(app);
     const auto theme = ThemeNamed(parser.value("theme"));
@@ -123,9 +131,13 @@ int main(int argc, char** argv) {
         return result;
     }
 
-    if (parser.isSet("tool")) {
+    if (parser.isSet("tool") || parser.isSet("compare")) {
         QTemporaryDir root;
-        std::unique_ptr<vantle::ui_shot::ToolShot> shot = vantle::ui_shot::MakeToolShot(parser.value("tool"), root.path());
+        std::unique_ptr<vantle::ui_shot::ToolShot> shot =
+            parser.isSet("compare")
+                ? vantle::ui_shot::MakeCompareShot(root.path(), parser.value("compare"), parser.value("original"),
+                                                   parser.value("changed"))
+                : vantle::ui_shot::MakeToolShot(parser.value("tool"), root.path());
         if (!shot) {
             std::fprintf(stderr, "ui_shot: no tool view named %s\n", qPrintable(parser.value("tool")));
             return 2;
