@@ -425,6 +425,28 @@ TEST_F(OrganizerPageViewTest, GroupsFollowPagesSelectionAndSaving) {
         check(true, true);
         EXPECT_EQ(Part("SummaryText")->property("text").toString(), QStringLiteral("15 pages from 1 file · 1 selected"));
     }
+    // The split flyout opens below its button; its choices are the model's.
+    QQuickItem* split = Part("SplitButton");
+    QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier,
+                      split->mapToScene(QPointF(split->width() / 2, split->height() / 2)).toPoint());
+    Settle();
+    auto* splitFlyout = split->property("flyout").value<QObject*>();
+    ASSERT_TRUE(splitFlyout->property("visible").toBool());
+    auto* flyoutContent = splitFlyout->property("contentItem").value<QQuickItem*>();
+    const QList<QQuickItem*> eachFound = FindItems(flyoutContent, QStringLiteral("SplitEachPage"));
+    const QList<QQuickItem*> everyFound = FindItems(flyoutContent, QStringLiteral("SplitEveryN"));
+    ASSERT_EQ(eachFound.size(), 1);
+    ASSERT_EQ(everyFound.size(), 1);
+    QQuickItem* each = eachFound.front();
+    EXPECT_TRUE(everyFound.front()->property("checked").toBool());
+    QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, each->mapToScene(QPointF(12, each->height() / 2)).toPoint());
+    Settle();
+    EXPECT_TRUE(organizer_->SplitEachPage());
+    Shoot(QStringLiteral("split"));
+    QTest::keyClick(window_, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(splitFlyout->property("visible").toBool());
+
     // Save as waits while the model writes.
     dialogs_->fileToSave = Q(dir_.Path() / "out.pdf");
     auto* save = organizer_->SaveAsCommand();
