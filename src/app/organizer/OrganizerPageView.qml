@@ -186,6 +186,8 @@ FocusScope {
         id: flyoutButton
         property string tag
         property bool wide: false
+        // The width of the flyout's content; its content's own width when not set.
+        property real flyoutWidth: -1
         property alias flyout: popup
         default property alias flyoutContent: popup.contentData
         onClicked: popup.opened ? popup.close() : popup.open()
@@ -195,11 +197,11 @@ FocusScope {
             x: 0
             y: flyoutButton.height + 2
             VStyle.classes: flyoutButton.wide ? ["wide"] : []
+            contentWidth: flyoutButton.flyoutWidth > 0 ? flyoutButton.flyoutWidth : implicitContentWidth
         }
     }
     // The stack of the split and interleave flyouts.
     component FlyoutStack: ColumnLayout {
-        width: 300
         spacing: 10
     }
     // One page card: the sheet with its picture and badges, the position and the label, and the drop line in
@@ -413,6 +415,7 @@ FocusScope {
                                     text: qsTrId("pdf.org.split")
                                     tip: qsTrId("pdf.org.split.tip")
                                     iconKey: "Icon.Cut"
+                                    flyoutWidth: 300
 
                                     FlyoutStack {
                                         Label {
@@ -420,12 +423,18 @@ FocusScope {
                                             font.weight: Font.DemiBold
                                         }
                                         RadioButton {
+                                            id: everyRadio
                                             objectName: "SplitEveryN"
                                             ButtonGroup.group: splitGroup
                                             checked: view.vm ? view.vm.splitEveryN : false
                                             onToggled: if (checked && view.vm) view.vm.splitEveryN = true
                                             contentItem: RowLayout {
                                                 spacing: 8
+                                                // The row starts where a label would, after the indicator.
+                                                Item {
+                                                    Layout.preferredWidth: everyRadio.indicator
+                                                                           ? everyRadio.indicator.width : 0
+                                                }
                                                 Label {
                                                     text: qsTrId("pdf.org.split.every")
                                                     Layout.alignment: Qt.AlignVCenter
@@ -615,6 +624,7 @@ FocusScope {
                                     text: qsTrId("pdf.org.interleave")
                                     tip: qsTrId("pdf.org.interleave.tip")
                                     iconKey: "Icon.Swap"
+                                    flyoutWidth: 300
 
                                     FlyoutStack {
                                         Label {
