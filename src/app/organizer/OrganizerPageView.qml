@@ -685,7 +685,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.crop")
                                 tip: qsTrId("pdf.edit.crop.tip")
                                 iconKey: "Icon.Crop"
-                                Item { objectName: "editPanel"; implicitWidth: 360; implicitHeight: 24 }
+                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
                             }
                             FlyoutButton {
                                 objectName: "ResizeButton"
@@ -695,7 +695,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.resize")
                                 tip: qsTrId("pdf.edit.resize.tip")
                                 iconKey: "Icon.Resize"
-                                Item { objectName: "editPanel"; implicitWidth: 360; implicitHeight: 24 }
+                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
                             }
                         }
                         RibbonGroup {
@@ -710,7 +710,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.numbers")
                                 tip: qsTrId("pdf.edit.numbers.tip")
                                 iconKey: "Icon.Hash"
-                                Item { objectName: "editPanel"; implicitWidth: 360; implicitHeight: 24 }
+                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
                             }
                             FlyoutButton {
                                 objectName: "HeaderButton"
@@ -720,7 +720,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.header")
                                 tip: qsTrId("pdf.edit.header.tip")
                                 iconKey: "Icon.Header"
-                                Item { objectName: "editPanel"; implicitWidth: 360; implicitHeight: 24 }
+                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
                             }
                             FlyoutButton {
                                 objectName: "WatermarkButton"
@@ -730,7 +730,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.watermark")
                                 tip: qsTrId("pdf.edit.watermark.tip")
                                 iconKey: "Icon.Stamp"
-                                Item { objectName: "editPanel"; implicitWidth: 360; implicitHeight: 24 }
+                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
                             }
                         }
                         RibbonGroup {

@@ -323,6 +323,16 @@ TEST_F(OrganizerPageViewTest, PointerGesturesSelectDragAndDropAsTheTableSays) {
     Settle();
     EXPECT_TRUE(flyout->property("visible").toBool());
     EXPECT_EQ(organizer_->Edit()->ToolIndex(), 4);
+    // The flyout holds the shared edit panel on the watermark, with the organizer's scope as a sentence.
+    auto* panelContent = flyout->property("contentItem").value<QQuickItem*>();
+    auto visibleIn = [&](const char* name) {
+        const QList<QQuickItem*> found = FindItems(panelContent, QString::fromLatin1(name));
+        return !found.isEmpty() && found.front()->isVisible();
+    };
+    EXPECT_TRUE(visibleIn("WatermarkSection"));
+    EXPECT_FALSE(visibleIn("CropSection"));
+    EXPECT_TRUE(visibleIn("ScopeText"));
+    EXPECT_FALSE(visibleIn("ScopeChoice"));
     Shoot(QStringLiteral("flyout"));
 }
 
