@@ -180,6 +180,12 @@ FocusScope {
 
     // ---- Parts of the layout ----
 
+    // The one page edit panel each Edit flyout shows, over the model's shared settings.
+    Component {
+        id: editPanel
+        PageEditPanel { viewModel: view.vm.edit }
+    }
+
     // A ribbon button that opens a flyout below it, aligned with its left edge. A tag names the page edit
     // tool the flyout shows.
     component FlyoutButton: RibbonButton {
@@ -685,7 +691,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.crop")
                                 tip: qsTrId("pdf.edit.crop.tip")
                                 iconKey: "Icon.Crop"
-                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
+                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                             FlyoutButton {
                                 objectName: "ResizeButton"
@@ -695,7 +701,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.resize")
                                 tip: qsTrId("pdf.edit.resize.tip")
                                 iconKey: "Icon.Resize"
-                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
+                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                         }
                         RibbonGroup {
@@ -710,7 +716,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.numbers")
                                 tip: qsTrId("pdf.edit.numbers.tip")
                                 iconKey: "Icon.Hash"
-                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
+                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                             FlyoutButton {
                                 objectName: "HeaderButton"
@@ -720,7 +726,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.header")
                                 tip: qsTrId("pdf.edit.header.tip")
                                 iconKey: "Icon.Header"
-                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
+                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                             FlyoutButton {
                                 objectName: "WatermarkButton"
@@ -730,7 +736,7 @@ FocusScope {
                                 text: qsTrId("pdf.edit.watermark")
                                 tip: qsTrId("pdf.edit.watermark.tip")
                                 iconKey: "Icon.Stamp"
-                                PageEditPanel { objectName: "editPanel"; viewModel: view.vm ? view.vm.edit : null }
+                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                         }
                         RibbonGroup {

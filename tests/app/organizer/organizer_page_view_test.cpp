@@ -606,5 +606,33 @@ TEST_F(OrganizerPageViewTest, FiveHundredCardsMakeCellsAndThumbnailsOnlyAroundTh
     }
 }
 
+// Over any other model the view shows its empty frame and ignores pointer input and keys, without a warning.
+TEST_F(OrganizerPageViewTest, AnotherModelLeavesTheViewInert) {
+    window_ = qobject_cast<QQuickWindow*>(
+        LoadText("import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }"));
+    ASSERT_NE(window_, nullptr);
+    window_->resize(QSize(900, 700));
+    window_->show();
+    QObject other;
+    QQmlComponent component(&Engine(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/organizer/OrganizerPageView.qml")));
+    view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&other)}})));
+    ASSERT_NE(view_, nullptr) << component.errorString().toStdString();
+    view_->setParentItem(window_->contentItem());
+    view_->setSize(QSizeF(900, 700));
+    Settle();
+    EXPECT_EQ(view_->property("vm").value<QObject*>(), nullptr);
+    const QPoint middle(450, 500);
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseMove(window_, middle + QPoint(40, 0));
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, middle + QPoint(40, 0));
+    view_->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window_, Qt::Key_Delete);
+    Settle();
+    view_.reset();
+}
+
 }  // namespace
 }  // namespace vantle::pdfvantle::testing
