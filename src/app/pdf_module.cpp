@@ -10,10 +10,12 @@
 #include "app/batch/batch_page.h"
 #include "app/batch/pdf_batch_job.h"
 #include "app/compare/compare_page_view_model.h"
+#include "app/organizer/organizer_page_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/welcome/welcome_page_view_model.h"
 #include "common/errors.h"
 #include "ui/shell/shell_view_model.h"
+#include "ui/shell/ui_task.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/shell/view_registry.h"
 
@@ -45,6 +47,16 @@ struct Prestarted {
     std::atomic<int> HandedOut{0};
 };
 
+// One document of the reader given to the organizer, which navigates to itself once it holds the pages.
+QCoro::Task<> OrganizeAsync(QPointer<OrganizerPageViewModel> organizer, QString path, QString name) {
+    if (!organizer) co_return;
+    QStringList paths;
+    paths.append(path);
+    QStringList names;
+    names.append(name);
+    co_await organizer->AddFilesAsync(std::move(paths), true, std::move(names));
+}
+
 }  // namespace
 
 PdfModule::PdfModule() {
@@ -65,12 +77,21 @@ std::vector<std::unique_ptr<PageViewModel>> PdfModule::CreatePages(VantleContext
     worker_ = PdfWorkerClient::Create(WorkerStarter());
     auto reader = std::make_unique<ReaderPageViewModel>(&context, worker_, false);
     reader_ = reader.get();
+    auto organizer = std::make_unique<OrganizerPageViewModel>(&context, worker_, reader_);
+    organizer_ = organizer.get();
+    // The reader hands a document to the organizer and goes on; the organizer shows itself once it holds it.
+    QObject::connect(reader_, &ReaderPageViewModel::organizeRequested, organizer_,
+                     [organizer = organizer_](const QString& workingPath, const QString& fileName) {
+                         StartUiTask(OrganizeAsync(organizer, workingPath, fileName));
+                     });
     auto welcome = std::make_unique<WelcomePageViewModel>(&context, reader_);
     welcome_ = welcome.get();
+    welcome_->SetOrganizer(organizer_);
 
     std::vector<std::unique_ptr<PageViewModel>> pages;
     pages.push_back(std::move(welcome));
     pages.push_back(std::move(reader));
+    pages.push_back(std::move(organizer));
     pages.push_back(std::make_unique<BatchPageViewModel>(&context));
     // The compare page comes last; the reader's compare request hands it the file and brings it forward.
     auto compare = std::make_unique<ComparePageViewModel>(&context, worker_);
@@ -91,6 +112,8 @@ void PdfModule::RegisterViews(ViewRegistry& views) {
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml")));
     views.Register<ReaderPageViewModel>(
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
+    views.Register<OrganizerPageViewModel>(
+        QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/organizer/OrganizerPageView.qml")));
     views.Register<BatchPageViewModel>(
         QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/batch/BatchPageView.qml")));
     views.Register<ComparePageViewModel>(
@@ -158,6 +181,13 @@ std::vector<std::unique_ptr<ShellCommand>> PdfModule::CreateCommands(VantleConte
     add("pdf.history", "pdf.cmd.history", showThenAwait("ShowHistoryCommand"), std::nullopt);
     add("pdf.present", "pdf.cmd.present", showThen("PresentCommand"), QStringLiteral("F5"));
     add("pdf.singlePage", "pdf.cmd.singlePage", shared("ToggleSinglePageCommand"), std::nullopt);
+    QPointer<OrganizerPageViewModel> organizer(organizer_);
+    add("pdf.organize", "pdf.cmd.organize", std::make_shared<Command>([services, organizer](const QVariant&) {
+            if (ShellViewModel* shell = services->Shell(); shell != nullptr && organizer)
+                shell->Navigate(organizer->Id());
+        }),
+        std::nullopt);
+    add("pdf.organizeCurrent", "pdf.cmd.organizeCurrent", shared("OrganizeCurrentCommand"), std::nullopt);
     add("pdf.bookmarks", "pdf.cmd.bookmarks", showThen("ShowBookmarksCommand"), std::nullopt);
     return commands;
 }

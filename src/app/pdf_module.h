@@ -14,6 +14,7 @@
 namespace vantle::pdfvantle {
 
 class ComparePageViewModel;
+class OrganizerPageViewModel;
 class ReaderPageViewModel;
 class WelcomePageViewModel;
 
@@ -34,7 +35,8 @@ public:
     std::vector<Migration> Migrations() const override { return {}; }
     // The batch job handler, with its own worker client made from the worker starter of this moment.
     std::vector<std::shared_ptr<IJobHandler>> CreateJobHandlers() override;
-    // The welcome page, the reader, the batch page and the compare page (last), in the "nav.workspace" group, over one worker client made with the
+    // The welcome page, the reader, the organizer, the batch page and the compare page (last), in the
+    // "nav.workspace" group, over one worker client made with the
     // current WorkerStarter.
     std::vector<std::unique_ptr<PageViewModel>> CreatePages(VantleContext& context) override;
     void RegisterViews(ViewRegistry& views) override;
@@ -55,9 +57,10 @@ public:
     // calls of WorkerStarter start new workers as before. A worker that cannot be started changes nothing.
     static void PrestartWorker();
 
-    // The primary reader and the welcome page; null before CreatePages.
+    // The primary reader, the welcome page and the organizer; null before CreatePages.
     ReaderPageViewModel* Reader() const { return reader_; }
     WelcomePageViewModel* Welcome() const { return welcome_; }
+    OrganizerPageViewModel* Organizer() const { return organizer_; }
     // The compare page; null before CreatePages.
     ComparePageViewModel* Compare() const { return compare_; }
 
@@ -66,6 +69,7 @@ private:
     std::shared_ptr<pdfengine::PdfWorkerClient> worker_;
     ReaderPageViewModel* reader_ = nullptr;
     WelcomePageViewModel* welcome_ = nullptr;
+    OrganizerPageViewModel* organizer_ = nullptr;
     ComparePageViewModel* compare_ = nullptr;
 };
 

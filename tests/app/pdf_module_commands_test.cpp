@@ -5,11 +5,13 @@
 #include <QSignalSpy>
 
 #include "app/compare/compare_page_view_model.h"
+#include "app/organizer/organizer_page_view_model.h"
 #include "app/pdf_module.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
 #include "app/welcome/welcome_page_view_model.h"
 #include "core/async.h"
+#include "engine/engine_fixtures.h"
 #include "support/temp_dir.h"
 #include "ui/shell/shell_view_model.h"
 #include "ui/shell/vantle_context.h"
@@ -60,12 +62,13 @@ TEST_F(PdfModuleCommandsTest, CommandsNeedThePagesFirst) {
     }
 }
 
-TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderTheBatchAndTheComparePageWithTheirViews) {
+TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderTheOrganizerTheBatchAndTheComparePage) {
     StartShell();
-    ASSERT_EQ(shell_->Pages()->Count(), 4);
+    ASSERT_EQ(shell_->Pages()->Count(), 5);
     auto* welcome = shell_->Pages()->At<PageViewModel>(0);
     auto* reader = shell_->Pages()->At<PageViewModel>(1);
-    auto* batch = shell_->Pages()->At<PageViewModel>(2);
+    auto* organizer = shell_->Pages()->At<PageViewModel>(2);
+    auto* batch = shell_->Pages()->At<PageViewModel>(3);
     // The compare page is the last page.
     auto* compare = shell_->Pages()->At<PageViewModel>(shell_->Pages()->Count() - 1);
     EXPECT_EQ(compare->Id(), QStringLiteral("pdf-compare"));
@@ -73,12 +76,15 @@ TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderTheBatchAndTheCo
     EXPECT_EQ(compare, module_->Compare());
     EXPECT_EQ(compare->NavigationGroupKey(), QStringLiteral("nav.workspace"));
     EXPECT_EQ(batch->Id(), QStringLiteral("pdf-batch"));
-    EXPECT_EQ(batch->NavigationGroupKey(), QStringLiteral("nav.workspace"));
     EXPECT_EQ(welcome->Id(), QStringLiteral("welcome"));
     EXPECT_EQ(reader->Id(), QStringLiteral("reader"));
+    EXPECT_EQ(organizer->Id(), QStringLiteral("organize"));
     EXPECT_EQ(welcome, module_->Welcome());
     EXPECT_EQ(reader, module_->Reader());
-    for (auto* page : {welcome, reader}) EXPECT_EQ(page->NavigationGroupKey(), QStringLiteral("nav.workspace"));
+    EXPECT_EQ(organizer, module_->Organizer());
+    EXPECT_EQ(module_->Welcome()->Organizer(), module_->Organizer());
+    for (auto* page : {welcome, reader, organizer, batch})
+        EXPECT_EQ(page->NavigationGroupKey(), QStringLiteral("nav.workspace"));
 
     ViewRegistry views;
     module_->RegisterViews(views);
@@ -86,6 +92,8 @@ TEST_F(PdfModuleCommandsTest, ThePagesAreTheWelcomePageTheReaderTheBatchAndTheCo
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml"));
     EXPECT_EQ(views.viewFor(reader).toString(),
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml"));
+    EXPECT_EQ(views.viewFor(organizer).toString(),
+              QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/organizer/OrganizerPageView.qml"));
     EXPECT_EQ(views.viewFor(batch).toString(),
               QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/batch/BatchPageView.qml"));
     EXPECT_EQ(views.viewFor(compare).toString(),
@@ -140,6 +148,8 @@ TEST_F(PdfModuleCommandsTest, TheRowsCarryTheirTitlesAndGesturesAndShareTheReade
         {"pdf.history", "Version history", "", nullptr},
         {"pdf.present", "Present", "F5", nullptr},
         {"pdf.singlePage", "Single page", "", "ToggleSinglePageCommand"},
+        {"pdf.organize", "Organize pages", "", nullptr},
+        {"pdf.organizeCurrent", "Organize the pages of this document", "", "OrganizeCurrentCommand"},
         {"pdf.bookmarks", "Bookmarks", "", nullptr},
     };
     std::vector<QString> ids;
@@ -185,6 +195,28 @@ TEST_F(PdfModuleCommandsTest, FindFromTheWelcomePageBringsTheReaderAndAsksForThe
     EXPECT_TRUE(Row(QStringLiteral("pdf.bookmarks"))->TryExecute());
     EXPECT_EQ(shell_->SelectedPage(), reader);
     EXPECT_TRUE(reader->ShowOutlinePanel());
+}
+
+// The palette's organize rows: one shows the organizer from anywhere; the other hands the reader's document
+// to it, which then shows the document's cards.
+TEST_F(PdfModuleCommandsTest, OrganizeShowsTheOrganizerAndOrganizeCurrentHandsItTheDocument) {
+    StartShell();
+    ReaderPageViewModel* reader = module_->Reader();
+    OrganizerPageViewModel* organizer = module_->Organizer();
+    shell_->Navigate(QStringLiteral("welcome"));
+    EXPECT_TRUE(Row(QStringLiteral("pdf.organize"))->TryExecute());
+    EXPECT_EQ(shell_->SelectedPage(), organizer);
+    EXPECT_EQ(organizer->PageCount(), 0);
+
+    const auto file = dir_.Path() / "manual.pdf";
+    std::filesystem::copy_file(pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"), file);
+    ASSERT_TRUE(WaitFor(reader->OpenFilesAsync(QStringList{QString::fromStdString(file.string())})));
+    EXPECT_EQ(shell_->SelectedPage(), reader);
+    EXPECT_TRUE(Row(QStringLiteral("pdf.organizeCurrent"))->TryExecute());
+    ASSERT_TRUE(testing::WaitUntil([&] { return organizer->PageCount() == 15 && !organizer->IsBusy(); }));
+    EXPECT_EQ(shell_->SelectedPage(), organizer);
+    EXPECT_EQ(organizer->PageAt(0)->Label(), QStringLiteral("Page 1 · manual.pdf"));
+    WaitFor(organizer->Clear());
 }
 
 }  // namespace

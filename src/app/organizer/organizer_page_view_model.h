@@ -69,6 +69,8 @@ class OrganizerPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool splitBeforeSelected READ SplitBeforeSelected WRITE SetSplitBeforeSelected NOTIFY
                    splitModeChanged)
     Q_PROPERTY(QVariant splitSize READ SplitSizeValue WRITE SetSplitSizeValue NOTIFY splitSizeChanged)
+    // The view hands over its window's device pixel ratio when it is shown; thumbnails render at that scale.
+    Q_PROPERTY(double renderScaling READ RenderScaling WRITE SetRenderScaling)
     Q_PROPERTY(vantle::Command* addFilesCommand READ AddFilesCommand CONSTANT)
     Q_PROPERTY(vantle::Command* clearCommand READ ClearCommand CONSTANT)
     Q_PROPERTY(vantle::Command* rotateRightCommand READ RotateRightCommand CONSTANT)

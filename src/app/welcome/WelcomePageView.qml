@@ -197,6 +197,14 @@ Item {
                             enabled: view.viewModel.createCommand.enabled
                             onClicked: view.viewModel.createCommand.execute()
                         }
+                        ActionButton {
+                            objectName: "organizeButton"
+                            iconKey: "Icon.Apps"
+                            title: qsTrId("pdf.welcome.organize.title")
+                            caption: qsTrId("pdf.welcome.organize.text")
+                            enabled: view.viewModel.organizeCommand.enabled
+                            onClicked: view.viewModel.organizeCommand.execute()
+                        }
                         VBox {
                             objectName: "privacyCard"
                             VStyle.classes: ["card"]

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/organizer/organizer_page_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "common/errors.h"
 #include "ui/pages/default_app_view_model.h"
@@ -99,6 +100,11 @@ QCoro::Task<> WelcomePageViewModel::Open() {
     co_await static_cast<AsyncCommand*>(reader_->OpenCommand())->ExecuteAsync();
 }
 
+QCoro::Task<> WelcomePageViewModel::Organize() {
+    if (!organizer_) co_return;
+    co_await static_cast<AsyncCommand*>(organizer_->AddFilesCommand())->ExecuteAsync();
+}
+
 QCoro::Task<> WelcomePageViewModel::Create() {
     if (!reader_) co_return;
     co_await static_cast<AsyncCommand*>(reader_->NewDocumentCommand())->ExecuteAsync();
@@ -160,6 +166,11 @@ Command* WelcomePageViewModel::ShowCommandsCommand() {
     if (!showCommandsCommand_)
         showCommandsCommand_ = new Command([this](const QVariant&) { ShowCommands(); }, {}, this);
     return showCommandsCommand_;
+}
+
+AsyncCommand* WelcomePageViewModel::OrganizeCommand() {
+    if (!organizeCommand_) organizeCommand_ = new AsyncCommand([this](QVariant) { return Organize(); }, {}, this);
+    return organizeCommand_;
 }
 
 }  // namespace vantle::pdfvantle

@@ -23,6 +23,7 @@ class VantleContext;
 
 namespace vantle::pdfvantle {
 
+class OrganizerPageViewModel;
 class ReaderPageViewModel;
 
 class WelcomePageViewModel final : public PageViewModel {
@@ -43,6 +44,7 @@ class WelcomePageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* toggleFavoriteCommand READ ToggleFavoriteCommand CONSTANT)
     Q_PROPERTY(vantle::Command* continueReadingCommand READ ContinueReadingCommand CONSTANT)
     Q_PROPERTY(vantle::Command* showCommandsCommand READ ShowCommandsCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* organizeCommand READ OrganizeCommand CONSTANT)
 
 public:
     // Favourites are always listed; of the other recent files at most this many.
@@ -68,6 +70,13 @@ public:
     Command* ToggleFavoriteCommand();
     Command* ContinueReadingCommand();
     Command* ShowCommandsCommand();
+    AsyncCommand* OrganizeCommand();
+
+    // The organizer page, set by the product module; the organize action does nothing without it.
+    OrganizerPageViewModel* Organizer() const { return organizer_; }
+    void SetOrganizer(OrganizerPageViewModel* value) { organizer_ = value; }
+    // The organizer's add-files command: pick PDF files and add them to the organizer.
+    QCoro::Task<> Organize();
 
     // Rebuilds the rows from the reader's recent files; nothing is removed from the store.
     void RefreshRecent();
@@ -104,6 +113,8 @@ private:
     Command* toggleFavoriteCommand_ = nullptr;
     Command* continueReadingCommand_ = nullptr;
     Command* showCommandsCommand_ = nullptr;
+    QPointer<OrganizerPageViewModel> organizer_;
+    AsyncCommand* organizeCommand_ = nullptr;
 };
 
 }  // namespace vantle::pdfvantle

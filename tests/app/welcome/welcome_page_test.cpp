@@ -9,6 +9,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/organizer/organizer_page_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
 #include "app/welcome/welcome_page_view_model.h"
@@ -17,6 +18,7 @@
 #include "engine/engine_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "ui/shell/fake_dialog_service.h"
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/shell_view_model.h"
 #include "ui/shell/vantle_context.h"
@@ -194,6 +196,44 @@ TEST_F(WelcomePageTest, TheViewOpensARowAndItsStarMovesIt) {
     EXPECT_EQ(reader_->SelectedDocument()->Path(), QString::fromStdString(second.string()));
     Settle();
     EXPECT_TRUE(FindItems(view.get(), QStringLiteral("continueButton")).at(0)->isVisible());
+}
+
+// The organize button runs the organizer's add-files command: the picked files become its cards and the shell
+// shows it. Without an organizer the button does nothing.
+TEST_F(WelcomePageTest, TheOrganizeButtonAddsPickedFilesToTheOrganizer) {
+    auto dialogs = std::make_shared<vantle::testing::FakeDialogService>();
+    context_->SetDialogs(dialogs);
+    const fs::path file = Recent("pages.pdf");
+    dialogs->filesToOpen = {QString::fromStdString(file.string())};
+    WelcomePageViewModel page(context_.get(), reader_.get());
+    auto* window =
+        qobject_cast<QQuickWindow*>(LoadText("import QtQuick\nWindow { width: 1200; height: 900 }"));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QQmlComponent component(&Engine(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/welcome/WelcomePageView.qml")));
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&page)}})));
+    ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+    view->setParentItem(window->contentItem());
+    view->setSize(QSizeF(window->width(), window->height()));
+    Settle();
+
+    QQuickItem* organize = FindItems(view.get(), QStringLiteral("organizeButton")).at(0);
+    Click(organize);
+    EXPECT_TRUE(WaitUntil([&] { return !page.OrganizeCommand()->IsRunning(); }));
+    EXPECT_TRUE(dialogs->lastTitle.isEmpty());
+
+    OrganizerPageViewModel organizer(context_.get(), worker_, reader_.get());
+    shell_->Pages()->Append(&organizer);
+    page.SetOrganizer(&organizer);
+    Click(organize);
+    ASSERT_TRUE(WaitUntil([&] { return organizer.PageCount() == 15 && !page.OrganizeCommand()->IsRunning(); }));
+    EXPECT_EQ(dialogs->lastTitle, QStringLiteral("Add PDF files"));
+    EXPECT_EQ(shell_->SelectedPage(), &organizer);
+    WaitFor(organizer.Clear());
+    shell_->OpenJobs();
+    shell_->Pages()->Remove(&organizer);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A list box: a framed list of choices whose items are ItemDelegates. The sheet picks its items panel: a
 // "segmented" list lays its items out left to right and wraps them onto further lines (a Flow, 2 apart),
-// never scrolling sideways; any other list is a vertical ListView.
+// never scrolling sideways; any other list is a vertical ListView. With `iconRole` each item shows the icon
+// its entry names (an icon key) before its text.
 import QtQuick
 import QtQuick.Templates as T
 import Vantle.Theme
@@ -12,6 +13,9 @@ T.Control {
     property int currentIndex: -1
     // The text of an item: the model entry itself, or its `textRole` member.
     property string textRole: ""
+    // The icon of an item: its entry's `iconRole` member, an icon key; none without a role.
+    property string iconRole: ""
+    property int iconSize: 16
     readonly property bool wraps: VStyle.values.itemsPanel === "segmented wrap panel"
     readonly property var styledPadding: VStyle.values.padding
 
@@ -46,6 +50,43 @@ T.Control {
         }
     }
 
+    // An item with its icon, 10 before its text.
+    Component {
+        id: iconItemComponent
+        ItemDelegate {
+            id: iconItem
+            required property var modelData
+            required property int index
+            text: control.textRole !== "" ? modelData[control.textRole] : modelData
+            width: ListView.view ? ListView.view.width : implicitWidth
+            highlighted: index === control.currentIndex
+            trayColor: control.VStyle.values.background ?? "transparent"
+            onClicked: {
+                control.currentIndex = index
+                control.activated(index)
+            }
+            contentItem: Row {
+                spacing: 10
+                VIcon {
+                    id: itemIcon
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: iconItem.modelData[control.iconRole]
+                    width: control.iconSize
+                    height: control.iconSize
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, iconItem.availableWidth - itemIcon.width - parent.spacing)
+                    text: iconItem.text
+                    elide: Text.ElideRight
+                    color: iconItem.background.VStyle.values.foreground ?? iconItem.VStyle.values.foreground
+                           ?? iconItem.palette.text
+                }
+            }
+        }
+    }
+    readonly property Component itemDelegate: iconRole !== "" ? iconItemComponent : itemComponent
+
     contentItem: Loader {
         sourceComponent: control.wraps ? wrapPanel : listPanel
     }
@@ -58,7 +99,7 @@ T.Control {
             spacing: 2
             Repeater {
                 model: control.model
-                delegate: itemComponent
+                delegate: control.itemDelegate
             }
         }
     }
@@ -72,7 +113,7 @@ T.Control {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: control.model
-            delegate: itemComponent
+            delegate: control.itemDelegate
         }
     }
 
