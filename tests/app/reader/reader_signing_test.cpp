@@ -258,6 +258,39 @@ TEST_F(ReaderSigningTest, VisibleSigningIsATextBoxThenTheSignatureOverItTwoUndoS
     EndReader(reader);
 }
 
+TEST_F(ReaderSigningTest, SigningStartsNotDuringAChangeAndLeavesNothingWhenItsTabLeftMeanwhile) {
+    auto reader = StartReader();
+    PdfTabViewModel* tab = Open(*reader, Manual("left.pdf"));
+    ASSERT_NE(tab, nullptr);
+    const pdfengine::PdfCertificate certificate = pki.Load(pki.RsaSigner);
+
+    // While a change runs, signing returns at once and shows nothing.
+    QCoro::Task<bool> change = reader->ChangeAsync(tab, ReaderPageViewModel::Identity(*tab), {}, {}, std::nullopt,
+                                                   std::nullopt, false);
+    EXPECT_FALSE(WaitFor(reader->SignDocumentAsync(tab, certificate, {})));
+    EXPECT_TRUE(WaitFor(std::move(change)));
+    EXPECT_EQ(reader->BusyText(), Text("pdf.reader.working"));
+
+    // The tab leaves the reader while its signing runs: no undo entry, no file, no notice.
+    PdfTabViewModel* current = reader->SelectedDocument();
+    const std::set<std::string> before = TempFiles();
+    QCoro::Task<bool> orphaned = reader->SignDocumentAsync(current, certificate, {});
+    EXPECT_TRUE(reader->IsBusy());
+    EXPECT_EQ(reader->BusyText(), Text("pdf.cert.signing"));
+    reader->Documents()->RemoveAt(reader->Documents()->IndexOf(current));
+    EXPECT_FALSE(WaitFor(std::move(orphaned)));
+    EXPECT_FALSE(reader->IsBusy());
+    EXPECT_EQ(TempFiles(), before);
+    EXPECT_EQ(current->History()->Count(), 2);
+    EXPECT_EQ(Last(NotificationSeverity::Success), nullptr);
+    EXPECT_TRUE(Notifications(NotificationSeverity::Error).empty());
+    EXPECT_EQ(reader->Documents()->Count(), 0);
+    WaitFor(current->DisposeAsync());
+    current->History()->DeleteWorkingCopies();
+    delete current;
+    EndReader(reader);
+}
+
 TEST_F(ReaderSigningTest, ATimeStampServerThatFailsLeavesEverythingAsItWasAndOneThatAnswersIsEmbedded) {
     std::atomic<int> status = 500;
     HttpTestServer server([this, &status](const HttpTestRequest& request) {
