@@ -43,48 +43,29 @@ using pdfengine::PdfMark;
 using pdfengine::PdfMarkKind;
 using pdfengine::PdfSignatureInfo;
 using pdfengine::PdfSignRequest;
-using pdfengine::PdfWorkerException;
 using pdfengine::ossl::CryptographicException;
 
 namespace {
 
-// What signing survives and reports: the engine's and the worker's failures, the cryptographic library's,
-// a file that is no valid data, and refused or failed file access. Anything else is a fault of the program.
-bool IsSigningFailure(const std::exception_ptr& failure) {
+// Beyond what a change survives (the engine's and the worker's failures, refused or failed file access), the
+// check also reports bytes that are no valid data; signing besides reports the cryptographic library's
+// failures. Anything else is a fault of the program.
+bool IsCheckFailure(const std::exception_ptr& failure) {
+    if (ReaderPageViewModel::IsWriteFailure(failure)) return true;
     try {
         std::rethrow_exception(failure);
-    } catch (const PdfException&) {
-        return true;
-    } catch (const PdfWorkerException&) {
-        return true;
-    } catch (const CryptographicException&) {
-        return true;
     } catch (const InvalidDataException&) {
-        return true;
-    } catch (const IOException&) {
-        return true;
-    } catch (const UnauthorizedAccessException&) {
-        return true;
-    } catch (const std::filesystem::filesystem_error&) {
         return true;
     } catch (...) {
         return false;
     }
 }
 
-// What the check survives and reports: a document the engine cannot read and failed file access.
-bool IsCheckFailure(const std::exception_ptr& failure) {
+bool IsSigningFailure(const std::exception_ptr& failure) {
+    if (IsCheckFailure(failure)) return true;
     try {
         std::rethrow_exception(failure);
-    } catch (const PdfException&) {
-        return true;
-    } catch (const InvalidDataException&) {
-        return true;
-    } catch (const IOException&) {
-        return true;
-    } catch (const UnauthorizedAccessException&) {
-        return true;
-    } catch (const std::filesystem::filesystem_error&) {
+    } catch (const CryptographicException&) {
         return true;
     } catch (...) {
         return false;
