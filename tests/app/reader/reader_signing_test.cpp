@@ -304,20 +304,31 @@ TEST_F(ReaderSigningTest, ATimeStampServerThatFailsLeavesEverythingAsItWasAndOne
     PdfTabViewModel* tab = Open(*reader, Manual("stamped.pdf"));
     ASSERT_NE(tab, nullptr);
     const std::set<std::string> before = TempFiles();
+    // A server answering with an error status, and an address that is no http or https one.
+    const struct {
+        std::string server;
+        QString message;
+    } failures[] = {{server.Url("/tsa"), QStringLiteral("500")},
+                    {"ftp://127.0.0.1/tsa", QStringLiteral("Enter the time-stamping server's address (http:// or https://).")}};
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.server);
+        shell_->ClearNotifications();
+        AnswerDialog({.timestamp = true, .server = QString::fromStdString(c.server)});
+        Run(reader->SignWithCertificateCommand());
+        NotificationItem* failed = Last(NotificationSeverity::Error);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->Title(), QStringLiteral("The document could not be signed"));
+        EXPECT_TRUE(failed->Message().contains(c.message)) << failed->Message().toStdString();
+        EXPECT_EQ(reader->SelectedDocument(), tab);
+        EXPECT_EQ(tab->History()->Count(), 1);
+        EXPECT_FALSE(reader->CanUndo());
+        EXPECT_EQ(TempFiles(), before);
+        EXPECT_EQ(Last(NotificationSeverity::Success), nullptr);
+        EXPECT_FALSE(reader->IsBusy());
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);
+
     AnswerDialog({.timestamp = true, .server = QString::fromStdString(server.Url("/tsa"))});
-
-    Run(reader->SignWithCertificateCommand());
-    NotificationItem* failed = Last(NotificationSeverity::Error);
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->Title(), QStringLiteral("The document could not be signed"));
-    EXPECT_TRUE(failed->Message().contains(QStringLiteral("500"))) << failed->Message().toStdString();
-    EXPECT_EQ(reader->SelectedDocument(), tab);
-    EXPECT_EQ(tab->History()->Count(), 1);
-    EXPECT_FALSE(reader->CanUndo());
-    EXPECT_EQ(TempFiles(), before);
-    EXPECT_EQ(Last(NotificationSeverity::Success), nullptr);
-    EXPECT_FALSE(reader->IsBusy());
-
     status = 200;
     Run(reader->SignWithCertificateCommand());
     ASSERT_NE(Last(NotificationSeverity::Success), nullptr);
