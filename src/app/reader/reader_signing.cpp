@@ -83,13 +83,8 @@ std::optional<std::string> PasswordFor(const PdfTabViewModel& tab) {
     return tab.Document()->Password().value_or(std::string());
 }
 
-struct Signed {
-    PdfBytes Pdf;
-    std::vector<std::string> NotCovered;
-};
-
-// Runs on a pool thread: signs, then adds validation data for the signature just made when asked.
-Signed SignBytes(const std::filesystem::path& working, const PdfSignRequest& request,
+// Runs on a pool thread: reads the working copy and signs it; the time-stamp request goes out from here.
+PdfBytes SignBytes(const std::filesystem::path& working, const PdfSignRequest& request,
                  const PdfCertificate& certificate, const QString& timestampServer,
                  const std::optional<std::string>& password, const std::vector<PdfCertificate>& chain) {
     pdfengine::PdfTimestampFunction timestamp;
@@ -98,8 +93,7 @@ Signed SignBytes(const std::filesystem::path& working, const PdfSignRequest& req
             return TimestampClient::Request(server, query);
         };
     }
-    return Signed{pdfengine::PdfSigner::Sign(ReadBytes(working), request, certificate, timestamp, password, chain),
-                  {}};
+    return pdfengine::PdfSigner::Sign(ReadBytes(working), request, certificate, timestamp, password, chain);
 }
 
 // The field the signer has just added: it appends its field after the document's own.
@@ -117,7 +111,7 @@ pdfengine::PdfValidationDataResult AddValidationData(const PdfBytes& pdf, const 
     return pdfengine::PdfLongTermValidation::Add(pdf, fetch, password, NewestSignatureField(pdf, password));
 }
 
-QCoro::Task<Signed> SignOnPoolAsync(std::filesystem::path working, PdfSignRequest request,
+QCoro::Task<PdfBytes> SignOnPoolAsync(std::filesystem::path working, PdfSignRequest request,
                                     PdfCertificate certificate, QString timestampServer,
                                     std::optional<std::string> password, std::vector<PdfCertificate> chain) {
     return RunOnPool([=] { return SignBytes(working, request, certificate, timestampServer, password, chain); });
@@ -272,18 +266,18 @@ QCoro::Task<bool> ReaderPageViewModel::SignDocumentAsync(PdfTabViewModel* tab, P
     try {
         auto signing = SignOnPoolAsync(working, std::move(request), std::move(certificate), timestampServer_,
                                        password, signingChain_);
-        Signed result = co_await std::move(signing);
+        PdfBytes signedPdf = co_await std::move(signing);
         if (!self) throw OperationCanceledException();
         if (addValidationDataOnSign_) {
             SetBusyText(Text("pdf.cert.ltv.busy"));
-            auto adding = ValidationDataOnPoolAsync(std::move(result.Pdf), revocationFetch_, password);
+            auto adding = ValidationDataOnPoolAsync(std::move(signedPdf), revocationFetch_, password);
             pdfengine::PdfValidationDataResult added = co_await std::move(adding);
             if (!self) throw OperationCanceledException();
-            result.Pdf = std::move(added.Pdf);
+            signedPdf = std::move(added.Pdf);
             notCovered = std::move(added.NotCovered);
         }
         auto writing =
-            AtomicFileWriter::WriteAllTextAsync(temp, std::string(result.Pdf.begin(), result.Pdf.end()), false);
+            AtomicFileWriter::WriteAllTextAsync(temp, std::string(signedPdf.begin(), signedPdf.end()), false);
         co_await std::move(writing);
         opened = co_await OpenAsync(worker_, temp.string(), password);
         if (!self) throw OperationCanceledException();
