@@ -85,11 +85,12 @@ std::optional<std::string> PasswordFor(const PdfTabViewModel& tab) {
 
 // Runs on a pool thread: reads the working copy and signs it; the time-stamp request goes out from here.
 PdfBytes SignBytes(const std::filesystem::path& working, const PdfSignRequest& request,
-                 const PdfCertificate& certificate, const QString& timestampServer,
-                 const std::optional<std::string>& password, const std::vector<PdfCertificate>& chain) {
+                   const PdfCertificate& certificate, const QString& timestampServer,
+                   const std::optional<std::string>& password, const std::vector<PdfCertificate>& chain) {
     pdfengine::PdfTimestampFunction timestamp;
     if (!timestampServer.isEmpty()) {
-        timestamp = [server = timestampServer.toStdString()](const PdfBytes& query) -> std::optional<PdfBytes> {
+        timestamp = [server =
+                         timestampServer.toStdString()](const PdfBytes& query) -> std::optional<PdfBytes> {
             return TimestampClient::Request(server, query);
         };
     }
@@ -97,14 +98,16 @@ PdfBytes SignBytes(const std::filesystem::path& working, const PdfSignRequest& r
 }
 
 // The field the signer has just added: it appends its field after the document's own.
-std::optional<std::string> NewestSignatureField(const PdfBytes& pdf, const std::optional<std::string>& password) {
+std::optional<std::string> NewestSignatureField(const PdfBytes& pdf,
+                                                const std::optional<std::string>& password) {
     pdfengine::PdfFile file(pdf, password);
     const auto fields = pdfengine::PdfSignatureValidator::Signatures(file);
     if (fields.empty()) return std::nullopt;
     return fields.back().Name;
 }
 
-pdfengine::PdfValidationDataResult AddValidationData(const PdfBytes& pdf, const pdfengine::PdfFetchFunction& fetch,
+pdfengine::PdfValidationDataResult AddValidationData(const PdfBytes& pdf,
+                                                     const pdfengine::PdfFetchFunction& fetch,
                                                      const std::optional<std::string>& password) {
     // The certificates of the signature just made are the user's own: they are always asked about, whatever
     // the document's older signatures name.
@@ -112,14 +115,15 @@ pdfengine::PdfValidationDataResult AddValidationData(const PdfBytes& pdf, const 
 }
 
 QCoro::Task<PdfBytes> SignOnPoolAsync(std::filesystem::path working, PdfSignRequest request,
-                                    PdfCertificate certificate, QString timestampServer,
-                                    std::optional<std::string> password, std::vector<PdfCertificate> chain) {
-    return RunOnPool([=] { return SignBytes(working, request, certificate, timestampServer, password, chain); });
+                                      PdfCertificate certificate, QString timestampServer,
+                                      std::optional<std::string> password,
+                                      std::vector<PdfCertificate> chain) {
+    return RunOnPool(
+        [=] { return SignBytes(working, request, certificate, timestampServer, password, chain); });
 }
 
-QCoro::Task<pdfengine::PdfValidationDataResult> ValidationDataOnPoolAsync(PdfBytes pdf,
-                                                                         pdfengine::PdfFetchFunction fetch,
-                                                                         std::optional<std::string> password) {
+QCoro::Task<pdfengine::PdfValidationDataResult> ValidationDataOnPoolAsync(
+    PdfBytes pdf, pdfengine::PdfFetchFunction fetch, std::optional<std::string> password) {
     return RunOnPool([pdf = std::move(pdf), fetch = std::move(fetch), password = std::move(password)] {
         return AddValidationData(pdf, fetch, password);
     });
@@ -194,14 +198,17 @@ QCoro::Task<> ReaderPageViewModel::SignWithCertificate() {
     co_await std::move(signing);
 }
 
-void ReaderPageViewModel::BeginCertificatePlacing(PdfCertificate certificate, QString reason, QString location) {
+void ReaderPageViewModel::BeginCertificatePlacing(PdfCertificate certificate, QString reason,
+                                                  QString location) {
     ReleasePendingCertificate();
     SetTool(MarkTool::Signature);
     pendingCertificate_ = PendingCertificate{std::move(certificate), std::move(reason), std::move(location)};
-    Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.sign.place.title"), Text("pdf.cert.place"));
+    Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.sign.place.title"),
+           Text("pdf.cert.place"));
 }
 
-QCoro::Task<bool> ReaderPageViewModel::PlaceCertificateSignatureAsync(PdfPageViewModel* page, double x, double y) {
+QCoro::Task<bool> ReaderPageViewModel::PlaceCertificateSignatureAsync(PdfPageViewModel* page, double x,
+                                                                      double y) {
     if (!pendingCertificate_ || page == nullptr) co_return false;
     if (!ViewIsUpright()) co_return false;
     // From here this operation owns the certificate; it goes when the operation ends, whatever the outcome.
@@ -220,8 +227,9 @@ QCoro::Task<bool> ReaderPageViewModel::PlaceCertificateSignatureAsync(PdfPageVie
     PdfMark mark;
     mark.Kind = PdfMarkKind::TextBox;
     mark.Page = page->Index();
-    mark.Text = CertificateStampText(SignerName(pending.Certificate), QDateTime::currentDateTime(), pending.Reason)
-                    .toStdString();
+    mark.Text =
+        CertificateStampText(SignerName(pending.Certificate), QDateTime::currentDateTime(), pending.Reason)
+            .toStdString();
     mark.Font = "Sans";
     mark.FontSize = 8.5;
     mark.Color = 0xFF1E3A8A;
@@ -286,7 +294,8 @@ QCoro::Task<bool> ReaderPageViewModel::SignDocumentAsync(PdfTabViewModel* tab, P
         // left meanwhile gets nothing, and the new document is closed.
         std::shared_ptr<RemotePdfDocument> document = std::move(opened);
         const int page = guarded ? guarded->CurrentPage() : 1;
-        PdfTabViewModel* replacement = co_await PutInPlaceAsync(guarded, std::move(document), page, nullptr, true);
+        PdfTabViewModel* replacement =
+            co_await PutInPlaceAsync(guarded, std::move(document), page, nullptr, true);
         if (!self) throw OperationCanceledException();
         if (replacement != nullptr) {
             history->Push(temp);
@@ -313,7 +322,8 @@ QCoro::Task<bool> ReaderPageViewModel::SignDocumentAsync(PdfTabViewModel* tab, P
     if (!notCovered.empty()) {
         QStringList names;
         for (const std::string& name : notCovered) names.append(QString::fromStdString(name));
-        Warn(Text("pdf.cert.ltv.partial.title"), Format("pdf.cert.ltv.partial", names.join(QStringLiteral(", "))));
+        Warn(Text("pdf.cert.ltv.partial.title"),
+             Format("pdf.cert.ltv.partial", names.join(QStringLiteral(", "))));
     }
     co_return true;
 }
@@ -345,7 +355,8 @@ QCoro::Task<> ReaderPageViewModel::ShowSignatures() {
         co_return;
     }
     if (infos.empty()) {
-        Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.sigs.none.title"), Text("pdf.sigs.none"));
+        Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.sigs.none.title"),
+               Text("pdf.sigs.none"));
         co_return;
     }
     SignaturesDialog dialog(fileName, infos, DialogOwner());

@@ -1,6 +1,7 @@
-// Certificate signing from the reader through the real signing dialog model (a PKCS #12 file exported from the
-// test PKI at test time and opened in it), the real signer and the real worker; outputs judged from outside by
-// pdfsig, qpdf and openssl ts -verify, with a loopback server standing in for the time-stamping authority.
+// Certificate signing from the reader through the real signing dialog model (a PKCS #12 file exported from
+// the test PKI at test time and opened in it), the real signer and the real worker; outputs judged from
+// outside by pdfsig, qpdf and openssl ts -verify, with a loopback server standing in for the time-stamping
+// authority.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -78,7 +79,8 @@ struct QpdfView {
         std::vector<std::string> arguments{"qpdf", "--json"};
         if (!password.empty()) arguments.push_back("--password=" + password);
         arguments.push_back(file.toStdString());
-        const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(RunToolChecked(arguments))).object();
+        const QJsonObject root =
+            QJsonDocument::fromJson(QByteArray::fromStdString(RunToolChecked(arguments))).object();
         objects = root["qpdf"].toArray()[1].toObject();
         for (const auto& field : root["acroform"].toObject()["fields"].toArray()) {
             if (field.toObject()["fieldtype"].toString() == QStringLiteral("/Sig"))
@@ -117,8 +119,8 @@ protected:
         vantle::testing::WriteFile(chain, vantle::testing::ReadFile(pki.Intermediate.Certificate) +
                                               vantle::testing::ReadFile(pki.Root.Certificate));
         pdfengine::testing::OpenSsl({"pkcs12", "-export", "-in", pki.RsaSigner.Certificate.string(), "-inkey",
-                                     pki.RsaSigner.Key.string(), "-certfile", chain.string(), "-out", out.string(),
-                                     "-passout", "pass:pfx", "-name", "signer"});
+                                     pki.RsaSigner.Key.string(), "-certfile", chain.string(), "-out",
+                                     out.string(), "-passout", "pass:pfx", "-name", "signer"});
         return out;
     }
     QString SignerName() const { return QString::fromStdString(pki.Load(pki.RsaSigner).SubjectName()); }
@@ -166,7 +168,8 @@ TEST_F(ReaderSigningTest, InvisibleSigningPutsTheWidgetOnThePageShownAndTheCheck
     Run(reader->ShowSignaturesCommand());
     ASSERT_NE(Last(NotificationSeverity::Info), nullptr);
     EXPECT_EQ(Last(NotificationSeverity::Info)->Title(), QStringLiteral("No signatures"));
-    EXPECT_EQ(Last(NotificationSeverity::Info)->Message(), QStringLiteral("This document has no digital signatures."));
+    EXPECT_EQ(Last(NotificationSeverity::Info)->Message(),
+              QStringLiteral("This document has no digital signatures."));
     EXPECT_EQ(dialogs_->dialogsShown, 0);
 
     tab->SetViewport(800, 600);
@@ -199,7 +202,8 @@ TEST_F(ReaderSigningTest, InvisibleSigningPutsTheWidgetOnThePageShownAndTheCheck
         auto* list = qobject_cast<SignatureList*>(object);
         if (list == nullptr) co_return;
         heading = list->Heading();
-        for (QObject* row : list->Rows()->Items()) statuses.push_back(static_cast<SignatureRow*>(row)->Status());
+        for (QObject* row : list->Rows()->Items())
+            statuses.push_back(static_cast<SignatureRow*>(row)->Status());
         co_return;
     };
     Run(reader->ShowSignaturesCommand());
@@ -224,7 +228,8 @@ TEST_F(ReaderSigningTest, VisibleSigningIsATextBoxThenTheSignatureOverItTwoUndoS
     EXPECT_TRUE(reader->HasPendingCertificate());
     tab->Rotate(-1);
 
-    ASSERT_TRUE(WaitFor(reader->PlaceCertificateSignatureAsync(reader->SelectedDocument()->Page(0), 100, 100)));
+    ASSERT_TRUE(
+        WaitFor(reader->PlaceCertificateSignatureAsync(reader->SelectedDocument()->Page(0), 100, 100)));
     EXPECT_FALSE(reader->HasPendingCertificate());
     EXPECT_EQ(reader->Tool(), MarkTool::Select);
     EXPECT_FALSE(reader->HasSelectedMark());
@@ -247,14 +252,17 @@ TEST_F(ReaderSigningTest, VisibleSigningIsATextBoxThenTheSignatureOverItTwoUndoS
     const std::vector<double> widget = view.WidgetRect(view.signatureFields[0]);
     ASSERT_EQ(widget.size(), 4u);
     const QJsonArray box = boxes[0]["/Rect"].toArray();
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(widget[static_cast<std::size_t>(i)], box[i].toDouble(), 0.01) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(widget[static_cast<std::size_t>(i)], box[i].toDouble(), 0.01) << i;
 
     // One Undo takes the signature away and keeps the text box; a second one the text box.
     Run(reader->UndoEditCommand());
     EXPECT_EQ(Pdfsig(reader->SelectedDocument()->WorkingPath()).signatures, 0);
-    EXPECT_EQ(QpdfView(reader->SelectedDocument()->WorkingPath()).OfSubtype(QStringLiteral("/Stamp")).size(), 1u);
+    EXPECT_EQ(QpdfView(reader->SelectedDocument()->WorkingPath()).OfSubtype(QStringLiteral("/Stamp")).size(),
+              1u);
     Run(reader->UndoEditCommand());
-    EXPECT_TRUE(QpdfView(reader->SelectedDocument()->WorkingPath()).OfSubtype(QStringLiteral("/Stamp")).empty());
+    EXPECT_TRUE(
+        QpdfView(reader->SelectedDocument()->WorkingPath()).OfSubtype(QStringLiteral("/Stamp")).empty());
     EndReader(reader);
 }
 
@@ -265,8 +273,8 @@ TEST_F(ReaderSigningTest, SigningStartsNotDuringAChangeAndLeavesNothingWhenItsTa
     const pdfengine::PdfCertificate certificate = pki.Load(pki.RsaSigner);
 
     // While a change runs, signing returns at once and shows nothing.
-    QCoro::Task<bool> change = reader->ChangeAsync(tab, ReaderPageViewModel::Identity(*tab), {}, {}, std::nullopt,
-                                                   std::nullopt, false);
+    QCoro::Task<bool> change = reader->ChangeAsync(tab, ReaderPageViewModel::Identity(*tab), {}, {},
+                                                   std::nullopt, std::nullopt, false);
     EXPECT_FALSE(WaitFor(reader->SignDocumentAsync(tab, certificate, {})));
     EXPECT_TRUE(WaitFor(std::move(change)));
     EXPECT_EQ(reader->BusyText(), Text("pdf.reader.working"));
@@ -295,7 +303,8 @@ TEST_F(ReaderSigningTest, ATimeStampServerThatFailsLeavesEverythingAsItWasAndOne
     std::atomic<int> status = 500;
     HttpTestServer server([this, &status](const HttpTestRequest& request) {
         if (status != 200) return vantle::testing::Reply(status.load(), "Internal Server Error", "broken");
-        const PdfBytes reply = pki.TimestampReply(PdfBytes(request.body.begin(), request.body.end()), pki.Tsa);
+        const PdfBytes reply =
+            pki.TimestampReply(PdfBytes(request.body.begin(), request.body.end()), pki.Tsa);
         HttpTestReply answer = vantle::testing::Reply(200, "OK", std::string(reply.begin(), reply.end()));
         answer.headers.emplace_back("Content-Type", "application/timestamp-reply");
         return answer;
@@ -309,7 +318,8 @@ TEST_F(ReaderSigningTest, ATimeStampServerThatFailsLeavesEverythingAsItWasAndOne
         std::string server;
         QString message;
     } failures[] = {{server.Url("/tsa"), QStringLiteral("500")},
-                    {"ftp://127.0.0.1/tsa", QStringLiteral("Enter the time-stamping server's address (http:// or https://).")}};
+                    {"ftp://127.0.0.1/tsa",
+                     QStringLiteral("Enter the time-stamping server's address (http:// or https://).")}};
     for (const auto& c : failures) {
         SCOPED_TRACE(c.server);
         shell_->ClearNotifications();
@@ -433,7 +443,8 @@ TEST_F(ReaderSigningTest, OpeningASignedDocumentOffersTheCheck) {
     // The action runs the check.
     std::size_t rows = 0;
     dialogs_->dialogScript = [&rows](QObject* object) -> QCoro::Task<> {
-        if (auto* list = qobject_cast<SignatureList*>(object)) rows = static_cast<std::size_t>(list->Rows()->Count());
+        if (auto* list = qobject_cast<SignatureList*>(object))
+            rows = static_cast<std::size_t>(list->Rows()->Count());
         co_return;
     };
     notice->Actions()[0].GetCommand()->Execute({});
