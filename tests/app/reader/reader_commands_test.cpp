@@ -95,7 +95,8 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
                              "ResizeFieldCommand", "DuplicateFieldCommand"})
         asynchronous.insert(name);
     // Certificate signing.
-    for (const char* name : {"SignWithCertificateCommand", "ShowSignaturesCommand"}) asynchronous.insert(name);
+    for (const char* name : {"SignWithCertificateCommand", "ShowSignaturesCommand"})
+        asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
