@@ -344,6 +344,11 @@ const std::vector<Row>& Table() {
         // Page edit tools.
         {"OpenEditToolCommand", Kind::Sync, Parameter::Text,
          [](Reader& r, const QVariant& p) { r.OpenEditTool(TextOf(p)); }, nullptr, nullptr},
+        // Certificate signing and the signature check.
+        {"SignWithCertificateCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.SignWithCertificate(); }, nullptr},
+        {"ShowSignaturesCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ShowSignatures(); }, nullptr},
     };
     return rows;
 }
