@@ -344,6 +344,13 @@ const std::vector<Row>& Table() {
         // Page edit tools.
         {"OpenEditToolCommand", Kind::Sync, Parameter::Text,
          [](Reader& r, const QVariant& p) { r.OpenEditTool(TextOf(p)); }, nullptr, nullptr},
+        // Content editing.
+        {"EditContentTextCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.EditContentText(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditContentText(); }},
+        {"ReplaceContentImageCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ReplaceContentImage(); },
+         [](const Reader& r, const QVariant&) { return r.CanReplaceContentImage(); }},
     };
     return rows;
 }
