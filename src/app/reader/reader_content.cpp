@@ -110,7 +110,8 @@ void ReaderPageViewModel::SetContentSelection(PdfPageViewModel* page, std::optio
 }
 
 void ReaderPageViewModel::ClearContentSelection() {
-    if (contentPage_ || selectedContent_ || selectedLink_) SetContentSelection(nullptr, std::nullopt, std::nullopt);
+    if (contentPage_ || selectedContent_ || selectedLink_)
+        SetContentSelection(nullptr, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<bool> ReaderPageViewModel::SelectContentAtAsync(PdfPageViewModel* page, double x, double y) {
@@ -141,7 +142,8 @@ QCoro::Task<bool> ReaderPageViewModel::SelectContentAtAsync(PdfPageViewModel* pa
             }
         }
         if (!tab) co_return false;
-        auto reading = vantle::pdfvantle::RunToolAsync(tab->Document(), "content-objects", args, &ToolJson::ReadContentObjects);
+        auto reading = vantle::pdfvantle::RunToolAsync(tab->Document(), "content-objects", args,
+                                                       &ToolJson::ReadContentObjects);
         objects = co_await std::move(reading);
     } catch (const PdfException&) {
         co_return false;
@@ -163,7 +165,8 @@ QCoro::Task<bool> ReaderPageViewModel::SelectContentAtAsync(PdfPageViewModel* pa
     if (hits.empty()) co_return false;
     // The smallest object under the point is the one the user aimed at; equal areas keep the list order.
     const auto area = [](const PdfContentObject* o) { return (o->Right - o->Left) * (o->Top - o->Bottom); };
-    std::stable_sort(hits.begin(), hits.end(), [&](const auto* a, const auto* b) { return area(a) < area(b); });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [&](const auto* a, const auto* b) { return area(a) < area(b); });
     SetContentSelection(page, *hits.front(), std::nullopt);
     co_return true;
 }
@@ -219,8 +222,9 @@ QCoro::Task<> ReaderPageViewModel::EditContentText() {
     // The text is set on the object the prompt showed, whatever is selected when it closes.
     const QPointer<PdfPageViewModel> page(contentPage_);
     const PdfContentObject content = *selectedContent_;
-    auto asking = context_->Dialogs().PromptAsync(Text("pdf.content.editText"), Text("pdf.content.editText.message"),
-                                                  QString::fromStdString(content.Text).trimmed());
+    auto asking =
+        context_->Dialogs().PromptAsync(Text("pdf.content.editText"), Text("pdf.content.editText.message"),
+                                        QString::fromStdString(content.Text).trimmed());
     const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !page || !answer) co_return;
     auto setting = SetContentTextAsync(page, content, *answer);
@@ -238,8 +242,9 @@ QCoro::Task<bool> ReaderPageViewModel::SetContentTextAsync(PdfPageViewModel* pag
     PdfTextEditMode mode = PdfTextEditMode::Unsupported;
     std::exception_ptr failure;
     try {
-        auto asking = vantle::pdfvantle::RunToolAsync(tab->Document(), "text-edit-mode",
-                                   PdfPageArgs{index, content.Index, trimmed.toStdString()}, &ToolJson::ReadPageArgs);
+        auto asking = vantle::pdfvantle::RunToolAsync(
+            tab->Document(), "text-edit-mode", PdfPageArgs{index, content.Index, trimmed.toStdString()},
+            &ToolJson::ReadPageArgs);
         const PdfPageArgs answer = co_await std::move(asking);
         mode = ParseTextEditMode(answer.Text);
     } catch (const PdfException&) {
@@ -279,7 +284,8 @@ QCoro::Task<bool> ReaderPageViewModel::SetContentTextAsync(PdfPageViewModel* pag
 QCoro::Task<> ReaderPageViewModel::ReplaceContentImage() {
     if (!IsImageContentSelected() || !contentPage_) co_return;
     const QPointer<ReaderPageViewModel> self(this);
-    auto picking = context_->Dialogs().OpenFilesAsync(Text("pdf.content.replaceImage"), false, ImageFilters());
+    auto picking =
+        context_->Dialogs().OpenFilesAsync(Text("pdf.content.replaceImage"), false, ImageFilters());
     const QStringList files = co_await std::move(picking);
     if (!self || files.isEmpty()) co_return;
     auto replacing = ReplaceContentImageWithAsync(files.front());
@@ -322,7 +328,8 @@ QCoro::Task<bool> ReaderPageViewModel::ReplaceContentImageWithAsync(QString path
 QString ReaderPageViewModel::CompleteLinkAddress(const QString& address) {
     if (address.contains(QLatin1String("://"))) return address;
     if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) return address;
-    return (address.contains(QLatin1Char('@')) ? QStringLiteral("mailto:") : QStringLiteral("https://")) + address;
+    return (address.contains(QLatin1Char('@')) ? QStringLiteral("mailto:") : QStringLiteral("https://")) +
+           address;
 }
 
 QCoro::Task<bool> ReaderPageViewModel::AddLinkAsync(PdfPageViewModel* page, std::vector<QPointF> points,
@@ -341,13 +348,14 @@ QCoro::Task<bool> ReaderPageViewModel::AddLinkAsync(PdfPageViewModel* page, std:
                                   std::max(a.y(), b.y())};
     // A plain click never asks for an address.
     if (box[2] - box[0] < LinkMinSide || box[3] - box[1] < LinkMinSide) {
-        Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.content.link"), Text("pdf.content.link.draw"));
+        Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.content.link"),
+               Text("pdf.content.link.draw"));
         co_return false;
     }
     const int index = page->Index();
     if (!address) {
-        auto asking = context_->Dialogs().PromptAsync(Text("pdf.content.link"), Text("pdf.content.link.message"),
-                                                      QStringLiteral("https://"));
+        auto asking = context_->Dialogs().PromptAsync(
+            Text("pdf.content.link"), Text("pdf.content.link.message"), QStringLiteral("https://"));
         address = co_await std::move(asking);
         if (!self) co_return false;
     }

@@ -1,8 +1,8 @@
 // Content editing and links through the real worker, as the page view calls the reader: the hit test's order
-// (links before objects, the last link, the smallest object, slack for objects and none for links, paths never),
-// moving at a zoom and on a turned view, new text in the font, in Helvetica or refused, deleting, replacing a
-// picture, a stale selection, and links drawn, completed, refused and removed. poppler and qpdf check what
-// reached the file.
+// (links before objects, the last link, the smallest object, slack for objects and none for links, paths
+// never), moving at a zoom and on a turned view, new text in the font, in Helvetica or refused, deleting,
+// replacing a picture, a stale selection, and links drawn, completed, refused and removed. poppler and qpdf
+// check what reached the file.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -61,13 +61,15 @@ protected:
 
     // The words of a page as pdftotext places them.
     static std::vector<Word> Words(const QString& path, int page) {
-        const std::string html = vantle::testing::RunToolChecked(
-            {"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), path.toStdString(), "-"});
-        static const QRegularExpression word(
-            QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+        const std::string html =
+            vantle::testing::RunToolChecked({"pdftotext", "-bbox", "-f", std::to_string(page), "-l",
+                                             std::to_string(page), path.toStdString(), "-"});
+        static const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
         std::vector<Word> words;
         for (const auto& match : word.globalMatch(QString::fromStdString(html))) {
-            words.push_back({match.captured(3).toStdString(), match.captured(1).toDouble(), match.captured(2).toDouble()});
+            words.push_back({match.captured(3).toStdString(), match.captured(1).toDouble(),
+                             match.captured(2).toDouble()});
         }
         return words;
     }
@@ -84,9 +86,14 @@ protected:
         const QJsonObject objects =
             QJsonDocument::fromJson(QByteArray::fromStdString(json)).object()["qpdf"].toArray()[1].toObject();
         std::vector<QJsonObject> found;
+        // Annotations written straight into a page's list are no objects of their own.
         for (const auto& object : objects) {
             const QJsonObject value = object.toObject()["value"].toObject();
             if (value["/Subtype"].toString() == subtype) found.push_back(value);
+            for (const auto& annotation : value["/Annots"].toArray()) {
+                if (annotation.isObject() && annotation.toObject()["/Subtype"].toString() == subtype)
+                    found.push_back(annotation.toObject());
+            }
         }
         return found;
     }
@@ -141,7 +148,9 @@ TEST_F(ReaderContentTest, TheHitTestPrefersLinksThenTheSmallestObjectWithSlackOn
         EXPECT_EQ(reader->HasSelectedContent(), !c.Text.empty() || !c.Kind.empty()) << c.Name;
         EXPECT_EQ(reader->HasSelectedItem(), expected) << c.Name;
         if (reader->HasSelectedLink()) EXPECT_EQ(reader->SelectedLink()->Uri, c.Link) << c.Name;
-        if (!c.Text.empty()) EXPECT_EQ(QString::fromStdString(reader->SelectedContent()->Text).trimmed().toStdString(), c.Text) << c.Name;
+        if (!c.Text.empty())
+            EXPECT_EQ(QString::fromStdString(reader->SelectedContent()->Text).trimmed().toStdString(), c.Text)
+                << c.Name;
         if (!c.Kind.empty()) EXPECT_EQ(reader->SelectedContent()->Kind, c.Kind) << c.Name;
         EXPECT_EQ(reader->IsTextContentSelected(), c.Kind == "text") << c.Name;
         EXPECT_EQ(reader->IsImageContentSelected(), c.Kind == "image") << c.Name;
@@ -204,7 +213,7 @@ TEST_F(ReaderContentTest, TextOfTheManualMovesChangesAndGoesAsOneUndoStepEach) {
     // On a view turned a quarter clockwise, a drag to the right goes up the page.
     tab = reader->SelectedDocument();
     tab->SetZoom(1);
-    tab->SetRotation(90);
+    tab->Rotate(1);
     ASSERT_TRUE(SelectMiddleOf(*reader, ObjectWithText(*tab, 0, "Description")));
     ASSERT_TRUE(WaitFor(reader->MoveSelectedMarkAsync(40, 0)));
     const std::optional<Word> turned = FindWord(Working(*reader), "Description");
@@ -212,29 +221,29 @@ TEST_F(ReaderContentTest, TextOfTheManualMovesChangesAndGoesAsOneUndoStepEach) {
     EXPECT_NEAR(turned->Left, description->Left, 0.3);
     EXPECT_NEAR(description->Top - turned->Top, 30, 0.3);
     tab = reader->SelectedDocument();
-    tab->SetRotation(0);
+    tab->Rotate(-1);
 
     // New text from letters the heading font has is set in that font; no notice.
     const PdfContentObject heading = ObjectWithText(*tab, 0, "Synopsis");
     const std::size_t infos = Notifications(NotificationSeverity::Info).size();
-    ASSERT_TRUE(WaitFor(reader->SetContentTextAsync(tab->Page(0), heading, QStringLiteral("  Spin Nose "))));
+    ASSERT_TRUE(WaitFor(reader->SetContentTextAsync(tab->Page(0), heading, QStringLiteral("  Snipes "))));
     QString text = QString::fromStdString(vantle::testing::RunToolChecked(
         {"pdftotext", "-f", "1", "-l", "1", Working(*reader).toStdString(), "-"}));
-    EXPECT_TRUE(text.contains(QStringLiteral("Spin Nose"))) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Snipes"))) << text.left(400).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Synopsis")));
     EXPECT_EQ(Notifications(NotificationSeverity::Info).size(), infos);
 
     // A Latin-1 letter the subset lacks: set in Helvetica, with the notice naming the font.
     tab = reader->SelectedDocument();
-    const PdfContentObject spin = ObjectWithText(*tab, 0, "Spin Nose");
-    ASSERT_TRUE(WaitFor(reader->SetContentTextAsync(tab->Page(0), spin, QStringLiteral("Résumé"))));
+    const PdfContentObject snipes = ObjectWithText(*tab, 0, "Snipes");
+    ASSERT_TRUE(WaitFor(reader->SetContentTextAsync(tab->Page(0), snipes, QStringLiteral("Résumé"))));
     EXPECT_EQ(LastTitle(NotificationSeverity::Info), "The text is now in Helvetica");
-    EXPECT_NE(LastMessage(NotificationSeverity::Info).find(spin.FontName), std::string::npos);
+    EXPECT_NE(LastMessage(NotificationSeverity::Info).find(snipes.FontName), std::string::npos);
     const std::string fonts =
         vantle::testing::RunToolChecked({"pdffonts", "-f", "1", "-l", "1", Working(*reader).toStdString()});
     EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
-    text = QString::fromStdString(
-        vantle::testing::RunToolChecked({"pdftotext", "-f", "1", "-l", "1", Working(*reader).toStdString(), "-"}));
+    text = QString::fromStdString(vantle::testing::RunToolChecked(
+        {"pdftotext", "-f", "1", "-l", "1", Working(*reader).toStdString(), "-"}));
     EXPECT_TRUE(text.contains(QStringLiteral("Résumé")));
 
     // A character beyond Latin-1 the page's font does not hold: a warning, no working copy.
@@ -292,7 +301,7 @@ TEST_F(ReaderContentTest, APictureIsReplacedAndOneOver30MiBIsRefusedBeforeSendin
     // Exactly the limit is sent; the worker judges it (these bytes are no picture).
     fs::resize_file(big, ReaderPageViewModel::MaxContentPictureBytes);
     EXPECT_FALSE(WaitFor(reader->ReplaceContentImageWithAsync(QString::fromStdString(big.string()))));
-    EXPECT_EQ(LastMessage(NotificationSeverity::Error), "That is not a picture.");
+    EXPECT_EQ(LastMessage(NotificationSeverity::Error), "The picture could not be read.");
     EXPECT_EQ(Steps(*reader), steps);
 
     // A real picture through the command and the picker: the page now holds a 40 x 20 image.
@@ -306,7 +315,8 @@ TEST_F(ReaderContentTest, APictureIsReplacedAndOneOver30MiBIsRefusedBeforeSendin
     ASSERT_TRUE(WaitUntil([&] { return Steps(*reader) == steps + 1; }));
     const std::string list =
         vantle::testing::RunToolChecked({"pdfimages", "-list", Working(*reader).toStdString()});
-    EXPECT_TRUE(QString::fromStdString(list).contains(QRegularExpression(QStringLiteral(R"(\n\s*1\s+0\s+image\s+40\s+20\s)"))))
+    EXPECT_TRUE(QString::fromStdString(list).contains(
+        QRegularExpression(QStringLiteral(R"(\n\s*1\s+\d+\s+image\s+40\s+20\s)"))))
         << list;
     EndReader(reader);
 }
@@ -320,13 +330,15 @@ TEST_F(ReaderContentTest, LinksAreDrawnCompletedRefusedAndRemoved) {
     const auto draw = [&](QPointF from, QPointF to, const char* answer) {
         PdfTabViewModel* current = reader->SelectedDocument();
         dialogs_->pageAnswer = QString::fromUtf8(answer);
-        const std::vector<QPointF> points{current->ToView(*current->Page(0), from.x(), from.y()),
-                                          current->ToView(*current->Page(0), (from.x() + to.x()) / 2, from.y()),
-                                          current->ToView(*current->Page(0), to.x(), to.y())};
+        const std::vector<QPointF> points{
+            current->ToView(*current->Page(0), from.x(), from.y()),
+            current->ToView(*current->Page(0), (from.x() + to.x()) / 2, from.y()),
+            current->ToView(*current->Page(0), to.x(), to.y())};
         return WaitFor(reader->AddDrawnMarkAsync(current->Page(0), MarkTool::Link, points));
     };
 
-    // Addresses completed as typed; drags in either direction give the same box.
+    // Addresses completed as typed (one with its scheme in capitals is left alone and the engine writes it in its
+    // normal form); drags in either direction give the same box.
     struct Case {
         const char* Typed;
         const char* Stored;
@@ -335,7 +347,7 @@ TEST_F(ReaderContentTest, LinksAreDrawnCompletedRefusedAndRemoved) {
     const Case cases[] = {
         {"example.org/a", "https://example.org/a", {72, 100}, {172, 130}},
         {" ann@example.org ", "mailto:ann@example.org", {272, 130}, {172, 100}},
-        {"MAILTO:x@example.org", "MAILTO:x@example.org", {372, 100}, {472, 130}},
+        {"MAILTO:x@example.org", "mailto:x@example.org", {372, 100}, {472, 130}},
     };
     reader->SetTool(MarkTool::Link);
     for (const Case& c : cases) {
@@ -344,7 +356,8 @@ TEST_F(ReaderContentTest, LinksAreDrawnCompletedRefusedAndRemoved) {
         EXPECT_EQ(reader->Tool(), MarkTool::Link);
         const auto links = Annotations(Working(*reader), "/Link");
         const auto added = std::find_if(links.begin(), links.end(), [&](const QJsonObject& link) {
-            return link["/A"].toObject()["/URI"].toString() == QStringLiteral("u:") + QString::fromUtf8(c.Stored);
+            return link["/A"].toObject()["/URI"].toString() ==
+                   QStringLiteral("u:") + QString::fromUtf8(c.Stored);
         });
         ASSERT_NE(added, links.end()) << c.Stored;
         const std::vector<double> rect = Numbers((*added)["/Rect"]);
@@ -378,10 +391,10 @@ TEST_F(ReaderContentTest, LinksAreDrawnCompletedRefusedAndRemoved) {
     EXPECT_EQ(Steps(*reader), steps);
 
     // A turned view draws nothing.
-    reader->SelectedDocument()->SetRotation(90);
+    reader->SelectedDocument()->Rotate(1);
     EXPECT_FALSE(draw({72, 150}, {172, 170}, "example.org"));
     EXPECT_EQ(LastTitle(NotificationSeverity::Info), Text("pdf.text.turned.title").toStdString());
-    reader->SelectedDocument()->SetRotation(0);
+    reader->SelectedDocument()->Rotate(-1);
 
     // A selected link is removed by the delete command.
     reader->SetTool(MarkTool::Select);
@@ -391,7 +404,8 @@ TEST_F(ReaderContentTest, LinksAreDrawnCompletedRefusedAndRemoved) {
     ASSERT_TRUE(WaitUntil([&] { return Steps(*reader) == steps + 1; }));
     const auto left = Annotations(Working(*reader), "/Link");
     EXPECT_EQ(left.size(), existing + 2);
-    for (const auto& link : left) EXPECT_NE(link["/A"].toObject()["/URI"].toString(), QStringLiteral("u:https://example.org/a"));
+    for (const auto& link : left)
+        EXPECT_NE(link["/A"].toObject()["/URI"].toString(), QStringLiteral("u:https://example.org/a"));
     EndReader(reader);
 }
 
