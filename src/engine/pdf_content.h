@@ -28,6 +28,8 @@ public:
     double FontSize = 0;
     std::string FontName;
     bool FontEmbedded = false;
+
+    bool operator==(const PdfContentObject&) const = default;
 };
 
 // One link annotation; the rectangle is normalised.
@@ -42,6 +44,8 @@ public:
     std::string Uri;
     // Zero-based page of a go-to destination; -1 when there is none (always for a URI link).
     std::int32_t TargetPage = -1;
+
+    bool operator==(const PdfLinkInfo&) const = default;
 };
 
 enum class PdfContentAction : std::int32_t {

@@ -349,6 +349,13 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant) { return r.SignWithCertificate(); }, nullptr},
         {"ShowSignaturesCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.ShowSignatures(); }, nullptr},
+        // Content editing.
+        {"EditContentTextCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.EditContentText(); },
+         [](const Reader& r, const QVariant&) { return r.CanEditContentText(); }},
+        {"ReplaceContentImageCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ReplaceContentImage(); },
+         [](const Reader& r, const QVariant&) { return r.CanReplaceContentImage(); }},
     };
     return rows;
 }

@@ -147,8 +147,9 @@ void ReaderPageViewModel::SelectMark(PdfPageViewModel* page, std::shared_ptr<Pdf
     disconnect(markZoom_);
     disconnect(markTurn_);
     markPage_ = mark ? page : nullptr;
-    // A mark and a field are never selected together.
+    // A mark and a field or a page object are never selected together.
     if (mark && selectedField_) SelectField(nullptr, std::nullopt);
+    if (mark) ClearContentSelection();
     if (selectedMark_ != mark) {
         selectedMark_ = mark;
         emit selectedMarkChanged();
@@ -206,6 +207,7 @@ QCoro::Task<bool> ReaderPageViewModel::SelectItemAtAsync(PdfPageViewModel* page,
 void ReaderPageViewModel::ClearMarkSelection() {
     if (markPage_ || selectedMark_) SelectMark(markPage_, nullptr);
     if (fieldPage_ || selectedField_) SelectField(nullptr, std::nullopt);
+    ClearContentSelection();
 }
 
 void ReaderPageViewModel::RefreshMarkFrame() {
@@ -255,6 +257,10 @@ QCoro::Task<bool> ReaderPageViewModel::AddMarkAsync(PdfMark mark) {
 }
 
 QCoro::Task<bool> ReaderPageViewModel::MoveSelectedMarkAsync(double dx, double dy) {
+    if (selectedContent_ && contentPage_) {
+        auto moving = MoveSelectedContentAsync(dx, dy);
+        co_return co_await std::move(moving);
+    }
     if (selectedField_ && fieldPage_ && std::abs(dx) + std::abs(dy) >= 1) {
         // A field moves by its widget's frame.
         const PdfTabViewModel* tab = fieldPage_->Owner();
@@ -318,6 +324,10 @@ QCoro::Task<bool> ReaderPageViewModel::ResizeSelectedMarkAsync(MarkFrame frame) 
 }
 
 QCoro::Task<bool> ReaderPageViewModel::DeleteMarkAsync() {
+    if (selectedContent_ || selectedLink_) {
+        auto deleting = DeleteSelectedContentAsync();
+        co_return co_await std::move(deleting);
+    }
     if (selectedField_) {
         auto deleting = DeleteSelectedFieldAsync();
         co_return co_await std::move(deleting);
@@ -373,8 +383,12 @@ QCoro::Task<bool> ReaderPageViewModel::AddDrawnMarkAsync(PdfPageViewModel* page,
         case MarkTool::Ellipse: kind = PdfMarkKind::Ellipse; break;
         case MarkTool::Redact: kind = PdfMarkKind::Redact; break;
         default: {
-            // A field tool's gesture makes a form field; links are drawn too, but make no mark; a pending
+            // A field tool's gesture makes a form field, the link tool's a link annotation; a pending
             // signature is placed by a click.
+            if (tool == MarkTool::Link) {
+                auto linking = AddLinkAsync(page, std::move(points), std::nullopt);
+                co_return co_await std::move(linking);
+            }
             if (!IsFieldTool(tool)) co_return false;
             auto creating = CreateFieldAsync(page, tool, std::move(points));
             co_return co_await std::move(creating);

@@ -244,11 +244,15 @@ void ReaderPageView::OnPageRightPressed(QPointF scenePosition) {
     if (!hit) return;
     QPointer<PdfPageViewModel> page(hit->Page);
     _vm->SetMenuPoint(ReaderPageViewModel::PagePoint{page, hit->Position.x(), hit->Position.y()});
-    // Not awaited: the menu opens at once and shows the new selection's entries when it arrives.
+    // Not awaited: the menu opens at once and shows the new selection's entries when it arrives. In content
+    // editing the page's own text, pictures and links are chosen instead of marks and fields.
     if (_vm->Tool() == MarkTool::Select) {
+        const double x = hit->Position.x();
+        const double y = hit->Position.y();
         StartUiTask([](QCoro::Task<bool> selecting) -> QCoro::Task<> {
             co_await std::move(selecting);
-        }(_vm->SelectItemAtAsync(hit->Page, hit->Position.x(), hit->Position.y())));
+        }(_vm->IsEditingContent() ? _vm->SelectContentAtAsync(hit->Page, x, y)
+                                  : _vm->SelectItemAtAsync(hit->Page, x, y)));
     }
     // The menu's page commands act on the whole selection when the page is part of it.
     const int index = hit->Page->Index();

@@ -54,6 +54,7 @@
 #include "engine/creation/pdf_create_request.h"
 #include "engine/ocr/pdf_ocr_runner.h"
 #include "engine/operations/pdf_security.h"
+#include "engine/pdf_content.h"
 #include "engine/pdf_form_field.h"
 #include "engine/writing/pdf_field_spec.h"
 #include "engine/pdf_page_edit.h"
@@ -260,6 +261,14 @@ class ReaderPageViewModel final : public PageViewModel {
     // Page edit tools
     Q_PROPERTY(vantle::pdfvantle::PageEditOptions* edit READ Edit CONSTANT)
     Q_PROPERTY(vantle::Command* openEditToolCommand READ OpenEditToolCommand CONSTANT)
+    // Content editing and links
+    Q_PROPERTY(bool isEditingContent READ IsEditingContent WRITE SetIsEditingContent NOTIFY isEditingContentChanged)
+    Q_PROPERTY(bool hasSelectedContent READ HasSelectedContent NOTIFY selectedContentChanged)
+    Q_PROPERTY(bool isTextContentSelected READ IsTextContentSelected NOTIFY selectedContentChanged)
+    Q_PROPERTY(bool isImageContentSelected READ IsImageContentSelected NOTIFY selectedContentChanged)
+    Q_PROPERTY(bool hasSelectedLink READ HasSelectedLink NOTIFY selectedLinkChanged)
+    Q_PROPERTY(vantle::Command* editContentTextCommand READ EditContentTextCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* replaceContentImageCommand READ ReplaceContentImageCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -610,8 +619,10 @@ public:
     // The selected mark, a snapshot of the page's marks; null for none.
     const std::shared_ptr<pdfengine::PdfMark>& SelectedMark() const { return selectedMark_; }
     bool HasSelectedMark() const { return selectedMark_ != nullptr; }
-    // Something the delete command removes is selected: a mark or a form field.
-    bool HasSelectedItem() const { return HasSelectedMark() || HasSelectedField(); }
+    // Something the delete command removes is selected: a mark, a form field, a page object or a link.
+    bool HasSelectedItem() const {
+        return HasSelectedMark() || HasSelectedField() || HasSelectedContent() || HasSelectedLink();
+    }
     // An own text box or note is selected (its text can be opened).
     bool CanEditSelectedMark() const;
     bool IsTextBoxSelected() const;
@@ -1155,6 +1166,54 @@ public:
     void ChooseTool(int index) { edit_->SetToolIndex(index); }
     vantle::Command* OpenEditToolCommand() { return CommandNamed("OpenEditToolCommand"); }
 
+    // ---- Content editing and links (reader_content.cpp) ----
+    // The mode in which presses with the Select tool choose the page's own text, pictures and links. Turning
+    // it on chooses Select and ends form design; either way the selection is cleared.
+    bool IsEditingContent() const { return isEditingContent_; }
+    void SetIsEditingContent(bool value);
+    const std::optional<pdfengine::PdfContentObject>& SelectedContent() const { return selectedContent_; }
+    const std::optional<pdfengine::PdfLinkInfo>& SelectedLink() const { return selectedLink_; }
+    // The page of the selected object or link; null without one.
+    PdfPageViewModel* ContentPage() const { return contentPage_; }
+    bool HasSelectedContent() const { return selectedContent_.has_value(); }
+    bool HasSelectedLink() const { return selectedLink_.has_value(); }
+    bool IsTextContentSelected() const { return selectedContent_ && selectedContent_->Kind == "text"; }
+    bool IsImageContentSelected() const { return selectedContent_ && selectedContent_->Kind == "image"; }
+    bool CanEditContentText() const { return IsTextContentSelected(); }
+    bool CanReplaceContentImage() const { return IsImageContentSelected(); }
+    // Drops the selected object or link and its frame.
+    void ClearContentSelection();
+    // Selects the link, else the text or picture, under a point of the page (view units). Links win over
+    // objects; objects are found with 2 points of slack, the smallest first. True when something was selected;
+    // a worker failure selects nothing, silently.
+    QCoro::Task<bool> SelectContentAtAsync(PdfPageViewModel* page, double x, double y);
+    // The edit of the selected object: its page, index and bounds as listed, so that the worker refuses it
+    // when the page changed meanwhile.
+    std::shared_ptr<pdfengine::PdfContentEdit> ContentEdit(pdfengine::PdfContentAction action) const;
+    // Moves the selected object by an offset in view units (under one view unit in all: nothing).
+    QCoro::Task<bool> MoveSelectedContentAsync(double dx, double dy);
+    // Removes the selected link, else the selected object.
+    QCoro::Task<bool> DeleteSelectedContentAsync();
+    // Asks for the new text of the selected text object and applies it.
+    QCoro::Task<> EditContentText();
+    // Gives the text object its trimmed new text: in its own font when the font has the letters, in Helvetica
+    // when every letter is Latin-1 (with a notice), else only a warning. Empty text does nothing.
+    QCoro::Task<bool> SetContentTextAsync(PdfPageViewModel* page, pdfengine::PdfContentObject content, QString text);
+    // Asks for a picture file and puts it in the selected picture's place.
+    QCoro::Task<> ReplaceContentImage();
+    // Pictures over 30 MiB are refused before anything is sent; the worker judges the rest.
+    QCoro::Task<bool> ReplaceContentImageWithAsync(QString path);
+    static constexpr qint64 MaxContentPictureBytes = 30LL * 1024 * 1024;
+    // Adds a web or e-mail link over the area dragged on the page (view units; the first and last point
+    // count). A null address asks for one; a bare host gets "https://", a bare e-mail address "mailto:".
+    QCoro::Task<bool> AddLinkAsync(PdfPageViewModel* page, std::vector<QPointF> points,
+                                   std::optional<QString> address);
+    // The address as it is stored: unchanged with a scheme ("://" or "mailto:"), else with "mailto:" when it
+    // holds an @, else with "https://".
+    static QString CompleteLinkAddress(const QString& address);
+    vantle::Command* EditContentTextCommand() { return CommandNamed("EditContentTextCommand"); }
+    vantle::Command* ReplaceContentImageCommand() { return CommandNamed("ReplaceContentImageCommand"); }
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -1216,6 +1275,9 @@ signals:
     void selectedItemChanged();
     // The view opens the panel of the page edit tool (a PageTool number).
     void editToolRequested(int tool);
+    void isEditingContentChanged();
+    void selectedContentChanged();
+    void selectedLinkChanged();
 
 private:
     // Construction
@@ -1365,6 +1427,15 @@ private:
     std::optional<QString> lastRadioGroup_;
     // Page edit tools
     PageEditOptions* edit_ = new PageEditOptions(this);
+    // Content editing
+    void SetContentSelection(PdfPageViewModel* page, std::optional<pdfengine::PdfContentObject> content,
+                             std::optional<pdfengine::PdfLinkInfo> link);
+    bool isEditingContent_ = false;
+    std::optional<pdfengine::PdfContentObject> selectedContent_;
+    std::optional<pdfengine::PdfLinkInfo> selectedLink_;
+    QPointer<PdfPageViewModel> contentPage_;
+    QMetaObject::Connection contentZoom_;
+    QMetaObject::Connection contentTurn_;
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

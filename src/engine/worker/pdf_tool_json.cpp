@@ -260,6 +260,57 @@ std::string Write(const std::vector<PdfLinkInfo>& links) {
     return out;
 }
 
+namespace {
+
+// The items of a list result, each read from its object; none for the text null.
+template <typename Item, typename Read>
+std::optional<std::vector<Item>> ReadList(std::string_view json, std::string_view name, Read&& read) {
+    Json value = Parse(json);
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_array()) WrongType(name, "an array");
+    std::vector<Item> items;
+    items.reserve(value.size());
+    for (const auto& entry : value) {
+        if (!entry.is_object()) WrongType(name, "an array of objects");
+        items.push_back(read(entry));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::optional<std::vector<PdfContentObject>> ReadContentObjects(std::string_view json) {
+    return ReadList<PdfContentObject>(json, "content-objects", [](const Json& item) {
+        PdfContentObject object;
+        if (const Json* m = FindJsonMember(item, "index")) object.Index = ReadInt32(*m, "index");
+        if (const Json* m = FindJsonMember(item, "kind")) object.Kind = ReadText(*m, "kind");
+        if (const Json* m = FindJsonMember(item, "left")) object.Left = ReadDouble(*m, "left");
+        if (const Json* m = FindJsonMember(item, "bottom")) object.Bottom = ReadDouble(*m, "bottom");
+        if (const Json* m = FindJsonMember(item, "right")) object.Right = ReadDouble(*m, "right");
+        if (const Json* m = FindJsonMember(item, "top")) object.Top = ReadDouble(*m, "top");
+        if (const Json* m = FindJsonMember(item, "text")) object.Text = ReadText(*m, "text");
+        if (const Json* m = FindJsonMember(item, "fontSize")) object.FontSize = ReadDouble(*m, "fontSize");
+        if (const Json* m = FindJsonMember(item, "fontName")) object.FontName = ReadText(*m, "fontName");
+        if (const Json* m = FindJsonMember(item, "fontEmbedded"))
+            object.FontEmbedded = ReadBool(*m, "fontEmbedded");
+        return object;
+    });
+}
+
+std::optional<std::vector<PdfLinkInfo>> ReadLinks(std::string_view json) {
+    return ReadList<PdfLinkInfo>(json, "links", [](const Json& item) {
+        PdfLinkInfo link;
+        if (const Json* m = FindJsonMember(item, "annotIndex")) link.AnnotIndex = ReadInt32(*m, "annotIndex");
+        if (const Json* m = FindJsonMember(item, "left")) link.Left = ReadDouble(*m, "left");
+        if (const Json* m = FindJsonMember(item, "bottom")) link.Bottom = ReadDouble(*m, "bottom");
+        if (const Json* m = FindJsonMember(item, "right")) link.Right = ReadDouble(*m, "right");
+        if (const Json* m = FindJsonMember(item, "top")) link.Top = ReadDouble(*m, "top");
+        if (const Json* m = FindJsonMember(item, "uri")) link.Uri = ReadText(*m, "uri");
+        if (const Json* m = FindJsonMember(item, "targetPage")) link.TargetPage = ReadInt32(*m, "targetPage");
+        return link;
+    });
+}
+
 std::string Write(const PdfStructureCheck& check) {
     std::string out = "{";
     AppendName(out, "status");

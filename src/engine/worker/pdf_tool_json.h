@@ -75,6 +75,9 @@ std::optional<PdfStructureCheck> ReadStructureCheck(std::string_view json);
 // The report of "inspect"; lists stay empty when the text has none.
 std::optional<PdfInspection> ReadInspection(std::string_view json);
 std::optional<PdfQualityPreview> ReadQualityPreview(std::string_view json);
+// The lists of "content-objects" and "links"; every item must be an object.
+std::optional<std::vector<PdfContentObject>> ReadContentObjects(std::string_view json);
+std::optional<std::vector<PdfLinkInfo>> ReadLinks(std::string_view json);
 
 // Building blocks for the records of the set that are written elsewhere in the engine.
 void AppendRect(std::string& out, const PdfRect& rect);

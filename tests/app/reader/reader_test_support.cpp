@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
 #include <atomic>
+#include <fstream>
 
 #include "app/pdf_module.h"
 #include "app/worker/pdf_worker_async.h"
@@ -146,6 +148,38 @@ std::filesystem::path ManualRepeated(const std::filesystem::path& folder, int pa
     arguments.push_back(output.string());
     vantle::testing::RunToolChecked(arguments);
     return output;
+}
+
+std::filesystem::path MakeContentPdf(const std::filesystem::path& folder, const std::string& name) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path picture = folder / "content-picture.png";
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(QString::fromStdString(picture.string()));
+    const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
+c.setFont('Helvetica', 14)
+c.drawString(72, 700, 'Under a link')
+c.linkURL('https://example.org/over', (60, 690, 200, 720), relative=0, thickness=0)
+c.linkURL('https://example.org/b', (300, 600, 400, 650), relative=0, thickness=0)
+c.linkURL('https://example.org/c', (350, 600, 450, 650), relative=0, thickness=0)
+c.linkURL('https://example.org/d', (100, 500, 150, 520), relative=0, thickness=0)
+c.setFont('Helvetica', 12)
+c.drawString(72, 400, 'Alone')
+c.drawImage(sys.argv[2], 300, 300, 100, 100)
+c.drawString(320, 340, 'Cap')
+c.rect(72, 200, 100, 50, stroke=1, fill=0)
+c.showPage()
+c.save()
+)";
+    const std::filesystem::path file = folder / "content-page.py";
+    std::ofstream(file) << script;
+    const std::filesystem::path path = folder / name;
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    vantle::testing::RunToolChecked({python, file.string(), path.string(), picture.string()});
+    return path;
 }
 
 KillingOutput::KillingOutput(std::shared_ptr<OutputStream> inner, std::shared_ptr<PdfWorkerLifetime> lifetime,

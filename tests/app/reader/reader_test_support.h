@@ -68,6 +68,13 @@ std::string Script(const std::function<void(pdfengine::PdfWireWriter&)>& write);
 // The reply to opening a document of one US Letter page.
 void OpenReply(pdfengine::PdfWireWriter& writer);
 
+// A US Letter page for content editing, written into the folder: "Under a link" in Helvetica 14 at (72, 700)
+// under a link to https://example.org/over over 60..200 x 690..720; links to .../b and .../c over 300..400 and
+// 350..450 x 600..650; a link to .../d over 100..150 x 500..520 with nothing under it; "Alone" in Helvetica 12 at
+// (72, 400); a red 64 x 64 picture over 300..400 x 300..400 with "Cap" on it at (320, 340); a stroked
+// rectangle over 72..172 x 200..250.
+std::filesystem::path MakeContentPdf(const std::filesystem::path& folder, const std::string& name);
+
 // The product's string tables in English, as the program loads them.
 void LoadProductTexts();
 

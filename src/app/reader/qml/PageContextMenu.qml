@@ -1,9 +1,9 @@
 // The context menus of the page list and of the thumbnail list: one list of entries, of which the thumbnail
 // menu shows the page commands and "Select all pages", and the page menu the entries for what is selected on
-// the page (text, an own text box or note, a mark), adding text or a note where the right button was
-// pressed, the page commands and zooming. Entries follow their bindings, so the shown set is the selection's
-// when the menu opens; hidden entries leave no gap. The page commands act on the selected pages, which the
-// page view sets up on the right press before the menu opens.
+// the page (text, an own text box or note, a mark, a form field, the page's own text, picture or link), adding
+// text or a note where the right button was pressed, the page commands and zooming. Entries follow their
+// bindings, so the shown set is the selection's when the menu opens; hidden entries leave no gap. The page
+// commands act on the selected pages, which the page view sets up on the right press before the menu opens.
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
@@ -76,6 +76,60 @@ VS.ContextMenu {
         command: menu.vm ? menu.vm.deleteMarkCommand : null
     }
     CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedMark }
+    // A selected text run, picture or link of the page itself (content editing).
+    CommandMenuItem {
+        objectName: "editContentTextItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.isTextContentSelected
+        text: qsTrId("pdf.content.ctx.editText")
+        icon.name: "Icon.Edit"
+        command: menu.vm ? menu.vm.editContentTextCommand : null
+    }
+    CommandMenuItem {
+        objectName: "replaceContentImageItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.isImageContentSelected
+        text: qsTrId("pdf.content.ctx.replaceImage")
+        icon.name: "Icon.Image"
+        command: menu.vm ? menu.vm.replaceContentImageCommand : null
+    }
+    CommandMenuItem {
+        objectName: "deleteContentItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedContent
+        text: qsTrId("pdf.content.ctx.delete")
+        icon.name: "Icon.Delete"
+        gesture: "Delete"
+        command: menu.vm ? menu.vm.deleteMarkCommand : null
+    }
+    CommandMenuItem {
+        objectName: "deleteLinkItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedLink
+        text: qsTrId("pdf.content.ctx.deleteLink")
+        icon.name: "Icon.Delete"
+        gesture: "Delete"
+        command: menu.vm ? menu.vm.deleteMarkCommand : null
+    }
+    // A hint, not a command: a caption that wraps within 260 DIP, shown but never chosen.
+    CommandMenuItem {
+        id: contentHint
+        objectName: "contentHintItem"
+        shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedContent
+        text: qsTrId("pdf.content.ctx.hint")
+        enabled: false
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 2
+        bottomPadding: 4
+        contentItem: Item {
+            implicitWidth: 260 - contentHint.leftPadding - contentHint.rightPadding
+            implicitHeight: caption.implicitHeight
+            Label {
+                id: caption
+                width: parent.width
+                VStyle.classes: ["caption"]
+                text: contentHint.text
+                wrapMode: Text.Wrap
+            }
+        }
+    }
     CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedItem }
     // A selected form field.
     CommandMenuItem {
