@@ -206,9 +206,6 @@ public:
     // (`textdraft`, `texttools`): those presses are the editors'.
     static bool InFieldDraft(QQuickItem* source);
     static bool InTextDraft(QQuickItem* source);
-    // The topmost visible item under a point of the scene inside the page items; the page items themselves
-    // when no child is there, null outside them.
-    QQuickItem* PressedItem(QPointF scenePosition) const;
     // One press of the pointer on a page, as the press saw it.
     struct PagePress {
         QPointer<PdfPageViewModel> Page;

@@ -84,27 +84,6 @@ bool ReaderPageView::InTextDraft(QQuickItem* source) {
     return false;
 }
 
-QQuickItem* ReaderPageView::PressedItem(QPointF scenePosition) const {
-    if (!pageItems_ || !pageItems_->contains(pageItems_->mapFromScene(scenePosition))) return nullptr;
-    QQuickItem* found = pageItems_;
-    // Down through the children drawn on top first; hidden layers (an editor that is not open) do not count.
-    for (bool deeper = true; deeper;) {
-        deeper = false;
-        QList<QQuickItem*> children = found->childItems();
-        std::stable_sort(children.begin(), children.end(),
-                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            QQuickItem* child = *it;
-            if (!child->isVisible() || !child->isEnabled()) continue;
-            if (!child->contains(child->mapFromScene(scenePosition))) continue;
-            found = child;
-            deeper = true;
-            break;
-        }
-    }
-    return found;
-}
-
 // ---- Event routing ----
 
 bool ReaderPageView::FilterPagePointer(QQuickItem* item, QEvent* event) {
@@ -120,9 +99,10 @@ bool ReaderPageView::FilterPagePointer(QQuickItem* item, QEvent* event) {
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton || !_doc || !_vm) return false;
-            QQuickItem* source = PressedItem(mouse->scenePosition());
-            const std::optional<SheetHit> hit = SheetAt(source);
-            if (!hit || InTextDraft(source) || InFieldDraft(source)) return false;
+            // The element the press is delivered to: the topmost one under the pointer that takes the button (a
+            // sheet takes it, the layers drawn over a page do not, the editors' controls do).
+            const std::optional<SheetHit> hit = SheetAt(item);
+            if (!hit || InTextDraft(item) || InFieldDraft(item)) return false;
             // Qt follows the second press with a double click of its own; the presses are counted here.
             if (event->type() == QEvent::MouseButtonDblClick) return true;
             _leftDown = true;
