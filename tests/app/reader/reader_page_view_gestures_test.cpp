@@ -13,7 +13,9 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
@@ -634,6 +636,55 @@ TEST_F(ReaderGesturesTest, AHighlightDragMarksTheWordsAndAPressWithoutTextMarksN
     Release(view(20, 20));
     Settle();
     EXPECT_EQ(Annotations(Working(), QStringLiteral("/Highlight")).size(), 1u);
+}
+
+TEST_F(ReaderGesturesTest, PressesInARowSelectAWordThenALineWithinThePlatformsIntervalAndDistance) {
+    ASSERT_NE(Show(), nullptr);
+    const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
+    ASSERT_NE(Open(manual), nullptr);
+    const std::vector<Word> words = Words(manual, 1);
+    const auto found = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "configuration"; });
+    ASSERT_NE(found, words.end());
+    const QPointF on = FromPdf(found->Box.center().x(), 838.744 - found->Box.center().y());
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+
+    // Presses sent with their own times, as the platform stamps them.
+    const auto send = [&](QEvent::Type type, QPointF at, ulong time) {
+        const QPointF scene = At(at);
+        QMouseEvent event(type, scene, scene, window_->mapToGlobal(scene), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(window_, &event);
+    };
+    struct Case {
+        const char* What;
+        int Presses;
+        int Apart;        // ms between presses
+        double Step;      // DIP between presses
+        QString Selected;  // empty: no selection
+    };
+    ulong time = 100000;
+    for (const Case& c : {Case{"two presses", 2, 50, 0, QStringLiteral("configuration")},
+                          Case{"three presses", 3, 50, 1, QStringLiteral("fonts.conf — Font configuration files")},
+                          Case{"two presses too slow", 2, interval + 100, 0, QString()},
+                          Case{"two presses too far apart", 2, 50, 20, QString()}}) {
+        Tab()->ClearSelection();
+        time += 10 * interval;
+        for (int i = 0; i < c.Presses; ++i) {
+            const QPointF at = on + QPointF(c.Step * i, 0);
+            send(QEvent::MouseButtonPress, at, time);
+            send(QEvent::MouseButtonRelease, at, time + 10);
+            time += c.Apart;
+        }
+        if (c.Selected.isEmpty()) {
+            QTest::qWait(800);
+            EXPECT_EQ(Tab()->SelectedText(), QString()) << c.What;
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return !Tab()->SelectedText().isEmpty(); })) << c.What;
+            EXPECT_EQ(Tab()->SelectedText().simplified(), c.Selected) << c.What;
+        }
+        EXPECT_FALSE(View()->Selecting()) << c.What;
+    }
 }
 
 TEST_F(ReaderGesturesTest, EscapeMidDrawingAndPressesThatMustDoNothingStoreNothing) {
