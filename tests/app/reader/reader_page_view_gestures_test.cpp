@@ -40,7 +40,10 @@
 #include "support/temp_dir.h"
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
+#include "core/settings/app_settings.h"
 #include "ui/support/qml_test.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -193,6 +196,12 @@ protected:
         UseProgramStyle();
         QmlTest::SetUp();
         if (IsSkipped()) return;
+        UseLightTheme(QStringLiteral("#D63B3B"));
+        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
+            AppSettings settings;
+            settings.Theme = ThemePreference::Dark;
+            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        }
         context_ = VantleContext::Create(module_, dir_.Path().string());
         LoadProductTexts();
         worker_ = PdfWorkerClient::Create(processes_.Starter([gate = gate_](PdfWorkerConnection connection) {
@@ -237,6 +246,16 @@ protected:
         QCoreApplication::processEvents();
     }
     ReaderPageView* View() const { return qobject_cast<ReaderPageView*>(view_.get()); }
+    // With FOLVARY_SHOTS set to a folder, the window as it is (in the dark theme with
+    // FOLVARY_SHOTS_THEME=dark), for looking at.
+    void Shot(const char* name) {
+        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
+        if (folder.isEmpty() || !window_) return;
+        Settle();
+        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
+        window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') + theme +
+                                   QStringLiteral(".png"));
+    }
     fs::path Copy(const std::string& fixture, const std::string& name) {
         const fs::path target = dir_.Path() / name;
         fs::copy_file(ThirdPartyFixture(fixture), target, fs::copy_options::overwrite_existing);
@@ -341,6 +360,7 @@ TEST_F(ReaderGesturesTest, ARectangleDrawnBackwardsPreviewsItsBoxAndStoresASquar
     ASSERT_TRUE(Page()->HasPreview());
     EXPECT_EQ(Page()->Preview()->boundingRect(), QRectF(QPointF(100, 50), QPointF(300, 200)));
     EXPECT_EQ(View()->DrawPage(), Page());
+    Shot("gesture-drawing");
     Release(to);
     ASSERT_TRUE(Stored());
     EXPECT_FALSE(Page()->HasPreview());
@@ -464,6 +484,7 @@ TEST_F(ReaderGesturesTest, AFramePressResizesMovesOrSelectsAnewByWhereItLands) {
         // A selected, then the press.
         ASSERT_TRUE(WaitFor(reader_->SelectMarkAtAsync(Page(), midX, midY)));
         ASSERT_EQ(reader_->SelectedMark()->Id, idA);
+        Shot("gesture-frame");
         Press(c.At);
         ASSERT_TRUE(WaitUntil([&] { return View()->MarkDragState() != ReaderPageView::MarkDrag::None; })) << c.Where;
         EXPECT_EQ(View()->MarkDragState(), c.Drag) << c.Where;
