@@ -708,6 +708,40 @@ TEST_F(ReaderGesturesTest, PressesInARowSelectAWordThenALineWithinThePlatformsIn
     }
 }
 
+TEST_F(ReaderGesturesTest, SelectingNearTheListsTopScrollsItUpPerMoveAndStopsAtTheTop) {
+    ASSERT_NE(Show(), nullptr);
+    const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
+    ASSERT_NE(Open(manual), nullptr);
+    QQuickItem* pages = view_->findChild<QQuickItem*>(QStringLiteral("Pages"));
+    ASSERT_NE(pages, nullptr);
+    const std::vector<Word> words = Words(manual, 1);
+    const auto found = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "Description"; });
+    ASSERT_NE(found, words.end());
+    const QPointF on = FromPdf(found->Box.center().x(), 838.744 - found->Box.center().y());
+    const auto offset = [&] { return pages->property("contentY").toDouble(); };
+
+    pages->setProperty("contentY", 300.0);
+    Settle();
+    Press(on);
+    ASSERT_TRUE(WaitUntil([&] { return View()->Selecting(); }));
+    // 10 DIP below the list's top edge: 22 DIP up for each move, however small.
+    for (int i = 1; i <= 3; ++i) {
+        QTest::mouseMove(window_, pages->mapToScene(QPointF(200 + i, 10)).toPoint());
+        Settle();
+        EXPECT_NEAR(offset(), 300 - 22 * i, 0.5) << i;
+    }
+    // Near the top of the document the list stops at 0.
+    pages->setProperty("contentY", 30.0);
+    for (int i = 1; i <= 3; ++i) {
+        QTest::mouseMove(window_, pages->mapToScene(QPointF(300 + i, 10)).toPoint());
+        Settle();
+    }
+    EXPECT_EQ(offset(), 0.0);
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, pages->mapToScene(QPointF(303, 10)).toPoint());
+    Settle();
+    EXPECT_FALSE(View()->Selecting());
+}
+
 TEST_F(ReaderGesturesTest, EscapeMidDrawingAndPressesThatMustDoNothingStoreNothing) {
     ASSERT_NE(Show(), nullptr);
     ASSERT_NE(Open(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
