@@ -304,6 +304,8 @@ QCoro::Task<> ReaderPageView::OnPagePointerPressed(PagePress press) {
             co_return;
         default:
             if (!IsHeld(press)) co_return;
+            // The keys go to the pages, so that Escape reaches the drawing wherever the focus was.
+            FocusPages();
             _drawPage = page;
             _drawSheet = press.Sheet;
             _drawTool = tool;

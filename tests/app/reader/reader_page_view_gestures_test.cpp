@@ -749,11 +749,15 @@ TEST_F(ReaderGesturesTest, EscapeMidDrawingAndPressesThatMustDoNothingStoreNothi
     QQuickItem* pages = view_->findChild<QQuickItem*>(QStringLiteral("Pages"));
     ASSERT_NE(pages, nullptr);
 
-    // Escape cancels the drawing; the release that follows adds nothing, and the tool stays.
+    // Escape cancels the drawing, though the search box had the keys before the press; the release that
+    // follows adds nothing, and the tool stays.
+    QQuickItem* search = view_->findChild<QQuickItem*>(QStringLiteral("SearchBox"));
+    ASSERT_NE(search, nullptr);
+    search->forceActiveFocus();
     Press(QPointF(100, 100));
     MoveTo(QPointF(100, 100), QPointF(200, 200));
     ASSERT_TRUE(Page()->HasPreview());
-    pages->forceActiveFocus();
+    EXPECT_TRUE(pages->hasActiveFocus());
     QTest::keyClick(window_, Qt::Key_Escape);
     Settle();
     EXPECT_FALSE(Page()->HasPreview());
