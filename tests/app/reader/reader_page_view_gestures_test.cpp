@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QGuiApplication>
@@ -29,6 +28,7 @@
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
+#include "app/reader/reader_view_fixture.h"
 #include "app/reader/text_draft.h"
 #include "app/reader/virtual_page_stack.h"
 #include "app/worker/pdf_worker_async.h"
@@ -37,13 +37,6 @@
 #include "engine/engine_fixtures.h"
 #include "support/form_pdf.h"
 #include "support/run_tool.h"
-#include "support/temp_dir.h"
-#include "ui/shell/shell_test_support.h"
-#include "ui/shell/vantle_context.h"
-#include "core/settings/app_settings.h"
-#include "ui/support/qml_test.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -190,20 +183,16 @@ std::vector<Word> Words(const fs::path& pdf, int page) {
     return words;
 }
 
-class ReaderGesturesTest : public vantle::testing::QmlTest {
+class ReaderGesturesTest : public ReaderViewFixture {
 protected:
+    // Room for a whole page width at zoom 1 beside the thumbnails.
+    static constexpr QSize Window{1300, 900};
+
     void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
+        ReaderViewFixture::SetUp();
         if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
-        context_ = VantleContext::Create(module_, dir_.Path().string());
-        LoadProductTexts();
+        // The worker behind a gate, so that a test can hold its requests up.
+        WaitFor(DisposeAsync(worker_));
         worker_ = PdfWorkerClient::Create(processes_.Starter([gate = gate_](PdfWorkerConnection connection) {
             connection.ToWorker = std::make_shared<GatedOutput>(connection.ToWorker, gate);
             return connection;
@@ -214,48 +203,10 @@ protected:
         gate_->Open();
         view_.reset();
         reader_.reset();
-        if (worker_) WaitFor(DisposeAsync(worker_));
-        if (context_) context_->Dispose();
-        context_.reset();
-        QmlTest::TearDown();
+        ReaderViewFixture::TearDown();
     }
 
-    ReaderPageView* Show(QSize size = QSize(1300, 900)) {
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick.Controls\nApplicationWindow {}"));
-        EXPECT_NE(window_, nullptr);
-        if (!window_) return nullptr;
-        window_->resize(size);
-        window_->show();
-        QQmlComponent component(
-            &Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
-        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(reader_.get())}})));
-        EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
-        if (!view_) return nullptr;
-        view_->setParentItem(window_->contentItem());
-        view_->setSize(QSizeF(size));
-        Settle();
-        return View();
-    }
-    void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (window_) window_->grabWindow();
-        }
-        QCoreApplication::processEvents();
-    }
-    ReaderPageView* View() const { return qobject_cast<ReaderPageView*>(view_.get()); }
-    // With FOLVARY_SHOTS set to a folder, the window as it is (in the dark theme with
-    // FOLVARY_SHOTS_THEME=dark), for looking at.
-    void Shot(const char* name) {
-        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-        if (folder.isEmpty() || !window_) return;
-        Settle();
-        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-        window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') + theme +
-                                   QStringLiteral(".png"));
-    }
+    ReaderPageView* Show() { return ReaderViewFixture::Show(*reader_, Window); }
     fs::path Copy(const std::string& fixture, const std::string& name) {
         const fs::path target = dir_.Path() / name;
         fs::copy_file(ThirdPartyFixture(fixture), target, fs::copy_options::overwrite_existing);
@@ -267,9 +218,8 @@ protected:
         return target;
     }
     // Opens the file at zoom 1, its first page shown.
-    PdfTabViewModel* Open(const fs::path& file) {
-        PdfTabViewModel* tab = WaitFor(reader_->OpenPathAsync(QString::fromStdString(file.string()), std::nullopt, true));
-        EXPECT_NE(tab, nullptr);
+    PdfTabViewModel* OpenAtZoomOne(const fs::path& file) {
+        PdfTabViewModel* tab = Open(*reader_, file);
         if (!tab) return nullptr;
         tab->SetZoom(1.0);
         Settle();
@@ -339,20 +289,13 @@ protected:
         return squares;
     }
 
-    vantle::testing::TempDir dir_;
-    std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
-    std::unique_ptr<VantleContext> context_;
-    WorkerProcesses processes_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-    std::shared_ptr<PdfWorkerClient> worker_;
     std::unique_ptr<ReaderPageViewModel> reader_;
-    QQuickWindow* window_ = nullptr;
-    std::unique_ptr<QQuickItem> view_;
 };
 
 TEST_F(ReaderGesturesTest, ARectangleDrawnBackwardsPreviewsItsBoxAndStoresASquareOverBothPoints) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
     Use(MarkTool::Rectangle);
     const QPointF from(300, 200), to(100, 50);
     Press(from);
@@ -379,7 +322,7 @@ TEST_F(ReaderGesturesTest, ARectangleDrawnBackwardsPreviewsItsBoxAndStoresASquar
 
 TEST_F(ReaderGesturesTest, APenStrokeStaysOnThePageAndThePreviewsTakeTheirStyle) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
     const double width = Page()->Width(), height = Page()->Height();
 
     // Past the right and the bottom edge: the points stay on the edges, in the preview and in the file.
@@ -458,7 +401,7 @@ TEST_F(ReaderGesturesTest, APenStrokeStaysOnThePageAndThePreviewsTakeTheirStyle)
 
 TEST_F(ReaderGesturesTest, AFramePressResizesMovesOrSelectsAnewByWhereItLands) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
     // A, and B just right of it (drawn later, so on top where they meet).
     const MarkFrame a = Rectangle(QPointF(100, 100), QPointF(200, 150));
     const std::string idA = reader_->SelectedMark()->Id;
@@ -499,7 +442,7 @@ TEST_F(ReaderGesturesTest, AFramePressResizesMovesOrSelectsAnewByWhereItLands) {
 
 TEST_F(ReaderGesturesTest, AFrameDragMovesPastSixDipAndACornerStopsFourShortOfTheOtherSide) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
     const MarkFrame frame = Rectangle(QPointF(100, 100), QPointF(200, 150));
     const std::string id = reader_->SelectedMark()->Id;
     const std::vector<double> before = Squares()[id];
@@ -544,7 +487,7 @@ TEST_F(ReaderGesturesTest, AFrameDragMovesPastSixDipAndACornerStopsFourShortOfTh
 
 TEST_F(ReaderGesturesTest, ADoublePressEditsAnOwnTextBoxAndOnlySelectsAForeignOne) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Write("foreign.pdf", ForeignFreeTextPdf())), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Write("foreign.pdf", ForeignFreeTextPdf())), nullptr);
     // An own text box, typed with the Text tool.
     Use(MarkTool::Text);
     Press(QPointF(120, 420));
@@ -587,7 +530,7 @@ TEST_F(ReaderGesturesTest, ACheckBoxUnderAMarkTogglesAndAPressElsewhereStoresThe
     ASSERT_NE(Show(), nullptr);
     const fs::path form = dir_.Path() / "form.pdf";
     vantle::testing::WriteFormPdf(form);
-    ASSERT_NE(Open(form), nullptr);
+    ASSERT_NE(OpenAtZoomOne(form), nullptr);
     // A rectangle over the check box "agree" (72..92 x 540..560).
     Rectangle(FromPdf(60, 570), FromPdf(110, 530));
     reader_->ClearMarkSelection();
@@ -617,7 +560,7 @@ TEST_F(ReaderGesturesTest, ACheckBoxUnderAMarkTogglesAndAPressElsewhereStoresThe
 TEST_F(ReaderGesturesTest, AHighlightDragMarksTheWordsAndAPressWithoutTextMarksNothing) {
     ASSERT_NE(Show(), nullptr);
     const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
-    ASSERT_NE(Open(manual), nullptr);
+    ASSERT_NE(OpenAtZoomOne(manual), nullptr);
     const std::vector<Word> words = Words(manual, 1);
     const auto font = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "Font"; });
     ASSERT_NE(font, words.end());
@@ -662,7 +605,7 @@ TEST_F(ReaderGesturesTest, AHighlightDragMarksTheWordsAndAPressWithoutTextMarksN
 TEST_F(ReaderGesturesTest, PressesInARowSelectAWordThenALineWithinThePlatformsIntervalAndDistance) {
     ASSERT_NE(Show(), nullptr);
     const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
-    ASSERT_NE(Open(manual), nullptr);
+    ASSERT_NE(OpenAtZoomOne(manual), nullptr);
     const std::vector<Word> words = Words(manual, 1);
     const auto found = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "configuration"; });
     ASSERT_NE(found, words.end());
@@ -711,7 +654,7 @@ TEST_F(ReaderGesturesTest, PressesInARowSelectAWordThenALineWithinThePlatformsIn
 TEST_F(ReaderGesturesTest, SelectingNearTheListsTopScrollsItUpPerMoveAndStopsAtTheTop) {
     ASSERT_NE(Show(), nullptr);
     const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
-    ASSERT_NE(Open(manual), nullptr);
+    ASSERT_NE(OpenAtZoomOne(manual), nullptr);
     QQuickItem* pages = view_->findChild<QQuickItem*>(QStringLiteral("Pages"));
     ASSERT_NE(pages, nullptr);
     const std::vector<Word> words = Words(manual, 1);
@@ -744,7 +687,7 @@ TEST_F(ReaderGesturesTest, SelectingNearTheListsTopScrollsItUpPerMoveAndStopsAtT
 
 TEST_F(ReaderGesturesTest, EscapeMidDrawingAndPressesThatMustDoNothingStoreNothing) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
     Use(MarkTool::Rectangle);
     QQuickItem* pages = view_->findChild<QQuickItem*>(QStringLiteral("Pages"));
     ASSERT_NE(pages, nullptr);
@@ -796,7 +739,7 @@ TEST_F(ReaderGesturesTest, EscapeMidDrawingAndPressesThatMustDoNothingStoreNothi
 
 TEST_F(ReaderGesturesTest, APressReleasedWhileItsHitTestWaitsBeginsNoDragAndHoldsNoPointer) {
     ASSERT_NE(Show(), nullptr);
-    ASSERT_NE(Open(Write("foreign.pdf", ForeignFreeTextPdf())), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Write("foreign.pdf", ForeignFreeTextPdf())), nullptr);
     // Nothing has read the page's marks yet: the press must ask the worker, which is held up.
     const QPointF on = FromPdf(200, 625);
     gate_->Shut();
