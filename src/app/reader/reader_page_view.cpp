@@ -222,7 +222,13 @@ void ReaderPageView::ScrollTo(double offset) {
 
 // ---- Page realization ----
 
-void ReaderPageView::OnPageRealized(QQuickItem*, QObject* item) {
+void ReaderPageView::OnPageRealized(QQuickItem* container, QObject* item) {
+    // A sheet takes the left button, so a press on a page gives it the pointer until the release
+    // (reader_page_view_gestures.cpp); the page list does not take that pointer over to pan.
+    if (container) {
+        container->setAcceptedMouseButtons(Qt::LeftButton);
+        container->setKeepMouseGrab(true);
+    }
     auto* page = qobject_cast<PdfPageViewModel*>(item);
     if (page && page->Owner()) page->Owner()->PageRealized(page);
 }

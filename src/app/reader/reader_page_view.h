@@ -9,7 +9,8 @@
 // the mark-tool toggles (reader_page_view_keys.cpp), the keys of a selected form field
 // (reader_page_view_fields.cpp), the thumbnail strip with the bookmark tree's opening
 // (reader_page_view_thumbnails.cpp), the tab strip's and the page list's menus (reader_page_view_menus.cpp),
-// and the windows it opens (reader_page_view_windows.cpp). Everything runs on
+// the windows it opens (reader_page_view_windows.cpp) and the pointer on the pages: marks drawn, selected,
+// moved and resized, fields activated, text selected (reader_page_view_gestures.cpp). Everything runs on
 // the UI thread. Work that needs the finished layout runs after the view's next polish ("loaded"); the end of a
 // restore is a queued call posted from there ("background"), so the scroll changes the restore causes have been delivered and ignored by then.
 #pragma once
@@ -17,8 +18,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QItemSelectionModel>
+#include <QColor>
 #include <QList>
 #include <QMetaObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -28,6 +31,10 @@
 #include <span>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
+#include "app/reader/mark_frame.h"
+#include "app/reader/mark_tool.h"
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/virtual_page_stack.h"
@@ -175,6 +182,62 @@ public:
     // Opens one of the layout's context menus at the point (scene coordinates).
     void OpenContextMenu(QObject* menu, QPointF scenePosition);
 
+    // ---- The pointer on the pages (reader_page_view_gestures.cpp) ----
+    // The frame drag in progress.
+    enum class MarkDrag { None = 0, Move = 1, Resize = 2 };
+    // How far outside a frame's edges a press still takes the frame (DIP); frames stay at least MinFrameSize
+    // wide and high when a corner is dragged.
+    static constexpr double FrameSlack = 3.0;
+    static constexpr double MinFrameSize = 4.0;
+    // Text selection with the pointer scrolls the list while the pointer is this near its top or bottom edge.
+    static constexpr double SelectionScrollEdge = 32.0;
+    // The redaction preview, whatever the mark style: its outline and its translucent fill.
+    static constexpr QRgb RedactStroke = 0xFFD32F2F;
+    static constexpr QRgb RedactFill = 0x3CD32F2F;
+
+    // The page sheet under a press: the first element, from the pressed one up through its parents, with the
+    // style class `sheet` that shows a page.
+    struct SheetHit {
+        PdfPageViewModel* Page = nullptr;
+        QQuickItem* Sheet = nullptr;
+    };
+    static std::optional<SheetHit> SheetAt(QQuickItem* source);
+    // The press lies in the in-place field editor (`fielddraft`), or in the text editor or its tool bar
+    // (`textdraft`, `texttools`): those presses are the editors'.
+    static bool InFieldDraft(QQuickItem* source);
+    static bool InTextDraft(QQuickItem* source);
+    // One press of the pointer on a page, as the press saw it.
+    struct PagePress {
+        QPointer<PdfPageViewModel> Page;
+        QPointer<QQuickItem> Sheet;
+        QPointF At;        // sheet coordinates
+        int Clicks = 1;    // presses in a row at this place
+        quint64 Serial = 0;
+    };
+    // The pointer on the page list, before the list sees it; true when taken (the list then neither scrolls
+    // nor sees the press).
+    bool FilterPagePointer(QQuickItem* item, QEvent* event);
+    // The press's clicks in a row: the platform's double-click interval and distance from the previous press.
+    int CountPress(QPointF scenePosition, quint64 timestamp);
+    QCoro::Task<> OnPagePointerPressed(PagePress press);
+    // True when handled.
+    bool OnPagePointerMoved(QPointF scenePosition, Qt::MouseButtons buttons);
+    QCoro::Task<> OnPagePointerReleased();
+    // Ends a drawing or a frame drag without storing anything; the frame goes back over the stored item.
+    void CancelMarkGesture();
+    void BeginMarkDrag(PdfPageViewModel* page, QQuickItem* sheet, const MarkFrame& frame, int handle, QPointF start);
+    // The frame with one corner dragged by (dx, dy): handles 0 top-left, 1 top-right, 2 bottom-right,
+    // 3 bottom-left; no corner passes the opposite edges.
+    static MarkFrame Resized(const MarkFrame& frame, int handle, double dx, double dy);
+    // The shape being drawn, in the style it will get, on the drawing's page.
+    void UpdatePreview();
+    // A shaft from (x1, y1) to (x2, y2) and a head of two strokes of the size at 0.5 radian either side.
+    static QPainterPath Arrow(double x1, double y1, double x2, double y2, double size);
+    MarkDrag MarkDragState() const { return _markDrag; }
+    PdfPageViewModel* DrawPage() const { return _drawPage; }
+    bool Selecting() const { return _selecting; }
+    int DragHandle() const { return _handle; }
+
 signals:
     void viewModelChanged();
 
@@ -282,6 +345,40 @@ private:
     QQmlComponent* separatorComponent_ = nullptr;
     // Closes the open menus on a right press anywhere in the window.
     QPointer<QObject> menuWatcher_;
+
+    // The pointer on the pages.
+    // The press goes on after an await: it is still the latest one.
+    bool IsLatest(const PagePress& press) const;
+    // The press still holds the pointer: the latest, the left button down and the list holding the grab.
+    bool IsHeld(const PagePress& press) const;
+    // Follows a change that replaced the tab's pages while the press waited; false when the page is gone.
+    bool Reresolve(PagePress& press) const;
+    // A frame drag from the press, when the pointer is still held.
+    void DragFrom(const PagePress& press, const MarkFrame& frame, int handle);
+    void FocusPages();
+    void ReleaseCapture(QQuickItem* sheet);
+    bool _selecting = false;
+    std::optional<MarkTool> _markupTool;
+    QPointer<PdfPageViewModel> _drawPage;
+    QPointer<QQuickItem> _drawSheet;
+    MarkTool _drawTool = MarkTool::Select;
+    std::vector<QPointF> _drawPoints;
+    MarkDrag _markDrag = MarkDrag::None;
+    QPointer<PdfPageViewModel> _dragPage;
+    QPointer<QQuickItem> _dragSheet;
+    std::optional<MarkFrame> _dragFrame;
+    QPointF _dragStart;
+    int _handle = -1;
+    bool _dragMoved = false;
+    // The latest press and whether its left button is still down.
+    quint64 _pressSerial = 0;
+    bool _leftDown = false;
+    // The filter is delivering the latest press (its handler runs up to its first wait).
+    bool _deliveringPress = false;
+    // The previous press, for counting presses in a row.
+    int _pressCount = 0;
+    quint64 _lastPressTime = 0;
+    QPointF _lastPressPoint;
 };
 
 }  // namespace vantle::pdfvantle

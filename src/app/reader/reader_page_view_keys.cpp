@@ -244,7 +244,11 @@ bool ReaderPageView::OnSelectionKey(const QKeyEvent& event) {
         return true;
     }
     if (event.key() == Qt::Key_Escape) {
-        // One step back at a time: the selection first, then the tool.
+        // One step back at a time: a drawing or frame drag first, then the selection, then the tool.
+        if (_drawPage || _markDrag != MarkDrag::None) {
+            CancelMarkGesture();
+            return true;
+        }
         if (_vm->HasSelectedItem()) {
             _vm->ClearMarkSelection();
             return true;

@@ -148,6 +148,8 @@ bool ReaderPageView::IsInThumbnails(QQuickItem* item) const {
 bool ReaderPageView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
     // The presses that open the menus (reader_page_view_menus.cpp).
     if (FilterMenuPress(item, event)) return true;
+    // The pointer on the pages (reader_page_view_gestures.cpp).
+    if (FilterPagePointer(item, event)) return true;
     if (!IsInThumbnails(item)) return QQuickItem::childMouseEventFilter(item, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
