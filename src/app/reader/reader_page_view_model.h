@@ -1171,7 +1171,8 @@ public:
     QVariantList SavedSignatureList() const;
     bool HasSavedSignatures() const { return hasSavedSignatures_; }
     // Reads the saved signatures once; the sign menu calls it each time it opens.
-    Q_INVOKABLE void LoadSignatures();
+    void LoadSignatures();
+    Q_INVOKABLE void loadSignatures() { LoadSignatures(); }
     // The signature waiting for its click, or none.
     const std::optional<HandSignature>& PendingSignature() const { return pendingSignature_; }
     // The create-signature dialog; its signature is saved first (when asked) and then armed.

@@ -109,37 +109,35 @@ ReaderPageViewModel::StampPicture ReaderPageViewModel::ReadStampPicture(const st
     if (!size || size->Width <= 0 || size->Height <= 0) return result;
     // Refused by the header alone: such a picture is never decoded.
     if (size->Pixels() > PdfMark::MaxPicturePixels) return result;
-    pdfengine::Picture decoded;
     try {
-        decoded = PictureCodec::Decode(bytes, PdfMark::MaxPicturePixels);
-    } catch (const PdfException&) {
-        return result;
-    }
-    if (decoded.Width <= 0 || decoded.Height <= 0) return result;
-
-    const int longer = std::max(decoded.Width, decoded.Height);
-    if (longer <= StampPictureMaxSide) {
+        pdfengine::Picture decoded = PictureCodec::Decode(bytes, PdfMark::MaxPicturePixels);
+        if (decoded.Width <= 0 || decoded.Height <= 0) return result;
+        const int longer = std::max(decoded.Width, decoded.Height);
+        if (longer <= StampPictureMaxSide) {
+            result.Usable = true;
+            result.Bytes = std::move(bytes);
+            result.Width = decoded.Width;
+            result.Height = decoded.Height;
+            return result;
+        }
+        const double scale = static_cast<double>(StampPictureMaxSide) / longer;
+        // Ties go to the even neighbour (the default rounding mode).
+        const auto scaled = [scale](int side) {
+            return std::max(1, static_cast<int>(std::nearbyint(side * scale)));
+        };
+        const std::span<const std::uint8_t> pixels(decoded.Bgra.get(), decoded.Stride() * decoded.Height);
+        const auto resized = PictureCodec::Resize(pixels, decoded.Width, decoded.Height,
+                                                  scaled(decoded.Width), scaled(decoded.Height));
+        if (!resized) return result;
+        result.Bytes = PictureCodec::EncodePng({resized->Bgra.get(), resized->Stride() * resized->Height},
+                                               resized->Width, resized->Height, resized->Stride());
         result.Usable = true;
-        result.Bytes = std::move(bytes);
-        result.Width = decoded.Width;
-        result.Height = decoded.Height;
-        return result;
+        result.Width = resized->Width;
+        result.Height = resized->Height;
+    } catch (const PdfException&) {
+        // Not decodable, or the scaled picture could not be encoded.
+        result = StampPicture{};
     }
-    const double scale = static_cast<double>(StampPictureMaxSide) / longer;
-    // Ties go to the even neighbour (the default rounding mode).
-    const auto scaled = [scale](int side) {
-        return std::max(1, static_cast<int>(std::nearbyint(side * scale)));
-    };
-    const int width = scaled(decoded.Width);
-    const int height = scaled(decoded.Height);
-    const std::span<const std::uint8_t> pixels(decoded.Bgra.get(), decoded.Stride() * decoded.Height);
-    auto resized = PictureCodec::Resize(pixels, decoded.Width, decoded.Height, width, height);
-    if (!resized) return result;
-    result.Bytes = PictureCodec::EncodePng({resized->Bgra.get(), resized->Stride() * resized->Height},
-                                           resized->Width, resized->Height, resized->Stride());
-    result.Usable = true;
-    result.Width = resized->Width;
-    result.Height = resized->Height;
     return result;
 }
 
