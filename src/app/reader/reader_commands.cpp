@@ -359,6 +359,11 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant p) { return r.ForgetSignature(HandSignature::From(p)); }, nullptr},
         {"UseStampCommand", Kind::Sync, Parameter::Stamp,
          [](Reader& r, const QVariant& p) { r.UseStamp(StampChoice::From(p)); }, nullptr, nullptr},
+        // Certificate signing and the signature check.
+        {"SignWithCertificateCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.SignWithCertificate(); }, nullptr},
+        {"ShowSignaturesCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ShowSignatures(); }, nullptr},
     };
     return rows;
 }

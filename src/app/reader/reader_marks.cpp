@@ -82,6 +82,7 @@ void ReaderPageViewModel::SetTool(MarkTool value) {
     if (value != MarkTool::Signature) {
         pendingSignature_.reset();
         pendingStamp_.reset();
+        ReleasePendingCertificate();
     }
     if (value != MarkTool::Select) ClearMarkSelection();
     if (value != MarkTool::Text && value != MarkTool::Note) CommitOrCancelDraft();

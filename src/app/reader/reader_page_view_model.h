@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -60,6 +61,8 @@
 #include "engine/writing/pdf_field_spec.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
+#include "engine/signing/pdf_certificate.h"
+#include "engine/signing/pdf_signing_types.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "storage/state_store.h"
 #include "ui/shell/command.h"
@@ -152,6 +155,8 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* deleteMarkCommand READ DeleteMarkCommand CONSTANT)
     Q_PROPERTY(vantle::Command* showHistoryCommand READ ShowHistoryCommand CONSTANT)
     Q_PROPERTY(vantle::Command* recognizeTextCommand READ RecognizeTextCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* signWithCertificateCommand READ SignWithCertificateCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* showSignaturesCommand READ ShowSignaturesCommand CONSTANT)
     // Document changes
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isIdle READ IsIdle NOTIFY isBusyChanged)
@@ -999,6 +1004,42 @@ public:
     vantle::Command* RemoveProtectionCommand() { return CommandNamed("RemoveProtectionCommand"); }
     vantle::Command* CompressCommand() { return CommandNamed("CompressCommand"); }
     vantle::Command* ExportImagesCommand() { return CommandNamed("ExportImagesCommand"); }
+    // ---- Certificate signing (reader_signing.cpp) ----
+    // The dialog's choices that stay until the next signing dialog: long-term validation data after signing,
+    // and the chain certificates handed to the signer with the signing certificate.
+    bool AddValidationDataOnSign() const { return addValidationDataOnSign_; }
+    void SetAddValidationDataOnSign(bool value) { addValidationDataOnSign_ = value; }
+    const std::vector<pdfengine::PdfCertificate>& SigningChain() const { return signingChain_; }
+    void SetSigningChain(std::vector<pdfengine::PdfCertificate> value) { signingChain_ = std::move(value); }
+    // How validation data asks OCSP responders and fetches revocation lists; the revocation client's fetch
+    // unless replaced.
+    const pdfengine::PdfFetchFunction& RevocationFetch() const { return revocationFetch_; }
+    void SetRevocationFetch(pdfengine::PdfFetchFunction value) { revocationFetch_ = std::move(value); }
+    // The command: the signing dialog, then a visible signature waits for its click, an invisible one signs
+    // the page shown at once. A document whose permissions forbid changes is refused before the dialog.
+    QCoro::Task<> SignWithCertificate();
+    // Arms the Signature tool with the certificate; an older pending certificate is let go.
+    void BeginCertificatePlacing(pdfengine::PdfCertificate certificate, QString reason, QString location);
+    bool HasPendingCertificate() const { return pendingCertificate_.has_value(); }
+    // Lets go of the pending certificate, if any.
+    void ReleasePendingCertificate() { pendingCertificate_.reset(); }
+    // The click of a pending certificate (view units of the page): a text box saying who signs, then the
+    // signature over it; two undo steps. False with nothing pending, on a turned view (the certificate stays
+    // pending) or when either step did not happen.
+    QCoro::Task<bool> PlaceCertificateSignatureAsync(PdfPageViewModel* page, double x, double y);
+    // Signs the tab's working copy into a new working copy in its place, one undo step. False while another
+    // change runs (nothing shown), after a failure (an error notice; the tab, its undo list and the temp
+    // folder as before) or when the tab left meanwhile.
+    QCoro::Task<bool> SignDocumentAsync(PdfTabViewModel* tab, pdfengine::PdfCertificate certificate,
+                                        pdfengine::PdfSignRequest request);
+    // Checks the selected tab's signatures offline and lists them; a notice when there are none.
+    QCoro::Task<> ShowSignatures();
+    // The notice of a document opened with signatures in it, with the action that checks them; it stays.
+    void NotifySignatures(int count);
+    // The text of a visible signature's box: who signs, when, and the reason when there is one.
+    static QString CertificateStampText(const QString& signer, const QDateTime& when, const QString& reason);
+    vantle::Command* SignWithCertificateCommand() { return CommandNamed("SignWithCertificateCommand"); }
+    vantle::Command* ShowSignaturesCommand() { return CommandNamed("ShowSignaturesCommand"); }
     // ---- Forms: filling (reader_forms.cpp) ----
     using PdfFormField = pdfengine::PdfFormField;
     // The selected field (its frame can be dragged; the field commands act on it); none for none.
@@ -1382,6 +1423,19 @@ private:
     QString printStatus_;
     // Cancels the running print job; only a platform's print path sets it.
     std::function<void()> cancelPrint_;
+    // Certificate signing
+    struct PendingCertificate {
+        pdfengine::PdfCertificate Certificate;
+        QString Reason;
+        QString Location;
+    };
+    std::optional<PendingCertificate> pendingCertificate_;
+    // The time-stamp server of the last signing dialog; null when no time stamp was asked for.
+    QString timestampServer_;
+    bool addValidationDataOnSign_ = false;
+    std::vector<pdfengine::PdfCertificate> signingChain_;
+    pdfengine::PdfFetchFunction revocationFetch_ = DefaultRevocationFetch();
+    static pdfengine::PdfFetchFunction DefaultRevocationFetch();
     // Forms
     std::optional<pdfengine::PdfFormField> selectedField_;
     QPointer<PdfPageViewModel> fieldPage_;

@@ -102,6 +102,7 @@ QCoro::Task<> ReaderPageViewModel::ForgetSignature(std::optional<HandSignature> 
 void ReaderPageViewModel::BeginPlacing(HandSignature signature) {
     SetTool(MarkTool::Signature);
     pendingStamp_.reset();
+    ReleasePendingCertificate();
     pendingSignature_ = std::move(signature);
     Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.sign.place.title"),
            Text("pdf.sign.place"));
@@ -186,6 +187,10 @@ std::optional<PdfMark> ReaderPageViewModel::SignatureMark(const HandSignature& s
 }
 
 QCoro::Task<bool> ReaderPageViewModel::PlaceSignatureAsync(PdfPageViewModel* page, double x, double y) {
+    if (HasPendingCertificate()) {
+        auto placing = PlaceCertificateSignatureAsync(page, x, y);
+        co_return co_await std::move(placing);
+    }
     if (pendingStamp_) {
         auto placing = PlaceStampAsync(page, x, y);
         co_return co_await std::move(placing);

@@ -146,6 +146,7 @@ void ReaderPageViewModel::BeginPlacingStamp(PdfMark mark) {
     if (tool_ == MarkTool::Signature) SetTool(MarkTool::Select);
     SetTool(MarkTool::Signature);
     pendingSignature_.reset();
+    ReleasePendingCertificate();
     pendingStamp_ = std::move(mark);
     Notify(static_cast<int>(NotificationSeverity::Info), Text("pdf.stamp.place.title"),
            Text("pdf.stamp.place"));

@@ -97,6 +97,8 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     // Stamps and hand signatures.
     for (const char* name : {"CreateSignatureCommand", "ChooseStampPictureCommand", "ForgetSignatureCommand"})
         asynchronous.insert(name);
+    // Certificate signing.
+    for (const char* name : {"SignWithCertificateCommand", "ShowSignaturesCommand"}) asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -119,7 +121,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 105u);
+    EXPECT_EQ(table.size(), 107u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
