@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "engine/pdf_mark.h"
 #include "engine/pictures/picture_codec.h"
+#include "localization/localizer.h"
 #include "support/run_tool.h"
 #include "ui/shell/ui_text.h"
 
@@ -158,6 +159,11 @@ TEST_F(ReaderStampsTest, AReadyMadeStampGoesWhereTheClickWas) {
     EXPECT_EQ(reader->PendingStamp()->Border, 0xFF2E7D32u);
     EXPECT_TRUE(reader->PendingStamp()->Bold);
     EXPECT_EQ(reader->PendingStamp()->FontSize, 18);
+    // The word was taken when the stamp was chosen: another language now changes the menu, not the stamp.
+    Localizer::Current()->SetCulture("de");
+    EXPECT_EQ(approved.Text(), QStringLiteral("GENEHMIGT"));
+    EXPECT_EQ(reader->PendingStamp()->Text, "APPROVED");
+    Localizer::Current()->SetCulture("en");
     const auto notices = Notifications(NotificationSeverity::Info);
     ASSERT_GE(notices.size(), 2u);
     EXPECT_EQ(notices.back()->Title(), Text("pdf.stamp.place.title"));
