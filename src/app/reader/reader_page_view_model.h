@@ -45,9 +45,12 @@
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/pdf_version_history.h"
 #include "app/reader/reader_page_plans.h"
+#include "app/reader/stamp_choice.h"
 #include "app/reader/text_draft.h"
 #include "app/reader/text_style.h"
 #include "app/recent_file.h"
+#include "app/signing/hand_signature.h"
+#include "app/signing/signature_store.h"
 #include "core/diagnostics/logging.h"
 #include "engine/conversion/pdf_export.h"
 #include "engine/conversion/pdf_image_export.h"
@@ -269,6 +272,15 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(bool hasSelectedLink READ HasSelectedLink NOTIFY selectedLinkChanged)
     Q_PROPERTY(vantle::Command* editContentTextCommand READ EditContentTextCommand CONSTANT)
     Q_PROPERTY(vantle::Command* replaceContentImageCommand READ ReplaceContentImageCommand CONSTANT)
+    // Stamps and hand signatures
+    Q_PROPERTY(QVariantList stamps READ StampList CONSTANT)
+    Q_PROPERTY(QVariantList savedSignatures READ SavedSignatureList NOTIFY savedSignaturesChanged)
+    Q_PROPERTY(bool hasSavedSignatures READ HasSavedSignatures NOTIFY hasSavedSignaturesChanged)
+    Q_PROPERTY(vantle::Command* useStampCommand READ UseStampCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* chooseStampPictureCommand READ ChooseStampPictureCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* createSignatureCommand READ CreateSignatureCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* useSignatureCommand READ UseSignatureCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* forgetSignatureCommand READ ForgetSignatureCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -1213,6 +1225,74 @@ public:
     static QString CompleteLinkAddress(const QString& address);
     vantle::Command* EditContentTextCommand() { return CommandNamed("EditContentTextCommand"); }
     vantle::Command* ReplaceContentImageCommand() { return CommandNamed("ReplaceContentImageCommand"); }
+    // ---- Stamps (reader_stamps.cpp) ----
+    // The largest picture file a picture stamp takes (a file of exactly this size is taken), and the longest
+    // side it keeps; a larger picture is scaled down once, when it is chosen.
+    static constexpr std::int64_t StampPictureMaxBytes = 20971520;
+    static constexpr int StampPictureMaxSide = 1600;
+    // The picture kinds the engine reads, as for inserted pictures.
+    static const QList<FileFilter>& StampPictureFilter() { return ImageFilters(); }
+    // A picture file as a picture stamp carries it.
+    struct StampPicture {
+        bool Usable = false;
+        std::vector<std::uint8_t> Bytes;
+        int Width = 0;
+        int Height = 0;
+    };
+    // The six ready-made stamps, in menu order.
+    static std::vector<StampChoice> ReadyMadeStamps();
+    const std::vector<StampChoice>& Stamps() const { return stamps_; }
+    QVariantList StampList() const;
+    // The stamp mark waiting for its click, or none.
+    const std::optional<pdfengine::PdfMark>& PendingStamp() const { return pendingStamp_; }
+    // Arms the ready-made stamp, its word taken now; none does nothing.
+    void UseStamp(std::optional<StampChoice> choice);
+    // Asks for a picture and arms it as a stamp; a file that is no usable picture is a warning.
+    QCoro::Task<> ChooseStampPicture();
+    // Reads a picture file for a stamp: the file's own bytes when its longer side is at most
+    // StampPictureMaxSide, else a PNG scaled down to that side. Not usable for a file over
+    // StampPictureMaxBytes, over the picture mark's pixel limit by its header (nothing is decoded then),
+    // that does not decode or cannot be read. Touches nothing shared: it runs on a pool thread.
+    static StampPicture ReadStampPicture(const std::filesystem::path& path);
+    // Arms the placing tool with the stamp mark; whatever was pending is dropped.
+    void BeginPlacingStamp(pdfengine::PdfMark mark);
+    // Places the pending stamp with its top-left corner at a view point of the page, as one change; the
+    // stamp is selected afterwards. False, and the stamp stays armed, without one or on a turned view.
+    QCoro::Task<bool> PlaceStampAsync(PdfPageViewModel* page, double x, double y);
+    vantle::Command* UseStampCommand() { return CommandNamed("UseStampCommand"); }
+    vantle::Command* ChooseStampPictureCommand() { return CommandNamed("ChooseStampPictureCommand"); }
+
+    // ---- Hand signatures (reader_signatures.cpp) ----
+    // The store of the saved signatures, made on first use over the data folder's "pdf".
+    const SignatureStore& SignatureFiles();
+    // The saved signatures, newest first; read from the store by LoadSignatures.
+    const std::vector<HandSignature>& SavedSignatures() const { return savedSignatures_; }
+    QVariantList SavedSignatureList() const;
+    bool HasSavedSignatures() const { return hasSavedSignatures_; }
+    // Reads the saved signatures once; the sign menu calls it each time it opens.
+    void LoadSignatures();
+    Q_INVOKABLE void loadSignatures() { LoadSignatures(); }
+    // The signature waiting for its click, or none.
+    const std::optional<HandSignature>& PendingSignature() const { return pendingSignature_; }
+    // The create-signature dialog; its signature is saved first (when asked) and then armed.
+    QCoro::Task<> CreateSignature();
+    // Arms a saved signature; none does nothing.
+    void UseSignature(std::optional<HandSignature> signature);
+    // Removes a saved signature (by its id) from the list and the store; an armed one stays armed.
+    QCoro::Task<> ForgetSignature(std::optional<HandSignature> signature);
+    // Arms the placing tool with the hand signature; whatever was pending is dropped.
+    void BeginPlacing(HandSignature signature);
+    // The click of the placing tool at a view point of the page: a waiting certificate signature first,
+    // else the pending stamp, else the pending hand signature. True when it was placed.
+    QCoro::Task<bool> PlaceSignatureAsync(PdfPageViewModel* page, double x, double y);
+    // The mark a hand signature becomes at a view point of the page; none for a drawing without a point.
+    // page: the clicked page of the tab, whose geometry is known.
+    static std::optional<pdfengine::PdfMark> SignatureMark(const HandSignature& signature,
+                                                           const PdfTabViewModel& tab,
+                                                           const PdfPageViewModel& page, double x, double y);
+    vantle::Command* CreateSignatureCommand() { return CommandNamed("CreateSignatureCommand"); }
+    vantle::Command* UseSignatureCommand() { return CommandNamed("UseSignatureCommand"); }
+    vantle::Command* ForgetSignatureCommand() { return CommandNamed("ForgetSignatureCommand"); }
 
     // ---- For the view ----
     Q_INVOKABLE void open();
@@ -1278,6 +1358,8 @@ signals:
     void isEditingContentChanged();
     void selectedContentChanged();
     void selectedLinkChanged();
+    void savedSignaturesChanged();
+    void hasSavedSignaturesChanged();
 
 private:
     // Construction
@@ -1436,6 +1518,16 @@ private:
     QPointer<PdfPageViewModel> contentPage_;
     QMetaObject::Connection contentZoom_;
     QMetaObject::Connection contentTurn_;
+    // Stamps and hand signatures: at most one of the pending stamp, the pending signature and a waiting
+    // certificate is set.
+    std::vector<StampChoice> stamps_ = ReadyMadeStamps();
+    std::optional<pdfengine::PdfMark> pendingStamp_;
+    std::optional<SignatureStore> signatureFiles_;
+    std::vector<HandSignature> savedSignatures_;
+    bool hasSavedSignatures_ = false;
+    bool signaturesLoaded_ = false;
+    std::optional<HandSignature> pendingSignature_;
+    void SetHasSavedSignatures(bool value);
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

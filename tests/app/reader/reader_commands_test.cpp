@@ -94,6 +94,9 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     for (const char* name : {"ExportFormDataCommand", "ImportFormDataCommand", "FieldPropertiesCommand",
                              "ResizeFieldCommand", "DuplicateFieldCommand"})
         asynchronous.insert(name);
+    // Stamps and hand signatures.
+    for (const char* name : {"CreateSignatureCommand", "ChooseStampPictureCommand", "ForgetSignatureCommand"})
+        asynchronous.insert(name);
     // Certificate signing.
     for (const char* name : {"SignWithCertificateCommand", "ShowSignaturesCommand"})
         asynchronous.insert(name);
@@ -121,7 +124,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 104u);
+    EXPECT_EQ(table.size(), 109u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
