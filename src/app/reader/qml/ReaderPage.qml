@@ -62,7 +62,10 @@ ReaderPageView {
                     RibbonBody { objectName: "FillTab" },
                     RibbonBody { objectName: "ToolsTab" },
                     RibbonBody { objectName: "PagesTab" },
-                    RibbonBody { objectName: "EditTab" },
+                    EditTab {
+                        objectName: "EditTab"
+                        vm: view.vm
+                    },
                     ViewTab {
                         objectName: "ViewTab"
                         vm: view.vm
