@@ -90,6 +90,8 @@ protected:
     void Shot(const char* name) {
         const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
         if (folder.isEmpty() || !window_) return;
+        // The list items fade between their states.
+        QTest::qWait(400);
         Settle();
         const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
         EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') +
@@ -409,6 +411,13 @@ TEST_F(PageEditPanelTest, TheMiniaturePageKeepsLeftOnTheLeftInArabic) {
     EXPECT_LT(In(panel, "AtTopLeft")->mapToScene(QPointF()).y(), In(panel, "AtBottomLeft")->mapToScene(QPointF()).y());
     Click(In(panel, "AtBottomLeft"));
     EXPECT_EQ(reader.Edit()->GetStampPosition(), PageEditOptions::StampPosition::BottomLeft);
+    // The number boxes' text keeps clear of their spinner buttons, which move to the left.
+    QQuickItem* size = In(panel, "StampFontSize");
+    QQuickItem* digits = FindItems(size, QStringLiteral("numberText")).front();
+    QQuickItem* more = FindItems(size, QStringLiteral("PART_IncreaseButton")).front();
+    const QRectF text = digits->mapRectToScene(QRectF(0, 0, digits->width(), digits->height()));
+    const QRectF button = more->mapRectToScene(QRectF(0, 0, more->width(), more->height()));
+    EXPECT_LT(button.right(), text.left());
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -80,6 +80,8 @@ protected:
     void Shot(const char* name) {
         const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
         if (folder.isEmpty() || !window_) return;
+        // The list items fade between their states.
+        QTest::qWait(400);
         Settle();
         const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
         EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') +

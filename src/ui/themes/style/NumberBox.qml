@@ -55,8 +55,11 @@ T.Control {
     hoverEnabled: true
     implicitWidth: Math.max(120, numberText.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 32
-    leftPadding: 10
-    rightPadding: 6 + 2 * spinnerInset + spinnerGap + 2 * spinnerButtonWidth
+    // The spinner buttons sit at the trailing end (on the left in a right-to-left interface); the text keeps
+    // clear of them.
+    readonly property real spinnerRoom: 6 + 2 * spinnerInset + spinnerGap + 2 * spinnerButtonWidth
+    leftPadding: mirrored ? spinnerRoom : 10
+    rightPadding: mirrored ? 10 : spinnerRoom
     font: VStyle.font
     opacity: VStyle.values.opacity ?? 1
 
