@@ -58,10 +58,22 @@ ReaderPageView {
                         vm: view.vm
                         pageView: view
                     },
-                    RibbonBody { objectName: "CommentTab" },
-                    RibbonBody { objectName: "FillTab" },
-                    RibbonBody { objectName: "ToolsTab" },
-                    RibbonBody { objectName: "PagesTab" },
+                    CommentTab {
+                        objectName: "CommentTab"
+                        vm: view.vm
+                    },
+                    FillSignTab {
+                        objectName: "FillTab"
+                        vm: view.vm
+                    },
+                    ToolsTab {
+                        objectName: "ToolsTab"
+                        vm: view.vm
+                    },
+                    PagesTab {
+                        objectName: "PagesTab"
+                        vm: view.vm
+                    },
                     EditTab {
                         objectName: "EditTab"
                         vm: view.vm
