@@ -5,6 +5,7 @@
 // when the reader asks for a tool. The "Add link" toggle is a mark-tool toggle the page view drives.
 import QtQuick
 import QtQuick.Controls
+import Vantle.Theme
 import Vantle.PdfVantle
 
 RibbonBody {
@@ -14,17 +15,27 @@ RibbonBody {
     readonly property bool hasSelection: vm ? vm.hasSelection : false
     readonly property QtObject edit: vm ? vm.edit : null
 
-    // A page-edit button: its flyout holds a panel, made the first time it opens.
-    component PageEditButton: RibbonFlyoutButton {
+    // A page-edit button: its tag is its tool's number, and its wide flyout holds a panel, made the first time it
+    // opens. The flyout takes the keys while open, so Escape closes it; a click on the button closes it too.
+    component PageEditButton: RibbonDropDown {
         id: button
+        property string tag
         property bool shownOnce: false
         large: true
-        wide: true
-        onFlyoutOpening: shownOnce = true
-        Loader {
-            active: button.shownOnce && editTab.edit !== null
-            sourceComponent: PageEditPanel {
-                viewModel: editTab.edit
+        flyout: RibbonFlyout {
+            VStyle.classes: ["wide"]
+            columnWidth: panel.item ? panel.item.implicitWidth : 604
+            // Near the window's end edge it moves in rather than leave the window.
+            margins: 8
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            onAboutToShow: button.shownOnce = true
+            Loader {
+                id: panel
+                active: button.shownOnce && editTab.edit !== null
+                sourceComponent: PageEditPanel {
+                    viewModel: editTab.edit
+                }
             }
         }
     }
