@@ -237,14 +237,15 @@ ReaderPageView {
                             objectName: "emptyAppMark"
                             VStyle.classes: ["appmark"]
                             cornerRadius: 18
+                            fillContent: false
                             Layout.preferredWidth: 64
                             Layout.preferredHeight: 64
                             Layout.alignment: Qt.AlignHCenter
                             VIcon {
-                                anchors.centerIn: parent
+                                icon: "Icon.FileDocument"
                                 width: 30
                                 height: 30
-                                icon: "Icon.FileDocument"
+                                anchors.centerIn: parent
                             }
                         }
                         Label {
