@@ -3,7 +3,6 @@
 // and opens the flyout of its button, and without a document nothing opens. Any QML warning fails a test.
 #include <gtest/gtest.h>
 
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -12,19 +11,9 @@
 #include "app/editing/page_edit_options.h"
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
-#include "app/reader/reader_test_support.h"
-#include "app/worker/pdf_worker_async.h"
-#include "core/async.h"
+#include "app/reader/reader_view_fixture.h"
 #include "engine/engine_fixtures.h"
-#include "localization/localizer.h"
-#include "support/temp_dir.h"
 #include "ui/shell/command.h"
-#include "ui/shell/shell_test_support.h"
-#include "ui/shell/vantle_context.h"
-#include "ui/support/qml_test.h"
-#include "core/settings/app_settings.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
 #include "ui/themes/v_style.h"
 
 namespace vantle::pdfvantle::testing {
@@ -32,73 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReaderEditTabTest : public vantle::testing::QmlTest {
+class ReaderEditTabTest : public ReaderViewFixture {
 protected:
-    void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
-        if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
-        context_ = VantleContext::Create(module_, dir_.Path().string());
-        LoadProductTexts();
-        worker_ = PdfWorkerClient::Create(processes_.Starter());
-    }
-    void TearDown() override {
-        view_.reset();
-        if (worker_) WaitFor(DisposeAsync(worker_));
-        if (context_) context_->Dispose();
-        context_.reset();
-        QmlTest::TearDown();
-    }
-
-    // The reader page as the program shows it.
-    ReaderPageView* Show(ReaderPageViewModel& reader) {
-        window_ = qobject_cast<QQuickWindow*>(
-            LoadText("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1200; height: 900 }"));
-        EXPECT_NE(window_, nullptr);
-        if (!window_) return nullptr;
-        window_->show();
-        QQmlComponent component(&Engine(),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
-        EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
-        if (component.isError()) return nullptr;
-        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&reader)}})));
-        EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
-        if (!view_) return nullptr;
-        view_->setParentItem(window_->contentItem());
-        view_->setSize(QSizeF(window_->size()));
-        Settle();
-        return qobject_cast<ReaderPageView*>(view_.get());
-    }
-    // With FOLVARY_SHOTS set to a folder, the window as it is (dark with FOLVARY_SHOTS_THEME=dark), for looking at.
-    void Shot(const char* name) {
-        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-        if (folder.isEmpty() || !window_) return;
-        // The list items fade between their states.
-        QTest::qWait(400);
-        Settle();
-        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-        EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') +
-                                               theme + QStringLiteral(".png")));
-    }
-    void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            window_->grabWindow();
-        }
-        QCoreApplication::processEvents();
-    }
-    QQuickItem* Part(const char* name) const {
-        const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
-        EXPECT_FALSE(found.isEmpty()) << name;
-        return found.isEmpty() ? nullptr : found.front();
-    }
     static QObject* Flyout(QQuickItem* button) { return button->property("flyout").value<QObject*>(); }
     static bool IsOpen(QQuickItem* button) { return Flyout(button)->property("opened").toBool(); }
     // A part of the panel shown in the button's flyout (the flyout lies in the window's overlay).
@@ -117,30 +41,18 @@ protected:
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         Settle();
     }
-    PdfTabViewModel* Open(ReaderPageViewModel& reader) {
-        const fs::path manual = pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf");
-        PdfTabViewModel* tab =
-            WaitFor(reader.OpenPathAsync(QString::fromStdString(manual.string()), std::nullopt, true));
-        Settle();
-        return tab;
+    PdfTabViewModel* OpenManual(ReaderPageViewModel& reader) {
+        return Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
     }
-
-    vantle::testing::TempDir dir_;
-    std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
-    std::unique_ptr<VantleContext> context_;
-    WorkerProcesses processes_;
-    std::shared_ptr<PdfWorkerClient> worker_;
-    QQuickWindow* window_ = nullptr;
-    std::unique_ptr<QQuickItem> view_;
 };
 
 const char* const kEditButtons[] = {"CropButton", "ResizeButton", "NumbersButton", "HeaderButton", "WatermarkButton"};
 
 TEST_F(ReaderEditTabTest, ARequestForToolOneSelectsTheTabExpandsTheRibbonAndOpensResize) {
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ReaderPageView* view = Show(reader);
+    ReaderPageView* view = Show(reader, QSize(1200, 900));
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(Open(reader), nullptr);
+    ASSERT_NE(OpenManual(reader), nullptr);
     reader.SetRibbonTab(0);
     reader.SetRibbonCollapsed(true);
     Settle();
@@ -182,7 +94,7 @@ TEST_F(ReaderEditTabTest, ARequestForToolOneSelectsTheTabExpandsTheRibbonAndOpen
 
 TEST_F(ReaderEditTabTest, WatermarkOpenedAfterCropShowsTheWatermarkTool) {
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ReaderPageView* view = Show(reader);
+    ReaderPageView* view = Show(reader, QSize(1200, 900));
     ASSERT_NE(view, nullptr);
     reader.SetRibbonTab(5);
     Settle();
@@ -195,7 +107,7 @@ TEST_F(ReaderEditTabTest, WatermarkOpenedAfterCropShowsTheWatermarkTool) {
     Settle();
     EXPECT_FALSE(IsOpen(Part("CropButton")));
 
-    ASSERT_NE(Open(reader), nullptr);
+    ASSERT_NE(OpenManual(reader), nullptr);
     for (const char* name : kEditButtons) EXPECT_TRUE(Part(name)->isEnabled()) << name;
     Click(Part("CropButton"));
     EXPECT_TRUE(IsOpen(Part("CropButton")));
