@@ -646,6 +646,7 @@ Item {
                         }
                         RowLayout {
                             objectName: "ScopeChoice"
+                            Layout.fillWidth: true
                             spacing: 8
                             visible: panel.viewModel.showScopeChoice
 
@@ -681,6 +682,10 @@ Item {
                                 text: panel.viewModel.rangeText
                                 onTextEdited: panel.viewModel.rangeText = text
                                 Accessible.name: qsTrId("pdf.edit.scope.range")
+                            }
+                            // Apply stays at the end of the row.
+                            Item {
+                                Layout.fillWidth: true
                             }
                         }
                     }

@@ -89,6 +89,7 @@ void ReaderPageView::LoadLayout() {
     InstallFieldKeys();
     LoadThumbnails();
     LoadToolToggles();
+    LoadEditButtons();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
     LoadMenus();
     UpdateViewport();
@@ -120,6 +121,9 @@ void ReaderPageView::OnDataContextChanged() {
         vmConnections_.append(connect(_vm, &ReaderPageViewModel::toolChanged, this, &ReaderPageView::OnVmToolChanged));
         vmConnections_.append(
             connect(_vm, &ReaderPageViewModel::textDraftChanged, this, &ReaderPageView::OnVmTextDraftChanged));
+        // The page-edit flyout the reader asks for.
+        vmConnections_.append(
+            connect(_vm, &ReaderPageViewModel::editToolRequested, this, &ReaderPageView::OnEditToolRequested));
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
 }

@@ -181,6 +181,15 @@ public:
     void OnPageRightPressed(QPointF scenePosition);
     // Opens one of the layout's context menus at the point (scene coordinates).
     void OpenContextMenu(QObject* menu, QPointF scenePosition);
+    // ---- The Edit tab's page-edit flyouts, in a file of their own (reader_page_view_edit.cpp) ----
+    // The tool number a page-edit button's tag names: a text of digits (white space around and a sign
+    // allowed), read the same in every language; none otherwise.
+    static std::optional<int> ParseEditTag(const QVariant& tag);
+    // The Edit tab's buttons with a numeric tag and a flyout, in tree order.
+    QList<QQuickItem*> EditButtons() const;
+    // The reader asks for a page-edit tool: once the layout has settled, the flyout of the Edit tab's first
+    // button tagged with the number opens at it, when that button is shown.
+    void OnEditToolRequested(int index);
 
     // ---- The pointer on the pages (reader_page_view_gestures.cpp) ----
     // The frame drag in progress.
@@ -265,6 +274,9 @@ private:
     // A mark-tool toggle was clicked (the sender).
     Q_SLOT void OnToolToggleClicked();
     void LoadToolToggles();
+    // Joins each page-edit button's flyout, whose opening sets the reader's page-edit tool to the tag's.
+    void LoadEditButtons();
+    Q_SLOT void OnEditFlyoutOpening();
     // The parts of the page-list key handling (reader_page_view_keys.cpp); true when handled.
     bool OnTextDraftKey(const QKeyEvent& event);
     bool OnSelectionKey(const QKeyEvent& event);

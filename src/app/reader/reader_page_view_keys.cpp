@@ -362,8 +362,9 @@ void ReaderPageView::OnVmToolChanged() {
     for (const char* name : {"SignButton", "StampButton"}) {
         QQuickItem* button = Part(name);
         if (!button) continue;
-        if (QObject* menu = button->findChild<QObject*>(QStringLiteral("dropDownMenu")))
-            QMetaObject::invokeMethod(menu, "close");
+        // The popup the button opens: its flyout, or its menu.
+        if (auto* dropDown = button->property("dropDown").value<QObject*>())
+            QMetaObject::invokeMethod(dropDown, "close");
     }
 }
 

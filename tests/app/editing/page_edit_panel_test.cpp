@@ -24,6 +24,9 @@
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
+#include "core/settings/app_settings.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -37,6 +40,11 @@ protected:
         QmlTest::SetUp();
         if (IsSkipped()) return;
         UseLightTheme(QStringLiteral("#D63B3B"));
+        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
+            AppSettings settings;
+            settings.Theme = ThemePreference::Dark;
+            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+        }
         context_ = VantleContext::Create(module_, dir_.Path().string());
         LoadProductTexts();
         worker_ = PdfWorkerClient::Create(processes_.Starter());
@@ -77,6 +85,17 @@ protected:
         panel->setParentItem(FindItems(window_->contentItem(), QStringLiteral("host")).front());
         Settle();
         return panel;
+    }
+    // With FOLVARY_SHOTS set to a folder, the window as it is (dark with FOLVARY_SHOTS_THEME=dark), for looking at.
+    void Shot(const char* name) {
+        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
+        if (folder.isEmpty() || !window_) return;
+        // The list items fade between their states.
+        QTest::qWait(400);
+        Settle();
+        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
+        EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') +
+                                               theme + QStringLiteral(".png")));
     }
     void Settle() {
         for (int i = 0; i < 3; ++i) {
@@ -151,6 +170,7 @@ TEST_F(PageEditPanelTest, TheReaderOffersAScopeListAndTheOrganizerStatesItsScope
     QQuickItem* readerPanel = AddPanel(reader.Edit());
     QQuickItem* organizerPanel = AddPanel(organizer.Edit());
     ASSERT_TRUE(readerPanel && organizerPanel);
+    Shot("edit-panel-crop");
     EXPECT_GE(readerPanel->width(), 600);
     EXPECT_GE(readerPanel->height(), 340);
 
@@ -256,6 +276,7 @@ TEST_F(PageEditPanelTest, EachToolShowsItsOwnSettingsAndTwoPanelsAgree) {
     EXPECT_EQ(In(panel, "ToolList")->property("currentIndex").toInt(), 2);
     EXPECT_TRUE(Shown(In(panel, "NumbersSection")));
 
+    Shot("edit-panel-numbers");
     // Page numbers and headers keep a place each; the miniature page shows the tool's own.
     EXPECT_TRUE(In(panel, "AtBottomCenter")->property("checked").toBool());
     Click(In(panel, "AtTopRight"));
@@ -302,6 +323,7 @@ TEST_F(PageEditPanelTest, EachToolShowsItsOwnSettingsAndTwoPanelsAgree) {
     Settle();
     EXPECT_DOUBLE_EQ(edit->WatermarkOpacity(), 31);
     EXPECT_EQ(In(other, "OpacityText")->property("text").toString(), QStringLiteral("31%"));
+    Shot("edit-panel-watermark");
     Choose(In(panel, "ColorList"), 2);
     EXPECT_EQ(edit->WatermarkColorIndex(), 2);
     EXPECT_EQ(In(other, "ColorList")->property("displayText").toString(), QStringLiteral("Blue"));
@@ -381,6 +403,7 @@ TEST_F(PageEditPanelTest, TheMiniaturePageKeepsLeftOnTheLeftInArabic) {
     // The panel itself is mirrored: the tools on the right, the settings on their left...
     EXPECT_GT(sceneX(In(panel, "ToolList")), sceneX(In(panel, "Settings")));
     // ...but the page is not: left places on the left, top above bottom.
+    Shot("edit-panel-arabic");
     EXPECT_LT(sceneX(In(panel, "AtTopLeft")), sceneX(In(panel, "AtTopCenter")));
     EXPECT_LT(sceneX(In(panel, "AtTopCenter")), sceneX(In(panel, "AtTopRight")));
     EXPECT_LT(sceneX(In(panel, "AtBottomLeft")), sceneX(In(panel, "AtBottomRight")));
@@ -388,6 +411,13 @@ TEST_F(PageEditPanelTest, TheMiniaturePageKeepsLeftOnTheLeftInArabic) {
     EXPECT_LT(In(panel, "AtTopLeft")->mapToScene(QPointF()).y(), In(panel, "AtBottomLeft")->mapToScene(QPointF()).y());
     Click(In(panel, "AtBottomLeft"));
     EXPECT_EQ(reader.Edit()->GetStampPosition(), PageEditOptions::StampPosition::BottomLeft);
+    // The number boxes' text keeps clear of their spinner buttons, which move to the left.
+    QQuickItem* size = In(panel, "StampFontSize");
+    QQuickItem* digits = FindItems(size, QStringLiteral("numberText")).front();
+    QQuickItem* more = FindItems(size, QStringLiteral("PART_IncreaseButton")).front();
+    const QRectF text = digits->mapRectToScene(QRectF(0, 0, digits->width(), digits->height()));
+    const QRectF button = more->mapRectToScene(QRectF(0, 0, more->width(), more->height()));
+    EXPECT_LT(button.right(), text.left());
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
 }
 

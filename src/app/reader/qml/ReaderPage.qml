@@ -58,11 +58,26 @@ ReaderPageView {
                         vm: view.vm
                         pageView: view
                     },
-                    RibbonBody { objectName: "CommentTab" },
-                    RibbonBody { objectName: "FillTab" },
-                    RibbonBody { objectName: "ToolsTab" },
-                    RibbonBody { objectName: "PagesTab" },
-                    RibbonBody { objectName: "EditTab" },
+                    CommentTab {
+                        objectName: "CommentTab"
+                        vm: view.vm
+                    },
+                    FillSignTab {
+                        objectName: "FillTab"
+                        vm: view.vm
+                    },
+                    ToolsTab {
+                        objectName: "ToolsTab"
+                        vm: view.vm
+                    },
+                    PagesTab {
+                        objectName: "PagesTab"
+                        vm: view.vm
+                    },
+                    EditTab {
+                        objectName: "EditTab"
+                        vm: view.vm
+                    },
                     ViewTab {
                         objectName: "ViewTab"
                         vm: view.vm

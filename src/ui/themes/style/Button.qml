@@ -38,6 +38,8 @@ T.Button {
     font: VStyle.font
     // A large ribbon command shows its icon above its label.
     readonly property bool stacked: VStyle.classes.indexOf("ribbon-large") >= 0
+    // The icon as the button shows it, for a mark drawn over it (the style button's colour bar).
+    readonly property Item iconItem: glyph
     // The sheet leaves accent buttons to the base look: the accent colour and its darker shades, with on-accent
     // text.
     readonly property bool accent: VStyle.classes.indexOf("accent") >= 0
@@ -74,6 +76,7 @@ T.Button {
             x: control.VStyle.values.horizontalContentAlignment === "Left" ? 0 : (parent.width - width) / 2
             y: control.VStyle.values.verticalContentAlignment === "Top" ? 0 : (parent.height - height) / 2
             VIcon {
+                id: glyph
                 visible: control.icon.name !== ""
                 icon: control.icon.name
                 // A collapsed section turns its chevron to point sideways.

@@ -30,6 +30,8 @@ T.Control {
     // separator left alone) dropped, so that 5 shows as "5" and 2.5 as "2.5" with one decimal.
     property int decimals: 0
     property bool trimsZeros: false
+    // Whether whole numbers show the locale's group separators ("10,000"); a plain count reads "10000".
+    property bool groupsDigits: true
     property bool editable: true
     readonly property string displayText: textFromValue(value)
     readonly property bool hasValue: isNumber(value)
@@ -55,8 +57,11 @@ T.Control {
     hoverEnabled: true
     implicitWidth: Math.max(120, numberText.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 32
-    leftPadding: 10
-    rightPadding: 6 + 2 * spinnerInset + spinnerGap + 2 * spinnerButtonWidth
+    // The spinner buttons sit at the trailing end (on the left in a right-to-left interface); the text keeps
+    // clear of them.
+    readonly property real spinnerRoom: 6 + 2 * spinnerInset + spinnerGap + 2 * spinnerButtonWidth
+    leftPadding: mirrored ? spinnerRoom : 10
+    rightPadding: mirrored ? 10 : spinnerRoom
     font: VStyle.font
     opacity: VStyle.values.opacity ?? 1
 
@@ -68,7 +73,9 @@ T.Control {
     function textFromValue(v) {
         if (!isNumber(v))
             return "";
-        const text = Number(v).toLocaleString(control.locale, 'f', Math.max(0, control.decimals));
+        let text = Number(v).toLocaleString(control.locale, 'f', Math.max(0, control.decimals));
+        if (!control.groupsDigits && control.locale.groupSeparator !== "")
+            text = text.split(control.locale.groupSeparator).join("");
         const point = control.locale.decimalPoint;
         if (!control.trimsZeros || control.decimals <= 0 || text.indexOf(point) < 0)
             return text;
