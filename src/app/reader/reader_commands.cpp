@@ -23,7 +23,7 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, ExportFormat, Text };
+enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, ExportFormat, Text, Stamp, Signature };
 
 struct Row {
     const char* Name;
@@ -81,6 +81,10 @@ bool Accepts(Parameter parameter, const QVariant& value) {
             return ExportFormatOf(value).has_value();
         case Parameter::Text:
             return value.canConvert<QString>();
+        case Parameter::Stamp:
+            return StampChoice::From(value).has_value();
+        case Parameter::Signature:
+            return HandSignature::From(value).has_value();
         case Parameter::None:
             break;
     }
@@ -344,6 +348,22 @@ const std::vector<Row>& Table() {
         // Page edit tools.
         {"OpenEditToolCommand", Kind::Sync, Parameter::Text,
          [](Reader& r, const QVariant& p) { r.OpenEditTool(TextOf(p)); }, nullptr, nullptr},
+        // Stamps and hand signatures.
+        {"CreateSignatureCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.CreateSignature(); }, nullptr},
+        {"ChooseStampPictureCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ChooseStampPicture(); }, nullptr},
+        {"UseSignatureCommand", Kind::Sync, Parameter::Signature,
+         [](Reader& r, const QVariant& p) { r.UseSignature(HandSignature::From(p)); }, nullptr, nullptr},
+        {"ForgetSignatureCommand", Kind::Async, Parameter::Signature, nullptr,
+         [](Reader& r, QVariant p) { return r.ForgetSignature(HandSignature::From(p)); }, nullptr},
+        {"UseStampCommand", Kind::Sync, Parameter::Stamp,
+         [](Reader& r, const QVariant& p) { r.UseStamp(StampChoice::From(p)); }, nullptr, nullptr},
+        // Certificate signing and the signature check.
+        {"SignWithCertificateCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.SignWithCertificate(); }, nullptr},
+        {"ShowSignaturesCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ShowSignatures(); }, nullptr},
     };
     return rows;
 }

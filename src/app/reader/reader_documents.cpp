@@ -139,7 +139,10 @@ QCoro::Task<PdfTabViewModel*> ReaderPageViewModel::OpenPathAsync(QString path, s
 
     PdfTabViewModel* tab = AddTab(std::move(document));
     if (page && *page > 1) tab->GoToPage(*page);
-    if (!IsAppFile(path)) RememberRecent(path, interactive);
+    if (!IsAppFile(path)) {
+        RememberRecent(path, interactive);
+        if (interactive && tab->Info().SignatureCount > 0) NotifySignatures(tab->Info().SignatureCount);
+    }
     co_return tab;
 }
 

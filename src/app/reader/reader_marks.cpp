@@ -78,6 +78,12 @@ void ReaderPageViewModel::SetTool(MarkTool value) {
         isTextTool_ = value == MarkTool::Text;
         emit isTextToolChanged();
     }
+    // Whatever waited for the placing tool's click is forgotten quietly.
+    if (value != MarkTool::Signature) {
+        pendingSignature_.reset();
+        pendingStamp_.reset();
+        ReleasePendingCertificate();
+    }
     if (value != MarkTool::Select) ClearMarkSelection();
     if (value != MarkTool::Text && value != MarkTool::Note) CommitOrCancelDraft();
     emit toolChanged();

@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -44,9 +45,12 @@
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/pdf_version_history.h"
 #include "app/reader/reader_page_plans.h"
+#include "app/reader/stamp_choice.h"
 #include "app/reader/text_draft.h"
 #include "app/reader/text_style.h"
 #include "app/recent_file.h"
+#include "app/signing/hand_signature.h"
+#include "app/signing/signature_store.h"
 #include "core/diagnostics/logging.h"
 #include "engine/conversion/pdf_export.h"
 #include "engine/conversion/pdf_image_export.h"
@@ -57,6 +61,8 @@
 #include "engine/writing/pdf_field_spec.h"
 #include "engine/pdf_page_edit.h"
 #include "engine/pdf_page_plan.h"
+#include "engine/signing/pdf_certificate.h"
+#include "engine/signing/pdf_signing_types.h"
 #include "engine/worker/pdf_worker_client.h"
 #include "storage/state_store.h"
 #include "ui/shell/command.h"
@@ -149,6 +155,8 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* deleteMarkCommand READ DeleteMarkCommand CONSTANT)
     Q_PROPERTY(vantle::Command* showHistoryCommand READ ShowHistoryCommand CONSTANT)
     Q_PROPERTY(vantle::Command* recognizeTextCommand READ RecognizeTextCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* signWithCertificateCommand READ SignWithCertificateCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* showSignaturesCommand READ ShowSignaturesCommand CONSTANT)
     // Document changes
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isIdle READ IsIdle NOTIFY isBusyChanged)
@@ -255,6 +263,15 @@ class ReaderPageViewModel final : public PageViewModel {
     // Page edit tools
     Q_PROPERTY(vantle::pdfvantle::PageEditOptions* edit READ Edit CONSTANT)
     Q_PROPERTY(vantle::Command* openEditToolCommand READ OpenEditToolCommand CONSTANT)
+    // Stamps and hand signatures
+    Q_PROPERTY(QVariantList stamps READ StampList CONSTANT)
+    Q_PROPERTY(QVariantList savedSignatures READ SavedSignatureList NOTIFY savedSignaturesChanged)
+    Q_PROPERTY(bool hasSavedSignatures READ HasSavedSignatures NOTIFY hasSavedSignaturesChanged)
+    Q_PROPERTY(vantle::Command* useStampCommand READ UseStampCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* chooseStampPictureCommand READ ChooseStampPictureCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* createSignatureCommand READ CreateSignatureCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* useSignatureCommand READ UseSignatureCommand CONSTANT)
+    Q_PROPERTY(vantle::Command* forgetSignatureCommand READ ForgetSignatureCommand CONSTANT)
 
 public:
     using PdfWorkerClient = pdfengine::PdfWorkerClient;
@@ -987,6 +1004,42 @@ public:
     vantle::Command* RemoveProtectionCommand() { return CommandNamed("RemoveProtectionCommand"); }
     vantle::Command* CompressCommand() { return CommandNamed("CompressCommand"); }
     vantle::Command* ExportImagesCommand() { return CommandNamed("ExportImagesCommand"); }
+    // ---- Certificate signing (reader_signing.cpp) ----
+    // The dialog's choices that stay until the next signing dialog: long-term validation data after signing,
+    // and the chain certificates handed to the signer with the signing certificate.
+    bool AddValidationDataOnSign() const { return addValidationDataOnSign_; }
+    void SetAddValidationDataOnSign(bool value) { addValidationDataOnSign_ = value; }
+    const std::vector<pdfengine::PdfCertificate>& SigningChain() const { return signingChain_; }
+    void SetSigningChain(std::vector<pdfengine::PdfCertificate> value) { signingChain_ = std::move(value); }
+    // How validation data asks OCSP responders and fetches revocation lists; the revocation client's fetch
+    // unless replaced.
+    const pdfengine::PdfFetchFunction& RevocationFetch() const { return revocationFetch_; }
+    void SetRevocationFetch(pdfengine::PdfFetchFunction value) { revocationFetch_ = std::move(value); }
+    // The command: the signing dialog, then a visible signature waits for its click, an invisible one signs
+    // the page shown at once. A document whose permissions forbid changes is refused before the dialog.
+    QCoro::Task<> SignWithCertificate();
+    // Arms the Signature tool with the certificate; an older pending certificate is let go.
+    void BeginCertificatePlacing(pdfengine::PdfCertificate certificate, QString reason, QString location);
+    bool HasPendingCertificate() const { return pendingCertificate_.has_value(); }
+    // Lets go of the pending certificate, if any.
+    void ReleasePendingCertificate() { pendingCertificate_.reset(); }
+    // The click of a pending certificate (view units of the page): a text box saying who signs, then the
+    // signature over it; two undo steps. False with nothing pending, on a turned view (the certificate stays
+    // pending) or when either step did not happen.
+    QCoro::Task<bool> PlaceCertificateSignatureAsync(PdfPageViewModel* page, double x, double y);
+    // Signs the tab's working copy into a new working copy in its place, one undo step. False while another
+    // change runs (nothing shown), after a failure (an error notice; the tab, its undo list and the temp
+    // folder as before) or when the tab left meanwhile.
+    QCoro::Task<bool> SignDocumentAsync(PdfTabViewModel* tab, pdfengine::PdfCertificate certificate,
+                                        pdfengine::PdfSignRequest request);
+    // Checks the selected tab's signatures offline and lists them; a notice when there are none.
+    QCoro::Task<> ShowSignatures();
+    // The notice of a document opened with signatures in it, with the action that checks them; it stays.
+    void NotifySignatures(int count);
+    // The text of a visible signature's box: who signs, when, and the reason when there is one.
+    static QString CertificateStampText(const QString& signer, const QDateTime& when, const QString& reason);
+    vantle::Command* SignWithCertificateCommand() { return CommandNamed("SignWithCertificateCommand"); }
+    vantle::Command* ShowSignaturesCommand() { return CommandNamed("ShowSignaturesCommand"); }
     // ---- Forms: filling (reader_forms.cpp) ----
     using PdfFormField = pdfengine::PdfFormField;
     // The selected field (its frame can be dragged; the field commands act on it); none for none.
@@ -1114,6 +1167,75 @@ public:
     void ChooseTool(int index) { edit_->SetToolIndex(index); }
     vantle::Command* OpenEditToolCommand() { return CommandNamed("OpenEditToolCommand"); }
 
+    // ---- Stamps (reader_stamps.cpp) ----
+    // The largest picture file a picture stamp takes (a file of exactly this size is taken), and the longest
+    // side it keeps; a larger picture is scaled down once, when it is chosen.
+    static constexpr std::int64_t StampPictureMaxBytes = 20971520;
+    static constexpr int StampPictureMaxSide = 1600;
+    // The picture kinds the engine reads, as for inserted pictures.
+    static const QList<FileFilter>& StampPictureFilter() { return ImageFilters(); }
+    // A picture file as a picture stamp carries it.
+    struct StampPicture {
+        bool Usable = false;
+        std::vector<std::uint8_t> Bytes;
+        int Width = 0;
+        int Height = 0;
+    };
+    // The six ready-made stamps, in menu order.
+    static std::vector<StampChoice> ReadyMadeStamps();
+    const std::vector<StampChoice>& Stamps() const { return stamps_; }
+    QVariantList StampList() const;
+    // The stamp mark waiting for its click, or none.
+    const std::optional<pdfengine::PdfMark>& PendingStamp() const { return pendingStamp_; }
+    // Arms the ready-made stamp, its word taken now; none does nothing.
+    void UseStamp(std::optional<StampChoice> choice);
+    // Asks for a picture and arms it as a stamp; a file that is no usable picture is a warning.
+    QCoro::Task<> ChooseStampPicture();
+    // Reads a picture file for a stamp: the file's own bytes when its longer side is at most
+    // StampPictureMaxSide, else a PNG scaled down to that side. Not usable for a file over
+    // StampPictureMaxBytes, over the picture mark's pixel limit by its header (nothing is decoded then),
+    // that does not decode or cannot be read. Touches nothing shared: it runs on a pool thread.
+    static StampPicture ReadStampPicture(const std::filesystem::path& path);
+    // Arms the placing tool with the stamp mark; whatever was pending is dropped.
+    void BeginPlacingStamp(pdfengine::PdfMark mark);
+    // Places the pending stamp with its top-left corner at a view point of the page, as one change; the
+    // stamp is selected afterwards. False, and the stamp stays armed, without one or on a turned view.
+    QCoro::Task<bool> PlaceStampAsync(PdfPageViewModel* page, double x, double y);
+    vantle::Command* UseStampCommand() { return CommandNamed("UseStampCommand"); }
+    vantle::Command* ChooseStampPictureCommand() { return CommandNamed("ChooseStampPictureCommand"); }
+
+    // ---- Hand signatures (reader_signatures.cpp) ----
+    // The store of the saved signatures, made on first use over the data folder's "pdf".
+    const SignatureStore& SignatureFiles();
+    // The saved signatures, newest first; read from the store by LoadSignatures.
+    const std::vector<HandSignature>& SavedSignatures() const { return savedSignatures_; }
+    QVariantList SavedSignatureList() const;
+    bool HasSavedSignatures() const { return hasSavedSignatures_; }
+    // Reads the saved signatures once; the sign menu calls it each time it opens.
+    void LoadSignatures();
+    Q_INVOKABLE void loadSignatures() { LoadSignatures(); }
+    // The signature waiting for its click, or none.
+    const std::optional<HandSignature>& PendingSignature() const { return pendingSignature_; }
+    // The create-signature dialog; its signature is saved first (when asked) and then armed.
+    QCoro::Task<> CreateSignature();
+    // Arms a saved signature; none does nothing.
+    void UseSignature(std::optional<HandSignature> signature);
+    // Removes a saved signature (by its id) from the list and the store; an armed one stays armed.
+    QCoro::Task<> ForgetSignature(std::optional<HandSignature> signature);
+    // Arms the placing tool with the hand signature; whatever was pending is dropped.
+    void BeginPlacing(HandSignature signature);
+    // The click of the placing tool at a view point of the page: a waiting certificate signature first,
+    // else the pending stamp, else the pending hand signature. True when it was placed.
+    QCoro::Task<bool> PlaceSignatureAsync(PdfPageViewModel* page, double x, double y);
+    // The mark a hand signature becomes at a view point of the page; none for a drawing without a point.
+    // page: the clicked page of the tab, whose geometry is known.
+    static std::optional<pdfengine::PdfMark> SignatureMark(const HandSignature& signature,
+                                                           const PdfTabViewModel& tab,
+                                                           const PdfPageViewModel& page, double x, double y);
+    vantle::Command* CreateSignatureCommand() { return CommandNamed("CreateSignatureCommand"); }
+    vantle::Command* UseSignatureCommand() { return CommandNamed("UseSignatureCommand"); }
+    vantle::Command* ForgetSignatureCommand() { return CommandNamed("ForgetSignatureCommand"); }
+
     // ---- For the view ----
     Q_INVOKABLE void open();
     Q_INVOKABLE void close(vantle::pdfvantle::PdfTabViewModel* tab);
@@ -1175,6 +1297,8 @@ signals:
     void selectedItemChanged();
     // The view opens the panel of the page edit tool (a PageTool number).
     void editToolRequested(int tool);
+    void savedSignaturesChanged();
+    void hasSavedSignaturesChanged();
 
 private:
     // Construction
@@ -1299,6 +1423,19 @@ private:
     QString printStatus_;
     // Cancels the running print job; only a platform's print path sets it.
     std::function<void()> cancelPrint_;
+    // Certificate signing
+    struct PendingCertificate {
+        pdfengine::PdfCertificate Certificate;
+        QString Reason;
+        QString Location;
+    };
+    std::optional<PendingCertificate> pendingCertificate_;
+    // The time-stamp server of the last signing dialog; null when no time stamp was asked for.
+    QString timestampServer_;
+    bool addValidationDataOnSign_ = false;
+    std::vector<pdfengine::PdfCertificate> signingChain_;
+    pdfengine::PdfFetchFunction revocationFetch_ = DefaultRevocationFetch();
+    static pdfengine::PdfFetchFunction DefaultRevocationFetch();
     // Forms
     std::optional<pdfengine::PdfFormField> selectedField_;
     QPointer<PdfPageViewModel> fieldPage_;
@@ -1311,6 +1448,16 @@ private:
     std::optional<QString> lastRadioGroup_;
     // Page edit tools
     PageEditOptions* edit_ = new PageEditOptions(this);
+    // Stamps and hand signatures: at most one of the pending stamp, the pending signature and a waiting
+    // certificate is set.
+    std::vector<StampChoice> stamps_ = ReadyMadeStamps();
+    std::optional<pdfengine::PdfMark> pendingStamp_;
+    std::optional<SignatureStore> signatureFiles_;
+    std::vector<HandSignature> savedSignatures_;
+    bool hasSavedSignatures_ = false;
+    bool signaturesLoaded_ = false;
+    std::optional<HandSignature> pendingSignature_;
+    void SetHasSavedSignatures(bool value);
 };
 
 // How the reader's state records travel as JSON: camelCase names in the records' member order, every member

@@ -4,9 +4,14 @@
 // computed on every read and never stored.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QColor>
 #include <QImage>
+#include <QMetaType>
 #include <QPainterPath>
+#include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +21,18 @@
 namespace vantle::pdfvantle {
 
 class HandSignature {
+    Q_GADGET
+    QML_VALUE_TYPE(handSignature)
+    // What the sign menu shows of a saved signature.
+    Q_PROPERTY(QString id READ IdText CONSTANT)
+    Q_PROPERTY(bool isDrawn READ IsDrawn CONSTANT)
+    Q_PROPERTY(bool isTyped READ IsTyped CONSTANT)
+    Q_PROPERTY(bool isImage READ IsImage CONSTANT)
+    Q_PROPERTY(QString typedText READ TypedText CONSTANT)
+    Q_PROPERTY(QColor brush READ Brush CONSTANT)
+    Q_PROPERTY(QPainterPath preview READ PreviewPath CONSTANT)
+    Q_PROPERTY(QImage imagePreview READ ImagePreview CONSTANT)
+
 public:
     static constexpr std::uint32_t DarkBlue = 0xFF1E3A8A;
     static constexpr std::uint32_t Black = 0xFF111111;
@@ -45,6 +62,16 @@ public:
     // PreviewGeometry(150, 44).
     std::optional<QPainterPath> Preview() const { return PreviewGeometry(150, 44); }
     QColor Brush() const;
+    // For the view: the id and typed name (empty when absent) and Preview (an empty path when none).
+    QString IdText() const { return Id ? QString::fromStdString(*Id) : QString(); }
+    QString TypedText() const { return Text ? QString::fromStdString(*Text) : QString(); }
+    QPainterPath PreviewPath() const { return Preview().value_or(QPainterPath{}); }
+
+    // The value a view handed over; none for an empty value or one of another type.
+    static std::optional<HandSignature> From(const QVariant& value) {
+        if (value.metaType() != QMetaType::fromType<HandSignature>()) return std::nullopt;
+        return value.value<HandSignature>();
+    }
     // The picture decoded 150 pixels wide; a null image for entries that are no pictures and for bytes that
     // do not decode.
     QImage ImagePreview() const;

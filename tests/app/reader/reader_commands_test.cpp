@@ -94,6 +94,11 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     for (const char* name : {"ExportFormDataCommand", "ImportFormDataCommand", "FieldPropertiesCommand",
                              "ResizeFieldCommand", "DuplicateFieldCommand"})
         asynchronous.insert(name);
+    // Stamps and hand signatures.
+    for (const char* name : {"CreateSignatureCommand", "ChooseStampPictureCommand", "ForgetSignatureCommand"})
+        asynchronous.insert(name);
+    // Certificate signing.
+    for (const char* name : {"SignWithCertificateCommand", "ShowSignaturesCommand"}) asynchronous.insert(name);
 
     std::set<std::string> properties;
     const QMetaObject* meta = reader->metaObject();
@@ -116,7 +121,7 @@ TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 100u);
+    EXPECT_EQ(table.size(), 107u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
