@@ -1,9 +1,9 @@
 // The reader page's menus over a real reader and worker, offscreen, driven by real pointer input: the tab
 // strip's menu for pinned and unpinned tabs and a tab in the program's temp folder, the middle click that
-// closes a tab, a tab closed before its menu opens; the page menu's entries with nothing, text and an own
-// text box selected, and its height; the right press that makes the pressed page the selection (in the
-// thumbnail list too) unless it is already part of it; the busy callout and the View tab's New window.
-// Any QML warning fails a test.
+// closes a tab, a tab closed before its menu opens; the page menu's entries with nothing, text, an own text
+// box and a form field selected, and its height; the right press that makes the pressed page the selection
+// (in the thumbnail list too) unless it is already part of it; the busy callout and the View tab's New
+// window. Any QML warning fails a test.
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
@@ -19,11 +19,14 @@
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
+#include "app/reader/reader_view_fixture.h"
 #include "app/reader/virtual_page_stack.h"
 #include "app/worker/pdf_worker_async.h"
 #include "core/async.h"
+#include "core/settings/app_settings.h"
 #include "engine/engine_fixtures.h"
 #include "engine/pdf_mark.h"
+#include "support/form_pdf.h"
 #include "support/temp_dir.h"
 #include "ui/shell/qobject_list_model.h"
 #include "ui/shell/shell_test_support.h"
@@ -31,7 +34,6 @@
 #include "ui/support/qml_test.h"
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
-#include "core/settings/app_settings.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -47,64 +49,20 @@ struct Entry {
     std::string Hint;
 };
 
-class ReaderMenusTest : public vantle::testing::QmlTest {
+class ReaderMenusTest : public ReaderViewFixture {
 protected:
     void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
+        ReaderViewFixture::SetUp();
         if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
-        context_ = VantleContext::Create(module_, dir_.Path().string());
-        LoadProductTexts();
-        worker_ = PdfWorkerClient::Create(processes_.Starter());
         reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
     }
     void TearDown() override {
         view_.reset();
         reader_.reset();
-        if (worker_) WaitFor(DisposeAsync(worker_));
-        if (context_) context_->Dispose();
-        context_.reset();
-        QmlTest::TearDown();
+        ReaderViewFixture::TearDown();
     }
 
-    ReaderPageView* Show(QSize size = QSize(1100, 800)) {
-        // The program's window kind, whose text colour its menus take.
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick.Controls\nApplicationWindow {}"));
-        EXPECT_NE(window_, nullptr);
-        if (!window_) return nullptr;
-        window_->resize(size);
-        window_->show();
-        QQmlComponent component(
-            &Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
-        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(reader_.get())}})));
-        EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
-        if (!view_) return nullptr;
-        view_->setParentItem(window_->contentItem());
-        view_->setSize(QSizeF(size));
-        Settle();
-        return qobject_cast<ReaderPageView*>(view_.get());
-    }
-    void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (window_) window_->grabWindow();
-        }
-        QCoreApplication::processEvents();
-    }
-    ReaderPageView* View() const { return qobject_cast<ReaderPageView*>(view_.get()); }
-    QQuickItem* Part(const char* name) const {
-        const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
-        // A ribbon tab's body is out of the visual tree while another tab is shown.
-        return found.isEmpty() ? view_->findChild<QQuickItem*>(QString::fromLatin1(name)) : found.front();
-    }
+    ReaderPageView* Show(QSize size = QSize(1100, 800)) { return ReaderViewFixture::Show(*reader_, size); }
     QObject* Menu(const char* name) const { return view_->findChild<QObject*>(QString::fromLatin1(name)); }
     fs::path Copy(const std::string& fixture, const std::string& name, const fs::path& folder = {}) {
         const fs::path target = (folder.empty() ? dir_.Path() : folder) / name;
@@ -112,12 +70,7 @@ protected:
         fs::copy_file(ThirdPartyFixture(fixture), target, fs::copy_options::overwrite_existing);
         return target;
     }
-    PdfTabViewModel* Open(const fs::path& file) {
-        PdfTabViewModel* tab = WaitFor(reader_->OpenPathAsync(QString::fromStdString(file.string()), std::nullopt, true));
-        EXPECT_NE(tab, nullptr);
-        Settle();
-        return tab;
-    }
+    PdfTabViewModel* Open(const fs::path& file) { return ReaderViewFixture::Open(*reader_, file); }
 
     // The strip item of the tab, and a point in it (window coordinates).
     QQuickItem* TabItem(PdfTabViewModel* tab) const {
@@ -198,7 +151,8 @@ protected:
     }
     QList<int> ThumbnailRows() const {
         QList<int> rows;
-        for (const QModelIndex& index : View()->ThumbnailSelection()->selectedIndexes()) rows.append(index.row());
+        for (const QModelIndex& index : View()->ThumbnailSelection()->selectedIndexes())
+            rows.append(index.row());
         std::sort(rows.begin(), rows.end());
         return rows;
     }
@@ -210,25 +164,7 @@ protected:
         Settle();
     }
 
-    // With FOLVARY_SHOTS set to a folder, the window as it is (in the dark theme with
-    // FOLVARY_SHOTS_THEME=dark), for looking at.
-    void Shot(const char* name) {
-        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-        if (folder.isEmpty() || !window_) return;
-        Settle();
-        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-        window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') + theme +
-                                   QStringLiteral(".png"));
-    }
-
-    vantle::testing::TempDir dir_;
-    std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
-    std::unique_ptr<VantleContext> context_;
-    WorkerProcesses processes_;
-    std::shared_ptr<PdfWorkerClient> worker_;
     std::unique_ptr<ReaderPageViewModel> reader_;
-    QQuickWindow* window_ = nullptr;
-    std::unique_ptr<QQuickItem> view_;
 };
 
 TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {
@@ -250,9 +186,10 @@ TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {
     const std::vector<Entry> entries = Entries(menu);
     std::vector<std::string> texts;
     for (const Entry& entry : entries) texts.push_back(entry.Text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Save as…", "Print…", "-", "Close", "Close other tabs", "Close tabs to the right",
-                                               "Close all tabs", "-", "Open in new window", "-", "Pin tab", "-",
-                                               "Copy file path", "Show in folder", "Document properties"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Save as…", "Print…", "-", "Close", "Close other tabs",
+                                               "Close tabs to the right", "Close all tabs", "-",
+                                               "Open in new window", "-", "Pin tab", "-", "Copy file path",
+                                               "Show in folder", "Document properties"}));
     EXPECT_EQ(entries[0].Icon, "Icon.Save");
     EXPECT_EQ(entries[0].Hint, "Ctrl+S");
     EXPECT_EQ(entries[1].Icon, "Icon.Printer");
@@ -349,10 +286,19 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
     Settle();
     QObject* menu = Menu("PageMenu");
     ASSERT_NE(menu, nullptr);
-    const std::vector<std::string> pageGroup = {
-        "Rotate left", "Rotate right", "-", "Duplicate", "Move earlier", "Move later", "Delete", "-",
-        "Insert a blank page after", "Insert pages from a file after…", "Insert pages from images after…",
-        "Save as a new PDF…", "-"};
+    const std::vector<std::string> pageGroup = {"Rotate left",
+                                                "Rotate right",
+                                                "-",
+                                                "Duplicate",
+                                                "Move earlier",
+                                                "Move later",
+                                                "Delete",
+                                                "-",
+                                                "Insert a blank page after",
+                                                "Insert pages from a file after…",
+                                                "Insert pages from images after…",
+                                                "Save as a new PDF…",
+                                                "-"};
     auto expected = [&](std::vector<std::string> head) {
         head.insert(head.end(), pageGroup.begin(), pageGroup.end());
         head.insert(head.end(), {"Zoom in", "Zoom out", "Fit width", "Fit page", "-", "Print"});
@@ -367,7 +313,8 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
             if (item && item->isVisible()) height += item->height();
         }
-        const double padding = menu->property("topPadding").toDouble() + menu->property("bottomPadding").toDouble();
+        const double padding =
+            menu->property("topPadding").toDouble() + menu->property("bottomPadding").toDouble();
         const double shown = menu->property("implicitHeight").toDouble();
         EXPECT_NEAR(shown, height + padding, 0.5);
         return std::abs(shown - (height + padding)) < 0.5;
@@ -377,7 +324,8 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
     const QPoint blank = PagePoint(0, QPointF(tab->Page(0)->Width() - 20, 20));
     Press(blank, Qt::RightButton);
     ASSERT_TRUE(IsOpen(menu));
-    EXPECT_EQ(Texts(menu), expected({"Copy", "Select all on this page", "Add text here", "Add note here", "-"}));
+    EXPECT_EQ(Texts(menu),
+              expected({"Copy", "Select all on this page", "Add text here", "Add note here", "-"}));
     EXPECT_FALSE(Find(menu, "Copy").Enabled);
     EXPECT_EQ(Find(menu, "Copy").Hint, "Ctrl+C");
     EXPECT_EQ(Find(menu, "Delete").Hint, "");
@@ -418,11 +366,59 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
     ASSERT_TRUE(WaitUntil([&] { return reader_->HasSelectedMark(); }));
     Settle();
     ASSERT_TRUE(IsOpen(menu));
-    EXPECT_EQ(Texts(menu), expected({"Copy", "Select all on this page", "Edit text", "Border on/off", "Duplicate",
-                                     "Delete item", "-", "-", "Add text here", "Add note here", "-"}));
+    EXPECT_EQ(Texts(menu),
+              expected({"Copy", "Select all on this page", "Edit text", "Border on/off", "Duplicate",
+                        "Delete item", "-", "-", "Add text here", "Add note here", "-"}));
     EXPECT_EQ(Find(menu, "Delete item").Hint, "Delete");
     EXPECT_TRUE(fits());
     Shot("page-menu-text-box");
+    CloseMenu(menu);
+}
+
+// The field entries follow the field selection: a right press on a field selects it and shows them, one on
+// empty page space clears the selection and hides them again.
+TEST_F(ReaderMenusTest, ThePageMenuShowsTheFieldEntriesWhileAFieldIsSelected) {
+    ASSERT_NE(Show(QSize(1100, 1000)), nullptr);
+    const fs::path form = dir_.Path() / "form.pdf";
+    vantle::testing::WriteFormPdf(form);
+    PdfTabViewModel* tab = Open(form);
+    ASSERT_NE(tab, nullptr);
+    tab->SetZoom(1);
+    Settle();
+    QObject* menu = Menu("PageMenu");
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::string> fieldEntries = {
+        "Fill in",         "Field properties…", "Size…",
+        "Duplicate field", "Delete field",      "Drag the field to move it, or its handles to resize it."};
+    auto fieldBlock = [&] {
+        const std::vector<std::string> texts = Texts(menu);
+        auto first = std::find(texts.begin(), texts.end(), fieldEntries.front());
+        if (first == texts.end()) return std::vector<std::string>{};
+        return std::vector<std::string>(first, std::min(first + fieldEntries.size() + 1, texts.end()));
+    };
+
+    // The "name" text field, 72..272 x 700..720 in page space.
+    Press(PagePoint(0, tab->ToView(*tab->Page(0), 172, 710)), Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return reader_->HasSelectedField(); }));
+    Settle();
+    ASSERT_TRUE(IsOpen(menu));
+    std::vector<std::string> expected = fieldEntries;
+    expected.push_back("-");
+    EXPECT_EQ(fieldBlock(), expected);
+    for (const char* text : {"Fill in", "Field properties…", "Size…", "Duplicate field", "Delete field"})
+        EXPECT_TRUE(Find(menu, text).Enabled) << text;
+    // The hint is read, never chosen.
+    EXPECT_FALSE(Find(menu, fieldEntries.back()).Enabled);
+    EXPECT_EQ(Find(menu, "Delete field").Hint, "Delete");
+    Shot("page-menu-field");
+    CloseMenu(menu);
+
+    // Empty page space: the press clears the field selection and the entries go.
+    Press(PagePoint(0, tab->ToView(*tab->Page(0), 450, 200)), Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return !reader_->HasSelectedField(); }));
+    Settle();
+    ASSERT_TRUE(IsOpen(menu));
+    EXPECT_TRUE(fieldBlock().empty());
     CloseMenu(menu);
 }
 

@@ -5,7 +5,6 @@
 #include "app/reader/reader_page_view.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QGuiApplication>
@@ -13,12 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QWheelEvent>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,9 +28,11 @@
 #include "app/reader/page_bitmap.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
+#include "app/reader/reader_view_fixture.h"
 #include "app/reader/virtual_page_stack.h"
 #include "app/worker/pdf_worker_async.h"
 #include "core/async.h"
+#include "core/settings/app_settings.h"
 #include "engine/engine_fixtures.h"
 #include "localization/localizer.h"
 #include "support/form_pdf.h"
@@ -41,10 +42,9 @@
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
-#include "ui/themes/v_style.h"
-#include "core/settings/app_settings.h"
 #include "ui/themes/theme_manager.h"
 #include "ui/themes/theme_resources.h"
+#include "ui/themes/v_style.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -53,92 +53,35 @@ namespace fs = std::filesystem;
 
 const char* const ScaledRun = "FOLVARY_TEST_SCALED_RUN";
 
-class ReaderPageViewTest : public vantle::testing::QmlTest {
+class ReaderPageViewTest : public ReaderViewFixture {
 protected:
-    void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
-        if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        context_ = VantleContext::Create(module_, dir_.Path().string());
-        LoadProductTexts();
-        worker_ = PdfWorkerClient::Create(processes_.Starter());
-    }
-    void TearDown() override {
-        view_.reset();
-        if (worker_) WaitFor(DisposeAsync(worker_));
-        if (context_) context_->Dispose();
-        context_.reset();
-        QmlTest::TearDown();
-    }
-
-    // The reader page as the view registry builds it, in a window of the size given.
-    // root: the window's QML (the program's windows are ApplicationWindows, whose foreground the controls take).
+    // root: the window's QML; a plain window unless a test needs the program's kind.
     ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760),
                          const QByteArray& root = "import QtQuick\nWindow {}") {
-        window_ = qobject_cast<QQuickWindow*>(LoadText(root));
-        EXPECT_NE(window_, nullptr);
-        if (!window_) return nullptr;
-        window_->resize(size);
-        window_->show();
-        QQmlComponent component(&Engine(),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
-        // A layout that does not load is a failure of its own (creating from it would crash).
-        EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
-        if (component.isError()) return nullptr;
-        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&reader)}})));
-        EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
-        if (!view_) return nullptr;
-        view_->setParentItem(window_->contentItem());
-        view_->setSize(QSizeF(size));
-        Settle();
-        return qobject_cast<ReaderPageView*>(view_.get());
-    }
-    // Events, then a frame (its polish pass included), then events again.
-    void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            if (window_) window_->grabWindow();
-        }
-        QCoreApplication::processEvents();
-    }
-    QQuickItem* Part(const char* name) const {
-        const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
-        return found.isEmpty() ? nullptr : found.front();
+        return ReaderViewFixture::Show(reader, size, root);
     }
     VirtualPageStack* Stack() const { return qobject_cast<VirtualPageStack*>(Part("PageItems")); }
     double ScrollY() const { return Part("Pages")->property("contentY").toDouble(); }
-    PdfTabViewModel* Open(ReaderPageViewModel& reader, const fs::path& file) {
-        PdfTabViewModel* tab = WaitFor(reader.OpenPathAsync(QString::fromStdString(file.string()), std::nullopt, true));
-        EXPECT_NE(tab, nullptr);
-        return tab;
-    }
     // The pages that have a sheet agree with the pages the tab counts as realized.
     void ExpectSheetsAreTheRealizedPages(const PdfTabViewModel& tab) {
         std::set<int> sheets;
         VirtualPageStack* stack = Stack();
         for (int row : stack->Rows())
-            sheets.insert(qobject_cast<PdfPageViewModel*>(stack->SheetAt(row)->property("page").value<QObject*>())->Index());
+            sheets.insert(
+                qobject_cast<PdfPageViewModel*>(stack->SheetAt(row)->property("page").value<QObject*>())
+                    ->Index());
         std::set<int> realized;
         for (int i = 0; i < tab.PageCount(); ++i) {
             if (tab.Page(i)->IsRealized()) realized.insert(i);
         }
         EXPECT_EQ(sheets, realized);
     }
-
-    vantle::testing::TempDir dir_;
-    std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
-    std::unique_ptr<VantleContext> context_;
-    WorkerProcesses processes_;
-    std::shared_ptr<PdfWorkerClient> worker_;
-    QQuickWindow* window_ = nullptr;
-    std::unique_ptr<QQuickItem> view_;
 };
 
 // Pixels of two pictures of one size that differ by more than the fuzz, as ImageMagick counts them.
 double DifferentPixels(const fs::path& a, const fs::path& b) {
-    const auto run = vantle::testing::RunTool({"compare", "-metric", "AE", "-fuzz", "25%", a.string(), b.string(), "null:"});
+    const auto run = vantle::testing::RunTool(
+        {"compare", "-metric", "AE", "-fuzz", "25%", a.string(), b.string(), "null:"});
     EXPECT_NE(run.exitCode, 2) << run.output;
     return std::stod(run.output);
 }
@@ -182,9 +125,9 @@ TEST_F(ReaderPageViewTest, FitsTheWidthAndShowsWhatThePageHolds) {
     ASSERT_TRUE(window_->grabWindow().copy(seen).save(QString::fromStdString(shown.string())));
     for (const char* page : {"1", "2"}) {
         const fs::path rendered = dir_.Path() / ("page" + std::string(page));
-        vantle::testing::RunToolChecked({"pdftoppm", "-png", "-singlefile", "-f", page, "-l", page, "-scale-to-x",
-                                         std::to_string(area.width()), "-scale-to-y", std::to_string(area.height()),
-                                         manual.string(), rendered.string()});
+        vantle::testing::RunToolChecked({"pdftoppm", "-png", "-singlefile", "-f", page, "-l", page,
+                                         "-scale-to-x", std::to_string(area.width()), "-scale-to-y",
+                                         std::to_string(area.height()), manual.string(), rendered.string()});
         const QString file = QString::fromStdString(rendered.string() + ".png");
         ASSERT_TRUE(QImage(file).copy(seen.translated(-area.topLeft())).save(file));
     }
@@ -339,7 +282,8 @@ TEST_F(ReaderPageViewTest, LeavesAWhiteSheetOfThePagesSizeWhenARenderFails) {
     EXPECT_EQ(sheet->height(), tab->Page(0)->Height());
     const double height = Stack()->height();
     EXPECT_EQ(height, tab->Offsets().back() + VirtualPageStack::BottomMargin);
-    const QPointF middle = sheet->mapToScene(QPointF(sheet->width() / 2, std::min(200.0, sheet->height() / 2)));
+    const QPointF middle =
+        sheet->mapToScene(QPointF(sheet->width() / 2, std::min(200.0, sheet->height() / 2)));
     EXPECT_EQ(window_->grabWindow().pixelColor(middle.toPoint()), QColor(Qt::white));
 }
 
@@ -429,7 +373,8 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     ASSERT_GE(buttons.size(), 19);
     QStringList named;
     for (QQuickItem* button : buttons) named.append(button->objectName());
-    EXPECT_TRUE(named.contains(QStringLiteral("SaveAsButton")) && named.contains(QStringLiteral("HistoryButton")));
+    EXPECT_TRUE(named.contains(QStringLiteral("SaveAsButton")) &&
+                named.contains(QStringLiteral("HistoryButton")));
     EXPECT_TRUE(named.contains(QStringLiteral("NewButton")) && named.contains(QStringLiteral("PrintButton")));
     for (QQuickItem* button : buttons) {
         const bool open = button->objectName() == QLatin1String("OpenButton") ||
@@ -437,7 +382,8 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
         EXPECT_EQ(button->isEnabled(), open) << button->property("text").toString().toStdString();
         if (button->objectName() != QLatin1String("ZoomDropDown")) {
             EXPECT_NE(button->property("command").value<QObject*>(), nullptr)
-                << button->metaObject()->className() << " " << button->property("text").toString().toStdString();
+                << button->metaObject()->className() << " "
+                << button->property("text").toString().toStdString();
         }
     }
     EXPECT_EQ(Part("PageBox")->property("text").toString(), QString());
@@ -445,7 +391,8 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), QStringLiteral("\u2014"));
 
     // Each index selects the body at its place, and choosing a tab writes the index back.
-    const char* const bodies[] = {"HomeTab", "CommentTab", "FillTab", "ToolsTab", "PagesTab", "EditTab", "ViewTab"};
+    const char* const bodies[] = {"HomeTab",  "CommentTab", "FillTab", "ToolsTab",
+                                  "PagesTab", "EditTab",    "ViewTab"};
     for (int index = 0; index < 7; ++index) {
         reader.SetRibbonTab(index);
         Settle();
@@ -465,7 +412,8 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     ASSERT_NE(tab, nullptr);
     Settle();
     EXPECT_EQ(Part("PageBox")->property("text").toString(), QString::number(tab->CurrentPage()));
-    EXPECT_EQ(Part("PageCountLabel")->property("text").toString(), QStringLiteral("/ %1").arg(tab->PageCount()));
+    EXPECT_EQ(Part("PageCountLabel")->property("text").toString(),
+              QStringLiteral("/ %1").arg(tab->PageCount()));
     EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), tab->ZoomText());
     EXPECT_TRUE(Part("ZoomDropDown")->isEnabled());
     EXPECT_TRUE(Part("ShowGroup")->isEnabled());
@@ -560,7 +508,8 @@ TEST_F(ReaderPageViewTest, HomeCompactsItsGroupsFromTheRightWhenNarrow) {
             resize(width);
             EXPECT_FALSE(compact("ShowGroup")) << width;
             for (const QString& group : groups) {
-                if (compact(group.toLatin1().constData()) == compacting && !order.contains(group)) order << group;
+                if (compact(group.toLatin1().constData()) == compacting && !order.contains(group))
+                    order << group;
             }
         }
     };
@@ -688,7 +637,8 @@ TEST_F(ReaderPageViewTest, SearchBoxKeysSearchAndClearAndKeepTheirOwnUndo) {
     ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
     QQuickItem* box = Part("SearchBox");
     ASSERT_NE(box, nullptr);
-    const char* const searchControls[] = {"SearchBox", "MatchCaseToggle", "FindPreviousButton", "FindNextButton"};
+    const char* const searchControls[] = {"SearchBox", "MatchCaseToggle", "FindPreviousButton",
+                                          "FindNextButton"};
 
     // No document: the search group is disabled together and the summary is empty.
     for (const char* name : searchControls) EXPECT_FALSE(Part(name)->isEnabled()) << name;
@@ -737,11 +687,13 @@ TEST_F(ReaderPageViewTest, SearchBoxKeysSearchAndClearAndKeepTheirOwnUndo) {
 TEST_F(ReaderPageViewTest, UndoAndRedoKeysActInThePageAndATextFieldKeepsItsOwnUndo) {
     ReaderPageViewModel reader(context_.get(), worker_, true);
     ASSERT_NE(Show(reader, QSize(1400, 760)), nullptr);
-    PdfTabViewModel* opened = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
+    PdfTabViewModel* opened =
+        Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
     ASSERT_NE(opened, nullptr);
     std::vector<pdfengine::PdfPagePlan> plan = ReaderPageViewModel::Identity(*opened);
     plan.front().QuarterTurns = 1;
-    ASSERT_TRUE(WaitFor(reader.ChangeAsync(opened, std::move(plan), {}, {}, std::nullopt, std::nullopt, false)));
+    ASSERT_TRUE(
+        WaitFor(reader.ChangeAsync(opened, std::move(plan), {}, {}, std::nullopt, std::nullopt, false)));
     Settle();
     const auto step = [&] { return reader.SelectedDocument()->History()->Index(); };
     ASSERT_EQ(step(), 1);
@@ -830,7 +782,8 @@ TEST_F(ReaderPageViewTest, DocumentTabsScrollInOneRowAndAPinnedTabShowsItsPin) {
     EXPECT_GT(row->property("contentWidth").toDouble(), row->width());
     EXPECT_TRUE(Part("tabsBar")->isVisible());
     EXPECT_LT(strip->height(), 2 * 34);
-    // Scrolled to its end the row shows the last tab whole (the row learns its tabs' widths as it makes them).
+    // Scrolled to its end the row shows the last tab whole (the row learns its tabs' widths as it makes
+    // them).
     for (int i = 0; i < 2; ++i) {
         QMetaObject::invokeMethod(row, "positionViewAtEnd");
         Settle();
@@ -898,8 +851,8 @@ TEST_F(ReaderPageViewTest, AMovedTabOpensInAWindowOfItsOwnThatGoesWithItsReader)
     const double ratio = window_->devicePixelRatio();
     EXPECT_EQ(opened->position(), window_->position() + QPoint(int(48 / ratio), int(48 / ratio)));
     // The window shows the moved tab in a reader view of its own.
-    const QList<QQuickItem*> views = FindItems(qobject_cast<QQuickWindow*>(opened.data())->contentItem(),
-                                               QStringLiteral("Pages"));
+    const QList<QQuickItem*> views =
+        FindItems(qobject_cast<QQuickWindow*>(opened.data())->contentItem(), QStringLiteral("Pages"));
     EXPECT_EQ(views.size(), 1);
     EXPECT_EQ(reader.Documents()->Count(), 0);
 
@@ -920,14 +873,14 @@ std::string PdfInfoField(const fs::path& file, const std::string& field) {
 
 TEST_F(ReaderPageViewTest, ThePropertiesPanelShowsWhatPdfinfoReadsAndTheSecurityOfAnEncryptedCopy) {
     // A long folder name of Arabic letters: the path still reads left to right.
-    const fs::path folder = dir_.Path() / "\u0645\u0633\u062a\u0646\u062f\u0627\u062a-\u0627\u0644\u0641\u0631\u064a\u0642-2026";
+    const fs::path folder =
+        dir_.Path() / "\u0645\u0633\u062a\u0646\u062f\u0627\u062a-\u0627\u0644\u0641\u0631\u064a\u0642-2026";
     fs::create_directories(folder);
     const fs::path plain = folder / "report.pdf";
     {
         // Two empty pages and an information dictionary, with the offsets of a well-formed file.
         const std::vector<std::string> objects = {
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
             "<< /Title (Quarterly report) /Author (Ada Lovelace) /Producer (Folvary tests) >>"};
@@ -944,8 +897,8 @@ TEST_F(ReaderPageViewTest, ThePropertiesPanelShowsWhatPdfinfoReadsAndTheSecurity
             std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
             pdf += line;
         }
-        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" +
-               std::to_string(xref) + "\n%%EOF\n";
+        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+               " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         std::ofstream(plain, std::ios::binary) << pdf;
     }
     const fs::path locked = folder / "locked.pdf";
@@ -1002,8 +955,9 @@ TEST(ReaderZoomTag, ReadsTheInvariantCultureWhateverTheUiCulture) {
     const struct {
         const char* tag;
         std::optional<double> zoom;
-    } cases[] = {{"1.25", 1.25}, {" 0.5 ", 0.5}, {"+2", 2.0}, {"1.5e0", 1.5}, {"1,5", std::nullopt},
-                 {"1,000", std::nullopt}, {"150%", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
+    } cases[] = {{"1.25", 1.25},         {" 0.5 ", 0.5},        {"+2", 2.0},
+                 {"1.5e0", 1.5},         {"1,5", std::nullopt}, {"1,000", std::nullopt},
+                 {"150%", std::nullopt}, {"", std::nullopt},    {"inf", std::nullopt},
                  {"nan", std::nullopt}};
     for (const auto& each : cases)
         EXPECT_EQ(ReaderPageView::ParseZoomTag(QString::fromLatin1(each.tag)), each.zoom) << each.tag;
@@ -1028,28 +982,11 @@ TEST_F(ReaderPageViewTest, CtrlSOpensTheSavePickerWhereverTheFocusIsInThePage) {
     EXPECT_EQ(dialogs->savePickers, 1);
 }
 
-// For review: with FOLVARY_TEXT_SHOTS naming a folder the window is written there, in the theme that
-// FOLVARY_TEXT_SHOTS_THEME names ("dark", else light), chosen before the view is built.
-bool DarkShots() {
-    return qgetenv("FOLVARY_TEXT_SHOTS_THEME") == "dark";
-}
-
-void Shot(QQuickWindow* window, const QString& name) {
-    const QByteArray folder = qgetenv("FOLVARY_TEXT_SHOTS");
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(window->grabWindow().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name +
-                                          (DarkShots() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-}
-
 TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButtonsOnly) {
-    if (DarkShots()) {
-        AppSettings settings;
-        settings.Theme = ThemePreference::Dark;
-        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-    }
     ReaderPageViewModel reader(context_.get(), worker_, true);
-    ReaderPageView* view = Show(reader, QSize(1000, 760),
-                                "import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }");
+    ReaderPageView* view =
+        Show(reader, QSize(1000, 760),
+             "import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }");
     ASSERT_NE(view, nullptr);
     PdfTabViewModel* tab = Open(reader, pdfengine::testing::ThirdPartyFixture("debian/fontconfig-user.pdf"));
     ASSERT_NE(tab, nullptr);
@@ -1085,7 +1022,8 @@ TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButt
     const auto click = [&](const char* name) {
         QQuickItem* item = Part(name);
         ASSERT_NE(item, nullptr) << name;
-        QTest::mouseClick(window_, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(window_, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         Settle();
     };
     click("textBold");
@@ -1097,7 +1035,7 @@ TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButt
     EXPECT_EQ(reader.GetTextStyle()->ColorIndex(), 3);
     EXPECT_EQ(editor->property("color").value<QColor>(), QColor(0x1E5AA8));
     Settle();
-    Shot(window_, QStringLiteral("text-box-draft"));
+    Shot("text-box-draft");
 
     // A note: the two buttons alone; Escape in the editor cancels it.
     reader.SetTool(MarkTool::Note);
@@ -1111,7 +1049,7 @@ TEST_F(ReaderPageViewTest, ShowsATextBoxDraftWithItsToolbarAndANoteDraftWithButt
     EXPECT_TRUE(Part("textCancel")->isVisible());
     for (const char c : std::string("A note")) QTest::keyClick(window_, c);
     Settle();
-    Shot(window_, QStringLiteral("note-draft"));
+    Shot("note-draft");
     QTest::keyClick(window_, Qt::Key_Escape);
     Settle();
     EXPECT_EQ(reader.GetTextDraft(), nullptr);
@@ -1161,8 +1099,8 @@ TEST_F(ReaderPageViewTest, PageKeysTurnOnePageAtATimeAndLeaveAnOpenTextBoxItsArr
     const struct {
         Qt::Key key;
         int page;
-    } steps[] = {{Qt::Key_PageDown, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_PageUp, 1},
-                 {Qt::Key_Left, 1}};
+    } steps[] = {{Qt::Key_PageDown, 2}, {Qt::Key_Right, 3},  {Qt::Key_Left, 2},
+                 {Qt::Key_PageUp, 1},   {Qt::Key_PageUp, 1}, {Qt::Key_Left, 1}};
     for (const auto& step : steps) {
         QTest::keyClick(window_, step.key);
         EXPECT_EQ(tab->CurrentPage(), step.page) << step.key;
@@ -1202,7 +1140,8 @@ TEST_F(ReaderPageViewTest, PageKeysTurnOnePageAtATimeAndLeaveAnOpenTextBoxItsArr
     // The change keeps the page shown (it used to go back to the first page's number, showing another).
     EXPECT_EQ(reader.SelectedDocument()->CurrentPage(), 2);
     ASSERT_EQ(reader.SelectedDocument()->DisplayedPages()->Count(), 1);
-    EXPECT_EQ(reader.SelectedDocument()->DisplayedPages()->At<PdfPageViewModel>(0), reader.SelectedDocument()->Page(1));
+    EXPECT_EQ(reader.SelectedDocument()->DisplayedPages()->At<PdfPageViewModel>(0),
+              reader.SelectedDocument()->Page(1));
 
     // Enter on the selected text box opens it again for typing, with its text; Escape drops the edit.
     Settle();
@@ -1235,7 +1174,8 @@ TEST_F(ReaderPageViewTest, EscapeStepsBackAndDeleteRemovesTheSelectedMark) {
     ReaderPageView* view = Show(reader);
     ASSERT_NE(view, nullptr);
     const fs::path copy = dir_ / "annotated.pdf";
-    fs::copy_file(pdfengine::testing::ThirdPartyFixture("pdf20/PDF 2.0 UTF-8 string and annotation.pdf"), copy);
+    fs::copy_file(pdfengine::testing::ThirdPartyFixture("pdf20/PDF 2.0 UTF-8 string and annotation.pdf"),
+                  copy);
     PdfTabViewModel* tab = Open(reader, copy);
     ASSERT_NE(tab, nullptr);
     // Beside the other program's highlight, a rectangle of our own.
@@ -1285,8 +1225,10 @@ TEST_F(ReaderPageViewTest, EscapeStepsBackAndDeleteRemovesTheSelectedMark) {
     EXPECT_TRUE(reader.HasSelectedItem());
     EXPECT_EQ(reader.SelectedDocument()->WorkingPath(), before);
     QTest::keyClick(window_, Qt::Key_Delete);
-    ASSERT_TRUE(WaitUntil([&] { return reader.IsIdle() && reader.SelectedDocument()->WorkingPath() != before; }));
-    EXPECT_EQ(AnnotationKinds(reader.SelectedDocument()->WorkingPath()), std::vector<std::string>{"/Highlight"});
+    ASSERT_TRUE(
+        WaitUntil([&] { return reader.IsIdle() && reader.SelectedDocument()->WorkingPath() != before; }));
+    EXPECT_EQ(AnnotationKinds(reader.SelectedDocument()->WorkingPath()),
+              std::vector<std::string>{"/Highlight"});
     EXPECT_FALSE(reader.HasSelectedItem());
     WaitFor(reader.CloseWindowAsync());
 }
@@ -1335,8 +1277,8 @@ TEST_F(ReaderPageViewTest, CtrlWheelZoomsAroundThePointerWithoutScrolling) {
     Settle();
     EXPECT_EQ(ScrollY(), offset);
     EXPECT_DOUBLE_EQ(tab->Zoom(), back);
-    QWheelEvent plain(pointer, pointer, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
+    QWheelEvent plain(pointer, pointer, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     EXPECT_FALSE(view->OnPagesWheel(plain));
     WaitFor(reader.CloseWindowAsync());
 }
@@ -1390,12 +1332,12 @@ TEST_F(ReaderPageViewTest, ToolTogglesShowTheCurrentToolInEveryTab) {
 
     QList<QString> names;
     for (QQuickItem* toggle : view->ToolToggles()) names.append(toggle->objectName());
-    EXPECT_EQ(names, (QList<QString>{"commentSelect", "commentPen", "commentHighlight", "commentNothing", "toolsPen",
-                                     "toolsLink"}));
+    EXPECT_EQ(names, (QList<QString>{"commentSelect", "commentPen", "commentHighlight", "commentNothing",
+                                     "toolsPen", "toolsLink"}));
     const auto checked = [&] {
         QList<QString> on;
-        for (const char* name : {"commentSelect", "commentPen", "commentHighlight", "commentNothing", "plainToggle",
-                                 "toolsPen", "toolsLink"}) {
+        for (const char* name : {"commentSelect", "commentPen", "commentHighlight", "commentNothing",
+                                 "plainToggle", "toolsPen", "toolsLink"}) {
             if (Part(name)->property("checked").toBool()) on.append(QString::fromLatin1(name));
         }
         return on;
@@ -1449,8 +1391,8 @@ TEST_F(ReaderPageViewTest, ToolTogglesShowTheCurrentToolInEveryTab) {
 }
 
 // The form's outlines and the in-place editor in the real page: the editor takes the keyboard with its text
-// selected; Enter stores a one-line field, a multi-line one takes Enter as a new line and Ctrl+Enter stores it,
-// Tab stores and opens the next field, Escape drops the entry and gives the keyboard back to the pages; a
+// selected; Enter stores a one-line field, a multi-line one takes Enter as a new line and Ctrl+Enter stores
+// it, Tab stores and opens the next field, Escape drops the entry and gives the keyboard back to the pages; a
 // picked entry of a list is stored at once. Pictures of the boxes and both editors in both themes go to
 // FOLVARY_SHOT_DIR when it is set.
 TEST_F(ReaderPageViewTest, FillsAFormInPlaceWithTheEditorsKeys) {
@@ -1466,7 +1408,8 @@ TEST_F(ReaderPageViewTest, FillsAFormInPlaceWithTheEditorsKeys) {
     Settle();
     const auto shot = [&](const QString& name) {
         if (const QByteArray folder = qgetenv("FOLVARY_SHOT_DIR"); !folder.isEmpty())
-            window_->grabWindow().save(QString::fromUtf8(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+            window_->grabWindow().save(QString::fromUtf8(folder) + QLatin1Char('/') + name +
+                                       QStringLiteral(".png"));
     };
     const auto field = [&](const std::string& name) {
         for (const auto& f : WaitFor(reader.FieldsOfAsync(reader.SelectedDocument()->Page(0))))
@@ -1486,7 +1429,8 @@ TEST_F(ReaderPageViewTest, FillsAFormInPlaceWithTheEditorsKeys) {
         for (const char* c = text; *c != '\0'; ++c) QTest::keyClick(window_, *c);
     };
     const auto waitForChange = [&](PdfTabViewModel* from) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reader.SelectedDocument() != from && !reader.IsBusy(); }, 15000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return reader.SelectedDocument() != from && !reader.IsBusy(); }, 15000));
         Settle();
     };
     EXPECT_EQ(FindItems(view_.get(), QStringLiteral("fieldBoxes")).size(), 2);  // one list per sheet
@@ -1532,7 +1476,8 @@ TEST_F(ReaderPageViewTest, FillsAFormInPlaceWithTheEditorsKeys) {
 
     // A picked list entry is stored at once.
     open("colors");
-    EXPECT_TRUE(focused().startsWith(QStringLiteral("fieldChoice"))) << focused().toStdString();  // the list or its entry
+    EXPECT_TRUE(focused().startsWith(QStringLiteral("fieldChoice")))
+        << focused().toStdString();  // the list or its entry
     shot(QStringLiteral("form-list-editor-light"));
     QQuickItem* red = FindItems(view_.get(), QStringLiteral("fieldChoice0")).value(0);
     ASSERT_NE(red, nullptr);

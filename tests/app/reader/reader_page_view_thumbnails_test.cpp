@@ -21,6 +21,7 @@
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/reader_test_support.h"
+#include "app/reader/reader_view_fixture.h"
 #include "app/worker/pdf_worker_async.h"
 #include "common/json.h"
 #include "core/async.h"
@@ -42,70 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using pdfengine::testing::ThirdPartyFixture;
 
-class ReaderSidePanelTest : public vantle::testing::QmlTest {
+class ReaderSidePanelTest : public ReaderViewFixture {
 protected:
-    void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
-        if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings,
-                                          QStringLiteral("#D63B3B"));
-        }
-        context_ = VantleContext::Create(module_, dir_.Path().string());
-        LoadProductTexts();
-        worker_ = PdfWorkerClient::Create(processes_.Starter());
-    }
-    void TearDown() override {
-        view_.reset();
-        if (worker_) WaitFor(DisposeAsync(worker_));
-        if (context_) context_->Dispose();
-        context_.reset();
-        QmlTest::TearDown();
-    }
-
-    // The reader page in a window like the program's (an ApplicationWindow, whose text colour the panel's texts
-    // take).
-    ReaderPageView* Show(ReaderPageViewModel& reader, QSize size = QSize(1000, 760)) {
-        window_ = qobject_cast<QQuickWindow*>(
-            LoadText("import QtQuick.Controls\nimport Vantle.Theme\nApplicationWindow { font: Theme.uiFont }"));
-        EXPECT_NE(window_, nullptr);
-        if (!window_) return nullptr;
-        window_->resize(size);
-        window_->show();
-        QQmlComponent component(
-            &Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
-        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&reader)}})));
-        EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
-        if (!view_) return nullptr;
-        view_->setParentItem(window_->contentItem());
-        view_->setSize(QSizeF(size));
-        Settle();
-        return qobject_cast<ReaderPageView*>(view_.get());
-    }
-    // Events (items the lists let go are deleted too), then a frame (its polish pass included), then events.
-    void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (window_) window_->grabWindow();
-        }
-        QCoreApplication::processEvents();
-    }
-    QQuickItem* Part(const char* name) const {
-        const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    PdfTabViewModel* Open(ReaderPageViewModel& reader, const fs::path& file) {
-        PdfTabViewModel* tab =
-            WaitFor(reader.OpenPathAsync(QString::fromStdString(file.string()), std::nullopt, true));
-        EXPECT_NE(tab, nullptr);
-        return tab;
-    }
     QQuickItem* List() const { return Part("Thumbnails"); }
     // The thumbnail list's items that show a page, by page index.
     std::map<int, QQuickItem*> Items() const {
@@ -145,22 +84,6 @@ protected:
         }
         return lines;
     }
-    void Shot(const char* name) {
-        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-        if (folder.isEmpty() || !window_) return;
-        Settle();
-        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-        window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') +
-                                   theme + QStringLiteral(".png"));
-    }
-
-    vantle::testing::TempDir dir_;
-    std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
-    std::unique_ptr<VantleContext> context_;
-    WorkerProcesses processes_;
-    std::shared_ptr<PdfWorkerClient> worker_;
-    QQuickWindow* window_ = nullptr;
-    std::unique_ptr<QQuickItem> view_;
 };
 
 // How far apart two pictures of one page are, 0 to 1: the root mean square of their grey levels after both
@@ -673,8 +596,9 @@ TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnly
     note.Page = 1;
     note.Left = note.Right = 300;
     note.Bottom = note.Top = 300;
-    note.Text = "One line of many words that wrap across the narrow side panel, and another line, and yet another "
-                "line after that, and a last one that cannot show.";
+    note.Text =
+        "One line of many words that wrap across the narrow side panel, and another line, and yet another "
+        "line after that, and a last one that cannot show.";
     ASSERT_TRUE(WaitFor(reader.AddMarkAsync(note)));
     pdfengine::PdfMark shape;
     shape.Kind = pdfengine::PdfMarkKind::Rectangle;
@@ -685,7 +609,8 @@ TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnly
     shape.Top = 540;
     ASSERT_TRUE(WaitFor(reader.AddMarkAsync(shape)));
     ASSERT_TRUE(WaitUntil([&] { return reader.Comments()->Count() == 2 && reader.IsIdle(); }));
-    ASSERT_TRUE(WaitFor(reader.AddReplyAsync(reader.Comments()->At<CommentItem>(0)->Mark(), QStringLiteral("Agreed"))));
+    ASSERT_TRUE(WaitFor(
+        reader.AddReplyAsync(reader.Comments()->At<CommentItem>(0)->Mark(), QStringLiteral("Agreed"))));
     ASSERT_TRUE(WaitUntil([&] {
         Settle();
         return reader.Comments()->Count() == 2 && reader.Comments()->At<CommentItem>(0)->HasReplies();
@@ -695,7 +620,8 @@ TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnly
     EXPECT_EQ(Part("commentCount")->property("text").toString(), QStringLiteral("2 comments"));
     EXPECT_FALSE(Part("commentsNone")->isVisible());
 
-    // Each row: kind, page, at most three lines of text, author and replies, each shown only when there is one.
+    // Each row: kind, page, at most three lines of text, author and replies, each shown only when there is
+    // one.
     QQuickItem* list = Part("CommentList");
     const auto rows = [&] {
         std::vector<CommentRowParts> found;
@@ -705,7 +631,8 @@ TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnly
             found.push_back({child, FindItems(child, QStringLiteral("commentReply")).value(0),
                              FindItems(child, QStringLiteral("commentDelete")).value(0)});
         }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.item->y() < b.item->y(); });
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.item->y() < b.item->y(); });
         return found;
     };
     ASSERT_EQ(rows().size(), 2u);
@@ -759,15 +686,19 @@ TEST_F(ReaderSidePanelTest, TheCommentsViewListsTheMarksAndShowsARowsButtonsOnly
     // With the keys in the list the arrows move the selection from row to row, and stop at the ends.
     list->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window_, Qt::Key_Down);
-    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Rectangle"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Rectangle"; }));
     QTest::keyClick(window_, Qt::Key_Down);
     EXPECT_EQ(reader.SelectedComment()->Kind(), QStringLiteral("Rectangle"));
     QTest::keyClick(window_, Qt::Key_Up);
-    ASSERT_TRUE(WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Note"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return reader.SelectedComment() && reader.SelectedComment()->Kind() == "Note"; }));
     Settle();
 
     // Delete on the rectangle's row removes its mark.
-    Click(rows()[1].remove->mapToScene(QPointF(rows()[1].remove->width() / 2, rows()[1].remove->height() / 2)).toPoint());
+    Click(rows()[1]
+              .remove->mapToScene(QPointF(rows()[1].remove->width() / 2, rows()[1].remove->height() / 2))
+              .toPoint());
     ASSERT_TRUE(WaitUntil([&] {
         Settle();
         return reader.Comments()->Count() == 1 && reader.IsIdle();

@@ -1,0 +1,93 @@
+#include "app/reader/reader_view_fixture.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QQmlComponent>
+
+#include "core/async.h"
+#include "core/settings/app_settings.h"
+#include "ui/themes/theme_manager.h"
+#include "ui/themes/theme_resources.h"
+
+namespace vantle::pdfvantle::testing {
+
+void ReaderViewFixture::SetUp() {
+    UseProgramStyle();
+    QmlTest::SetUp();
+    if (IsSkipped()) return;
+    UseLightTheme(QStringLiteral("#D63B3B"));
+    if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
+        AppSettings settings;
+        settings.Theme = ThemePreference::Dark;
+        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
+    }
+    context_ = VantleContext::Create(module_, dir_.Path().string());
+    LoadProductTexts();
+    worker_ = PdfWorkerClient::Create(processes_.Starter());
+}
+
+void ReaderViewFixture::TearDown() {
+    view_.reset();
+    if (worker_) WaitFor(DisposeAsync(worker_));
+    if (context_) context_->Dispose();
+    context_.reset();
+    QmlTest::TearDown();
+}
+
+ReaderPageView* ReaderViewFixture::Show(ReaderPageViewModel& reader, QSize size, const QByteArray& root) {
+    window_ = qobject_cast<QQuickWindow*>(LoadText(root));
+    EXPECT_NE(window_, nullptr);
+    if (!window_) return nullptr;
+    window_->resize(size);
+    window_->show();
+    QQmlComponent component(&Engine(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
+    // A layout that does not load is a failure of its own (creating from it would crash).
+    EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
+    if (component.isError()) return nullptr;
+    view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(&reader)}})));
+    EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
+    if (!view_) return nullptr;
+    view_->setParentItem(window_->contentItem());
+    view_->setSize(QSizeF(size));
+    Settle();
+    return qobject_cast<ReaderPageView*>(view_.get());
+}
+
+void ReaderViewFixture::Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window_) window_->grabWindow();
+    }
+    QCoreApplication::processEvents();
+}
+
+QQuickItem* ReaderViewFixture::Part(const char* name) const {
+    // Every sheet holds its own editors and frames, hidden while its page has none: the shown one counts.
+    const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
+    for (QQuickItem* item : found) {
+        if (item->isVisible()) return item;
+    }
+    return found.isEmpty() ? view_->findChild<QQuickItem*>(QString::fromLatin1(name)) : found.front();
+}
+
+PdfTabViewModel* ReaderViewFixture::Open(ReaderPageViewModel& reader, const std::filesystem::path& file) {
+    PdfTabViewModel* tab =
+        WaitFor(reader.OpenPathAsync(QString::fromStdString(file.string()), std::nullopt, true));
+    EXPECT_NE(tab, nullptr);
+    Settle();
+    return tab;
+}
+
+void ReaderViewFixture::Shot(const char* name) {
+    const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
+    if (folder.isEmpty() || !window_) return;
+    Settle();
+    const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
+    EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) +
+                                           QLatin1Char('-') + theme + QStringLiteral(".png")));
+}
+
+}  // namespace vantle::pdfvantle::testing
