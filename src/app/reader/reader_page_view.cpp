@@ -89,6 +89,7 @@ void ReaderPageView::LoadLayout() {
     InstallFieldKeys();
     LoadThumbnails();
     LoadToolToggles();
+    LoadSignDropDown();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
     LoadMenus();
     UpdateViewport();

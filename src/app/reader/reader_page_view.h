@@ -202,6 +202,9 @@ private:
     // A mark-tool toggle was clicked (the sender).
     Q_SLOT void OnToolToggleClicked();
     void LoadToolToggles();
+    // 29: the sign drop-down is opening; the saved signatures are read on its first opening.
+    void LoadSignDropDown();
+    Q_SLOT void OnSignDropDownOpening();
     // The parts of the page-list key handling (reader_page_view_keys.cpp); true when handled.
     bool OnTextDraftKey(const QKeyEvent& event);
     bool OnSelectionKey(const QKeyEvent& event);
