@@ -94,10 +94,13 @@ Item {
             ToolTip.delay: 600
             enabled: row.reader && row.reader.forgetSignatureCommand ? row.reader.forgetSignatureCommand.enabled : false
             onClicked: if (row.reader && row.reader.forgetSignatureCommand) row.reader.forgetSignatureCommand.execute(row.modelData)
-            contentItem: VIcon {
-                icon: "Icon.Delete"
+            contentItem: Item {
                 implicitWidth: 14
                 implicitHeight: 14
+                VIcon {
+                    anchors.fill: parent
+                    icon: "Icon.Delete"
+                }
             }
         }
     }
