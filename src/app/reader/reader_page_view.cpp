@@ -90,6 +90,7 @@ void ReaderPageView::LoadLayout() {
     LoadThumbnails();
     LoadToolToggles();
     LoadEditButtons();
+    LoadSignDropDown();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
     LoadMenus();
     UpdateViewport();

@@ -277,6 +277,9 @@ private:
     // Joins each page-edit button's flyout, whose opening sets the reader's page-edit tool to the tag's.
     void LoadEditButtons();
     Q_SLOT void OnEditFlyoutOpening();
+    // 29: the sign drop-down is opening; the saved signatures are read on its first opening.
+    void LoadSignDropDown();
+    Q_SLOT void OnSignDropDownOpening();
     // The parts of the page-list key handling (reader_page_view_keys.cpp); true when handled.
     bool OnTextDraftKey(const QKeyEvent& event);
     bool OnSelectionKey(const QKeyEvent& event);

@@ -319,6 +319,21 @@ void ReaderPageView::LoadToolToggles() {
     }
 }
 
+void ReaderPageView::LoadSignDropDown() {
+    QQuickItem* button = Part("SignButton");
+    QObject* dropDown = button ? button->property("dropDown").value<QObject*>() : nullptr;
+    if (!dropDown) return;
+    const int opening = dropDown->metaObject()->indexOfSignal("aboutToShow()");
+    if (opening >= 0) {
+        connect(dropDown, dropDown->metaObject()->method(opening), this,
+                metaObject()->method(metaObject()->indexOfSlot("OnSignDropDownOpening()")));
+    }
+}
+
+void ReaderPageView::OnSignDropDownOpening() {
+    if (_vm) _vm->LoadSignatures();
+}
+
 void ReaderPageView::OnToolToggleClicked() {
     QObject* toggle = sender();
     if (!_vm || !toggle) return;

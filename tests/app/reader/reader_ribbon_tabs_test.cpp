@@ -6,11 +6,12 @@
 // and flyout is saved there as a picture (FOLVARY_SHOTS_THEME=dark for the dark theme).
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMetaProperty>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -24,19 +25,13 @@
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/reader_page_view.h"
 #include "app/reader/reader_page_view_model.h"
-#include "app/reader/reader_test_support.h"
-#include "app/worker/pdf_worker_async.h"
+#include "app/reader/reader_view_fixture.h"
+#include "app/reader/text_style.h"
+#include "app/signing/hand_signature.h"
+#include "app/signing/signature_store.h"
 #include "core/async.h"
-#include "core/settings/app_settings.h"
 #include "engine/engine_fixtures.h"
 #include "localization/localizer.h"
-#include "support/temp_dir.h"
-#include "ui/shell/command.h"
-#include "ui/shell/shell_test_support.h"
-#include "ui/shell/vantle_context.h"
-#include "ui/support/qml_test.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
 #include "ui/themes/v_style.h"
 
 namespace vantle::pdfvantle::testing {
@@ -47,66 +42,20 @@ using pdfengine::testing::ThirdPartyFixture;
 
 const char* const ToolTabs[] = {"CommentTab", "FillTab", "ToolsTab", "PagesTab"};
 
-class ReaderRibbonTabsTest : public vantle::testing::QmlTest {
+class ReaderRibbonTabsTest : public ReaderViewFixture {
 protected:
     void SetUp() override {
-        UseProgramStyle();
-        QmlTest::SetUp();
+        ReaderViewFixture::SetUp();
         if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
-        context_ = VantleContext::Create(module_, dir_.Path().string());
-        LoadProductTexts();
-        worker_ = PdfWorkerClient::Create(processes_.Starter());
         reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
     }
     void TearDown() override {
         view_.reset();
         reader_.reset();
-        if (worker_) WaitFor(DisposeAsync(worker_));
-        if (context_) context_->Dispose();
-        context_.reset();
-        QmlTest::TearDown();
+        ReaderViewFixture::TearDown();
     }
 
-    ReaderPageView* Show(QSize size = QSize(1300, 760)) {
-        // The program's window kind, whose text colour its controls take.
-        window_ = qobject_cast<QQuickWindow*>(LoadText("import QtQuick.Controls\nApplicationWindow {}"));
-        EXPECT_NE(window_, nullptr);
-        if (!window_) return nullptr;
-        window_->resize(size);
-        window_->show();
-        QQmlComponent component(
-            &Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Vantle/PdfVantle/reader/qml/ReaderPage.qml")));
-        // A layout that does not load is a failure of its own (creating from it would crash).
-        EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
-        if (component.isError()) return nullptr;
-        view_.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(reader_.get())}})));
-        EXPECT_NE(view_, nullptr) << component.errorString().toStdString();
-        if (!view_) return nullptr;
-        view_->setParentItem(window_->contentItem());
-        view_->setSize(QSizeF(size));
-        Settle();
-        return qobject_cast<ReaderPageView*>(view_.get());
-    }
-    void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            if (window_) window_->grabWindow();
-        }
-        QCoreApplication::processEvents();
-    }
-    ReaderPageView* View() const { return qobject_cast<ReaderPageView*>(view_.get()); }
-    QQuickItem* Part(const char* name) const {
-        const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
-        // A ribbon tab's body is out of the visual tree while another tab is shown.
-        return found.isEmpty() ? view_->findChild<QQuickItem*>(QString::fromLatin1(name)) : found.front();
-    }
+    ReaderPageView* Show() { return ReaderViewFixture::Show(*reader_, QSize(1300, 760)); }
     // A drop-down's flyout, and an item of that name inside it.
     QObject* Flyout(const char* name) const { return view_->findChild<QObject*>(QString::fromLatin1(name)); }
     QQuickItem* InFlyout(const char* flyout, const char* name) const {
@@ -122,11 +71,7 @@ protected:
     PdfTabViewModel* Open(const std::string& fixture, const std::string& name) {
         const fs::path target = dir_.Path() / name;
         fs::copy_file(ThirdPartyFixture(fixture), target, fs::copy_options::overwrite_existing);
-        PdfTabViewModel* tab =
-            WaitFor(reader_->OpenPathAsync(QString::fromStdString(target.string()), std::nullopt, true));
-        EXPECT_NE(tab, nullptr);
-        Settle();
-        return tab;
+        return ReaderViewFixture::Open(*reader_, target);
     }
     void Click(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
@@ -138,23 +83,9 @@ protected:
         reader_->SetRibbonTab(index);
         Settle();
     }
-    // With FOLVARY_SHOTS set to a folder, the window as it is, for looking at.
-    void Shot(const QString& name) {
-        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-        if (folder.isEmpty() || !window_) return;
-        Settle();
-        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-        window_->grabWindow().save(folder + QLatin1Char('/') + name + QLatin1Char('-') + theme + QStringLiteral(".png"));
-    }
+    void Shot(const QString& name) { ReaderViewFixture::Shot(qPrintable(name)); }
 
-    vantle::testing::TempDir dir_;
-    std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
-    std::unique_ptr<VantleContext> context_;
-    WorkerProcesses processes_;
-    std::shared_ptr<PdfWorkerClient> worker_;
     std::unique_ptr<ReaderPageViewModel> reader_;
-    QQuickWindow* window_ = nullptr;
-    std::unique_ptr<QQuickItem> view_;
 };
 
 // The items under the root, in visual-tree order, that pass the test.
@@ -219,7 +150,7 @@ TEST_F(ReaderRibbonTabsTest, WithoutADocumentOnlyRecognizeStaysEnabledAndEveryCo
             EXPECT_TRUE(own.contains(command)) << name << " " << Label(control).toStdString();
         }
     }
-    EXPECT_EQ(bound, 35);
+    EXPECT_EQ(bound, 37);
 
     // A document enables every group at once; the buttons of the Tools and Pages tabs have no further rule.
     ASSERT_NE(Open("debian/fontconfig-user.pdf", "manual.pdf"), nullptr);
@@ -429,6 +360,103 @@ TEST_F(ReaderRibbonTabsTest, TheSummaryNamesTheCurrentPageOrTheSelectedPages) {
     ASSERT_TRUE(WaitFor(reader_->CloseWindowAsync()));
     Settle();
     EXPECT_EQ(summary->property("text").toString(), QString());
+}
+
+TEST_F(ReaderRibbonTabsTest, TheSignDropDownLoadsTheSavedSignaturesAndAStampChoiceClosesBothDropDowns) {
+    // Three saved signatures, one of each kind, newest first.
+    HandSignature drawn;
+    drawn.Strokes = std::vector<std::vector<double>>{{20, 150, 120, 30, 220, 140, 320, 40, 480, 120}};
+    drawn.Width = 520;
+    drawn.Height = 180;
+    HandSignature typed;
+    typed.Kind = "type";
+    typed.Text = "Ada Lovelace";
+    typed.Color = HandSignature::Black;
+    HandSignature picture;
+    picture.Kind = "image";
+    QImage ink(300, 100, QImage::Format_ARGB32);
+    ink.fill(Qt::white);
+    for (int x = 20; x < 280; ++x) ink.setPixelColor(x, 50 + (x % 40) - 20, QColor(0x1E, 0x3A, 0x8A));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ink.save(&buffer, "PNG"));
+    picture.Image = std::vector<std::uint8_t>(png.begin(), png.end());
+    WaitFor(SignatureStore(SignatureStore::FolderIn(context_->Paths().Data())).SaveAsync({drawn, typed, picture}));
+
+    ASSERT_NE(Show(), nullptr);
+    ASSERT_NE(Open("debian/fontconfig-user.pdf", "manual.pdf"), nullptr);
+    EXPECT_TRUE(reader_->SavedSignatures().empty());
+    ShowTab(2);
+    QObject* sign = Flyout("SignFlyout");
+    Click(Part("SignButton"));
+    ASSERT_TRUE(IsOpen(sign));
+    // Opening the drop-down read the store: a caption, then each signature showing exactly the view of its kind.
+    ASSERT_EQ(reader_->SavedSignatures().size(), 3u);
+    EXPECT_TRUE(InFlyout("SignFlyout", "SavedSignaturesCaption")->isVisible());
+    const QList<QQuickItem*> rows =
+        Collect(InFlyout("SignFlyout", "SavedSignatureList"),
+                [](QQuickItem* item) { return item->objectName() == QLatin1String("useSignatureButton"); });
+    ASSERT_EQ(rows.size(), 3);
+    const auto shown = [](QQuickItem* row) {
+        QStringList views;
+        for (const char* name : {"drawnSignature", "typedSignature", "pictureSignature"}) {
+            if (FindItems(row, QString::fromLatin1(name)).value(0)->isVisible()) views << QString::fromLatin1(name);
+        }
+        return views;
+    };
+    EXPECT_EQ(shown(rows[0]), QStringList{"drawnSignature"});
+    EXPECT_EQ(shown(rows[1]), QStringList{"typedSignature"});
+    EXPECT_EQ(shown(rows[2]), QStringList{"pictureSignature"});
+    QQuickItem* name = FindItems(rows[1], QStringLiteral("typedSignature")).value(0);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(name->property("font").value<QFont>().family(), TextStyle::InstalledFamily("Hand"));
+    EXPECT_EQ(name->property("color").value<QColor>(), QColor::fromRgba(HandSignature::Black));
+    Shot(QStringLiteral("ribbon-fill-sign"));
+
+    // Forgetting one removes its row; the store keeps the other two.
+    Click(FindItems(rows[0]->parentItem()->parentItem(), QStringLiteral("forgetSignatureButton")).value(0));
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return reader_->SavedSignatures().size() == 2u;
+    }));
+    EXPECT_EQ(SignatureStore(SignatureStore::FolderIn(context_->Paths().Data())).Load().size(), 2u);
+
+    // Putting a saved signature on the page closes the drop-down.
+    Click(FindItems(InFlyout("SignFlyout", "SavedSignatureList"), QStringLiteral("useSignatureButton")).value(0));
+    EXPECT_EQ(reader_->Tool(), MarkTool::Signature);
+    EXPECT_TRUE(reader_->PendingSignature().has_value());
+    EXPECT_FALSE(IsOpen(sign));
+
+    // A ready-made stamp arms the placing tool and closes the stamp drop-down, and the sign drop-down too
+    // when it is the one open.
+    reader_->SetTool(MarkTool::Select);
+    ShowTab(1);
+    QObject* stamps = Flyout("StampFlyout");
+    Click(Part("StampButton"));
+    ASSERT_TRUE(IsOpen(stamps));
+    Shot(QStringLiteral("ribbon-comment-stamps"));
+    const QList<QQuickItem*> choices = Collect(InFlyout("StampFlyout", "StampList"), [](QQuickItem* item) {
+        return item->objectName() == QLatin1String("stampWord");
+    });
+    ASSERT_EQ(choices.size(), 6);
+    EXPECT_EQ(choices[0]->property("text").toString(), QStringLiteral("APPROVED"));
+    EXPECT_EQ(choices[0]->property("color").value<QColor>(), QColor(0xFF2E7D32));
+    Click(choices[0]);
+    EXPECT_EQ(reader_->Tool(), MarkTool::Signature);
+    EXPECT_TRUE(reader_->PendingStamp().has_value());
+    EXPECT_FALSE(IsOpen(stamps));
+    reader_->SetTool(MarkTool::Select);
+    ShowTab(2);
+    Click(Part("SignButton"));
+    ASSERT_TRUE(IsOpen(sign));
+    reader_->UseStampCommand()->execute(reader_->StampList().value(3));
+    Settle();
+    EXPECT_EQ(reader_->Tool(), MarkTool::Signature);
+    EXPECT_FALSE(IsOpen(sign));
+    // No toggle shows the placing tool.
+    for (const char* toggle : {"SelectToggle", "TextToggle", "FillTextToggle", "RedactToggle"})
+        EXPECT_FALSE(Part(toggle)->property("checked").toBool()) << toggle;
 }
 
 // The pixels an item shows, from a grab of the whole window, at whole pixels of the item's size.

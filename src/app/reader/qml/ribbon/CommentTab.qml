@@ -5,6 +5,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
+import Vantle.UI
 import Vantle.PdfVantle
 
 RibbonBody {
@@ -144,6 +145,32 @@ RibbonBody {
                 FlyoutCaption {
                     width: stampFlyout.columnWidth
                     text: qsTrId("pdf.stamp.ready")
+                }
+                // The ready-made stamps, as many to a line as fit.
+                Flow {
+                    objectName: "StampList"
+                    width: stampFlyout.columnWidth
+                    spacing: 6
+                    Accessible.role: Accessible.List
+                    Repeater {
+                        model: comment.vm ? comment.vm.stamps : []
+                        delegate: StampChoiceItem {
+                            reader: comment.vm
+                        }
+                    }
+                }
+                IconButton {
+                    objectName: "StampPictureButton"
+                    VStyle.classes: ["accent"]
+                    width: stampFlyout.columnWidth
+                    iconKey: "Icon.Image"
+                    text: qsTrId("pdf.stamp.picture")
+                    ToolTip.text: qsTrId("pdf.stamp.picture.tip")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    enabled: comment.vm && comment.vm.chooseStampPictureCommand ? comment.vm.chooseStampPictureCommand.enabled
+                                                                                 : false
+                    onClicked: comment.vm.chooseStampPictureCommand.execute(undefined)
                 }
                 FlyoutCaption {
                     width: stampFlyout.columnWidth

@@ -4,6 +4,8 @@
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
+import Vantle.UI
+import Vantle.PdfVantle
 
 RibbonBody {
     id: fill
@@ -42,9 +44,52 @@ RibbonBody {
                 objectName: "SignFlyout"
                 columnWidth: 300
                 FlyoutCaption {
+                    objectName: "SavedSignaturesCaption"
+                    width: signFlyout.columnWidth
+                    visible: fill.vm ? fill.vm.hasSavedSignatures : false
+                    text: qsTrId("pdf.sign.saved")
+                }
+                // The saved signatures, newest first; the page view loads them when the drop-down first opens.
+                Column {
+                    objectName: "SavedSignatureList"
+                    width: signFlyout.columnWidth
+                    Accessible.role: Accessible.List
+                    Repeater {
+                        model: fill.vm ? fill.vm.savedSignatures : []
+                        delegate: SavedSignatureItem {
+                            width: signFlyout.columnWidth
+                            reader: fill.vm
+                        }
+                    }
+                }
+                IconButton {
+                    objectName: "CreateSignatureButton"
+                    VStyle.classes: ["accent"]
+                    width: signFlyout.columnWidth
+                    iconKey: "Icon.Plus"
+                    text: qsTrId("pdf.sign.create")
+                    enabled: fill.vm && fill.vm.createSignatureCommand ? fill.vm.createSignatureCommand.enabled : false
+                    onClicked: fill.vm.createSignatureCommand.execute(undefined)
+                }
+                FlyoutCaption {
                     width: signFlyout.columnWidth
                     text: qsTrId("pdf.sign.private")
                 }
+            }
+        }
+        RibbonButton {
+            large: true
+            text: qsTrId("pdf.cert.button")
+            tip: qsTrId("pdf.cert.tip")
+            iconKey: "Icon.Certificate"
+            command: fill.vm ? fill.vm.signWithCertificateCommand : null
+        }
+        RibbonColumn {
+            RibbonButton {
+                text: qsTrId("pdf.sigs.title")
+                tip: qsTrId("pdf.sigs.tip")
+                iconKey: "Icon.ShieldCheck"
+                command: fill.vm ? fill.vm.showSignaturesCommand : null
             }
         }
     }
