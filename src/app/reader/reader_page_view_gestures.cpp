@@ -1,7 +1,8 @@
-// The pointer on the pages of the page list: what a left press, the moves and the release do with the reader's
-// tool and selection. A press selects and drags the frame of a mark or form field, activates a form field,
-// starts a text selection (two presses in a row a word, three a line), starts a text box or note, or starts
-// a drawing whose shape the page shows while it is drawn; the release stores the result through the reader.
+// The pointer on the pages of the page list: what a left press, the moves and the release do with the
+// reader's tool and selection. A press selects and drags the frame of a mark or form field, activates a form
+// field, starts a text selection (two presses in a row a word, three a line), starts a text box or note, or
+// starts a drawing whose shape the page shows while it is drawn; the release stores the result through the
+// reader.
 //
 // The presses reach these handlers through the view's child mouse filter, before the page list and the
 // sheets see them. A press on a page (outside the in-place editors) is taken at once, so the sheet holds the
@@ -46,8 +47,8 @@ double Scale(const PdfPageViewModel& page) {
     return (tab ? tab->Zoom() : 1.0) * 96.0 / 72.0;
 }
 
-// Where the page box ends on the sheet. The sheet is the page's size rounded to whole DIP, so its edge may lie
-// a fraction beyond the box: a drawing kept on the sheet alone could end outside the page.
+// Where the page box ends on the sheet. The sheet is the page's size rounded to whole DIP, so its edge may
+// lie a fraction beyond the box: a drawing kept on the sheet alone could end outside the page.
 QSizeF Extent(const PdfPageViewModel& page) {
     QSizeF extent(page.Width(), page.Height());
     if (const PdfTabViewModel* tab = page.Owner()) {
@@ -89,7 +90,8 @@ bool ReaderPageView::InTextDraft(QQuickItem* source) {
 bool ReaderPageView::FilterPagePointer(QQuickItem* item, QEvent* event) {
     if (event->type() == QEvent::UngrabMouse) {
         // The sheet lost the pointer: whatever it was drawing or dragging ends unstored.
-        if (item && ((_drawPage && item == _drawSheet) || (_markDrag != MarkDrag::None && item == _dragSheet)))
+        if (item &&
+            ((_drawPage && item == _drawSheet) || (_markDrag != MarkDrag::None && item == _dragSheet)))
             CancelMarkGesture();
         return false;
     }
@@ -99,8 +101,8 @@ bool ReaderPageView::FilterPagePointer(QQuickItem* item, QEvent* event) {
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton || !_doc || !_vm) return false;
-            // The element the press is delivered to: the topmost one under the pointer that takes the button (a
-            // sheet takes it, the layers drawn over a page do not, the editors' controls do).
+            // The element the press is delivered to: the topmost one under the pointer that takes the button
+            // (a sheet takes it, the layers drawn over a page do not, the editors' controls do).
             const std::optional<SheetHit> hit = SheetAt(item);
             if (!hit || InTextDraft(item) || InFieldDraft(item)) return false;
             // Qt follows the second press with a double click of its own; the presses are counted here.
@@ -112,8 +114,8 @@ bool ReaderPageView::FilterPagePointer(QQuickItem* item, QEvent* event) {
             press.At = hit->Sheet->mapFromScene(mouse->scenePosition());
             press.Clicks = CountPress(mouse->scenePosition(), mouse->timestamp());
             press.Serial = ++_pressSerial;
-            // What the press decides before its first wait, it decides while the press is being delivered: the
-            // sheet gets the pointer as this filter takes the press.
+            // What the press decides before its first wait, it decides while the press is being delivered:
+            // the sheet gets the pointer as this filter takes the press.
             _deliveringPress = true;
             StartUiTask(OnPagePointerPressed(press));
             _deliveringPress = false;
@@ -199,13 +201,35 @@ QCoro::Task<> ReaderPageView::OnPagePointerPressed(PagePress press) {
     const double y = press.At.y();
     PdfPageViewModel* page = press.Page;
     if (_vm->Tool() == MarkTool::Select) {
+        if (_vm->IsEditingContent()) {
+            // The page's own text, pictures and links: a press on the selected one drags it (a double press
+            // on text edits it), elsewhere it selects what lies under the pointer and drags that.
+            FocusPages();
+            const std::optional<MarkFrame> frame = page->Frame();
+            if ((_vm->HasSelectedContent() || _vm->HasSelectedLink()) && frame &&
+                frame->Contains(x, y, FrameSlack)) {
+                if (press.Clicks > 1 && _vm->CanEditContentText()) {
+                    if (Command* edit = _vm->EditContentTextCommand(); edit && edit->CanExecute())
+                        edit->Execute();
+                } else {
+                    DragFrom(press, *frame, -1);
+                }
+                co_return;
+            }
+            auto selecting = _vm->SelectContentAtAsync(page, x, y);
+            const bool selected = co_await std::move(selecting);
+            if (!self || !IsLatest(press) || !press.Page) co_return;
+            if (selected && page->Frame()) DragFrom(press, *page->Frame(), -1);
+            co_return;
+        }
         if (_vm->IsEditingFields()) {
             FocusPages();
             const std::optional<MarkFrame> frame = page->Frame();
             const int handle = frame ? frame->HandleAt(x, y) : -1;
             if (_vm->HasSelectedField() && frame && (handle >= 0 || frame->Contains(x, y, FrameSlack))) {
                 if (press.Clicks > 1) {
-                    if (Command* properties = _vm->FieldPropertiesCommand(); properties && properties->CanExecute())
+                    if (Command* properties = _vm->FieldPropertiesCommand();
+                        properties && properties->CanExecute())
                         properties->Execute();
                 } else {
                     DragFrom(press, *frame, handle);
@@ -298,10 +322,12 @@ QCoro::Task<> ReaderPageView::OnPagePointerPressed(PagePress press) {
             }
             co_return;
         }
-        case MarkTool::Signature:
-            // A pending signature, stamp or picture is placed by the reader's placing, which this press does
-            // not reach yet.
+        case MarkTool::Signature: {
+            // A waiting certificate signature, stamp or hand signature lands where the page was pressed.
+            auto placing = _vm->PlaceSignatureAsync(page, x, y);
+            co_await std::move(placing);
             co_return;
+        }
         default:
             if (!IsHeld(press)) co_return;
             // The keys go to the pages, so that Escape reaches the drawing wherever the focus was.
@@ -321,8 +347,8 @@ void ReaderPageView::DragFrom(const PagePress& press, const MarkFrame& frame, in
     BeginMarkDrag(press.Page, press.Sheet, frame, handle, press.At);
 }
 
-void ReaderPageView::BeginMarkDrag(PdfPageViewModel* page, QQuickItem* sheet, const MarkFrame& frame, int handle,
-                                   QPointF start) {
+void ReaderPageView::BeginMarkDrag(PdfPageViewModel* page, QQuickItem* sheet, const MarkFrame& frame,
+                                   int handle, QPointF start) {
     _markDrag = handle < 0 ? MarkDrag::Move : MarkDrag::Resize;
     _dragPage = page;
     _dragSheet = sheet;
@@ -340,7 +366,8 @@ bool ReaderPageView::OnPagePointerMoved(QPointF scenePosition, Qt::MouseButtons 
         // The drawing stays on its page.
         const QPointF at = _drawSheet->mapFromScene(scenePosition);
         const QSizeF extent = Extent(*_drawPage);
-        const QPointF point(std::clamp(at.x(), 0.0, extent.width()), std::clamp(at.y(), 0.0, extent.height()));
+        const QPointF point(std::clamp(at.x(), 0.0, extent.width()),
+                            std::clamp(at.y(), 0.0, extent.height()));
         if (_drawTool == MarkTool::Pen || _drawPoints.size() < 2) {
             _drawPoints.push_back(point);
         } else {

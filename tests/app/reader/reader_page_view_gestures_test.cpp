@@ -737,6 +737,49 @@ TEST_F(ReaderGesturesTest, EscapeMidDrawingAndPressesThatMustDoNothingStoreNothi
     EXPECT_EQ(View()->DrawPage(), nullptr);
 }
 
+// The placing tool's press lands the armed stamp at the pointer; in content-editing mode a press selects the
+// page's own text under it and a drag moves that text.
+TEST_F(ReaderGesturesTest, APlacingPressLandsTheStampAndAContentDragMovesThePagesText) {
+    ASSERT_NE(Show(), nullptr);
+    ASSERT_NE(OpenAtZoomOne(Copy("debian/fontconfig-user.pdf", "manual.pdf")), nullptr);
+    const double height = 838.744;
+    auto word = [&](const QString& text) -> std::optional<QRectF> {
+        for (const Word& found : Words(Working().toStdString(), 1)) {
+            if (found.Text == text) return found.Box;
+        }
+        return std::nullopt;
+    };
+
+    reader_->UseStamp(reader_->Stamps().front());
+    ASSERT_EQ(reader_->Tool(), MarkTool::Signature);
+    const QPointF spot = FromPdf(300, height - 400);
+    Press(spot);
+    Release(spot);
+    ASSERT_TRUE(WaitUntil([&] { return word(QStringLiteral("APPROVED")).has_value(); }));
+    const QRectF stamp = *word(QStringLiteral("APPROVED"));
+    EXPECT_NEAR(stamp.left(), 300, 12);
+    EXPECT_NEAR(stamp.top(), 400, 12);
+
+    Use(MarkTool::Select);
+    reader_->SetIsEditingContent(true);
+    const std::optional<QRectF> before = word(QStringLiteral("Name"));
+    ASSERT_TRUE(before.has_value());
+    const QPointF on = FromPdf(before->center().x(), height - before->center().y());
+    Press(on);
+    ASSERT_TRUE(WaitUntil([&] { return reader_->HasSelectedContent(); }));
+    Settle();
+    // 40 DIP to the right at zoom 1: 30 points.
+    MoveTo(on, on + QPointF(40, 0));
+    Release(on + QPointF(40, 0));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<QRectF> after = word(QStringLiteral("Name"));
+        return after && after->left() > before->left() + 20;
+    }));
+    const QRectF after = *word(QStringLiteral("Name"));
+    EXPECT_NEAR(after.left() - before->left(), 30, 1.5);
+    EXPECT_NEAR(after.top(), before->top(), 1.0);
+}
+
 TEST_F(ReaderGesturesTest, APressReleasedWhileItsHitTestWaitsBeginsNoDragAndHoldsNoPointer) {
     ASSERT_NE(Show(), nullptr);
     ASSERT_NE(OpenAtZoomOne(Write("foreign.pdf", ForeignFreeTextPdf())), nullptr);
