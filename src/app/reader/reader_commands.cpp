@@ -23,7 +23,18 @@ enum class Kind { Sync, Async };
 
 // What the view hands a command. A command that takes a parameter does nothing with a value of another
 // type; no value at all reaches the method as "none", which each method answers itself.
-enum class Parameter { None, Tab, RecentFile, OutlineNode, Tool, Comment, ExportFormat, Text, Stamp, Signature };
+enum class Parameter {
+    None,
+    Tab,
+    RecentFile,
+    OutlineNode,
+    Tool,
+    Comment,
+    ExportFormat,
+    Text,
+    Stamp,
+    Signature
+};
 
 struct Row {
     const char* Name;
@@ -115,8 +126,8 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant) { return r.CloseCurrent(); }, nullptr},
         {"GoToPageCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.GoToPage(); }, nullptr},
-        {"SearchCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Search(); },
-         nullptr},
+        {"SearchCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.Search(); }, nullptr},
         {"FindNextCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.FindNext(); }, nullptr},
         {"CopyCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Copy(); },
@@ -126,8 +137,8 @@ const std::vector<Row>& Table() {
         {"CloseAllCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.CloseAll(); }, nullptr},
         // Synchronous, no parameter, always enabled.
-        {"ZoomInCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ZoomIn(); }, nullptr,
-         nullptr},
+        {"ZoomInCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ZoomIn(); },
+         nullptr, nullptr},
         {"ZoomOutCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ZoomOut(); },
          nullptr, nullptr},
         {"ActualSizeCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ActualSize(); },
@@ -154,8 +165,8 @@ const std::vector<Row>& Table() {
          [](Reader& r, const QVariant&) { r.ToggleProperties(); }, nullptr, nullptr},
         {"FindPreviousCommand", Kind::Sync, Parameter::None,
          [](Reader& r, const QVariant&) { r.FindPrevious(); }, nullptr, nullptr},
-        {"ClearSearchCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ClearSearch(); },
-         nullptr, nullptr},
+        {"ClearSearchCommand", Kind::Sync, Parameter::None,
+         [](Reader& r, const QVariant&) { r.ClearSearch(); }, nullptr, nullptr},
         {"ShowBookmarksCommand", Kind::Sync, Parameter::None,
          [](Reader& r, const QVariant&) { r.ShowBookmarks(); }, nullptr, nullptr},
         {"OrganizeCurrentCommand", Kind::Sync, Parameter::None,
@@ -248,8 +259,8 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant) { return r.Interleave(); }, nullptr},
         {"ExtractPagesCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.ExtractPages(); }, nullptr},
-        {"SplitCommand", Kind::Async, Parameter::None, nullptr,
-         [](Reader& r, QVariant) { return r.Split(); }, nullptr},
+        {"SplitCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Split(); },
+         nullptr},
         {"SaveAsCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.SaveAs(); }, nullptr},
         {"SelectAllPagesCommand", Kind::Sync, Parameter::None,
@@ -263,8 +274,8 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant) { return r.RecognizeText(); },
          [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
         // Text boxes, notes and comments.
-        {"ShowCommentsCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.ShowComments(); },
-         nullptr, nullptr},
+        {"ShowCommentsCommand", Kind::Sync, Parameter::None,
+         [](Reader& r, const QVariant&) { r.ShowComments(); }, nullptr, nullptr},
         {"CancelTextDraftCommand", Kind::Sync, Parameter::None,
          [](Reader& r, const QVariant&) { r.CancelTextDraft(); }, nullptr, nullptr},
         {"ToggleTextBorderCommand", Kind::Async, Parameter::None, nullptr,
@@ -275,7 +286,8 @@ const std::vector<Row>& Table() {
          [](Reader& r, QVariant) { return r.AddTextHere(); }, nullptr},
         {"AddNoteHereCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.AddNoteHere(); }, nullptr},
-        {"EditMarkCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.EditMark(); },
+        {"EditMarkCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.EditMark(); },
          [](const Reader& r, const QVariant&) { return r.CanEditMark(); }},
         {"AddTextDraftCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.AddTextDraft(); },
@@ -285,28 +297,30 @@ const std::vector<Row>& Table() {
         {"DeleteCommentCommand", Kind::Async, Parameter::Comment, nullptr,
          [](Reader& r, QVariant p) { return r.DeleteComment(CommentOf(p)); }, nullptr},
         // Document tools.
-        {"CompareWithCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.CompareWith(); },
-         nullptr, nullptr},
+        {"CompareWithCommand", Kind::Sync, Parameter::None,
+         [](Reader& r, const QVariant&) { r.CompareWith(); }, nullptr, nullptr},
         {"ExportAsCommand", Kind::Async, Parameter::ExportFormat, nullptr,
-         [](Reader& r, QVariant p) { return r.ExportAs(IsNone(p) ? std::nullopt : ExportFormatOf(p)); }, nullptr},
+         [](Reader& r, QVariant p) { return r.ExportAs(IsNone(p) ? std::nullopt : ExportFormatOf(p)); },
+         nullptr},
         {"NewDocumentCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.NewDocument(); }, nullptr},
         {"PrintCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Print(); },
          [](const Reader& r, const QVariant&) { return r.CanPrint(); }},
-        {"CancelPrintCommand", Kind::Sync, Parameter::None, [](Reader& r, const QVariant&) { r.CancelPrint(); },
-         nullptr, nullptr},
+        {"CancelPrintCommand", Kind::Sync, Parameter::None,
+         [](Reader& r, const QVariant&) { r.CancelPrint(); }, nullptr, nullptr},
         {"PrintTabCommand", Kind::Async, Parameter::Tab, nullptr,
          [](Reader& r, QVariant p) { return r.PrintTab(TabOf(p)); }, nullptr},
         // Report, redaction, protection, compression and page pictures.
-        {"InspectCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Inspect(); },
-         nullptr},
+        {"InspectCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.Inspect(); }, nullptr},
         {"ProtectDocumentCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.ProtectDocument(); },
          [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
         {"RemoveProtectionCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.RemoveProtection(); },
          [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
-        {"CompressCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Compress(); },
+        {"CompressCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.Compress(); },
          [](const Reader& r, const QVariant&) { return r.CanUseTools(); }},
         {"ExportImagesCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.ExportImages(); },
@@ -326,9 +340,11 @@ const std::vector<Row>& Table() {
          [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
         {"CancelFieldDraftCommand", Kind::Sync, Parameter::None,
          [](Reader& r, const QVariant&) { r.CancelFieldDraft(); }, nullptr, nullptr},
-        {"ClearFormCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.ClearForm(); },
+        {"ClearFormCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ClearForm(); },
          [](const Reader& r, const QVariant&) { return r.CanUseForm(); }},
-        {"FlattenCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.Flatten(); },
+        {"FlattenCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.Flatten(); },
          [](const Reader& r, const QVariant&) { return r.CanFlatten(); }},
         // Form data and design.
         {"ExportFormDataCommand", Kind::Async, Parameter::None, nullptr,
@@ -340,7 +356,8 @@ const std::vector<Row>& Table() {
         {"FieldPropertiesCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.FieldProperties(); },
          [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
-        {"ResizeFieldCommand", Kind::Async, Parameter::None, nullptr, [](Reader& r, QVariant) { return r.ResizeField(); },
+        {"ResizeFieldCommand", Kind::Async, Parameter::None, nullptr,
+         [](Reader& r, QVariant) { return r.ResizeField(); },
          [](const Reader& r, const QVariant&) { return r.CanEditField(); }},
         {"DuplicateFieldCommand", Kind::Async, Parameter::None, nullptr,
          [](Reader& r, QVariant) { return r.DuplicateField(); },
@@ -406,7 +423,8 @@ const std::map<Trigger, std::vector<std::string_view>>& Reevaluation() {
         {Trigger::FormState,
          {"ExportFormDataCommand", "ImportFormDataCommand", "ClearFormCommand", "FlattenCommand"}},
         {Trigger::SelectedMark, {"DeleteMarkCommand", "EditMarkCommand"}},
-        {Trigger::SelectedContent, {"EditContentTextCommand", "ReplaceContentImageCommand", "DeleteMarkCommand"}},
+        {Trigger::SelectedContent,
+         {"EditContentTextCommand", "ReplaceContentImageCommand", "DeleteMarkCommand"}},
         {Trigger::SelectedLink, {"DeleteMarkCommand"}},
         {Trigger::TextDraft, {"AddTextDraftCommand"}},
         {Trigger::IsBusy, {"OpenInNewWindowCommand"}},
@@ -451,6 +469,34 @@ std::vector<std::string_view> ReaderPageViewModel::CommandNames() {
     std::vector<std::string_view> names;
     for (const Row& row : Table()) names.emplace_back(row.Name);
     return names;
+}
+
+std::string_view ReaderPageViewModel::CommandParameter(std::string_view name) {
+    const Row* row = Find(name);
+    if (!row) return {};
+    switch (row->Takes) {
+        case Parameter::None:
+            return {};
+        case Parameter::Tab:
+            return "Tab";
+        case Parameter::RecentFile:
+            return "RecentFile";
+        case Parameter::OutlineNode:
+            return "OutlineNode";
+        case Parameter::Tool:
+            return "Tool";
+        case Parameter::Comment:
+            return "Comment";
+        case Parameter::ExportFormat:
+            return "ExportFormat";
+        case Parameter::Text:
+            return "Text";
+        case Parameter::Stamp:
+            return "Stamp";
+        case Parameter::Signature:
+            return "Signature";
+    }
+    return {};
 }
 
 const std::vector<std::string_view>& ReaderPageViewModel::CommandsRaisedBy(CommandTrigger trigger) {

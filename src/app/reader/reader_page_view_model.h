@@ -471,6 +471,9 @@ public:
     vantle::Command* CommandNamed(std::string_view name) { return SharedCommand(name).get(); }
     // The property names of the table's commands, in table order.
     static std::vector<std::string_view> CommandNames();
+    // The kind of value the named command hands its method ("Tab", "Text", "Stamp", ...); empty for a command
+    // without a parameter or a name that is no command.
+    static std::string_view CommandParameter(std::string_view name);
     // The commands the trigger re-evaluates, by property name; names of commands not built yet are skipped.
     static const std::vector<std::string_view>& CommandsRaisedBy(CommandTrigger trigger);
     // Announces a new can-execute state on every command of the trigger that exists already (the others

@@ -6,6 +6,7 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 
@@ -30,10 +31,11 @@ std::filesystem::path FormPdf(const std::filesystem::path& folder) {
     const int pages = pdf.Reserve();
     const int page = pdf.Reserve();
     const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const int field = pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 400 272 420] /F 4 /P " +
-                              std::to_string(page) + " 0 R /DA (/Helv 12 Tf 0 g) >>");
-    pdf.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 612 792] /Annots [" +
-                      std::to_string(field) + " 0 R] >>");
+    const int field =
+        pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 400 272 420] /F 4 /P " +
+                std::to_string(page) + " 0 R /DA (/Helv 12 Tf 0 g) >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                      " 0 R /MediaBox [0 0 612 792] /Annots [" + std::to_string(field) + " 0 R] >>");
     pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R /AcroForm << /Fields [" +
                          std::to_string(field) + " 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " +
@@ -61,70 +63,100 @@ protected:
     }
 };
 
-TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKind) {
-    auto reader = StartReader();
-    std::set<std::string> asynchronous = {
-        "OpenCommand",        "CloseCurrentCommand", "GoToPageCommand",        "SearchCommand",
-        "FindNextCommand",    "CopyCommand",         "SelectPageCommand",      "CloseAllCommand",
-        "CloseCommand",       "CloseOthersCommand",  "CloseToTheRightCommand", "CopyTabPathCommand",
-        "RevealTabCommand",   "OpenRecentCommand",   "UndoEditCommand",        "RedoEditCommand",
-        "HighlightCommand",   "UnderlineCommand",    "StrikeOutCommand",       "DuplicateMarkCommand",
-        "DeleteMarkCommand",  "ShowHistoryCommand",  "RecognizeTextCommand",
-        // Text boxes, notes and comments.
-        "ToggleTextBorderCommand", "FitTextBoxCommand", "AddTextHereCommand", "AddNoteHereCommand",
-        "EditMarkCommand", "AddTextDraftCommand", "ReplyToCommentCommand", "DeleteCommentCommand",
-        // Document tools.
-        "ExportAsCommand", "NewDocumentCommand", "PrintCommand", "PrintTabCommand"};
-    // Pages, inserting, extracting, splitting and Save as.
+// Every command of the reader's table as the layout and the shell's palette find it: one kept object per
+// property, its kind and the type of the value the view hands it.
+TEST_F(ReaderCommandsTest, EveryCommandPropertyIsOneKeptObjectOfItsKindAndParameter) {
+    enum Kind { Sync, Async };
+    struct Row {
+        const char* Name;
+        Kind RunKind;
+        const char* Parameter;  // "" for none
+    };
+    std::vector<Row> rows;
     for (const char* name :
-         {"RotatePagesRightCommand", "RotatePagesLeftCommand", "DeletePagesCommand", "DuplicatePagesCommand",
+         {"SignWithCertificateCommand", "ShowSignaturesCommand", "InspectCommand", "NewDocumentCommand",
+          "OpenCommand", "CloseCurrentCommand", "GoToPageCommand", "SearchCommand", "FindNextCommand",
+          "RotatePagesRightCommand", "RotatePagesLeftCommand", "DeletePagesCommand", "DuplicatePagesCommand",
           "MovePagesUpCommand", "MovePagesDownCommand", "ReversePagesCommand", "InsertBlankPageCommand",
           "InsertFromFileCommand", "CombineFilesCommand", "InsertImagesCommand", "ReplacePagesCommand",
-          "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "SaveTabAsCommand"})
-        asynchronous.insert(name);
-    // Report, redaction, protection, compression and page pictures.
-    for (const char* name : {"InspectCommand", "ProtectDocumentCommand", "RemoveProtectionCommand", "CompressCommand",
-                             "ExportImagesCommand", "RedactTextCommand", "ApplyRedactionsCommand",
-                             "RemoveHiddenInfoCommand"})
-        asynchronous.insert(name);
-    // Form filling.
-    for (const char* name : {"FillSelectedFieldCommand", "ClearFormCommand", "FlattenCommand"})
-        asynchronous.insert(name);
-    // Form data and design.
-    for (const char* name : {"ExportFormDataCommand", "ImportFormDataCommand", "FieldPropertiesCommand",
-                             "ResizeFieldCommand", "DuplicateFieldCommand"})
-        asynchronous.insert(name);
-    // Stamps and hand signatures.
-    for (const char* name : {"CreateSignatureCommand", "ChooseStampPictureCommand", "ForgetSignatureCommand"})
-        asynchronous.insert(name);
-    // Certificate signing.
-    for (const char* name : {"SignWithCertificateCommand", "ShowSignaturesCommand"})
-        asynchronous.insert(name);
-    // Content editing.
-    for (const char* name : {"EditContentTextCommand", "ReplaceContentImageCommand"}) asynchronous.insert(name);
+          "InterleaveCommand", "ExtractPagesCommand", "SplitCommand", "SaveAsCommand", "CopyCommand",
+          "SelectPageCommand", "ShowHistoryCommand", "ToggleTextBorderCommand", "FitTextBoxCommand",
+          "DuplicateMarkCommand", "HighlightCommand", "UnderlineCommand", "StrikeOutCommand",
+          "CreateSignatureCommand", "ChooseStampPictureCommand", "CloseAllCommand", "AddTextHereCommand",
+          "AddNoteHereCommand",
+          // With a can-execute predicate.
+          "UndoEditCommand", "RedoEditCommand", "PrintCommand", "EditContentTextCommand",
+          "ReplaceContentImageCommand", "FieldPropertiesCommand", "FillSelectedFieldCommand",
+          "ResizeFieldCommand", "DuplicateFieldCommand", "ExportFormDataCommand", "ImportFormDataCommand",
+          "ClearFormCommand", "FlattenCommand", "DeleteMarkCommand", "EditMarkCommand", "AddTextDraftCommand",
+          "RecognizeTextCommand", "RedactTextCommand", "RemoveHiddenInfoCommand", "ApplyRedactionsCommand",
+          "ProtectDocumentCommand", "RemoveProtectionCommand", "CompressCommand", "ExportImagesCommand"})
+        rows.push_back({name, Async, ""});
+    for (const char* name :
+         {"ShowCommentsCommand",    "CompareWithCommand",      "ZoomInCommand",
+          "ZoomOutCommand",         "ActualSizeCommand",       "FitWidthCommand",
+          "FitPageCommand",         "RotateClockwiseCommand",  "RotateCounterclockwiseCommand",
+          "NextPageCommand",        "PreviousPageCommand",     "FirstPageCommand",
+          "LastPageCommand",        "ToggleThumbnailsCommand", "TogglePropertiesCommand",
+          "FindPreviousCommand",    "ClearSearchCommand",      "ShowBookmarksCommand",
+          "OrganizeCurrentCommand", "ToggleSinglePageCommand", "PresentCommand",
+          "CancelPrintCommand",     "CancelFieldDraftCommand", "ToggleRibbonCommand",
+          "CancelTextDraftCommand", "SelectAllPagesCommand"})
+        rows.push_back({name, Sync, ""});
+    const Row withParameter[] = {
+        {"CloseCommand", Async, "Tab"},
+        {"SaveTabAsCommand", Async, "Tab"},
+        {"PrintTabCommand", Async, "Tab"},
+        {"CloseOthersCommand", Async, "Tab"},
+        {"CloseToTheRightCommand", Async, "Tab"},
+        {"CopyTabPathCommand", Async, "Tab"},
+        {"RevealTabCommand", Async, "Tab"},
+        {"TogglePinCommand", Sync, "Tab"},
+        {"ShowTabPropertiesCommand", Sync, "Tab"},
+        {"OpenInNewWindowCommand", Sync, "Tab"},
+        {"OpenRecentCommand", Async, "RecentFile"},
+        {"OpenBookmarkCommand", Sync, "OutlineNode"},
+        {"ReplyToCommentCommand", Async, "Comment"},
+        {"DeleteCommentCommand", Async, "Comment"},
+        {"ExportAsCommand", Async, "ExportFormat"},
+        {"UseToolCommand", Sync, "Tool"},
+        {"UseSignatureCommand", Sync, "Signature"},
+        {"ForgetSignatureCommand", Async, "Signature"},
+        {"UseStampCommand", Sync, "Stamp"},
+        {"OpenEditToolCommand", Sync, "Text"},
+    };
+    rows.insert(rows.end(), std::begin(withParameter), std::end(withParameter));
+    ASSERT_EQ(rows.size(), 109u);
 
-    std::set<std::string> properties;
-    const QMetaObject* meta = reader->metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        const QString name = QString::fromLatin1(property.name());
-        if (!name.endsWith(QStringLiteral("Command"))) continue;
-        const std::string tableName = (name.left(1).toUpper() + name.mid(1)).toStdString();
-        properties.insert(tableName);
-        EXPECT_TRUE(property.isConstant()) << tableName;
-
-        auto* first = property.read(reader.get()).value<Command*>();
-        auto* second = property.read(reader.get()).value<Command*>();
-        ASSERT_NE(first, nullptr) << tableName;
-        EXPECT_EQ(first, second) << tableName;
-        EXPECT_EQ(first, reader->CommandNamed(tableName)) << tableName;
-        EXPECT_EQ(reader->SharedCommand(tableName).get(), first) << tableName;
-        EXPECT_EQ(qobject_cast<AsyncCommand*>(first) != nullptr, asynchronous.count(tableName) == 1) << tableName;
-    }
+    auto reader = StartReader();
     std::set<std::string> table;
     for (std::string_view name : ReaderPageViewModel::CommandNames()) table.emplace(name);
+    EXPECT_EQ(table.size(), rows.size());
+    const QMetaObject* meta = reader->metaObject();
+    for (const Row& row : rows) {
+        EXPECT_EQ(table.count(row.Name), 1u) << row.Name;
+        // The property QML binds: lower-case first letter, one kept object.
+        std::string property = row.Name;
+        property[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(property[0])));
+        const int index = meta->indexOfProperty(property.c_str());
+        ASSERT_GE(index, 0) << property;
+        auto* first = meta->property(index).read(reader.get()).value<Command*>();
+        ASSERT_NE(first, nullptr) << row.Name;
+        EXPECT_EQ(meta->property(index).read(reader.get()).value<Command*>(), first) << row.Name;
+        EXPECT_EQ(qobject_cast<AsyncCommand*>(first) != nullptr, row.RunKind == Async) << row.Name;
+        EXPECT_TRUE(meta->property(index).isConstant()) << row.Name;
+        EXPECT_EQ(first, reader->CommandNamed(row.Name)) << row.Name;
+        EXPECT_EQ(reader->SharedCommand(row.Name).get(), first) << row.Name;
+        EXPECT_EQ(ReaderPageViewModel::CommandParameter(row.Name), row.Parameter) << row.Name;
+    }
+    // No other property is a command.
+    std::set<std::string> properties;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QString name = QString::fromLatin1(meta->property(i).name());
+        if (name.endsWith(QStringLiteral("Command")))
+            properties.insert((name.left(1).toUpper() + name.mid(1)).toStdString());
+    }
     EXPECT_EQ(properties, table);
-    EXPECT_EQ(table.size(), 109u);
     EXPECT_EQ(reader->CommandNamed("NoSuchCommand"), nullptr);
     EndReader(reader);
 }
@@ -172,7 +204,8 @@ TEST_F(ReaderCommandsTest, EachCommandRunsItsMethod) {
     dialogs_->pageAnswer = QStringLiteral("7");
     Run(reader->GoToPageCommand());
     EXPECT_EQ(tab->CurrentPage(), 7);
-    Run(reader->OpenBookmarkCommand(), QVariant::fromValue(OutlineNode(QStringLiteral("Five"), 4, nullptr, false)));
+    Run(reader->OpenBookmarkCommand(),
+        QVariant::fromValue(OutlineNode(QStringLiteral("Five"), 4, nullptr, false)));
     EXPECT_EQ(tab->CurrentPage(), 5);
 
     // Search.
@@ -248,7 +281,8 @@ TEST_F(ReaderCommandsTest, EachCommandRunsItsMethod) {
     EXPECT_EQ(reader->Documents()->Count(), 1);
 
     // Closing: the others and those to the right keep pinned tabs, all closes the unpinned ones.
-    dialogs_->filesToOpen = {QString::fromStdString(b.string()), QString::fromStdString(Manual("c.pdf").string())};
+    dialogs_->filesToOpen = {QString::fromStdString(b.string()),
+                             QString::fromStdString(Manual("c.pdf").string())};
     Run(reader->OpenCommand());
     ASSERT_EQ(reader->Documents()->Count(), 3);
     Run(reader->CloseToTheRightCommand(), TabParameter(reader->Tab(1)));
@@ -317,15 +351,17 @@ TEST_F(ReaderCommandsTest, TheViewIsToldToAskAgainWhenAnInputOfAPredicateChanges
     EXPECT_EQ(newWindow.count(), 3);
 
     // Every row raises exactly the commands it names that exist; commands nobody read are not made for it.
-    for (Trigger trigger : {Trigger::SelectedDocument, Trigger::EditState, Trigger::IsPrinting,
-                            Trigger::SelectedField, Trigger::FormState, Trigger::SelectedMark,
-                            Trigger::SelectedContent, Trigger::SelectedLink, Trigger::TextDraft, Trigger::IsBusy}) {
+    for (Trigger trigger :
+         {Trigger::SelectedDocument, Trigger::EditState, Trigger::IsPrinting, Trigger::SelectedField,
+          Trigger::FormState, Trigger::SelectedMark, Trigger::SelectedContent, Trigger::SelectedLink,
+          Trigger::TextDraft, Trigger::IsBusy}) {
         const auto& raised = ReaderPageViewModel::CommandsRaisedBy(trigger);
         EXPECT_FALSE(raised.empty());
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         const auto names = ReaderPageViewModel::CommandNames();
         for (std::string_view name : names)
-            spies.push_back(std::make_unique<QSignalSpy>(reader->CommandNamed(name), &Command::canExecuteChanged));
+            spies.push_back(
+                std::make_unique<QSignalSpy>(reader->CommandNamed(name), &Command::canExecuteChanged));
         reader->RaiseCommands(trigger);
         for (std::size_t i = 0; i < names.size(); ++i) {
             const bool listed = std::find(raised.begin(), raised.end(), names[i]) != raised.end();
