@@ -624,8 +624,14 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
     ChildProcess& app = session.Start({"a.pdf"});
     const std::string window = AwaitWindow(ProgramTitle);
     ASSERT_TRUE(WaitUntil([&] { return sessionRow().find("a.pdf") != std::string::npos; })) << sessionRow();
-    RunTool({"xdotool", "windowsize", "--sync", window, "1200", "800"});
-    RunTool({"xdotool", "windowmove", "--sync", window, "100", "100"});
+    // The clicks below aim at the ribbon of a 1200 × 800 window. A window that is still settling its own
+    // geometry can undo a resize, so it is sized again until it holds.
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTool({"xdotool", "windowsize", "--sync", window, "1200", "800"});
+        RunTool({"xdotool", "windowmove", "--sync", window, "100", "100"});
+        const std::string info = RunTool({"xwininfo", "-id", window}).output;
+        return info.find("Width: 1200") != std::string::npos && info.find("Height: 800") != std::string::npos;
+    })) << RunTool({"xwininfo", "-id", window}).output;
     RunTool({"xdotool", "windowfocus", "--sync", window});
     // The reader lays the tab out after the move.
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -186,28 +186,25 @@ FocusScope {
         PageEditPanel { viewModel: view.vm.edit }
     }
 
-    // A ribbon button that opens a flyout below it, aligned with its left edge. A tag names the page edit
-    // tool the flyout shows.
-    component FlyoutButton: RibbonButton {
+    // A ribbon drop-down whose flyout holds what is declared inside it, as wide as flyoutWidth or else as its
+    // content. A tag names the page edit tool the flyout shows.
+    component FlyoutButton: RibbonDropDown {
         id: flyoutButton
         property string tag
         property bool wide: false
-        // The width of the flyout's content; its content's own width when not set.
         property real flyoutWidth: -1
-        property alias flyout: popup
-        default property alias flyoutContent: popup.contentData
-        onClicked: popup.opened ? popup.close() : popup.open()
-        Popup {
+        default property alias flyoutContent: popup.content
+        flyout: RibbonFlyout {
             id: popup
             objectName: flyoutButton.objectName + "Flyout"
-            x: 0
-            y: flyoutButton.height + 2
             VStyle.classes: flyoutButton.wide ? ["wide"] : []
-            contentWidth: flyoutButton.flyoutWidth > 0 ? flyoutButton.flyoutWidth : implicitContentWidth
+            columnWidth: flyoutButton.flyoutWidth > 0 ? flyoutButton.flyoutWidth
+                                                      : (content.length > 0 ? content[0].implicitWidth : 260)
         }
     }
-    // The stack of the split and interleave flyouts.
+    // The stack of the split and interleave flyouts, as wide as their flyout's column.
     component FlyoutStack: ColumnLayout {
+        width: parent ? parent.width - parent.leftPadding - parent.rightPadding : implicitWidth
         spacing: 10
     }
     // One page card: the sheet with its picture and badges, the position and the label, and the drop line in
