@@ -973,14 +973,15 @@ FocusScope {
                         VBox {
                             VStyle.classes: ["appmark"]
                             cornerRadius: 18
+                            fillContent: false
                             Layout.preferredWidth: 64
                             Layout.preferredHeight: 64
                             Layout.alignment: Qt.AlignHCenter
                             VIcon {
-                                anchors.centerIn: parent
+                                icon: "Icon.Apps"
                                 width: 28
                                 height: 28
-                                icon: "Icon.Apps"
+                                anchors.centerIn: parent
                             }
                         }
                         Label {
