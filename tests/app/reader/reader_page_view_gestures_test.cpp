@@ -7,12 +7,12 @@
 // slow worker while the button is released. Any QML warning fails a test.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStyleHints>
 #include <QTest>
@@ -151,7 +151,8 @@ std::string Text(const QJsonValue& value) {
 // A form field's value as qpdf reads the file; empty when it has none.
 std::string FieldValue(const QString& path, const std::string& name) {
     const std::string json = RunToolChecked({"qpdf", "--json", "--json-key=acroform", path.toStdString()});
-    const QJsonObject acroform = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object()["acroform"].toObject();
+    const QJsonObject acroform =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json)).object()["acroform"].toObject();
     for (const auto& field : acroform["fields"].toArray()) {
         const QJsonObject object = field.toObject();
         if (object["fullname"].toString().toStdString() == name) {
@@ -177,8 +178,9 @@ std::vector<Word> Words(const fs::path& pdf, int page) {
     std::vector<Word> words;
     for (auto it = word.globalMatch(QString::fromStdString(html)); it.hasNext();) {
         const auto match = it.next();
-        words.push_back({match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
-                                                   QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
+        words.push_back(
+            {match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                       QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
     }
     return words;
 }
@@ -229,7 +231,8 @@ protected:
     PdfPageViewModel* Page() const { return Tab()->Page(0); }
     QString Working() const { return Tab()->WorkingPath(); }
     QQuickItem* Sheet() {
-        auto* stack = qobject_cast<VirtualPageStack*>(view_->findChild<QQuickItem*>(QStringLiteral("PageItems")));
+        auto* stack =
+            qobject_cast<VirtualPageStack*>(view_->findChild<QQuickItem*>(QStringLiteral("PageItems")));
         return stack ? stack->SheetAt(0) : nullptr;
     }
     // A point of the first page (page view coordinates) in the window.
@@ -270,7 +273,9 @@ protected:
         Settle();
     }
     // Waits until a stored change has selected a mark.
-    bool Stored() { return WaitUntil([&] { return reader_->HasSelectedMark(); }); }
+    bool Stored() {
+        return WaitUntil([&] { return reader_->HasSelectedMark(); });
+    }
     // A rectangle drawn from a to b, stored and selected; its frame.
     MarkFrame Rectangle(QPointF a, QPointF b) {
         Use(MarkTool::Rectangle);
@@ -315,8 +320,8 @@ TEST_F(ReaderGesturesTest, ARectangleDrawnBackwardsPreviewsItsBoxAndStoresASquar
     const std::vector<double> rect = Numbers(squares[0]["/Rect"]);
     ASSERT_EQ(rect.size(), 4u);
     // The stored box is the two points' box, whatever the stroke draws around it.
-    const std::vector<double> expected = {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
-                                          std::max(a.y(), b.y())};
+    const std::vector<double> expected = {std::min(a.x(), b.x()), std::min(a.y(), b.y()),
+                                          std::max(a.x(), b.x()), std::max(a.y(), b.y())};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(rect[i], expected[i], 0.75) << i;
 }
 
@@ -379,7 +384,8 @@ TEST_F(ReaderGesturesTest, APenStrokeStaysOnThePageAndThePreviewsTakeTheirStyle)
         ASSERT_EQ(path.elementCount(), 5);
         const QPointF tip = path.elementAt(3);
         EXPECT_EQ(tip, QPointF(250, 380));
-        for (int i : {2, 4}) EXPECT_NEAR(QLineF(path.elementAt(i), tip).length(), c.Length, 0.01) << c.WidthIndex;
+        for (int i : {2, 4})
+            EXPECT_NEAR(QLineF(path.elementAt(i), tip).length(), c.Length, 0.01) << c.WidthIndex;
         EXPECT_NEAR(Page()->PreviewThickness(), reader_->Style()->Width() * 96.0 / 72, 1e-9);
         View()->CancelMarkGesture();
         Release(QPointF(250, 380));
@@ -417,19 +423,20 @@ TEST_F(ReaderGesturesTest, AFramePressResizesMovesOrSelectsAnewByWhereItLands) {
         std::string Selected;
     };
     const double midX = a.Left + a.Width / 2, midY = a.Top + a.Height / 2;
-    for (const Case& c : {Case{"8 off the bottom-right corner", QPointF(a.Right() + 8, a.Bottom() + 8),
-                               ReaderPageView::MarkDrag::Resize, 2, idA},
-                          Case{"3 off the top edge", QPointF(midX, a.Top - 3), ReaderPageView::MarkDrag::Move, -1, idA},
-                          Case{"3 off the right edge", QPointF(a.Right() + 3, midY), ReaderPageView::MarkDrag::Move, -1,
-                               idA},
-                          Case{"4 off the right edge, on B", QPointF(a.Right() + 4, midY),
-                               ReaderPageView::MarkDrag::Move, -1, idB}}) {
+    for (const Case& c :
+         {Case{"8 off the bottom-right corner", QPointF(a.Right() + 8, a.Bottom() + 8),
+               ReaderPageView::MarkDrag::Resize, 2, idA},
+          Case{"3 off the top edge", QPointF(midX, a.Top - 3), ReaderPageView::MarkDrag::Move, -1, idA},
+          Case{"3 off the right edge", QPointF(a.Right() + 3, midY), ReaderPageView::MarkDrag::Move, -1, idA},
+          Case{"4 off the right edge, on B", QPointF(a.Right() + 4, midY), ReaderPageView::MarkDrag::Move, -1,
+               idB}}) {
         // A selected, then the press.
         ASSERT_TRUE(WaitFor(reader_->SelectMarkAtAsync(Page(), midX, midY)));
         ASSERT_EQ(reader_->SelectedMark()->Id, idA);
         Shot("gesture-frame");
         Press(c.At);
-        ASSERT_TRUE(WaitUntil([&] { return View()->MarkDragState() != ReaderPageView::MarkDrag::None; })) << c.Where;
+        ASSERT_TRUE(WaitUntil([&] { return View()->MarkDragState() != ReaderPageView::MarkDrag::None; }))
+            << c.Where;
         EXPECT_EQ(View()->MarkDragState(), c.Drag) << c.Where;
         EXPECT_EQ(View()->DragHandle(), c.Handle) << c.Where;
         EXPECT_EQ(reader_->SelectedMark()->Id, c.Selected) << c.Where;
@@ -458,8 +465,10 @@ TEST_F(ReaderGesturesTest, AFrameDragMovesPastSixDipAndACornerStopsFourShortOfTh
     for (const Case& c : {Case{QPointF(5, 0), 0, 0}, Case{QPointF(4, 2), 3, 1.5}}) {
         Drag(inside, inside + c.By);
         Settle();
-        ASSERT_TRUE(WaitUntil([&] { return Squares()[id].size() == 4 && std::abs(Squares()[id][0] - expected[0] - c.Right) < 0.01; }))
-            << c.By.x() << "," << c.By.y();
+        ASSERT_TRUE(WaitUntil([&] {
+            return Squares()[id].size() == 4 && std::abs(Squares()[id][0] - expected[0] - c.Right) < 0.01;
+        })) << c.By.x()
+            << "," << c.By.y();
         const std::vector<double> after = Squares()[id];
         EXPECT_NEAR(after[0], expected[0] + c.Right, 0.01);
         EXPECT_NEAR(after[1], expected[1] - c.Down, 0.01);
@@ -480,7 +489,8 @@ TEST_F(ReaderGesturesTest, AFrameDragMovesPastSixDipAndACornerStopsFourShortOfTh
     EXPECT_NEAR(Page()->Frame()->Width, 4, 1e-9);
     EXPECT_NEAR(Page()->Frame()->Left, moved.Right() - 4, 1e-9);
     Release(QPointF(moved.Left + 120, moved.Top));
-    ASSERT_TRUE(WaitUntil([&] { return Squares()[id].size() == 4 && Squares()[id][2] - Squares()[id][0] < widthBefore - 1; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Squares()[id].size() == 4 && Squares()[id][2] - Squares()[id][0] < widthBefore - 1; }));
     // 96 of the frame's DIP are gone: 72 pt at zoom 1.
     EXPECT_NEAR(Squares()[id][2] - Squares()[id][0], widthBefore - (moved.Width - 4) * 0.75, 0.01);
 }
@@ -507,7 +517,8 @@ TEST_F(ReaderGesturesTest, ADoublePressEditsAnOwnTextBoxAndOnlySelectsAForeignOn
         reader_->ClearMarkSelection();
         Settle();
         QTest::mouseDClick(window_, Qt::LeftButton, Qt::NoModifier, At(c.At));
-        ASSERT_TRUE(WaitUntil([&] { return reader_->HasSelectedMark() || reader_->HasTextDraft(); })) << c.Which;
+        ASSERT_TRUE(WaitUntil([&] { return reader_->HasSelectedMark() || reader_->HasTextDraft(); }))
+            << c.Which;
         Settle();
         EXPECT_EQ(reader_->HasTextDraft(), c.Edits) << c.Which;
         if (c.Edits) {
@@ -554,7 +565,8 @@ TEST_F(ReaderGesturesTest, ACheckBoxUnderAMarkTogglesAndAPressElsewhereStoresThe
     const QPointF empty = FromPdf(420, 640);
     Press(empty);
     Release(empty);
-    ASSERT_TRUE(WaitUntil([&] { return !reader_->HasFieldDraft() && FieldValue(Working(), "name") == "Bea"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !reader_->HasFieldDraft() && FieldValue(Working(), "name") == "Bea"; }));
 }
 
 TEST_F(ReaderGesturesTest, AHighlightDragMarksTheWordsAndAPressWithoutTextMarksNothing) {
@@ -562,7 +574,8 @@ TEST_F(ReaderGesturesTest, AHighlightDragMarksTheWordsAndAPressWithoutTextMarksN
     const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
     ASSERT_NE(OpenAtZoomOne(manual), nullptr);
     const std::vector<Word> words = Words(manual, 1);
-    const auto font = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "Font"; });
+    const auto font =
+        std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "Font"; });
     ASSERT_NE(font, words.end());
     const Word first = *font, second = *(font + 1);
     ASSERT_EQ(second.Text, QStringLiteral("configuration"));
@@ -607,7 +620,8 @@ TEST_F(ReaderGesturesTest, PressesInARowSelectAWordThenALineWithinThePlatformsIn
     const fs::path manual = Copy("debian/fontconfig-user.pdf", "manual.pdf");
     ASSERT_NE(OpenAtZoomOne(manual), nullptr);
     const std::vector<Word> words = Words(manual, 1);
-    const auto found = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "configuration"; });
+    const auto found =
+        std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "configuration"; });
     ASSERT_NE(found, words.end());
     const QPointF on = FromPdf(found->Box.center().x(), 838.744 - found->Box.center().y());
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
@@ -623,15 +637,16 @@ TEST_F(ReaderGesturesTest, PressesInARowSelectAWordThenALineWithinThePlatformsIn
     struct Case {
         const char* What;
         int Presses;
-        int Apart;        // ms between presses
-        double Step;      // DIP between presses
+        int Apart;         // ms between presses
+        double Step;       // DIP between presses
         QString Selected;  // empty: no selection
     };
     ulong time = 100000;
-    for (const Case& c : {Case{"two presses", 2, 50, 0, QStringLiteral("configuration")},
-                          Case{"three presses", 3, 50, 1, QStringLiteral("fonts.conf — Font configuration files")},
-                          Case{"two presses too slow", 2, interval + 100, 0, QString()},
-                          Case{"two presses too far apart", 2, 50, 20, QString()}}) {
+    for (const Case& c :
+         {Case{"two presses", 2, 50, 0, QStringLiteral("configuration")},
+          Case{"three presses", 3, 50, 1, QStringLiteral("fonts.conf — Font configuration files")},
+          Case{"two presses too slow", 2, interval + 100, 0, QString()},
+          Case{"two presses too far apart", 2, 50, 20, QString()}}) {
         Tab()->ClearSelection();
         time += 10 * interval;
         for (int i = 0; i < c.Presses; ++i) {
@@ -658,7 +673,8 @@ TEST_F(ReaderGesturesTest, SelectingNearTheListsTopScrollsItUpPerMoveAndStopsAtT
     QQuickItem* pages = view_->findChild<QQuickItem*>(QStringLiteral("Pages"));
     ASSERT_NE(pages, nullptr);
     const std::vector<Word> words = Words(manual, 1);
-    const auto found = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "Description"; });
+    const auto found =
+        std::find_if(words.begin(), words.end(), [](const Word& w) { return w.Text == "Description"; });
     ASSERT_NE(found, words.end());
     const QPointF on = FromPdf(found->Box.center().x(), 838.744 - found->Box.center().y());
     const auto offset = [&] { return pages->property("contentY").toDouble(); };
@@ -680,7 +696,8 @@ TEST_F(ReaderGesturesTest, SelectingNearTheListsTopScrollsItUpPerMoveAndStopsAtT
         Settle();
     }
     EXPECT_EQ(offset(), 0.0);
-    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, pages->mapToScene(QPointF(303, 10)).toPoint());
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier,
+                        pages->mapToScene(QPointF(303, 10)).toPoint());
     Settle();
     EXPECT_FALSE(View()->Selecting());
 }
@@ -750,12 +767,18 @@ TEST_F(ReaderGesturesTest, APlacingPressLandsTheStampAndAContentDragMovesThePage
         return std::nullopt;
     };
 
+    // Each stored change makes a new working copy: the words are read once it is in place.
+    const auto changed = [&](const QString& from) {
+        return WaitUntil([&] { return Working() != from; }, 60000);
+    };
     reader_->UseStamp(reader_->Stamps().front());
     ASSERT_EQ(reader_->Tool(), MarkTool::Signature);
     const QPointF spot = FromPdf(300, height - 400);
+    const QString opened = Working();
     Press(spot);
     Release(spot);
-    ASSERT_TRUE(WaitUntil([&] { return word(QStringLiteral("APPROVED")).has_value(); }));
+    ASSERT_TRUE(changed(opened));
+    ASSERT_TRUE(word(QStringLiteral("APPROVED")).has_value());
     const QRectF stamp = *word(QStringLiteral("APPROVED"));
     EXPECT_NEAR(stamp.left(), 300, 12);
     EXPECT_NEAR(stamp.top(), 400, 12);
@@ -765,16 +788,16 @@ TEST_F(ReaderGesturesTest, APlacingPressLandsTheStampAndAContentDragMovesThePage
     const std::optional<QRectF> before = word(QStringLiteral("Name"));
     ASSERT_TRUE(before.has_value());
     const QPointF on = FromPdf(before->center().x(), height - before->center().y());
+    const QString stamped = Working();
     Press(on);
-    ASSERT_TRUE(WaitUntil([&] { return reader_->HasSelectedContent(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return reader_->HasSelectedContent() && Page()->Frame().has_value(); }, 60000));
     Settle();
     // 40 DIP to the right at zoom 1: 30 points.
     MoveTo(on, on + QPointF(40, 0));
     Release(on + QPointF(40, 0));
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::optional<QRectF> after = word(QStringLiteral("Name"));
-        return after && after->left() > before->left() + 20;
-    }));
+    ASSERT_TRUE(changed(stamped));
+    ASSERT_TRUE(word(QStringLiteral("Name")).has_value());
     const QRectF after = *word(QStringLiteral("Name"));
     EXPECT_NEAR(after.left() - before->left(), 30, 1.5);
     EXPECT_NEAR(after.top(), before->top(), 1.0);
