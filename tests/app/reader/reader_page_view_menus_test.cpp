@@ -112,6 +112,16 @@ protected:
         }
         return entries;
     }
+    // The shown item of a menu with that text.
+    static QQuickItem* EntryItem(QObject* menu, const std::string& text) {
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            if (item && item->isVisible() && item->property("text").toString().toStdString() == text) return item;
+        }
+        return nullptr;
+    }
     static std::vector<std::string> Texts(QObject* menu) {
         std::vector<std::string> texts;
         for (const Entry& entry : Entries(menu)) texts.push_back(entry.Text);
@@ -298,6 +308,8 @@ TEST_F(ReaderMenusTest, ThePageMenuShowsTheEntriesOfWhatIsSelectedAndFitsThem) {
                                                 "Insert pages from a file after…",
                                                 "Insert pages from images after…",
                                                 "Save as a new PDF…",
+                                                "-",
+                                                "Edit pages",
                                                 "-"};
     auto expected = [&](std::vector<std::string> head) {
         head.insert(head.end(), pageGroup.begin(), pageGroup.end());
@@ -453,7 +465,7 @@ TEST_F(ReaderMenusTest, ARightPressMakesThePressedPageTheSelectionUnlessItIsPart
               (std::vector<std::string>{"Rotate left", "Rotate right", "-", "Duplicate", "Move earlier",
                                         "Move later", "Delete", "-", "Insert a blank page after",
                                         "Insert pages from a file after…", "Insert pages from images after…",
-                                        "Save as a new PDF…", "-", "Select all pages"}));
+                                        "Save as a new PDF…", "-", "Edit pages", "-", "Select all pages"}));
     EXPECT_EQ(Find(thumbnailMenu, "Delete").Hint, "Delete");
     EXPECT_EQ(Find(thumbnailMenu, "Select all pages").Hint, "Ctrl+A");
 
@@ -462,7 +474,42 @@ TEST_F(ReaderMenusTest, ARightPressMakesThePressedPageTheSelectionUnlessItIsPart
     Press(ThumbPoint(9), Qt::RightButton);
     EXPECT_TRUE(IsOpen(thumbnailMenu));
     EXPECT_EQ(reader_->SelectedPages(), QList<int>{9});
-    CloseMenu(thumbnailMenu);
+
+    // "Edit pages" opens the five page edit tools beside it; choosing one opens its panel in the Edit tab.
+    QQuickItem* editPages = EntryItem(thumbnailMenu, "Edit pages");
+    ASSERT_NE(editPages, nullptr);
+    EXPECT_EQ(editPages->property("shownIcon").toString(), QStringLiteral("Icon.Edit"));
+    auto* chevron = editPages->findChild<QQuickItem*>(QStringLiteral("subMenuChevron"));
+    ASSERT_NE(chevron, nullptr);
+    EXPECT_TRUE(chevron->isVisible());
+    const QPoint item = editPages->mapToScene(QPointF(editPages->width() / 2, editPages->height() / 2)).toPoint();
+    QTest::mouseMove(window_, item);
+    Press(item, Qt::LeftButton);
+    QObject* tools = thumbnailMenu->findChild<QObject*>(QStringLiteral("editPagesMenu"));
+    ASSERT_TRUE(WaitUntil([&] { return IsOpen(tools); }));
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const Entry& entry : Entries(tools)) {
+        EXPECT_TRUE(entry.Enabled) << entry.Text;
+        shown.emplace_back(entry.Text, entry.Icon);
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{"Crop", "Icon.Crop"},
+                                                                        {"Resize", "Icon.Resize"},
+                                                                        {"Page numbers", "Icon.Hash"},
+                                                                        {"Header & footer", "Icon.Header"},
+                                                                        {"Watermark", "Icon.Stamp"}}));
+    // The sub-menu opens beside its item, not over it.
+    auto* surface = tools->property("background").value<QQuickItem*>();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_GT(surface->mapToScene(QPointF(0, 0)).x(), item.x());
+    Shot("thumbnail-menu-edit-pages");
+    QQuickItem* resize = EntryItem(tools, "Resize");
+    ASSERT_NE(resize, nullptr);
+    Press(resize->mapToScene(QPointF(resize->width() / 2, resize->height() / 2)).toPoint(), Qt::LeftButton);
+    EXPECT_FALSE(IsOpen(thumbnailMenu));
+    EXPECT_EQ(reader_->RibbonTab(), 5);
+    EXPECT_EQ(reader_->Edit()->ToolIndex(), 1);
+    EXPECT_TRUE(IsOpen(Part("ResizeButton")->property("flyout").value<QObject*>()));
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ReaderMenusTest, TheBusyCalloutShowsWhileTheReaderWorksAndNewWindowFollowsItsCommand) {

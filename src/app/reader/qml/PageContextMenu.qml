@@ -3,7 +3,8 @@
 // the page (text, an own text box or note, a mark, a form field, the page's own text, picture or link), adding
 // text or a note where the right button was pressed, the page commands and zooming. Entries follow their
 // bindings, so the shown set is the selection's when the menu opens; hidden entries leave no gap. The page
-// commands act on the selected pages, which the page view sets up on the right press before the menu opens.
+// commands act on the selected pages, which the page view sets up on the right press before the menu opens;
+// their "Edit pages" sub-menu opens a page edit tool of the Edit tab.
 import QtQuick
 import QtQuick.Controls
 import Vantle.Theme
@@ -263,6 +264,45 @@ VS.ContextMenu {
         text: qsTrId("pdf.ctx.extract")
         icon.name: "Icon.Download"
         command: menu.vm ? menu.vm.extractPagesCommand : null
+    }
+    CommandMenuSeparator {}
+    // The page edit tools, each opening its panel in the Edit tab; the parameter is the tool's number there.
+    VS.Menu {
+        id: editPages
+        objectName: "editPagesMenu"
+        title: qsTrId("pdf.ctx.edit")
+        iconName: "Icon.Edit"
+
+        CommandMenuItem {
+            text: qsTrId("pdf.edit.crop")
+            icon.name: "Icon.Crop"
+            command: menu.vm ? menu.vm.openEditToolCommand : null
+            parameter: "0"
+        }
+        CommandMenuItem {
+            text: qsTrId("pdf.edit.resize")
+            icon.name: "Icon.Resize"
+            command: menu.vm ? menu.vm.openEditToolCommand : null
+            parameter: "1"
+        }
+        CommandMenuItem {
+            text: qsTrId("pdf.edit.numbers")
+            icon.name: "Icon.Hash"
+            command: menu.vm ? menu.vm.openEditToolCommand : null
+            parameter: "2"
+        }
+        CommandMenuItem {
+            text: qsTrId("pdf.edit.header")
+            icon.name: "Icon.Header"
+            command: menu.vm ? menu.vm.openEditToolCommand : null
+            parameter: "3"
+        }
+        CommandMenuItem {
+            text: qsTrId("pdf.edit.watermark")
+            icon.name: "Icon.Stamp"
+            command: menu.vm ? menu.vm.openEditToolCommand : null
+            parameter: "4"
+        }
     }
     CommandMenuSeparator {}
 

@@ -1,5 +1,6 @@
 // A menu: the popup surface every flyout, menu and context menu shares (menu fill, hairline border, medium
-// corners), holding MenuItems.
+// corners), holding MenuItems. A Menu declared inside another becomes its sub-menu, opened from an item of the
+// outer menu that shows `title` and `iconName`.
 import QtQuick
 import QtQuick.Templates as T
 import Vantle.Theme
@@ -8,6 +9,9 @@ T.Menu {
     id: control
 
     VStyle.kind: "menu flyout presenter"
+
+    // The icon of the item that opens this menu from its parent menu; menus have no icon of their own here.
+    property string iconName
 
     // As wide as the widest item, so that a long text never runs into its shortcut.
     readonly property real widestItem: {
@@ -25,7 +29,17 @@ T.Menu {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
     padding: 4
+    // Kept inside the window: a menu opened low down moves up rather than losing its last entries.
+    margins: 0
     font: VStyle.font
+    // Sub-menus open beside the item that opens them, just over the parent's edge.
+    cascade: true
+    overlap: 4
+    // Sub-menu items draw their icon at the size menu items bound to commands use.
+    delegate: MenuItem {
+        icon.width: 14
+        icon.height: 14
+    }
 
     contentItem: ListView {
         implicitHeight: contentHeight
