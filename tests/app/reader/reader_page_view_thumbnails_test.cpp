@@ -235,6 +235,9 @@ TEST_F(ReaderSidePanelTest, SelectsByClickCtrlAndShiftAndFollowsThePageOnlyWithO
     EXPECT_EQ(Numbers(reader), std::vector<int>({3, 4, 5}));
     Click(At(7), Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(Numbers(reader), std::vector<int>({8}));
+    // The menu that opened stays inside the window, over the list: Escape closes it.
+    QTest::keyClick(window_, Qt::Key_Escape);
+    Settle();
 
     // A click on one of three selected pages leaves that page alone selected, and goes to it.
     Click(At(2));

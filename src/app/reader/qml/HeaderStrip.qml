@@ -113,12 +113,13 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
         VStyle.classes: ["icon"]
         readonly property bool collapsed: strip.vm ? strip.vm.ribbonCollapsed : false
-        enabled: strip.vm ? strip.vm.toggleRibbonCommand.enabled : false
+        readonly property QtObject command: strip.vm ? strip.vm.toggleRibbonCommand : null
+        enabled: command ? command.enabled : false
         ToolTip.text: qsTrId("pdf.ribbon.toggle.tip")
         ToolTip.visible: hovered
         ToolTip.delay: 600
         Accessible.name: qsTrId("pdf.ribbon.toggle")
-        onClicked: strip.vm.toggleRibbonCommand.execute()
+        onClicked: if (command) command.execute()
         // Both arrows share one cell, so swapping them does not move the strip.
         contentItem: Item {
             VIcon {

@@ -521,12 +521,13 @@ VBox {
                     height: 30
                     leftPadding: 10
                     rightPadding: 10
-                    enabled: sheet.reader ? sheet.reader.addTextDraftCommand.enabled : false
+                    readonly property QtObject command: sheet.reader ? sheet.reader.addTextDraftCommand : null
+                    enabled: command ? command.enabled : false
                     ToolTip.text: qsTrId("pdf.text.add.tip")
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
                     Accessible.name: qsTrId("pdf.text.add")
-                    onClicked: if (sheet.reader) sheet.reader.addTextDraftCommand.execute()
+                    onClicked: if (command) command.execute()
                     contentItem: Row {
                         spacing: 6
                         VIcon {
@@ -553,7 +554,8 @@ VBox {
                     ToolTip.text: qsTrId("pdf.text.cancel")
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
-                    onClicked: if (sheet.reader) sheet.reader.cancelTextDraftCommand.execute()
+                    readonly property QtObject command: sheet.reader ? sheet.reader.cancelTextDraftCommand : null
+                    onClicked: if (command) command.execute()
                     contentItem: Item {
                         VIcon {
                             icon: "Icon.Close"

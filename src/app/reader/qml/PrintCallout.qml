@@ -31,8 +31,9 @@ VBox {
             objectName: "CancelPrintButton"
             VStyle.classes: ["tool"]
             text: qsTrId("common.cancel")
-            enabled: callout.vm ? callout.vm.cancelPrintCommand.enabled : false
-            onClicked: callout.vm.cancelPrintCommand.execute()
+            readonly property QtObject command: callout.vm ? callout.vm.cancelPrintCommand : null
+            enabled: command ? command.enabled : false
+            onClicked: if (command) command.execute()
         }
     }
 }

@@ -269,8 +269,9 @@ ReaderPageView {
                             text: qsTrId("pdf.open.button")
                             Layout.topMargin: 6
                             Layout.alignment: Qt.AlignHCenter
-                            enabled: view.vm && view.vm.openCommand ? view.vm.openCommand.enabled : false
-                            onClicked: if (view.vm && view.vm.openCommand) view.vm.openCommand.execute(undefined)
+                            readonly property QtObject command: view.vm ? view.vm.openCommand : null
+                            enabled: command ? command.enabled : false
+                            onClicked: if (command) command.execute(undefined)
                         }
                         VBox {
                             VStyle.classes: ["kbd"]

@@ -36,8 +36,9 @@ Item {
             ToolTip.text: qsTrId("pdf.sign.useSaved")
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            enabled: row.reader && row.reader.useSignatureCommand ? row.reader.useSignatureCommand.enabled : false
-            onClicked: if (row.reader && row.reader.useSignatureCommand) row.reader.useSignatureCommand.execute(row.modelData)
+            readonly property QtObject command: row.reader ? row.reader.useSignatureCommand : null
+            enabled: command ? command.enabled : false
+            onClicked: if (command) command.execute(row.modelData)
 
             contentItem: Item {
                 implicitWidth: 230
@@ -92,8 +93,9 @@ Item {
             ToolTip.text: qsTrId("pdf.sign.forget")
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            enabled: row.reader && row.reader.forgetSignatureCommand ? row.reader.forgetSignatureCommand.enabled : false
-            onClicked: if (row.reader && row.reader.forgetSignatureCommand) row.reader.forgetSignatureCommand.execute(row.modelData)
+            readonly property QtObject command: row.reader ? row.reader.forgetSignatureCommand : null
+            enabled: command ? command.enabled : false
+            onClicked: if (command) command.execute(row.modelData)
             contentItem: Item {
                 implicitWidth: 14
                 implicitHeight: 14

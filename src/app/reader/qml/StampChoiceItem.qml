@@ -21,8 +21,9 @@ Button {
     ToolTip.text: modelData.text
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    enabled: reader && reader.useStampCommand ? reader.useStampCommand.enabled : false
-    onClicked: if (reader && reader.useStampCommand) reader.useStampCommand.execute(modelData)
+    readonly property QtObject command: reader ? reader.useStampCommand : null
+    enabled: command ? command.enabled : false
+    onClicked: if (command) command.execute(modelData)
 
     contentItem: Item {
         implicitWidth: frame.implicitWidth

@@ -168,9 +168,9 @@ RibbonBody {
                     ToolTip.text: qsTrId("pdf.stamp.picture.tip")
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
-                    enabled: comment.vm && comment.vm.chooseStampPictureCommand ? comment.vm.chooseStampPictureCommand.enabled
-                                                                                 : false
-                    onClicked: comment.vm.chooseStampPictureCommand.execute(undefined)
+                    readonly property QtObject command: comment.vm ? comment.vm.chooseStampPictureCommand : null
+                    enabled: command ? command.enabled : false
+                    onClicked: if (command) command.execute(undefined)
                 }
                 FlyoutCaption {
                     width: stampFlyout.columnWidth

@@ -68,8 +68,9 @@ RibbonBody {
                     width: signFlyout.columnWidth
                     iconKey: "Icon.Plus"
                     text: qsTrId("pdf.sign.create")
-                    enabled: fill.vm && fill.vm.createSignatureCommand ? fill.vm.createSignatureCommand.enabled : false
-                    onClicked: fill.vm.createSignatureCommand.execute(undefined)
+                    readonly property QtObject command: fill.vm ? fill.vm.createSignatureCommand : null
+                    enabled: command ? command.enabled : false
+                    onClicked: if (command) command.execute(undefined)
                 }
                 FlyoutCaption {
                     width: signFlyout.columnWidth
