@@ -103,6 +103,7 @@ void ReaderPageViewModel::OnLanguageChanged() {
     for (QObject* item : documents_->Items()) static_cast<PdfTabViewModel*>(item)->RaiseTexts();
     edit_->RaiseTexts();
     UpdateSelectedPagesText();
+    RaiseTargetText();
     for (ReaderPageViewModel* reader : SecondaryReaders()) reader->OnLanguageChanged();
 }
 

@@ -1,6 +1,6 @@
 // The Comment, Fill & Sign, Tools and Pages tabs of the real reader page over a real reader and worker,
 // offscreen and driven by real pointer input: which groups a missing document disables, the mark-tool
-// toggles of two tabs showing one tool, the style drop-down writing the mark style, Edit fields showing the
+// toggles of three tabs showing one tool, the style drop-down writing the mark style, Edit fields showing the
 // fields, the split flyout's number box that may hold nothing, the selection summary, and the rotate icons
 // of a right-to-left interface. Any QML warning fails a test. With FOLVARY_SHOTS set to a folder, every tab
 // and flyout is saved there as a picture (FOLVARY_SHOTS_THEME=dark for the dark theme).
@@ -174,7 +174,7 @@ TEST_F(ReaderRibbonTabsTest, WithoutADocumentOnlyRecognizeStaysEnabledAndEveryCo
     }
 }
 
-TEST_F(ReaderRibbonTabsTest, TheTextTogglesOfBothTabsAndEditFieldsFollowTheReader) {
+TEST_F(ReaderRibbonTabsTest, TheThreeTextTogglesAndEditFieldsFollowTheReader) {
     ASSERT_NE(Show(), nullptr);
     ASSERT_NE(Open("debian/fontconfig-user.pdf", "manual.pdf"), nullptr);
     QQuickItem* comment = Part("TextToggle");
@@ -195,10 +195,21 @@ TEST_F(ReaderRibbonTabsTest, TheTextTogglesOfBothTabsAndEditFieldsFollowTheReade
     EXPECT_EQ(reader_->Tool(), MarkTool::Select);
     EXPECT_FALSE(checked(comment) || checked(fill));
     EXPECT_TRUE(checked(select));
-    // The tool chosen elsewhere shows in both.
+    // The tool chosen elsewhere shows in both, and in the Edit tab's Add text, which chooses it too.
     reader_->SetIsTextTool(true);
     Settle();
     EXPECT_TRUE(checked(comment) && checked(fill));
+    ShowTab(5);
+    QQuickItem* addText = Part("AddTextToggle");
+    ASSERT_NE(addText, nullptr);
+    EXPECT_TRUE(checked(addText));
+    Click(addText);
+    EXPECT_EQ(reader_->Tool(), MarkTool::Select);
+    EXPECT_FALSE(checked(comment) || checked(fill) || checked(addText));
+    Click(addText);
+    EXPECT_EQ(reader_->Tool(), MarkTool::Text);
+    EXPECT_TRUE(checked(comment) && checked(fill) && checked(addText));
+    ShowTab(2);
 
     // Edit fields chooses Select and shows the fields; turning it off leaves them shown.
     Click(Part("EditFieldsToggle"));
@@ -357,6 +368,12 @@ TEST_F(ReaderRibbonTabsTest, TheSummaryNamesTheCurrentPageOrTheSelectedPages) {
     Settle();
     EXPECT_EQ(summary->property("text").toString(), QStringLiteral("2 pages selected"));
     Shot(QStringLiteral("ribbon-pages-summary"));
+    // It follows the interface's language at once.
+    Localizer::Current()->SetCulture("de");
+    Settle();
+    EXPECT_EQ(summary->property("text").toString(), QStringLiteral("2 Seiten ausgewählt"));
+    Localizer::Current()->SetCulture("en");
+    Settle();
     ASSERT_TRUE(WaitFor(reader_->CloseWindowAsync()));
     Settle();
     EXPECT_EQ(summary->property("text").toString(), QString());
