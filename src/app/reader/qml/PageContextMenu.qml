@@ -108,28 +108,10 @@ VS.ContextMenu {
         gesture: "Delete"
         command: menu.vm ? menu.vm.deleteMarkCommand : null
     }
-    // A hint, not a command: a caption that wraps within 260 DIP, shown but never chosen.
-    CommandMenuItem {
-        id: contentHint
+    CommandMenuHint {
         objectName: "contentHintItem"
         shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedContent
         text: qsTrId("pdf.content.ctx.hint")
-        enabled: false
-        leftPadding: 12
-        rightPadding: 12
-        topPadding: 2
-        bottomPadding: 4
-        contentItem: Item {
-            implicitWidth: 260 - contentHint.leftPadding - contentHint.rightPadding
-            implicitHeight: caption.implicitHeight
-            Label {
-                id: caption
-                width: parent.width
-                VStyle.classes: ["caption"]
-                text: contentHint.text
-                wrapMode: Text.Wrap
-            }
-        }
     }
     CommandMenuSeparator { shown: menu.onPage && menu.vm !== null && menu.vm.hasSelectedItem }
     // A selected form field.
@@ -169,12 +151,10 @@ VS.ContextMenu {
         gesture: "Delete"
         command: menu.vm ? menu.vm.deleteMarkCommand : null
     }
-    // A hint, not a command: shown but never chosen.
-    CommandMenuItem {
+    CommandMenuHint {
         objectName: "fieldHintItem"
         shown: menu.onPage && menu.hasField
         text: qsTrId("pdf.field.ctx.hint")
-        enabled: false
     }
     CommandMenuSeparator { shown: menu.onPage && menu.hasField }
     CommandMenuItem {
