@@ -24,9 +24,6 @@
 #include "ui/shell/shell_test_support.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
-#include "core/settings/app_settings.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -39,12 +36,7 @@ protected:
         UseProgramStyle();
         QmlTest::SetUp();
         if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
+        UseShotTheme(QStringLiteral("#D63B3B"));
         context_ = VantleContext::Create(module_, dir_.Path().string());
         LoadProductTexts();
         worker_ = PdfWorkerClient::Create(processes_.Starter());
@@ -88,14 +80,11 @@ protected:
     }
     // With FOLVARY_SHOTS set to a folder, the window as it is (dark with FOLVARY_SHOTS_THEME=dark), for looking at.
     void Shot(const char* name) {
-        const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-        if (folder.isEmpty() || !window_) return;
+        if (qEnvironmentVariable("FOLVARY_SHOTS").isEmpty() || !window_) return;
         // The list items fade between their states.
         QTest::qWait(400);
         Settle();
-        const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-        EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') +
-                                               theme + QStringLiteral(".png")));
+        SaveShot(window_, QString::fromLatin1(name));
     }
     void Settle() {
         for (int i = 0; i < 3; ++i) {

@@ -27,7 +27,6 @@
 #include "app/reader/reader_test_support.h"
 #include "app/worker/pdf_worker_async.h"
 #include "core/async.h"
-#include "core/settings/app_settings.h"
 #include "engine/engine_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -36,8 +35,6 @@
 #include "ui/shell/shell_view_model.h"
 #include "ui/shell/vantle_context.h"
 #include "ui/support/qml_test.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 namespace {
@@ -56,12 +53,7 @@ protected:
         UseProgramStyle();
         QmlTest::SetUp();
         if (IsSkipped()) return;
-        UseLightTheme(QStringLiteral("#D63B3B"));
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Dark;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
+        UseShotTheme(QStringLiteral("#D63B3B"));
         context_ = VantleContext::Create(module_, dir_.Path().string());
         context_->SetDialogs(dialogs_);
         LoadProductTexts();
@@ -76,11 +68,7 @@ protected:
         if (worker_) WaitFor(DisposeAsync(worker_));
         shell_.reset();
         if (context_) context_->Dispose();
-        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-            AppSettings settings;
-            settings.Theme = ThemePreference::Light;
-            ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-        }
+        if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) UseLightTheme(QStringLiteral("#D63B3B"));
         QmlTest::TearDown();
     }
 
@@ -166,10 +154,7 @@ protected:
     }
     void Shoot(const QString& name) {
         Settle();
-        if (const char* keep = std::getenv("FOLVARY_SHOTS")) {
-            const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-            window_->grabWindow().save(QString::fromLatin1(keep) + "/organizer-" + name + "-" + theme + ".png");
-        }
+        SaveShot(window_, QStringLiteral("organizer-") + name);
     }
 
     vantle::testing::TempDir dir_;

@@ -5,9 +5,6 @@
 #include <QQmlComponent>
 
 #include "core/async.h"
-#include "core/settings/app_settings.h"
-#include "ui/themes/theme_manager.h"
-#include "ui/themes/theme_resources.h"
 
 namespace vantle::pdfvantle::testing {
 
@@ -15,12 +12,7 @@ void ReaderViewFixture::SetUp() {
     UseProgramStyle();
     QmlTest::SetUp();
     if (IsSkipped()) return;
-    UseLightTheme(QStringLiteral("#D63B3B"));
-    if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") == QLatin1String("dark")) {
-        AppSettings settings;
-        settings.Theme = ThemePreference::Dark;
-        ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, QStringLiteral("#D63B3B"));
-    }
+    UseShotTheme(QStringLiteral("#D63B3B"));
     context_ = VantleContext::Create(module_, dir_.Path().string());
     LoadProductTexts();
     worker_ = PdfWorkerClient::Create(processes_.Starter());
@@ -82,12 +74,9 @@ PdfTabViewModel* ReaderViewFixture::Open(ReaderPageViewModel& reader, const std:
 }
 
 void ReaderViewFixture::Shot(const char* name) {
-    const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
-    if (folder.isEmpty() || !window_) return;
+    if (qEnvironmentVariable("FOLVARY_SHOTS").isEmpty() || !window_) return;
     Settle();
-    const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
-    EXPECT_TRUE(window_->grabWindow().save(folder + QLatin1Char('/') + QLatin1String(name) +
-                                           QLatin1Char('-') + theme + QStringLiteral(".png")));
+    SaveShot(window_, QString::fromLatin1(name));
 }
 
 }  // namespace vantle::pdfvantle::testing

@@ -46,6 +46,22 @@ void QmlTest::UseLightTheme(const QString& accent) {
     ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, accent);
 }
 
+void QmlTest::UseShotTheme(const QString& accent) {
+    UseLightTheme(accent);
+    if (qEnvironmentVariable("FOLVARY_SHOTS_THEME") != QLatin1String("dark")) return;
+    AppSettings settings;
+    settings.Theme = ThemePreference::Dark;
+    ThemeManager::ApplyAppearance(&ThemeResources::Application(), &settings, accent);
+}
+
+void QmlTest::SaveShot(QQuickWindow* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("FOLVARY_SHOTS");
+    if (folder.isEmpty() || !window) return;
+    const QString theme = qEnvironmentVariable("FOLVARY_SHOTS_THEME", QStringLiteral("light"));
+    EXPECT_TRUE(window->grabWindow().save(folder + QLatin1Char('/') + name + QLatin1Char('-') + theme +
+                                          QStringLiteral(".png")));
+}
+
 void QmlTest::SetUp() {
     // A QML engine starts Qt's own loader thread and hands objects to it.
     SKIP_WHERE_QT_HANDS_OVER_BETWEEN_THREADS();

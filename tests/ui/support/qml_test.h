@@ -26,6 +26,11 @@ protected:
     // The application's themes and interface fonts, in the Light theme with the accent colour, as the program
     // sets them up before its first window.
     static void UseLightTheme(const QString& accent);
+    // The same in the theme screenshots are taken in: Light, or Dark with FOLVARY_SHOTS_THEME=dark.
+    static void UseShotTheme(const QString& accent);
+    // With FOLVARY_SHOTS set to a folder, saves the window as it is there as "<name>-<theme>.png", for looking
+    // at; does nothing otherwise.
+    static void SaveShot(QQuickWindow* window, const QString& name);
 
     void SetUp() override;
     void TearDown() override;
