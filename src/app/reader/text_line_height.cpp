@@ -17,15 +17,15 @@ void TextLineHeight::SetTarget(QQuickItem* value) {
     target_ = value;
     document_ = Document();
     // Text given from outside replaces the document's lines, with the default spacing.
-    if (document_) connect(document_, &QTextDocument::contentsChanged, this, &TextLineHeight::Apply);
-    Apply();
+    if (document_) connect(document_, &QTextDocument::contentsChanged, this, &TextLineHeight::Schedule);
+    Schedule();
     emit targetChanged();
 }
 
 void TextLineHeight::SetLineHeight(double value) {
     if (lineHeight_ == value) return;
     lineHeight_ = value;
-    Apply();
+    Schedule();
     emit lineHeightChanged();
 }
 
@@ -33,6 +33,20 @@ QTextDocument* TextLineHeight::Document() const {
     if (!target_) return nullptr;
     auto* document = target_->property("textDocument").value<QQuickTextDocument*>();
     return document ? document->textDocument() : nullptr;
+}
+
+void TextLineHeight::Schedule() {
+    // Never inside the editor's own change: a text given from outside is still being put in when the document
+    // reports it, and an edit then would reach the editor's text half made.
+    if (scheduled_) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scheduled_ = false;
+            Apply();
+        },
+        Qt::QueuedConnection);
 }
 
 void TextLineHeight::Apply() {

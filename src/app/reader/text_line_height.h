@@ -39,6 +39,8 @@ signals:
 
 private:
     QTextDocument* Document() const;
+    // Apply, once the events pending now are done.
+    void Schedule();
     // Sets the height on every line that does not have it yet.
     void Apply();
 
@@ -46,6 +48,7 @@ private:
     QPointer<QTextDocument> document_;
     double lineHeight_ = 0;
     bool applying_ = false;
+    bool scheduled_ = false;
 };
 
 }  // namespace vantle::pdfvantle
