@@ -127,9 +127,12 @@ TEST_F(ReaderPageViewHookupsTest, ThePrintCalloutShowsItsJobOverTheBusyCalloutAn
     // Nothing prints on this platform, so the callout is shown over a stand-in for the reader's print state.
     window_ = qobject_cast<QQuickWindow*>(LoadText(R"(
 import QtQuick
+import QtQuick.Controls
+import Vantle.Theme
 import Vantle.PdfVantle
-Window {
+ApplicationWindow {
     id: root
+    font: Theme.uiFont
     width: 600
     height: 200
     visible: true
@@ -162,6 +165,7 @@ Window {
     QQuickItem* cancel = FindItems(callout, QStringLiteral("CancelPrintButton")).value(0);
     ASSERT_NE(cancel, nullptr);
     EXPECT_GT(cancel->width(), 0);
+    Shot("print-callout");
     EXPECT_TRUE(callout->contains(callout->mapFromItem(cancel, QPointF(cancel->width(), cancel->height()) / 2)));
     QTest::mouseClick(window_, Qt::LeftButton, {},
                       cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
@@ -213,6 +217,7 @@ TEST_F(ReaderPageViewHookupsTest, ATypedTextBoxSpacesItsLinesAsThePlacedTextWill
     Settle();
     EXPECT_EQ(reader.GetTextDraft()->Text(), QStringLiteral("one\ntwo\nthree"));
     EXPECT_NEAR(lines(), 3, 0.05);
+    Shot("text-box-lines");
 
     // The editor's own undo still takes back what was typed.
     QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
