@@ -10,6 +10,8 @@
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/virtual_page_stack.h"
+#include "ui/shell/command.h"
+#include "ui/shell/ui_task.h"
 #include "ui/themes/v_style.h"
 
 namespace vantle::pdfvantle {
@@ -125,6 +127,16 @@ void ReaderPageView::OnDataContextChanged() {
         // The page-edit flyout the reader asks for.
         vmConnections_.append(
             connect(_vm, &ReaderPageViewModel::editToolRequested, this, &ReaderPageView::OnEditToolRequested));
+        // The reader's dialogs are owned by whichever window shows this view when they open. A view that no
+        // longer shows the reader (or is gone) gives 0, so a view handing the reader on leaves no stale owner.
+        const QPointer<ReaderPageView> self(this);
+        const QPointer<ReaderPageViewModel> shown(_vm);
+        _vm->SetOwnerHandle([self, shown]() -> qintptr {
+            if (!self || self->_vm != shown) return 0;
+            QQuickWindow* window = self->window();
+            if (!window || !window->handle()) return 0;
+            return static_cast<qintptr>(window->winId());
+        });
     }
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
 }
@@ -164,6 +176,8 @@ void ReaderPageView::AttachDocument(PdfTabViewModel* tab) {
     docConnections_ = {
         connect(tab, &PdfTabViewModel::scrollRequested, this, &ReaderPageView::OnScrollRequested),
         connect(tab, &PdfTabViewModel::currentPageChanged, this, &ReaderPageView::SyncThumbnail),
+        connect(tab, &PdfTabViewModel::zoomChanged, this, &ReaderPageView::OnDocGeometryChanged),
+        connect(tab, &PdfTabViewModel::rotationChanged, this, &ReaderPageView::OnDocGeometryChanged),
     };
     tab->SetRenderScaling(WindowScaling());
     Restore(tab);
@@ -180,6 +194,15 @@ void ReaderPageView::Restore(PdfTabViewModel* tab) {
         QMetaObject::invokeMethod(
             this, [this] { _restoring.reset(); }, Qt::QueuedConnection);
     });
+}
+
+void ReaderPageView::OnDocGeometryChanged() {
+    if (!_vm) return;
+    // Everything drawn over the pages moved with them; an open field editor would stand over the wrong place,
+    // so it closes without storing its value.
+    _vm->RefreshMarkFrame();
+    _vm->RefreshFieldBoxes();
+    if (Command* cancel = _vm->CancelFieldDraftCommand(); cancel && cancel->CanExecute({})) cancel->Execute({});
 }
 
 // ---- Scaling, viewport and scrolling ----
@@ -235,7 +258,14 @@ void ReaderPageView::OnPageRealized(QQuickItem* container, QObject* item) {
         container->setKeepMouseGrab(true);
     }
     auto* page = qobject_cast<PdfPageViewModel*>(item);
-    if (page && page->Owner()) page->Owner()->PageRealized(page);
+    if (!page || !page->Owner()) return;
+    page->Owner()->PageRealized(page);
+    // The page's form fields are read once and their boxes shown; nothing waits for them.
+    if (page->Owner()->HasForm() && _vm) {
+        StartUiTask([](QCoro::Task<std::vector<ReaderPageViewModel::PdfFormField>> reading) -> QCoro::Task<> {
+            co_await std::move(reading);
+        }(_vm->FieldsOfAsync(page)));
+    }
 }
 
 void ReaderPageView::OnPageUnrealized(QQuickItem*, QObject* item) {

@@ -226,7 +226,6 @@ class ReaderPageViewModel final : public PageViewModel {
     Q_PROPERTY(vantle::Command* replyToCommentCommand READ ReplyToCommentCommand CONSTANT)
     Q_PROPERTY(vantle::Command* deleteCommentCommand READ DeleteCommentCommand CONSTANT)
     // Document tools
-    Q_PROPERTY(qintptr ownerHandle READ OwnerHandle WRITE SetOwnerHandle)
     Q_PROPERTY(vantle::Command* compareWithCommand READ CompareWithCommand CONSTANT)
     Q_PROPERTY(vantle::Command* exportAsCommand READ ExportAsCommand CONSTANT)
     Q_PROPERTY(vantle::Command* newDocumentCommand READ NewDocumentCommand CONSTANT)
@@ -923,9 +922,11 @@ public:
     // Hands the selected tab's working copy (its unsaved changes included) to whoever listens on
     // compareRequested; nothing without a tab or a listener.
     void CompareWith();
-    // The native window that owns print dialogs; only kept for the platforms that have them.
-    qintptr OwnerHandle() const { return ownerHandle_; }
-    void SetOwnerHandle(qintptr value) { ownerHandle_ = value; }
+    // Gives the native handle of the window that shows the reader (0 while it is in none): the owner of the
+    // print dialogs of the platforms that have them. The view that shows the reader sets it; empty before.
+    using OwnerHandleFunction = std::function<qintptr()>;
+    const OwnerHandleFunction& OwnerHandle() const { return ownerHandle_; }
+    void SetOwnerHandle(OwnerHandleFunction value) { ownerHandle_ = std::move(value); }
 
     vantle::Command* CompareWithCommand() { return CommandNamed("CompareWithCommand"); }
 
@@ -1482,7 +1483,7 @@ private:
     QPointer<CommentItem> selectedComment_;
 
     // Document tools
-    qintptr ownerHandle_ = 0;
+    OwnerHandleFunction ownerHandle_;
     bool isPrinting_ = false;
     QString printStatus_;
     // Cancels the running print job; only a platform's print path sets it.

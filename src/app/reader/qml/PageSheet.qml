@@ -354,6 +354,12 @@ VBox {
 
                 onTextChanged: if (textLayer.draft && textLayer.draft.text !== text) textLayer.draft.text = text
 
+                // The lines stand as far apart as they will on the page.
+                TextLineHeight {
+                    target: editor
+                    lineHeight: textLayer.draft ? textLayer.draft.lineHeightDip : 17
+                }
+
                 Label {
                     objectName: "textDraftPlaceholder"
                     visible: editor.length === 0 && editor.preeditText === ""

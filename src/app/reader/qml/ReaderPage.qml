@@ -6,9 +6,10 @@ import Vantle.UI
 import Vantle.PdfVantle
 
 // The reader page's layout, rooted in its view (ReaderPageView finds the named parts below by objectName).
-// The page grid: the ribbon area, the document tab strip and the body grid with the page list in its middle
-// column; over the body, the empty state while no document is open. The ribbon's Home and View tabs are built;
-// the other tabs' bodies come later.
+// The page grid: the ribbon area with its seven tabs (Home, Comment, Fill & Sign, Tools, Pages, Edit, View) and
+// the header strip over the right-hand end of their row, the document tab strip, and the body grid with the
+// side panel, the page list in its middle column and the properties panel; over the body, from bottom to top,
+// the busy callout, the print callout and the empty state while no document is open.
 ReaderPageView {
     id: view
 
@@ -198,17 +199,18 @@ ReaderPageView {
                 }
             }
 
-            PrintCallout {
-                objectName: "PrintCallout"
+            // Over the body, while a longer operation runs.
+            BusyCallout {
+                objectName: "BusyCallout"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 24
                 vm: view.vm
             }
 
-            // Over the body, while a longer operation runs.
-            BusyCallout {
-                objectName: "BusyCallout"
+            // At the same place while a print job runs; above the busy callout when both show.
+            PrintCallout {
+                objectName: "PrintCallout"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 24
