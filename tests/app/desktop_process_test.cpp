@@ -622,16 +622,19 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
         return Sql(database, "SELECT json FROM settings WHERE section = 'state.pdf.session';");
     };
     ChildProcess& app = session.Start({"a.pdf"});
-    const std::string window = AwaitWindow(ProgramTitle);
+    std::string window = AwaitWindow(ProgramTitle);
     ASSERT_TRUE(WaitUntil([&] { return sessionRow().find("a.pdf") != std::string::npos; })) << sessionRow();
     // The clicks below aim at the ribbon of a 1200 × 800 window. A window that is still settling its own
-    // geometry can undo a resize, so it is sized again until it holds.
+    // geometry can undo a resize, so it is sized again until it holds; and as a loaded machine has been seen
+    // to list a second window of the title for a moment, the one window left is taken again each time.
     ASSERT_TRUE(WaitUntil([&] {
+        if (const std::vector<std::string> shown = Windows(ProgramTitle); shown.size() == 1) window = shown.front();
         RunTool({"xdotool", "windowsize", "--sync", window, "1200", "800"});
         RunTool({"xdotool", "windowmove", "--sync", window, "100", "100"});
         const std::string info = RunTool({"xwininfo", "-id", window}).output;
         return info.find("Width: 1200") != std::string::npos && info.find("Height: 800") != std::string::npos;
-    })) << RunTool({"xwininfo", "-id", window}).output;
+    })) << window << " of " << Windows(ProgramTitle).size() << ": " << RunTool({"xwininfo", "-id", window}).output
+        << RunTool({"xwininfo", "-root", "-tree"}).output;
     RunTool({"xdotool", "windowfocus", "--sync", window});
     // The reader lays the tab out after the move.
     std::this_thread::sleep_for(std::chrono::seconds(2));
