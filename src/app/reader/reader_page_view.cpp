@@ -91,6 +91,8 @@ void ReaderPageView::LoadLayout() {
     InstallFieldKeys();
     LoadThumbnails();
     LoadToolToggles();
+    // The toggles show the reader's tool from the start, not only after its first change.
+    SyncToolToggles();
     LoadEditButtons();
     LoadSignDropDown();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
@@ -138,6 +140,7 @@ void ReaderPageView::OnDataContextChanged() {
             return static_cast<qintptr>(window->winId());
         });
     }
+    SyncToolToggles();
     AttachDocument(_vm ? _vm->SelectedDocument() : nullptr);
 }
 

@@ -182,6 +182,10 @@ TEST_F(ReaderRibbonTabsTest, TheThreeTextTogglesAndEditFieldsFollowTheReader) {
     QQuickItem* select = Part("SelectToggle");
     ASSERT_TRUE(comment && fill && select);
     const auto checked = [](QQuickItem* toggle) { return toggle->property("checked").toBool(); };
+    // The reader starts with Select, and its toggle shows it before any tool was chosen.
+    EXPECT_EQ(reader_->Tool(), MarkTool::Select);
+    EXPECT_TRUE(checked(select));
+    EXPECT_FALSE(checked(comment) || checked(fill));
 
     // Either tab's Text box chooses the text tool and checks both; the second click goes back to Select.
     ShowTab(1);
