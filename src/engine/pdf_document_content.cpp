@@ -131,7 +131,11 @@ PdfTextEditMode PdfDocument::TextEditMode(std::int32_t pageIndex, std::int32_t i
     for (const PdfContentObject& o : objects) {
         if (o.Kind == "text" && o.FontName == target->FontName) letters += o.Text;
     }
-    return DecideMode(letters, target->FontEmbedded, text);
+    const PdfTextEditMode mode = DecideMode(letters, target->FontEmbedded, text);
+    SyncLock lock(Pdfium::Sync());
+    ScopedPage page(state_->LoadPage(pageIndex));
+    return CheckedMode(mode, target->FontEmbedded, state_->Handle(), page.Get(),
+                       Pdfium::FPDFPage_GetObject(page.Get(), index), text);
 }
 
 PdfTextEditMode DecideMode(std::string_view letters, bool embedded, std::string_view text) {
@@ -149,26 +153,79 @@ PdfTextEditMode DecideMode(std::string_view letters, bool embedded, std::string_
     return latin1 ? PdfTextEditMode::StandardFont : PdfTextEditMode::Unsupported;
 }
 
-PdfTextEditMode ModeOnPage(PageHandle page, PageObjectHandle object, std::string_view text) {
-    const FontHandle font = Pdfium::FPDFTextObj_GetFont(object);
-    const bool embedded = IsEmbedded(font);
-    const std::string name = font != nullptr ? FontName(font) : std::string();
-    ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page));
-    std::string letters;
-    const int count = Pdfium::FPDFPage_CountObjects(page);
-    for (int i = 0; i < count; ++i) {
-        PageObjectHandle other = Pdfium::FPDFPage_GetObject(page, i);
-        if (other == nullptr || Pdfium::FPDFPageObj_GetType(other) != ObjText) continue;
-        const FontHandle otherFont = Pdfium::FPDFTextObj_GetFont(other);
-        if (otherFont == nullptr || FontName(otherFont) != name) continue;
-        letters += pdfengine::ObjectText(other, textPage.Get());
-    }
-    return DecideMode(letters, embedded, text);
-}
-
 bool SetText(PageObjectHandle object, std::string_view text) {
     const std::u16string units = Utf8ToUtf16(text);
     return Pdfium::FPDFText_SetText(object, units.c_str());
+}
+
+namespace {
+
+bool HasWhiteSpace(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();)
+        if (u_isUWhiteSpace(static_cast<UChar32>(NextCodePoint(text, at)))) return true;
+    return false;
+}
+
+// Whether the object's font writes every letter of the text, white space included. White space counts as
+// present in any font, yet a subset font can lack it: its words are set apart by position, and the page's
+// text shows spaces only because text extraction puts them back in. Written in such a font, a space would
+// come out as a missing letter. The text is set on a scratch object in the same font, read back letter by
+// letter (leaving out the spaces extraction makes up) and taken off the page again.
+bool FontWritesText(DocumentHandle document, PageHandle page, PageObjectHandle object, std::string_view text) {
+    const FontHandle font = Pdfium::FPDFTextObj_GetFont(object);
+    if (font == nullptr) return false;
+    PageObjectHandle scratch = Pdfium::FPDFPageObj_CreateTextObj(document, font, 12);
+    if (scratch == nullptr) return false;
+    if (!SetText(scratch, text)) {
+        Pdfium::FPDFPageObj_Destroy(scratch);
+        return false;
+    }
+    Pdfium::FPDFPage_InsertObject(page, scratch);
+    std::u32string written;
+    {
+        ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page));
+        const int count = textPage ? Pdfium::FPDFText_CountChars(textPage.Get()) : 0;
+        for (int i = 0; i < count; ++i) {
+            if (Pdfium::FPDFText_GetTextObject(textPage.Get(), i) != scratch) continue;
+            if (Pdfium::FPDFText_IsGenerated(textPage.Get(), i) == 1) continue;
+            written.push_back(static_cast<char32_t>(Pdfium::FPDFText_GetUnicode(textPage.Get(), i)));
+        }
+    }
+    if (Pdfium::FPDFPage_RemoveObject(page, scratch)) Pdfium::FPDFPageObj_Destroy(scratch);
+    std::u32string wanted;
+    for (std::size_t at = 0; at < text.size();) wanted.push_back(NextCodePoint(text, at));
+    return written == wanted;
+}
+
+}  // namespace
+
+PdfTextEditMode CheckedMode(PdfTextEditMode mode, bool embedded, DocumentHandle document, PageHandle page,
+                            PageObjectHandle object, std::string_view text) {
+    if (mode != PdfTextEditMode::InPlace || !embedded || !HasWhiteSpace(text)) return mode;
+    if (FontWritesText(document, page, object, text)) return mode;
+    for (std::size_t at = 0; at < text.size();)
+        if (NextCodePoint(text, at) >= 0x100) return PdfTextEditMode::Unsupported;
+    return PdfTextEditMode::StandardFont;
+}
+
+PdfTextEditMode ModeOnPage(DocumentHandle document, PageHandle page, PageObjectHandle object,
+                           std::string_view text) {
+    const FontHandle font = Pdfium::FPDFTextObj_GetFont(object);
+    const bool embedded = IsEmbedded(font);
+    const std::string name = font != nullptr ? FontName(font) : std::string();
+    std::string letters;
+    {
+        ScopedTextPage textPage(Pdfium::FPDFText_LoadPage(page));
+        const int count = Pdfium::FPDFPage_CountObjects(page);
+        for (int i = 0; i < count; ++i) {
+            PageObjectHandle other = Pdfium::FPDFPage_GetObject(page, i);
+            if (other == nullptr || Pdfium::FPDFPageObj_GetType(other) != ObjText) continue;
+            const FontHandle otherFont = Pdfium::FPDFTextObj_GetFont(other);
+            if (otherFont == nullptr || FontName(otherFont) != name) continue;
+            letters += pdfengine::ObjectText(other, textPage.Get());
+        }
+    }
+    return CheckedMode(DecideMode(letters, embedded, text), embedded, document, page, object, text);
 }
 
 PageObjectHandle Target(PageHandle page, const PdfContentEdit& edit) {
@@ -196,7 +253,7 @@ void SetObjectText(DocumentHandle document, PageHandle page, PageObjectHandle ob
         if (c == '\r') continue;
         text.push_back(c == '\n' ? ' ' : c);
     }
-    const PdfTextEditMode mode = ModeOnPage(page, object, text);
+    const PdfTextEditMode mode = ModeOnPage(document, page, object, text);
     if (mode == PdfTextEditMode::Unsupported)
         Fail("The document's font has no letters for this text: add a text box instead.");
     if (mode == PdfTextEditMode::InPlace) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "common/errors.h"
@@ -190,12 +191,17 @@ TEST_F(ContentTest, EmbeddedSubsetFontsDecideHowATextCanChange) {
     });
     ASSERT_NE(target, objects.end());
     const std::string own = target->Text.substr(0, 3);
-    EXPECT_EQ(document->TextEditMode(0, target->Index, own + " " + own), PdfTextEditMode::InPlace);
+    EXPECT_EQ(document->TextEditMode(0, target->Index, own + own), PdfTextEditMode::InPlace);
     EXPECT_EQ(document->TextEditMode(0, target->Index, own + "\u00fe"), PdfTextEditMode::StandardFont);
     EXPECT_EQ(document->TextEditMode(0, target->Index, own + "\u6f22"), PdfTextEditMode::Unsupported);
-    // White space is never missing, but above U+00FF it fails the standard-font test.
-    EXPECT_EQ(document->TextEditMode(0, target->Index, own + "\u2003"), PdfTextEditMode::InPlace);
+    // The typeset manual's subset fonts have no space: its words stand apart by position, and the page's text
+    // shows spaces only because extraction puts them in. A space written in place would be a missing letter,
+    // so a text with white space takes the standard font, and beyond Latin-1 it cannot change.
+    EXPECT_EQ(document->TextEditMode(0, target->Index, own + " " + own), PdfTextEditMode::StandardFont);
+    EXPECT_EQ(document->TextEditMode(0, target->Index, own + "\u2003"), PdfTextEditMode::Unsupported);
     EXPECT_EQ(document->TextEditMode(0, target->Index, own + "\u00fe\u2003"), PdfTextEditMode::Unsupported);
+    // Asking changed nothing on the page.
+    EXPECT_EQ(document->GetContentObjects(0).size(), objects.size());
 
     auto unsupported = Edit(0, PdfContentAction::SetText, target->Index);
     unsupported->Text = "\u6f22";
@@ -211,6 +217,47 @@ TEST_F(ContentTest, EmbeddedSubsetFontsDecideHowATextCanChange) {
     EXPECT_NE(RunToolChecked({"pdffonts", "-l", "1", out.string()}).find("Helvetica"), std::string::npos);
     // The new object is drawn last.
     EXPECT_EQ(document->GetContentObjects(0).back().FontName, "Helvetica");
+
+    // Words of the manual's own letters with a space between them come out with the space, not a missing
+    // letter.
+    const auto again = document->GetContentObjects(0);
+    const auto next = std::find_if(again.begin(), again.end(), [](const PdfContentObject& o) {
+        return o.Kind == "text" && o.FontEmbedded && o.Text.size() >= 4;
+    });
+    ASSERT_NE(next, again.end());
+    const std::string word = next->Text.substr(0, 3);
+    auto spaced = Edit(0, PdfContentAction::SetText, next->Index);
+    spaced->Text = word + " " + word;
+    Apply(*document, spaced);
+    const std::string text =
+        RunToolChecked({"pdftotext", "-f", "1", "-l", "1", Save(*document, "spaced.pdf").string(), "-"});
+    EXPECT_NE(text.find(word + " " + word), std::string::npos) << text;
+    EXPECT_EQ(text.find("\u00ff"), std::string::npos) << text;
+}
+
+// A subset font that has a space (Ghostscript's subsets keep the letters the text uses, the space among them)
+// takes a text with spaces in place: the file gains no other font.
+TEST_F(ContentTest, ASubsetFontWithASpaceTakesSpacedTextInPlace) {
+    {
+        std::ofstream script(dir_ / "text.ps");
+        script << "%!PS\n/NimbusSans-Regular findfont 12 scalefont setfont\n"
+                  "72 700 moveto (Hello world and more) show\nshowpage\n";
+    }
+    RunToolChecked({"ps2pdf", "-dEmbedAllFonts=true", "-dSubsetFonts=true", (dir_ / "text.ps").string(),
+                    (dir_ / "subset.pdf").string()});
+    auto document = PdfDocument::Open(dir_ / "subset.pdf");
+    const auto objects = document->GetContentObjects(0);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_TRUE(objects[0].FontEmbedded);
+    EXPECT_EQ(document->TextEditMode(0, 0, "more Hello world"), PdfTextEditMode::InPlace);
+    auto set = Edit(0, PdfContentAction::SetText, 0);
+    set->Text = "more Hello world";
+    Apply(*document, set);
+    const auto out = Save(*document);
+    EXPECT_NE(RunToolChecked({"pdftotext", out.string(), "-"}).find("more Hello world"), std::string::npos);
+    const std::string fonts = RunToolChecked({"pdffonts", out.string()});
+    EXPECT_EQ(fonts.find("Helvetica"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("NimbusSans-Regular"), std::string::npos) << fonts;
 }
 
 TEST_F(ContentTest, ReplacesPicturesCheckingTheHeaderFirst) {

@@ -24,7 +24,8 @@ void ApplyContent(native::DocumentHandle document, native::PageHandle page, std:
 native::PageObjectHandle Target(native::PageHandle page, const PdfContentEdit& edit);
 void SetObjectText(native::DocumentHandle document, native::PageHandle page, native::PageObjectHandle object,
                    const PdfContentEdit& edit);
-PdfTextEditMode ModeOnPage(native::PageHandle page, native::PageObjectHandle object, std::string_view text);
+PdfTextEditMode ModeOnPage(native::DocumentHandle document, native::PageHandle page, native::PageObjectHandle object,
+                           std::string_view text);
 bool SetText(native::PageObjectHandle object, std::string_view text);
 void ReplaceImage(native::PageObjectHandle object, std::span<const std::uint8_t> bytes);
 void AddLink(native::PageHandle page, const PdfContentEdit& edit);
@@ -32,6 +33,10 @@ void AddLink(native::PageHandle page, const PdfContentEdit& edit);
 // The decision of both text-edit-mode tests, from the letters the font shows elsewhere on the page (UTF-8)
 // and whether it is embedded.
 PdfTextEditMode DecideMode(std::string_view letters, bool embedded, std::string_view text);
+// That decision (mode) for the text object, unless the text's white space cannot be written in place in its
+// embedded font: then the standard font, or Unsupported beyond Latin-1.
+PdfTextEditMode CheckedMode(PdfTextEditMode mode, bool embedded, native::DocumentHandle document,
+                            native::PageHandle page, native::PageObjectHandle object, std::string_view text);
 // An absolute http, https or mailto address in normal form (scheme and host in lower case, characters a URI
 // cannot hold percent-encoded); none for anything else.
 std::optional<std::string> NormalizeLinkAddress(std::string_view address);
