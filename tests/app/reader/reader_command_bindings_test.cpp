@@ -68,12 +68,6 @@ const char* const OfferedCommands[] = {
 
 class ReaderCommandBindingsTest : public ReaderViewFixture {
 protected:
-    void TearDown() override {
-        view_.reset();
-        reader_.reset();
-        ReaderViewFixture::TearDown();
-    }
-
     // The reader's command properties by name ("ZoomInCommand"), each read once.
     std::map<QObject*, std::string> OwnCommands() const {
         std::map<QObject*, std::string> own;
@@ -125,7 +119,6 @@ protected:
         return bound;
     }
 
-    std::unique_ptr<ReaderPageViewModel> reader_;
 };
 
 TEST_F(ReaderCommandBindingsTest, EveryCommandThePageOffersIsBoundByAControlAndEachIsTheReadersOwn) {
@@ -133,8 +126,7 @@ TEST_F(ReaderCommandBindingsTest, EveryCommandThePageOffersIsBoundByAControlAndE
     typed.Kind = "type";
     typed.Text = "Ada Lovelace";
     WaitFor(SignatureStore(SignatureStore::FolderIn(context_->Paths().Data())).SaveAsync({typed}));
-    reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
-    ASSERT_NE(Show(*reader_, QSize(1300, 860)), nullptr);
+    ASSERT_NE(Show(NewReader(), QSize(1300, 860)), nullptr);
 
     // Nothing open: the empty state's button opens a file.
     ASSERT_NE(Part("emptyOpenButton"), nullptr);

@@ -17,19 +17,8 @@
 namespace vantle::pdfvantle::testing {
 namespace {
 
-class ReaderContentMenuTest : public ReaderViewFixture {
+class ReaderContentMenuTest : public ReaderViewTest {
 protected:
-    void SetUp() override {
-        ReaderViewFixture::SetUp();
-        if (IsSkipped()) return;
-        reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
-    }
-    void TearDown() override {
-        view_.reset();
-        reader_.reset();
-        ReaderViewFixture::TearDown();
-    }
-
     // The window point of a point of the first page in PDF points.
     QPoint PagePoint(double x, double y) {
         PdfTabViewModel* tab = reader_->SelectedDocument();
@@ -59,7 +48,6 @@ protected:
         return entries;
     }
 
-    std::unique_ptr<ReaderPageViewModel> reader_;
 };
 
 TEST_F(ReaderContentMenuTest, TheMenusContentEntriesFollowTheTextPictureOrLinkUnderTheRightPress) {

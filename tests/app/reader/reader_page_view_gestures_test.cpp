@@ -199,12 +199,10 @@ protected:
             connection.ToWorker = std::make_shared<GatedOutput>(connection.ToWorker, gate);
             return connection;
         }));
-        reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
+        NewReader();
     }
     void TearDown() override {
         gate_->Open();
-        view_.reset();
-        reader_.reset();
         ReaderViewFixture::TearDown();
     }
 
@@ -295,7 +293,6 @@ protected:
     }
 
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-    std::unique_ptr<ReaderPageViewModel> reader_;
 };
 
 TEST_F(ReaderGesturesTest, ARectangleDrawnBackwardsPreviewsItsBoxAndStoresASquareOverBothPoints) {

@@ -49,19 +49,8 @@ struct Entry {
     std::string Hint;
 };
 
-class ReaderMenusTest : public ReaderViewFixture {
+class ReaderMenusTest : public ReaderViewTest {
 protected:
-    void SetUp() override {
-        ReaderViewFixture::SetUp();
-        if (IsSkipped()) return;
-        reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
-    }
-    void TearDown() override {
-        view_.reset();
-        reader_.reset();
-        ReaderViewFixture::TearDown();
-    }
-
     ReaderPageView* Show(QSize size = QSize(1100, 800)) { return ReaderViewFixture::Show(*reader_, size); }
     QObject* Menu(const char* name) const { return view_->findChild<QObject*>(QString::fromLatin1(name)); }
     fs::path Copy(const std::string& fixture, const std::string& name, const fs::path& folder = {}) {
@@ -174,7 +163,6 @@ protected:
         Settle();
     }
 
-    std::unique_ptr<ReaderPageViewModel> reader_;
 };
 
 TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {

@@ -42,19 +42,8 @@ using pdfengine::testing::ThirdPartyFixture;
 
 const char* const ToolTabs[] = {"CommentTab", "FillTab", "ToolsTab", "PagesTab"};
 
-class ReaderRibbonTabsTest : public ReaderViewFixture {
+class ReaderRibbonTabsTest : public ReaderViewTest {
 protected:
-    void SetUp() override {
-        ReaderViewFixture::SetUp();
-        if (IsSkipped()) return;
-        reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
-    }
-    void TearDown() override {
-        view_.reset();
-        reader_.reset();
-        ReaderViewFixture::TearDown();
-    }
-
     ReaderPageView* Show() { return ReaderViewFixture::Show(*reader_, QSize(1300, 760)); }
     // A drop-down's flyout, and an item of that name inside it.
     QObject* Flyout(const char* name) const { return view_->findChild<QObject*>(QString::fromLatin1(name)); }
@@ -85,7 +74,6 @@ protected:
     }
     void Shot(const QString& name) { ReaderViewFixture::Shot(qPrintable(name)); }
 
-    std::unique_ptr<ReaderPageViewModel> reader_;
 };
 
 // The items under the root, in visual-tree order, that pass the test.

@@ -20,10 +20,16 @@ void ReaderViewFixture::SetUp() {
 
 void ReaderViewFixture::TearDown() {
     view_.reset();
+    reader_.reset();
     if (worker_) WaitFor(DisposeAsync(worker_));
     if (context_) context_->Dispose();
     context_.reset();
     QmlTest::TearDown();
+}
+
+ReaderPageViewModel& ReaderViewFixture::NewReader() {
+    reader_ = std::make_unique<ReaderPageViewModel>(context_.get(), worker_, true);
+    return *reader_;
 }
 
 ReaderPageView* ReaderViewFixture::Show(ReaderPageViewModel& reader, QSize size, const QByteArray& root) {

@@ -45,6 +45,8 @@ protected:
     // With FOLVARY_SHOTS set to a folder, the window as it is (in the dark theme with
     // FOLVARY_SHOTS_THEME=dark), for looking at.
     void Shot(const char* name);
+    // A reader over the fixture's context and worker, kept in reader_ until the test ends.
+    ReaderPageViewModel& NewReader();
 
     vantle::testing::TempDir dir_;
     std::shared_ptr<vantle::testing::TestModule> module_ = std::make_shared<vantle::testing::TestModule>();
@@ -52,7 +54,18 @@ protected:
     WorkerProcesses processes_;
     std::shared_ptr<PdfWorkerClient> worker_;
     QQuickWindow* window_ = nullptr;
+    // Goes after the view that shows it and before the worker it uses.
+    std::unique_ptr<ReaderPageViewModel> reader_;
     std::unique_ptr<QQuickItem> view_;
+};
+
+// The same with a reader made before each test.
+class ReaderViewTest : public ReaderViewFixture {
+protected:
+    void SetUp() override {
+        ReaderViewFixture::SetUp();
+        if (!IsSkipped()) NewReader();
+    }
 };
 
 }  // namespace vantle::pdfvantle::testing
