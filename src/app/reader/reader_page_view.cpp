@@ -10,7 +10,6 @@
 #include "app/reader/pdf_tab_view_model.h"
 #include "app/reader/reader_page_view_model.h"
 #include "app/reader/virtual_page_stack.h"
-#include "ui/shell/command.h"
 #include "ui/shell/ui_task.h"
 #include "ui/themes/v_style.h"
 
@@ -179,8 +178,6 @@ void ReaderPageView::AttachDocument(PdfTabViewModel* tab) {
     docConnections_ = {
         connect(tab, &PdfTabViewModel::scrollRequested, this, &ReaderPageView::OnScrollRequested),
         connect(tab, &PdfTabViewModel::currentPageChanged, this, &ReaderPageView::SyncThumbnail),
-        connect(tab, &PdfTabViewModel::zoomChanged, this, &ReaderPageView::OnDocGeometryChanged),
-        connect(tab, &PdfTabViewModel::rotationChanged, this, &ReaderPageView::OnDocGeometryChanged),
     };
     tab->SetRenderScaling(WindowScaling());
     Restore(tab);
@@ -197,15 +194,6 @@ void ReaderPageView::Restore(PdfTabViewModel* tab) {
         QMetaObject::invokeMethod(
             this, [this] { _restoring.reset(); }, Qt::QueuedConnection);
     });
-}
-
-void ReaderPageView::OnDocGeometryChanged() {
-    if (!_vm) return;
-    // Everything drawn over the pages moved with them; an open field editor would stand over the wrong place,
-    // so it closes without storing its value.
-    _vm->RefreshMarkFrame();
-    _vm->RefreshFieldBoxes();
-    if (Command* cancel = _vm->CancelFieldDraftCommand(); cancel && cancel->CanExecute({})) cancel->Execute({});
 }
 
 // ---- Scaling, viewport and scrolling ----

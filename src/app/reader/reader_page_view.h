@@ -300,9 +300,6 @@ private:
     // A page shortcut's command for the key, when it can run now; true when it ran.
     bool RunPageShortcut(const QKeyEvent& event);
     void OnScrollRequested(PdfTabViewModel* sender, double offset);
-    // The attached tab's zoom or rotation changed: the mark frame and the field boxes follow, an open field
-    // editor closes.
-    void OnDocGeometryChanged();
     Q_SLOT void OnPagesScrolled();
     void OnPageRealized(QQuickItem* container, QObject* item);
     void OnPageUnrealized(QQuickItem* container, QObject* item);
