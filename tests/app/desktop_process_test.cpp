@@ -116,15 +116,17 @@ std::vector<std::string> Windows(const char* title) {
                                          << RunTool({"xwininfo", "-root", "-tree"}).output;
 }
 
-// Blocks until a window with the title exists. A search may fail while a program's helper windows come and go
-// (xdotool stops at a window destroyed under it), so it searches again.
+// Blocks until one window with the title exists and still answers. A search may fail while a program's helper
+// windows come and go (xdotool stops at a window destroyed under it), and a loaded machine has been seen to
+// list a window of the title that was gone before it could be asked about, so it searches again until the one
+// window found is still there.
 std::string AwaitWindow(const char* title) {
     std::string id;
     EXPECT_TRUE(WaitUntil([&] {
         const auto found = Windows(title);
-        if (!found.empty()) id = found.front();
-        return !id.empty();
-    })) << title;
+        id = found.size() == 1 ? found.front() : std::string();
+        return !id.empty() && RunTool({"xwininfo", "-id", id}).exitCode == 0;
+    })) << title << ": " << Windows(title).size() << " windows";
     return id;
 }
 
