@@ -56,6 +56,27 @@ QQuickItem* ReaderPageView::Part(const char* name) const {
 
 // ---- Set-up ----
 
+void ReaderPageView::LoadRibbonBodies() {
+    // Tabs other than Home build their bodies when first chosen; each is joined as it appears.
+    for (const char* name : RibbonBodyLoaders) {
+        QQuickItem* loader = Part(name);
+        const int loaded = loader ? loader->metaObject()->indexOfSignal("loaded()") : -1;
+        if (loaded >= 0)
+            connect(loader, loader->metaObject()->method(loaded), this,
+                    metaObject()->method(metaObject()->indexOfSlot("OnRibbonBodyLoaded()")));
+    }
+    OnRibbonBodyLoaded();
+}
+
+void ReaderPageView::OnRibbonBodyLoaded() {
+    // Joining is idempotent, so the bodies built before are gone through again.
+    LoadToolToggles();
+    // The toggles show the reader's tool from the start, not only after its first change.
+    SyncToolToggles();
+    LoadEditButtons();
+    LoadSignDropDown();
+}
+
 void ReaderPageView::componentComplete() {
     QQuickItem::componentComplete();
     LoadLayout();
@@ -89,11 +110,7 @@ void ReaderPageView::LoadLayout() {
     }
     InstallFieldKeys();
     LoadThumbnails();
-    LoadToolToggles();
-    // The toggles show the reader's tool from the start, not only after its first change.
-    SyncToolToggles();
-    LoadEditButtons();
-    LoadSignDropDown();
+    LoadRibbonBodies();
     if (QQuickItem* comments = Part("CommentList")) VStyle::Of(comments)->SetViewRules(CommentListRules());
     LoadMenus();
     UpdateViewport();

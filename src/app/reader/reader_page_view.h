@@ -104,6 +104,9 @@ public:
     // ---- Keys of the page list, wheel zoom and the mark-tool toggles (reader_page_view_keys.cpp) ----
     // The ribbon tabs that hold mark-tool toggles, in the order their toggles are listed.
     static constexpr const char* ToolTabs[] = {"CommentTab", "FillTab", "ToolsTab", "EditTab"};
+    // The loaders of the ribbon tabs' bodies that are built when their tab is first chosen.
+    static constexpr const char* RibbonBodyLoaders[] = {"CommentTabLoader", "FillTabLoader", "ToolsTabLoader",
+                                                        "PagesTabLoader",   "EditTabLoader", "ViewTabLoader"};
     // The tools that draw or place something on the page: while one is chosen the page items carry the style
     // class `drawing`.
     static bool IsDrawingTool(MarkTool tool);
@@ -181,6 +184,8 @@ public:
     void OnPageRightPressed(QPointF scenePosition);
     // Opens one of the layout's context menus at the point (scene coordinates).
     void OpenContextMenu(QObject* menu, QPointF scenePosition);
+    // The menu of a loader of the layout, built now if it was not yet.
+    static QObject* BuiltMenu(QQuickItem* loader);
     // ---- The Edit tab's page-edit flyouts, in a file of their own (reader_page_view_edit.cpp) ----
     // The tool number a page-edit button's tag names: a text of digits (white space around and a sign
     // allowed), read the same in every language; none otherwise.
@@ -271,6 +276,9 @@ private:
     void OnSearchFocusRequested();
     void OnVmToolChanged();
     void OnVmTextDraftChanged();
+    // Joins the ribbon bodies built so far and each one built later.
+    void LoadRibbonBodies();
+    Q_SLOT void OnRibbonBodyLoaded();
     // A mark-tool toggle was clicked (the sender).
     Q_SLOT void OnToolToggleClicked();
     void LoadToolToggles();
@@ -354,8 +362,8 @@ private:
     QPointer<PdfTabViewModel> _menuTab;
     QPointer<QQuickItem> tabStrip_;
     QPointer<QObject> tabMenu_;
-    QPointer<QObject> pageMenu_;
-    QPointer<QObject> thumbnailMenu_;
+    QPointer<QQuickItem> pageMenuLoader_;
+    QPointer<QQuickItem> thumbnailMenuLoader_;
     QQmlComponent* menuItemComponent_ = nullptr;
     QQmlComponent* separatorComponent_ = nullptr;
     // Closes the open menus on a right press anywhere in the window.

@@ -39,7 +39,7 @@ QList<QQuickItem*> ReaderPageView::EditButtons() const {
 }
 
 void ReaderPageView::LoadEditButtons() {
-    // The layout adds no page-edit buttons later, so their flyouts are joined once.
+    // Run again as each tab body appears: a flyout joined before stays joined once.
     for (QQuickItem* button : EditButtons()) {
         QObject* flyout = button->property("flyout").value<QObject*>();
         const int tool = *ParseEditTag(button->property("tag"));
@@ -47,7 +47,8 @@ void ReaderPageView::LoadEditButtons() {
         if (opening < 0) continue;
         // The panel in the flyout is bound to the settings, so it shows the tool whenever this runs.
         QObject::connect(flyout, flyout->metaObject()->method(opening), this,
-                         metaObject()->method(metaObject()->indexOfSlot("OnEditFlyoutOpening()")));
+                         metaObject()->method(metaObject()->indexOfSlot("OnEditFlyoutOpening()")),
+                         Qt::UniqueConnection);
         flyout->setProperty("editTool", tool);
     }
 }

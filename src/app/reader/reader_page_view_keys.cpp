@@ -311,11 +311,13 @@ QList<QQuickItem*> ReaderPageView::ToolToggles() const {
 }
 
 void ReaderPageView::LoadToolToggles() {
-    // The layout adds no toggles later, so their clicks are joined once.
+    // Run again as each tab body appears: a toggle joined before stays joined once.
     const int clicked = metaObject()->indexOfSlot("OnToolToggleClicked()");
     for (QQuickItem* toggle : ToolToggles()) {
         const int signal = toggle->metaObject()->indexOfSignal("clicked()");
-        if (signal >= 0) connect(toggle, toggle->metaObject()->method(signal), this, metaObject()->method(clicked));
+        if (signal >= 0)
+            connect(toggle, toggle->metaObject()->method(signal), this, metaObject()->method(clicked),
+                    Qt::UniqueConnection);
     }
 }
 
@@ -326,7 +328,7 @@ void ReaderPageView::LoadSignDropDown() {
     const int opening = dropDown->metaObject()->indexOfSignal("aboutToShow()");
     if (opening >= 0) {
         connect(dropDown, dropDown->metaObject()->method(opening), this,
-                metaObject()->method(metaObject()->indexOfSlot("OnSignDropDownOpening()")));
+                metaObject()->method(metaObject()->indexOfSlot("OnSignDropDownOpening()")), Qt::UniqueConnection);
     }
 }
 

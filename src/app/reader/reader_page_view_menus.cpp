@@ -1,7 +1,7 @@
 // The reader page's menus: the document tab strip's menu, built anew for the tab under the pointer each time
 // it opens, and the middle click that closes a tab; the page list's and the thumbnail list's menus, which the
-// layout declares and which open where the right button was pressed, after the press has chosen what they act
-// on (the item and the page under the pointer).
+// layout declares (each built when it first opens) and which open where the right button was pressed, after
+// the press has chosen what they act on (the item and the page under the pointer).
 //
 // The presses reach these handlers through the view's child mouse filter, before the strip, the lists and
 // their items see them. The tab menu opens just after its press (a queued call), as a context menu follows
@@ -12,6 +12,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <functional>
 
 #include "app/reader/pdf_page_view_model.h"
 #include "app/reader/pdf_tab_view_model.h"
@@ -36,13 +37,13 @@ constexpr int MenuIconSize = 14;
 // such a press, the open menus close; the press then reaches the view's handlers as any other does.
 class MenuPressWatcher final : public QObject {
 public:
-    MenuPressWatcher(std::vector<QPointer<QObject>> menus, QObject* parent)
+    MenuPressWatcher(std::function<std::vector<QObject*>()> menus, QObject* parent)
         : QObject(parent), menus_(std::move(menus)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            for (const QPointer<QObject>& menu : menus_) {
+            for (QObject* menu : menus_()) {
                 if (menu && menu->property("opened").toBool()) QMetaObject::invokeMethod(menu, "close");
             }
         }
@@ -50,7 +51,8 @@ public:
     }
 
 private:
-    std::vector<QPointer<QObject>> menus_;
+    // The menus built so far: the page and thumbnail menus appear when they first open.
+    std::function<std::vector<QObject*>()> menus_;
 };
 
 // The tab an item of the strip shows; null for anything else.
@@ -68,8 +70,8 @@ void ReaderPageView::LoadMenus() {
         if (auto* row = tabStrip_->findChild<QQuickItem*>(QStringLiteral("itemsPanel")))
             row->setAcceptedMouseButtons(row->acceptedMouseButtons() | Qt::RightButton | Qt::MiddleButton);
     }
-    pageMenu_ = findChild<QObject*>(QStringLiteral("PageMenu"));
-    thumbnailMenu_ = findChild<QObject*>(QStringLiteral("ThumbnailMenu"));
+    pageMenuLoader_ = findChild<QQuickItem*>(QStringLiteral("PageMenuLoader"));
+    thumbnailMenuLoader_ = findChild<QQuickItem*>(QStringLiteral("ThumbnailMenuLoader"));
     // The page list takes right presses anywhere, beside the pages too.
     if (pages_) pages_->setAcceptedMouseButtons(pages_->acceptedMouseButtons() | Qt::RightButton);
 }
@@ -99,12 +101,12 @@ bool ReaderPageView::FilterMenuPress(QQuickItem* item, QEvent* event) {
     if (mouse->button() != Qt::RightButton) return false;
     if (IsIn(item, thumbnails_)) {
         OnThumbPressed(thumbnails_->mapFromScene(scene), Qt::RightButton, mouse->modifiers());
-        OpenContextMenu(thumbnailMenu_, scene);
+        OpenContextMenu(BuiltMenu(thumbnailMenuLoader_), scene);
         return true;
     }
     if (IsIn(item, pages_)) {
         OnPageRightPressed(scene);
-        OpenContextMenu(pageMenu_, scene);
+        OpenContextMenu(BuiltMenu(pageMenuLoader_), scene);
         return true;
     }
     return false;
@@ -158,8 +160,12 @@ void ReaderPageView::FillTabMenu(QObject* menu, PdfTabViewModel* tab) {
     const QVariant parameter = QVariant::fromValue<QObject*>(tab);
 
     std::vector<QQuickItem*> entries;
+    // The menu owns its entries from the start: the script engine owns them too, and a collection while the
+    // later ones are built would take the earlier ones, which nothing else holds yet.
     auto add = [&](QQuickItem* entry) {
-        if (entry) entries.push_back(entry);
+        if (!entry) return;
+        entry->setParent(menu);
+        entries.push_back(entry);
     };
     add(Item("pdf.tab.saveAs", "Icon.Save", "Ctrl+S", _vm->SaveTabAsCommand(), parameter, true));
     // Printing joins the menu with its command.
@@ -265,10 +271,24 @@ void ReaderPageView::OnPageRightPressed(QPointF scenePosition) {
     _vm->SetSelectedPages({index});
 }
 
+QObject* ReaderPageView::BuiltMenu(QQuickItem* loader) {
+    if (!loader) return nullptr;
+    loader->setProperty("active", true);
+    return loader->property("item").value<QObject*>();
+}
+
 void ReaderPageView::OpenContextMenu(QObject* menu, QPointF scenePosition) {
     if (!menu) return;
     if (QQuickWindow* shown = window(); shown && !menuWatcher_) {
-        menuWatcher_ = new MenuPressWatcher({tabMenu_, pageMenu_, thumbnailMenu_}, this);
+        menuWatcher_ = new MenuPressWatcher(
+            [this] {
+                std::vector<QObject*> menus{tabMenu_};
+                for (QQuickItem* loader : {pageMenuLoader_.data(), thumbnailMenuLoader_.data()}) {
+                    if (loader) menus.push_back(loader->property("item").value<QObject*>());
+                }
+                return menus;
+            },
+            this);
         shown->installEventFilter(menuWatcher_);
     }
     auto* parent = menu->property("parent").value<QQuickItem*>();

@@ -156,6 +156,11 @@ TEST_F(ReaderCommandBindingsTest, EveryCommandThePageOffersIsBoundByAControlAndE
         return reader_->SavedSignatures().size() == 1;
     }));
 
+    // The two context menus are built when they first open, the ribbon tabs' bodies when first chosen.
+    ASSERT_NE(ContextMenu("PageMenu"), nullptr);
+    ASSERT_NE(ContextMenu("ThumbnailMenu"), nullptr);
+    BuildRibbonBodies();
+
     const std::map<QObject*, std::string> own = OwnCommands();
     std::set<std::string> bound;
     for (const auto& [control, command] : BoundControls()) {

@@ -57,15 +57,8 @@ TEST_F(ReaderEditTabTest, ARequestForToolOneSelectsTheTabExpandsTheRibbonAndOpen
     reader.SetRibbonCollapsed(true);
     Settle();
 
-    // The five page-edit buttons, tagged with their tools' numbers in tree order.
-    const QList<QQuickItem*> buttons = view->EditButtons();
-    ASSERT_EQ(buttons.size(), 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(buttons[i]->objectName(), QString::fromLatin1(kEditButtons[i]));
-        EXPECT_EQ(buttons[i]->property("tag").toString(), QString::number(i));
-        EXPECT_TRUE(VStyle::Of(Flyout(buttons[i]))->hasClass(QStringLiteral("wide")));
-    }
-
+    // The Edit tab was never chosen: its body is built by the request.
+    EXPECT_TRUE(view->EditButtons().isEmpty());
     reader.OpenEditToolCommand()->Execute(QStringLiteral("1"));
     Settle();
     EXPECT_EQ(Part("RibbonTabs")->property("currentIndex").toInt(), 5);
@@ -75,6 +68,14 @@ TEST_F(ReaderEditTabTest, ARequestForToolOneSelectsTheTabExpandsTheRibbonAndOpen
     EXPECT_TRUE(IsOpen(resize));
     EXPECT_EQ(reader.Edit()->ToolIndex(), 1);
     EXPECT_EQ(ShownTitle(resize), QStringLiteral("Resize"));
+    // The five page-edit buttons, tagged with their tools' numbers in tree order.
+    const QList<QQuickItem*> buttons = view->EditButtons();
+    ASSERT_EQ(buttons.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(buttons[i]->objectName(), QString::fromLatin1(kEditButtons[i]));
+        EXPECT_EQ(buttons[i]->property("tag").toString(), QString::number(i));
+        EXPECT_TRUE(VStyle::Of(Flyout(buttons[i]))->hasClass(QStringLiteral("wide")));
+    }
     EXPECT_TRUE(InFlyout(resize, "ResizeSection")->isVisible());
     Shot("edit-tab-resize");
     for (const char* other : kEditButtons) {

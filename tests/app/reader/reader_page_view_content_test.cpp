@@ -57,7 +57,7 @@ TEST_F(ReaderContentMenuTest, TheMenusContentEntriesFollowTheTextPictureOrLinkUn
     tab->SetZoom(1);
     reader_->SetIsEditingContent(true);
     Settle();
-    QObject* menu = view_->findChild<QObject*>(QStringLiteral("PageMenu"));
+    QObject* menu = ContextMenu("PageMenu");
     ASSERT_NE(menu, nullptr);
     const std::string hint = "Drag to move it. This changes the page itself, not a layer on top. (off)";
 

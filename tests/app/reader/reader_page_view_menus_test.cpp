@@ -13,6 +13,7 @@
 #include <QTest>
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "app/reader/pdf_page_view_model.h"
 #include "app/reader/pdf_tab_view_model.h"
@@ -52,7 +53,11 @@ struct Entry {
 class ReaderMenusTest : public ReaderViewTest {
 protected:
     ReaderPageView* Show(QSize size = QSize(1100, 800)) { return ReaderViewFixture::Show(*reader_, size); }
-    QObject* Menu(const char* name) const { return view_->findChild<QObject*>(QString::fromLatin1(name)); }
+    // The tab strip's menu, or the page or thumbnail menu built as its first opening builds it.
+    QObject* Menu(const char* name) const {
+        return name == std::string_view("TabMenu") ? view_->findChild<QObject*>(QString::fromLatin1(name))
+                                                    : ContextMenu(name);
+    }
     fs::path Copy(const std::string& fixture, const std::string& name, const fs::path& folder = {}) {
         const fs::path target = (folder.empty() ? dir_.Path() : folder) / name;
         fs::create_directories(target.parent_path());
@@ -181,6 +186,10 @@ TEST_F(ReaderMenusTest, TheTabMenuFollowsPinsAndPlacesAndAMiddleClickCloses) {
     Press(TabPoint(b), Qt::RightButton);
     ASSERT_TRUE(IsOpen(menu));
     EXPECT_EQ(View()->MenuTab(), b);
+    // The entries are made in code for each opening and owned by the script engine too: a collection keeps
+    // them.
+    Engine().collectGarbage();
+    Settle();
     const std::vector<Entry> entries = Entries(menu);
     std::vector<std::string> texts;
     for (const Entry& entry : entries) texts.push_back(entry.Text);

@@ -390,17 +390,27 @@ TEST_F(ReaderPageViewTest, RibbonFollowsTheTabIndexAndEnablesHomeByTheSelection)
     EXPECT_EQ(Part("PageCountLabel")->property("text").toString(), QString());
     EXPECT_EQ(Part("ZoomDropDown")->property("text").toString(), QStringLiteral("\u2014"));
 
-    // Each index selects the body at its place, and choosing a tab writes the index back.
+    // Each index selects the body at its place, and choosing a tab writes the index back. Only the chosen
+    // tabs' bodies are built.
     const char* const bodies[] = {"HomeTab",  "CommentTab", "FillTab", "ToolsTab",
                                   "PagesTab", "EditTab",    "ViewTab"};
+    for (const char* body : bodies)
+        EXPECT_EQ(view->findChild<QQuickItem*>(QLatin1String(body)) != nullptr, body == bodies[0]) << body;
     for (int index = 0; index < 7; ++index) {
         reader.SetRibbonTab(index);
         Settle();
         EXPECT_EQ(tabs->property("currentIndex").toInt(), index);
+        // Home's body is shown itself, the others' in the loader that built them when first chosen.
         auto* selected = tabs->property("selectedContent").value<QQuickItem*>();
         ASSERT_NE(selected, nullptr);
+        if (index > 0) {
+            EXPECT_EQ(selected->objectName(), QLatin1String(bodies[index]) + QLatin1String("Loader"));
+            selected = selected->property("item").value<QQuickItem*>();
+            ASSERT_NE(selected, nullptr) << bodies[index];
+        }
         EXPECT_EQ(selected->objectName(), QLatin1String(bodies[index]));
         EXPECT_TRUE(selected->isVisible());
+        EXPECT_GT(selected->height(), 0);
     }
     tabs->setProperty("currentIndex", 2);
     EXPECT_EQ(reader.RibbonTab(), 2);

@@ -64,11 +64,29 @@ void ReaderViewFixture::Settle() {
 
 QQuickItem* ReaderViewFixture::Part(const char* name) const {
     // Every sheet holds its own editors and frames, hidden while its page has none: the shown one counts.
-    const QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
+    QList<QQuickItem*> found = FindItems(view_.get(), QString::fromLatin1(name));
+    if (found.isEmpty() && !view_->findChild<QQuickItem*>(QString::fromLatin1(name))) {
+        BuildRibbonBodies();
+        found = FindItems(view_.get(), QString::fromLatin1(name));
+    }
     for (QQuickItem* item : found) {
         if (item->isVisible()) return item;
     }
     return found.isEmpty() ? view_->findChild<QQuickItem*>(QString::fromLatin1(name)) : found.front();
+}
+
+void ReaderViewFixture::BuildRibbonBodies() const {
+    for (const char* name : ReaderPageView::RibbonBodyLoaders) {
+        if (auto* loader = view_->findChild<QQuickItem*>(QString::fromLatin1(name)))
+            loader->setProperty("active", true);
+    }
+}
+
+QObject* ReaderViewFixture::ContextMenu(const char* name) const {
+    auto* loader = view_->findChild<QQuickItem*>(QString::fromLatin1(name) + QLatin1String("Loader"));
+    if (!loader) return nullptr;
+    loader->setProperty("active", true);
+    return loader->property("item").value<QObject*>();
 }
 
 PdfTabViewModel* ReaderViewFixture::Open(ReaderPageViewModel& reader, const std::filesystem::path& file) {

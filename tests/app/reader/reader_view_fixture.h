@@ -38,8 +38,12 @@ protected:
     void Settle();
     ReaderPageView* View() const { return qobject_cast<ReaderPageView*>(view_.get()); }
     // The named item of the page, a shown one first; a ribbon tab's body is out of the visual tree while
-    // another tab is shown.
+    // another tab is shown. A name not found builds the ribbon bodies not built yet and is looked for again.
     QQuickItem* Part(const char* name) const;
+    // Builds every ribbon tab's body, as choosing each tab once does.
+    void BuildRibbonBodies() const;
+    // The layout's "PageMenu" or "ThumbnailMenu", built as its first opening builds it.
+    QObject* ContextMenu(const char* name) const;
     // Opens the file as the user does and lets the view show it.
     PdfTabViewModel* Open(ReaderPageViewModel& reader, const std::filesystem::path& file);
     // With FOLVARY_SHOTS set to a folder, the window as it is (in the dark theme with

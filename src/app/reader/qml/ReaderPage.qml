@@ -20,14 +20,24 @@ ReaderPageView {
     LayoutMirroring.childrenInherit: true
 
     // The page list's and the thumbnail list's menus; the view opens them where the right button was pressed.
-    PageContextMenu {
-        objectName: "PageMenu"
-        vm: view.vm
+    // Each is built when it first opens: together they hold a quarter of the page's controls, and the page is
+    // built anew whenever the reader is shown.
+    Loader {
+        objectName: "PageMenuLoader"
+        active: false
+        sourceComponent: PageContextMenu {
+            objectName: "PageMenu"
+            vm: view.vm
+        }
     }
-    PageContextMenu {
-        objectName: "ThumbnailMenu"
-        vm: view.vm
-        thumbnails: true
+    Loader {
+        objectName: "ThumbnailMenuLoader"
+        active: false
+        sourceComponent: PageContextMenu {
+            objectName: "ThumbnailMenu"
+            vm: view.vm
+            thumbnails: true
+        }
     }
 
     ColumnLayout {
@@ -36,7 +46,7 @@ ReaderPageView {
         spacing: 0
 
         // Row 0: the ribbon. Its selected tab and collapsed state live in the view model; choosing a tab writes
-        // the index back. Every tab's body stays alive while another one is shown.
+        // the index back. A tab's body, once built, stays alive while another one is shown.
         Item {
             objectName: "Ribbon"
             Layout.fillWidth: true
@@ -50,39 +60,70 @@ ReaderPageView {
                 RibbonBehavior.isAdaptive: true
                 Accessible.name: qsTrId("pdf.ribbon.name")
                 currentIndex: view.vm ? view.vm.ribbonTab : 0
-                onCurrentIndexChanged: if (view.vm && view.vm.ribbonTab !== currentIndex) view.vm.ribbonTab = currentIndex
+                onCurrentIndexChanged: {
+                    build(currentIndex)
+                    if (view.vm && view.vm.ribbonTab !== currentIndex)
+                        view.vm.ribbonTab = currentIndex
+                }
+                Component.onCompleted: build(currentIndex)
                 selectedContent: ribbonBodies[currentIndex] ?? null
 
+                function build(index) {
+                    const body = ribbonBodies[index]
+                    if (body && body.active === false)
+                        body.active = true
+                }
+
+                // Home's body is built with the page; every other tab's the first time its tab is chosen,
+                // as the page is built anew whenever the reader is shown and most visits use one or two tabs.
                 readonly property list<Item> ribbonBodies: [
                     HomeTab {
                         objectName: "HomeTab"
                         vm: view.vm
                         pageView: view
                     },
-                    CommentTab {
-                        objectName: "CommentTab"
-                        vm: view.vm
+                    RibbonBodyLoader {
+                        objectName: "CommentTabLoader"
+                        sourceComponent: CommentTab {
+                            objectName: "CommentTab"
+                            vm: view.vm
+                        }
                     },
-                    FillSignTab {
-                        objectName: "FillTab"
-                        vm: view.vm
+                    RibbonBodyLoader {
+                        objectName: "FillTabLoader"
+                        sourceComponent: FillSignTab {
+                            objectName: "FillTab"
+                            vm: view.vm
+                        }
                     },
-                    ToolsTab {
-                        objectName: "ToolsTab"
-                        vm: view.vm
+                    RibbonBodyLoader {
+                        objectName: "ToolsTabLoader"
+                        sourceComponent: ToolsTab {
+                            objectName: "ToolsTab"
+                            vm: view.vm
+                        }
                     },
-                    PagesTab {
-                        objectName: "PagesTab"
-                        vm: view.vm
+                    RibbonBodyLoader {
+                        objectName: "PagesTabLoader"
+                        sourceComponent: PagesTab {
+                            objectName: "PagesTab"
+                            vm: view.vm
+                        }
                     },
-                    EditTab {
-                        objectName: "EditTab"
-                        vm: view.vm
+                    RibbonBodyLoader {
+                        objectName: "EditTabLoader"
+                        sourceComponent: EditTab {
+                            objectName: "EditTab"
+                            vm: view.vm
+                        }
                     },
-                    ViewTab {
-                        objectName: "ViewTab"
-                        vm: view.vm
-                        pageView: view
+                    RibbonBodyLoader {
+                        objectName: "ViewTabLoader"
+                        sourceComponent: ViewTab {
+                            objectName: "ViewTab"
+                            vm: view.vm
+                            pageView: view
+                        }
                     }
                 ]
 
