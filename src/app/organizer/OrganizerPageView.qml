@@ -193,6 +193,8 @@ FocusScope {
         property string tag
         property bool wide: false
         property real flyoutWidth: -1
+        // Whether the flyout has opened yet.
+        property bool shownOnce: false
         default property alias flyoutContent: popup.content
         flyout: RibbonFlyout {
             id: popup
@@ -200,7 +202,16 @@ FocusScope {
             VStyle.classes: flyoutButton.wide ? ["wide"] : []
             columnWidth: flyoutButton.flyoutWidth > 0 ? flyoutButton.flyoutWidth
                                                       : (content.length > 0 ? content[0].implicitWidth : 260)
+            onAboutToShow: flyoutButton.shownOnce = true
         }
+    }
+    // A page edit tool's button. Its flyout's panel is made the first time the flyout opens: the page is built
+    // anew whenever it is shown, and five panels built with it took most of that time.
+    component EditPanelButton: FlyoutButton {
+        id: editButton
+        wide: true
+        large: true
+        Loader { objectName: "editPanel"; active: editButton.shownOnce && view.vm !== null; sourceComponent: editPanel }
     }
     // The stack of the split and interleave flyouts, as wide as their flyout's column.
     component FlyoutStack: ColumnLayout {
@@ -680,60 +691,45 @@ FocusScope {
                             objectName: "PageSizeGroup"
                             label: qsTrId("pdf.ribbon.group.page")
                             enabled: view.hasPages
-                            FlyoutButton {
+                            EditPanelButton {
                                 objectName: "CropButton"
                                 tag: "0"
-                                wide: true
-                                large: true
                                 text: qsTrId("pdf.edit.crop")
                                 tip: qsTrId("pdf.edit.crop.tip")
                                 iconKey: "Icon.Crop"
-                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
-                            FlyoutButton {
+                            EditPanelButton {
                                 objectName: "ResizeButton"
                                 tag: "1"
-                                wide: true
-                                large: true
                                 text: qsTrId("pdf.edit.resize")
                                 tip: qsTrId("pdf.edit.resize.tip")
                                 iconKey: "Icon.Resize"
-                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                         }
                         RibbonGroup {
                             objectName: "StampsGroup"
                             label: qsTrId("pdf.ribbon.group.stamps")
                             enabled: view.hasPages
-                            FlyoutButton {
+                            EditPanelButton {
                                 objectName: "NumbersButton"
                                 tag: "2"
-                                wide: true
-                                large: true
                                 text: qsTrId("pdf.edit.numbers")
                                 tip: qsTrId("pdf.edit.numbers.tip")
                                 iconKey: "Icon.Hash"
-                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
-                            FlyoutButton {
+                            EditPanelButton {
                                 objectName: "HeaderButton"
                                 tag: "3"
-                                wide: true
-                                large: true
                                 text: qsTrId("pdf.edit.header")
                                 tip: qsTrId("pdf.edit.header.tip")
                                 iconKey: "Icon.Header"
-                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
-                            FlyoutButton {
+                            EditPanelButton {
                                 objectName: "WatermarkButton"
                                 tag: "4"
-                                wide: true
-                                large: true
                                 text: qsTrId("pdf.edit.watermark")
                                 tip: qsTrId("pdf.edit.watermark.tip")
                                 iconKey: "Icon.Stamp"
-                                Loader { objectName: "editPanel"; active: view.vm !== null; sourceComponent: editPanel }
                             }
                         }
                         RibbonGroup {

@@ -303,6 +303,9 @@ TEST_F(OrganizerPageViewTest, PointerGesturesSelectDragAndDropAsTheTableSays) {
     ASSERT_NE(watermark, nullptr);
     QObject* flyout = watermark->property("flyout").value<QObject*>();
     ASSERT_NE(flyout, nullptr);
+    // Its panel is made when it first opens.
+    EXPECT_TRUE(FindItems(flyout->property("contentItem").value<QQuickItem*>(), QStringLiteral("WatermarkSection"))
+                    .isEmpty());
     QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier,
                       watermark->mapToScene(QPointF(watermark->width() / 2, watermark->height() / 2)).toPoint());
     Settle();
