@@ -128,16 +128,18 @@ BoxPaint PrepareBoxPaint(const BoxLook& look) {
     const QRectF inner = InnerRect(look);
     const QPainterPath outerPath = RoundedBoxPath(outer, look.radii);
     const QPainterPath innerPath = RoundedBoxPath(inner, InnerRadii(look.radii, look.thickness));
-    // Rings are two outlines filled with the odd-even rule: no path arithmetic, in painting or here.
+    // Rings are two outlines, the inner one walked the other way round, filled by winding: no path arithmetic,
+    // in painting or here. Where the outlines meet (a side without a border) their antialiased edges cancel;
+    // under the odd-even rule they would add up to a faint line along a rounded corner.
     if (border) {
         paint.ring = outerPath;
-        paint.ring.addPath(innerPath);
-        paint.ring.setFillRule(Qt::OddEvenFill);
+        paint.ring.addPath(innerPath.toReversed());
+        paint.ring.setFillRule(Qt::WindingFill);
     }
     if (look.backdrop) {
         paint.outside.addRect(outer);
-        paint.outside.addPath(outerPath);
-        paint.outside.setFillRule(Qt::OddEvenFill);
+        paint.outside.addPath(outerPath.toReversed());
+        paint.outside.setFillRule(Qt::WindingFill);
     } else if (look.fill.alpha() > 0) {
         const QRectF area = border ? inner : outer;
         if (!rounded)

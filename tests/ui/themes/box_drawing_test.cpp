@@ -18,6 +18,7 @@
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "ui/support/qml_test.h"
+#include "ui/themes/box_painting.h"
 #include "ui/themes/box_shadow.h"
 #include "ui/themes/icon_tones.h"
 #include "ui/themes/theme_catalog.h"
@@ -149,6 +150,34 @@ ApplicationWindow {
 
     QObject* window_ = nullptr;
 };
+
+// Sides without a border show none of its colour, also where they meet in a rounded corner: a left accent
+// border (a callout's frame) on a box as light as what lies around it, and a corner mask over the same box.
+TEST(BoxPaintTest, ACornerBetweenSidesWithoutABorderShowsNoneOfTheBorderColour) {
+    const QColor ground("#F2F4F8");
+    BoxLook accent;
+    accent.rect = QRectF(10.5, 10.5, 100, 40);
+    accent.radii = {6, 6, 6, 6};
+    accent.thickness = {3, 0, 0, 0};
+    accent.fill = ground;
+    accent.border = QColor("#0A5CD6");
+    BoxLook mask = accent;
+    mask.backdrop = ground;
+    for (const BoxLook& look : {accent, mask}) {
+        QImage image(130, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        QPainter painter(&image);
+        PaintBox(painter, PrepareBoxPaint(look));
+        painter.end();
+        // The right half holds the two corners without a border: every pixel there is the ground.
+        int off = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 60; x < image.width(); ++x)
+                if (Difference(image.pixel(x, y), ground.rgba()) > 1) ++off;
+        }
+        EXPECT_EQ(off, 0) << (look.backdrop ? "corner mask" : "accent border");
+    }
+}
 
 TEST_F(BoxDrawingTest, ShadowImagesAreSharedByEveryBoxOfEverySize) {
     // Twelve sizes (all large enough to stretch), two shadows each, and a window resized under them.
