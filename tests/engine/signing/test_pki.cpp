@@ -334,26 +334,40 @@ OcspResponderProcess::OcspResponderProcess(const TestPki& pki, const Options& op
         {"openssl", "ocsp", "-index", index.string(), "-CA", pki.Intermediate.Certificate.string(),
          "-rsigner", responder.Certificate.string(), "-rkey", responder.Key.string(), "-port",
          std::to_string(options.Port), "-ndays", "1"});
-    process_.emplace(ChildProcess::Start(start, ChildProcess::Pipes{false, true, true}));
-    // It says where it listens ("ACCEPT [::]:<port> PID=<pid>", on its output) once it does.
+    // It says where it listens ("ACCEPT [::]:<port> PID=<pid>", on its output) once it does. Under load it has
+    // been seen to end at once without a word, so a start that ends so is tried again.
     std::string said;
-    char buffer[512];
-    std::size_t accept = std::string::npos;
-    while ((accept = said.find("ACCEPT ")) == std::string::npos ||
-           said.find('\n', accept) == std::string::npos) {
-        pollfd waiting{process_->OutputDescriptor(), POLLIN, 0};
-        if (::poll(&waiting, 1, 30000) <= 0) break;
-        const ssize_t got = ::read(process_->OutputDescriptor(), buffer, sizeof buffer);
-        if (got <= 0) break;
-        said.append(buffer, static_cast<std::size_t>(got));
+    for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
+        if (process_) StopResponder();
+        process_.emplace(ChildProcess::Start(start, ChildProcess::Pipes{false, true, true}));
+        said.clear();
+        char buffer[512];
+        std::size_t accept = std::string::npos;
+        while ((accept = said.find("ACCEPT ")) == std::string::npos ||
+               said.find('\n', accept) == std::string::npos) {
+            pollfd waiting{process_->OutputDescriptor(), POLLIN, 0};
+            if (::poll(&waiting, 1, 30000) <= 0) break;
+            const ssize_t got = ::read(process_->OutputDescriptor(), buffer, sizeof buffer);
+            if (got <= 0) break;
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::size_t colon = accept == std::string::npos ? accept : said.find(" PID=", accept);
+        const std::size_t portAt = colon == std::string::npos ? colon : said.rfind(':', colon);
+        if (portAt != std::string::npos) port_ = std::atoi(said.c_str() + portAt + 1);
+        if (port_ == 0) {
+            // What it said on its error output, for the failure below.
+            pollfd waiting{process_->ErrorDescriptor(), POLLIN, 0};
+            while (::poll(&waiting, 1, 1000) > 0) {
+                const ssize_t got = ::read(process_->ErrorDescriptor(), buffer, sizeof buffer);
+                if (got <= 0) break;
+                said.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
     }
-    const std::size_t colon = accept == std::string::npos ? accept : said.find(" PID=", accept);
-    const std::size_t portAt = colon == std::string::npos ? colon : said.rfind(':', colon);
-    if (portAt != std::string::npos) port_ = std::atoi(said.c_str() + portAt + 1);
     EXPECT_GT(port_, 0) << "the responder did not start: " << said;
 }
 
-OcspResponderProcess::~OcspResponderProcess() {
+void OcspResponderProcess::StopResponder() {
     // faketime runs openssl as a child of its own: killing faketime alone would leave the responder listening
     // long after the test.
     if (process_ && process_->Pid() > 0) {
@@ -361,6 +375,10 @@ OcspResponderProcess::~OcspResponderProcess() {
         children.arguments = {"pkill", "-KILL", "-P", std::to_string(process_->Pid())};
         RunProcess(children);
     }
+}
+
+OcspResponderProcess::~OcspResponderProcess() {
+    StopResponder();
 }
 
 std::string OcspResponderProcess::Url() const {

@@ -91,6 +91,8 @@ public:
     PdfBytes Ask(const PdfBytes& request) const;
 
 private:
+    void StopResponder();
+
     std::optional<ChildProcess> process_;
     std::shared_ptr<vantle::testing::TempDir> scratch_;
     int port_ = 0;
