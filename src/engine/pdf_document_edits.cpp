@@ -194,7 +194,8 @@ void PdfDocument::Apply(std::span<const std::shared_ptr<const PdfPageEdit>> edit
     state_->Handle();
     for (const auto& edit : edits) {
         if (!edit) throw ArgumentNullException("edits");
-        const std::type_index type(typeid(*edit));
+        const PdfPageEdit& object = *edit;
+        const std::type_index type(typeid(object));
         const EditKind* kind = nullptr;
         for (const EditKind& candidate : kEditKinds) {
             if (candidate.Type == type) {

@@ -77,13 +77,6 @@ std::string Bits(int w, int h, const std::vector<std::array<int, 4>>& rects) {
     return bits;
 }
 
-std::string Hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) out += {digits[(c >> 4) & 15], digits[c & 15]};
-    return out;
-}
-
 // The word every redaction takes away, and its area.
 constexpr const char* kSecret = "SECRETWORD";
 const PdfRect kArea{295, 95, 420, 118};

@@ -195,8 +195,9 @@ TEST(PageEditOptions, BuildEditsTurnsTheSettingsIntoRecordsOrRefusals) {
         QStringList records;
         for (const auto& edit : *result.Edits) {
             records.append(Describe(*edit));
-            if (const auto* stamp = dynamic_cast<const PdfTextStampEdit*>(edit.get()))
+            if (const auto* stamp = dynamic_cast<const PdfTextStampEdit*>(edit.get())) {
                 EXPECT_EQ(stamp->Date, today) << c.name;
+            }
         }
         EXPECT_EQ(records, c.records) << c.name;
     }

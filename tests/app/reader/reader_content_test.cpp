@@ -147,11 +147,16 @@ TEST_F(ReaderContentTest, TheHitTestPrefersLinksThenTheSmallestObjectWithSlackOn
         EXPECT_EQ(reader->HasSelectedLink(), !c.Link.empty()) << c.Name;
         EXPECT_EQ(reader->HasSelectedContent(), !c.Text.empty() || !c.Kind.empty()) << c.Name;
         EXPECT_EQ(reader->HasSelectedItem(), expected) << c.Name;
-        if (reader->HasSelectedLink()) EXPECT_EQ(reader->SelectedLink()->Uri, c.Link) << c.Name;
-        if (!c.Text.empty())
+        if (reader->HasSelectedLink()) {
+            EXPECT_EQ(reader->SelectedLink()->Uri, c.Link) << c.Name;
+        }
+        if (!c.Text.empty()) {
             EXPECT_EQ(QString::fromStdString(reader->SelectedContent()->Text).trimmed().toStdString(), c.Text)
                 << c.Name;
-        if (!c.Kind.empty()) EXPECT_EQ(reader->SelectedContent()->Kind, c.Kind) << c.Name;
+        }
+        if (!c.Kind.empty()) {
+            EXPECT_EQ(reader->SelectedContent()->Kind, c.Kind) << c.Name;
+        }
         EXPECT_EQ(reader->IsTextContentSelected(), c.Kind == "text") << c.Name;
         EXPECT_EQ(reader->IsImageContentSelected(), c.Kind == "image") << c.Name;
         EXPECT_EQ(reader->EditContentTextCommand()->CanExecute(), c.Kind == "text") << c.Name;
@@ -160,7 +165,9 @@ TEST_F(ReaderContentTest, TheHitTestPrefersLinksThenTheSmallestObjectWithSlackOn
         // The selection is framed on its page, without handles.
         const auto& frame = tab->Page(0)->Frame();
         EXPECT_EQ(frame.has_value(), expected) << c.Name;
-        if (frame) EXPECT_FALSE(frame->Resizable) << c.Name;
+        if (frame) {
+            EXPECT_FALSE(frame->Resizable) << c.Name;
+        }
     }
     EXPECT_GE(edit.count(), 4);
 

@@ -79,7 +79,9 @@ TEST_F(ReaderEditTabTest, ARequestForToolOneSelectsTheTabExpandsTheRibbonAndOpen
     EXPECT_TRUE(InFlyout(resize, "ResizeSection")->isVisible());
     Shot("edit-tab-resize");
     for (const char* other : kEditButtons) {
-        if (std::string(other) != "ResizeButton") EXPECT_FALSE(IsOpen(Part(other))) << other;
+        if (std::string(other) != "ResizeButton") {
+            EXPECT_FALSE(IsOpen(Part(other))) << other;
+        }
     }
     // The flyout hangs below its button, left edges aligned.
     auto* surface = Flyout(resize)->property("background").value<QQuickItem*>();

@@ -334,7 +334,9 @@ TEST_F(ReaderFormsTest, TabFollowsTheBandsOntoTheNextPageAndStopsAfterTheLastFie
         visited.push_back(draft->Field().Name);
         ASSERT_LT(visited.size(), 20u);
         EXPECT_TRUE(WaitFor(reader->CommitFieldDraftAsync(true)));
-        if (visited.back() == "colors") EXPECT_EQ(reader->SelectedDocument()->CurrentPage(), 2);
+        if (visited.back() == "colors") {
+            EXPECT_EQ(reader->SelectedDocument()->CurrentPage(), 2);
+        }
     }
     EXPECT_EQ(visited, (std::vector<std::string>{"name", "notes", "secret", "fruit", "picked", "colors", "city",
                                                  "street", "zip"}));
@@ -496,7 +498,7 @@ TEST_F(ReaderFormsTest, SelectionFramesTheFieldAndTheEditorLeavesWithZoomAndWith
     reader->SetIsEditingFields(true);
     EXPECT_EQ(reader->GetFieldDraft(), nullptr);
     WaitFor(reader->FieldsOfAsync(tab->Page(0)));
-    QTest::qWaitFor([&] { return reader->SelectedDocument() != tab; }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->SelectedDocument() != tab; }, 10000));
     PdfTabViewModel* changed = reader->SelectedDocument();
     ASSERT_NE(changed, tab);
     EXPECT_EQ(QpdfValues(changed->WorkingPath())["name"], "Bea");

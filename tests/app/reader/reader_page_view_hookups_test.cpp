@@ -95,7 +95,9 @@ TEST_F(ReaderPageViewHookupsTest, ShownFormPagesGetTheirBoxesWhichFollowZoomAndR
     }
     EXPECT_EQ(reader.SelectedDocument(), tab);  // no change was stored
     for (const auto& field : WaitFor(reader.FieldsOfAsync(tab->Page(0))))
-        if (field.Name == "notes") EXPECT_EQ(field.Value, "");
+        if (field.Name == "notes") {
+            EXPECT_EQ(field.Value, "");
+        }
     WaitFor(reader.CloseAll());
 }
 

@@ -154,7 +154,9 @@ TEST_F(ReaderPageViewTest, FitsTheWidthAndShowsWhatThePageHolds) {
         pages->setProperty("contentY", i % 2 == 0 ? 3.0 : 0.0);
         Settle();
     }
-    if (tab->Page(0)->Image().cacheKey() == image) EXPECT_EQ(bitmap->TexturesMade(), textures);
+    if (tab->Page(0)->Image().cacheKey() == image) {
+        EXPECT_EQ(bitmap->TexturesMade(), textures);
+    }
 }
 
 TEST_F(ReaderPageViewTest, KeepsSheetsOnlyNearTheViewportOfAThousandPages) {

@@ -160,7 +160,9 @@ TEST_F(ReaderProtectTest, RemovingAPasswordAsksOnlyWhenTheRightsAreLimited) {
     EXPECT_EQ(ReadFile(existing), "earlier content");
     std::set<std::string> tempAfter = TempFiles();
     for (const auto& name : tempAfter) {
-        if (tempBefore.count(name) == 0) EXPECT_NE(fs::path(name).extension(), ".pdf") << name;
+        if (tempBefore.count(name) == 0) {
+            EXPECT_NE(fs::path(name).extension(), ".pdf") << name;
+        }
     }
     EXPECT_FALSE(reader->IsBusy());
     EndReader(reader);

@@ -104,7 +104,9 @@ TEST_F(ToolHubTest, SectionsFiltersAndSearch) {
         EXPECT_EQ(Describe(hub), c.sections) << c.filter << " '" << c.query.toStdString() << "'";
         EXPECT_EQ(hub.VisibleCount(), c.visible) << c.query.toStdString();
         EXPECT_EQ(hub.ShowNoResults(), c.visible == 0);
-        if (!c.empty.isEmpty()) EXPECT_EQ(hub.NoResultsText(), c.empty) << c.filter;
+        if (!c.empty.isEmpty()) {
+            EXPECT_EQ(hub.NoResultsText(), c.empty) << c.filter;
+        }
     }
 }
 
