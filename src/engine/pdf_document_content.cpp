@@ -138,19 +138,26 @@ PdfTextEditMode PdfDocument::TextEditMode(std::int32_t pageIndex, std::int32_t i
                        Pdfium::FPDFPage_GetObject(page.Get(), index), text);
 }
 
+namespace {
+
+// What a text the object's own font cannot write becomes: the standard font takes Latin-1, nothing else can.
+PdfTextEditMode OutsideTheFont(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();)
+        if (NextCodePoint(text, at) >= 0x100) return PdfTextEditMode::Unsupported;
+    return PdfTextEditMode::StandardFont;
+}
+
+}  // namespace
+
 PdfTextEditMode DecideMode(std::string_view letters, bool embedded, std::string_view text) {
     std::unordered_set<char32_t> known;
     for (std::size_t at = 0; at < letters.size();) known.insert(NextCodePoint(letters, at));
-    bool inFont = true;
-    bool latin1 = true;
     for (std::size_t at = 0; at < text.size();) {
         const char32_t c = NextCodePoint(text, at);
-        if (c >= 0x100) latin1 = false;
         if (u_isUWhiteSpace(static_cast<UChar32>(c))) continue;
-        if (!known.contains(c) && (embedded || c >= 0x100)) inFont = false;
+        if (!known.contains(c) && (embedded || c >= 0x100)) return OutsideTheFont(text);
     }
-    if (inFont) return PdfTextEditMode::InPlace;
-    return latin1 ? PdfTextEditMode::StandardFont : PdfTextEditMode::Unsupported;
+    return PdfTextEditMode::InPlace;
 }
 
 bool SetText(PageObjectHandle object, std::string_view text) {
@@ -202,10 +209,7 @@ bool FontWritesText(DocumentHandle document, PageHandle page, PageObjectHandle o
 PdfTextEditMode CheckedMode(PdfTextEditMode mode, bool embedded, DocumentHandle document, PageHandle page,
                             PageObjectHandle object, std::string_view text) {
     if (mode != PdfTextEditMode::InPlace || !embedded || !HasWhiteSpace(text)) return mode;
-    if (FontWritesText(document, page, object, text)) return mode;
-    for (std::size_t at = 0; at < text.size();)
-        if (NextCodePoint(text, at) >= 0x100) return PdfTextEditMode::Unsupported;
-    return PdfTextEditMode::StandardFont;
+    return FontWritesText(document, page, object, text) ? mode : OutsideTheFont(text);
 }
 
 PdfTextEditMode ModeOnPage(DocumentHandle document, PageHandle page, PageObjectHandle object,

@@ -292,9 +292,7 @@ QCoro::Task<bool> ReaderPageViewModel::ActivateFieldAsync(PdfPageViewModel* /*pa
 
 void ReaderPageViewModel::StartFieldCommit(bool openNext) {
     if (fieldDraft_ == nullptr) return;
-    StartUiTask([](QCoro::Task<bool> committing) -> QCoro::Task<> {
-        co_await std::move(committing);
-    }(CommitFieldDraftAsync(openNext)));
+    StartUiTask(CommitFieldDraftAsync(openNext));
 }
 
 QCoro::Task<bool> ReaderPageViewModel::CommitFieldDraftAsync(bool openNext) {

@@ -270,9 +270,7 @@ void ReaderPageView::OnPageRealized(QQuickItem* container, QObject* item) {
     page->Owner()->PageRealized(page);
     // The page's form fields are read once and their boxes shown; nothing waits for them.
     if (page->Owner()->HasForm() && _vm) {
-        StartUiTask([](QCoro::Task<std::vector<ReaderPageViewModel::PdfFormField>> reading) -> QCoro::Task<> {
-            co_await std::move(reading);
-        }(_vm->FieldsOfAsync(page)));
+        StartUiTask(_vm->FieldsOfAsync(page));
     }
 }
 

@@ -255,10 +255,8 @@ void ReaderPageView::OnPageRightPressed(QPointF scenePosition) {
     if (_vm->Tool() == MarkTool::Select) {
         const double x = hit->Position.x();
         const double y = hit->Position.y();
-        StartUiTask([](QCoro::Task<bool> selecting) -> QCoro::Task<> {
-            co_await std::move(selecting);
-        }(_vm->IsEditingContent() ? _vm->SelectContentAtAsync(hit->Page, x, y)
-                                  : _vm->SelectItemAtAsync(hit->Page, x, y)));
+        StartUiTask(_vm->IsEditingContent() ? _vm->SelectContentAtAsync(hit->Page, x, y)
+                                            : _vm->SelectItemAtAsync(hit->Page, x, y));
     }
     // The menu's page commands act on the whole selection when the page is part of it.
     const int index = hit->Page->Index();

@@ -280,9 +280,7 @@ bool ReaderPageView::OnThumbReleased() {
     }
     // The selected pages go before the page that had the index `drop`. The move runs on by itself: the
     // reader reports its own failures, and the list shows the new pages when the change lands.
-    StartUiTask([](QCoro::Task<bool> moving) -> QCoro::Task<> {
-        co_await std::move(moving);
-    }(_vm->MovePagesToAsync(drop)));
+    StartUiTask(_vm->MovePagesToAsync(drop));
     return true;
 }
 

@@ -48,9 +48,7 @@ void ReaderPageViewModel::SetTextDraft(TextDraft* value) {
 
 void ReaderPageViewModel::CommitOrCancelDraft() {
     if (textDraft_ == nullptr) return;
-    StartUiTask([](QCoro::Task<bool> committing) -> QCoro::Task<> {
-        co_await std::move(committing);
-    }(CommitOrCancelDraftAsync()));
+    StartUiTask(CommitOrCancelDraftAsync());
 }
 
 QCoro::Task<bool> ReaderPageViewModel::SaveMarkAsync(PdfMark mark, bool select) {

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace vantle {
 
@@ -21,5 +22,11 @@ void ReportUiFailure(const std::exception& failure);
 
 // Lets the task run to its end; a std::exception it ends with goes to the safety net.
 void StartUiTask(QCoro::Task<> task);
+
+// The same for a task whose result nobody waits for.
+template <typename T>
+void StartUiTask(QCoro::Task<T> task) {
+    StartUiTask([](QCoro::Task<T> running) -> QCoro::Task<> { co_await std::move(running); }(std::move(task)));
+}
 
 }  // namespace vantle
