@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -33,6 +34,7 @@
 #include "engine/pdf_page_text.h"
 #include "engine/pdf_rect.h"
 #include "engine/pdf_redaction.h"
+#include "engine/writing/pdf_page_redaction.h"
 #include "engine/writing/pdf_picture_replacement.h"
 
 namespace vantle::pdfengine {
@@ -178,6 +180,14 @@ public:
     // Redaction (pdf_document_redaction.cpp): whether saving the edit must rewrite the whole file and drop
     // what nothing refers to any more. False for null.
     static bool IsRedaction(const PdfPageEdit* edit);
+    // Redactions leave the pages as PDFium reads them: what they decided for each page (zero-based) since the
+    // last call is written into the file's content streams by QpdfJobs. The document keeps the areas for
+    // CheckRedactedPages.
+    std::map<std::int32_t, PdfPageRedaction> TakePageRedactions();
+    // Makes sure every page redacted since the last check renders from written (the file as it will be saved,
+    // read with this document's password) as it renders here with its fills painted, outside the fills and
+    // the painted pictures; PdfException Unknown naming the first page that does not. Forgets the pages.
+    void CheckRedactedPages(std::span<const std::uint8_t> written);
 
     // Picture downsampling (pdf_document_downsample.cpp): every top-level picture shown at more than 1.15 x
     // the target resolution (dots per inch) is scaled down to it and encoded as a JPEG of the quality
@@ -187,11 +197,9 @@ public:
     // of pictures to replace. A page PDFium cannot load is skipped. The lock is taken per page; the token is
     // looked at before each page.
     std::int32_t DownsampleImages(std::int32_t targetDpi, std::int32_t quality, std::stop_token token = {});
-    // The pictures downsampling and redaction decided on since the last call, for the file's picture streams
-    // (QpdfJobs); the document forgets them.
+    // The pictures downsampling decided on since the last call, for the file's picture streams (QpdfJobs);
+    // the document forgets them.
     std::vector<PdfPictureReplacement> TakePictureReplacements();
-    // The pages (zero-based) that redactions changed since the document was opened.
-    std::set<std::int32_t> RedactedPages() const;
 
     // Idempotent. Closes the library document before the file it reads from.
     void Dispose();

@@ -71,12 +71,6 @@ std::vector<PdfPictureReplacement> PdfDocument::TakePictureReplacements() {
     return std::exchange(state_->Pictures, {});
 }
 
-std::set<std::int32_t> PdfDocument::RedactedPages() const {
-    std::set<std::int32_t> pages;
-    for (const auto& [index, removed] : state_->Redacted) pages.insert(index);
-    return pages;
-}
-
 std::string ImageFilter(PageObjectHandle image, int index) {
     const unsigned long length = Pdfium::FPDFImageObj_GetImageFilter(image, index, nullptr, 0);
     if (length < 2 || length > 256) return {};

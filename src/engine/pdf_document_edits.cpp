@@ -70,23 +70,31 @@ void RunMarkPlace(PdfDocument::State& state, const PdfPageEdit& edit) {
     ForPages(state, *place.Pages(), [&](PageHandle page, std::int32_t) { PlaceMark(page, place); });
 }
 
+// A page's plan is kept only once a redaction changed it; what it removed is kept for the save's cleaning.
+template <typename Step>
+void RecordRedaction(PdfDocument::State& state, std::int32_t index, const Step& step) {
+    RedactionPlan plan = state.Redactions.contains(index) ? state.Redactions.at(index) : RedactionPlan();
+    std::set<std::int32_t> removed;
+    if (!step(removed, plan)) return;
+    state.Redactions[index] = std::move(plan);
+    state.Redacted[index].merge(removed);
+}
+
 void RunRedact(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& redact = As<PdfRedactEdit>(edit);
-    const DocumentHandle document = state.Handle();
     ForPages(state, *redact.Pages(), [&](PageHandle page, std::int32_t index) {
-        std::set<std::int32_t> removed;
-        if (Redact(document, page, index, redact.Areas, redact.Fill, removed, state.Pictures))
-            state.Redacted[index].merge(removed);
+        RecordRedaction(state, index, [&](std::set<std::int32_t>& removed, RedactionPlan& plan) {
+            return Redact(page, index, redact.Areas, redact.Fill, removed, plan);
+        });
     });
 }
 
 void RunApplyRedactions(PdfDocument::State& state, const PdfPageEdit& edit) {
     const auto& apply = As<PdfApplyRedactionsEdit>(edit);
-    const DocumentHandle document = state.Handle();
     ForPages(state, *apply.Pages(), [&](PageHandle page, std::int32_t index) {
-        std::set<std::int32_t> removed;
-        if (ApplyRedactionMarks(document, page, index, apply.Fill, removed, state.Pictures))
-            state.Redacted[index].merge(removed);
+        RecordRedaction(state, index, [&](std::set<std::int32_t>& removed, RedactionPlan& plan) {
+            return ApplyRedactionMarks(page, index, apply.Fill, removed, plan);
+        });
     });
 }
 

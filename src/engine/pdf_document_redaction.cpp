@@ -1,6 +1,9 @@
-// Redaction: whatever lies under an area is taken out of the page content, not covered. Objects that reach
-// outside the areas come back as pictures of their visible parts, cut from one render of the page in which
-// the areas were already painted; pictures under an area keep their object and get painted pixels.
+// Redaction: whatever lies under an area is taken out of the page content, not covered. The decision is
+// made here on PDFium's reading of the page, whose objects know the operation that drew them by its tag; the
+// file's content is then written from its own bytes without those operations (writing/redacted_content.h).
+// Objects that reach outside the areas come back as pictures of their visible parts, cut from one render of
+// the page in which the areas were already painted; pictures under an area get painted pixels of their own.
+// Content edits share the render and the check of what a rewritten page shows.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -284,6 +287,29 @@ bool PdfDocument::IsRedaction(const PdfPageEdit* edit) {
            type == typeid(PdfRemoveHiddenEdit);
 }
 
+std::map<std::int32_t, PdfPageRedaction> PdfDocument::TakePageRedactions() {
+    std::map<std::int32_t, PdfPageRedaction> taken;
+    for (auto& [index, plan] : state_->Redactions) {
+        PdfPageRedaction& decisions = taken[index] = std::move(plan.Decisions);
+        plan.Decisions = {};
+        plan.Decisions.Fills = decisions.Fills;
+        plan.Waiting = false;
+    }
+    return taken;
+}
+
+void PdfDocument::CheckRedactedPages(std::span<const std::uint8_t> written) {
+    const DocumentHandle document = state_->Handle();
+    if (state_->Redactions.empty()) return;
+    SyncLock lock(Pdfium::Sync());
+    const std::optional<std::string>& password = state_->Password;
+    ScopedDocument copy(Pdfium::FPDF_LoadMemDocument64(written.data(), written.size(),
+                                                       password ? password->c_str() : nullptr));
+    if (!copy) NotApplied();
+    CompareRedactedPages(document, copy.Get(), state_->Redactions);
+    state_->Redactions.clear();
+}
+
 bool Intersects(const PdfRect& a, const PdfRect& b) {
     return a.Left < b.Right && a.Right > b.Left && a.Bottom < b.Top && a.Top > b.Bottom;
 }
@@ -362,7 +388,10 @@ void InsertPicture(DocumentHandle document, PageHandle page, std::span<const std
     Pdfium::FPDFPage_InsertObject(page, image.Release());
 }
 
-PageRender RenderForCheck(PageHandle page) {
+namespace {
+
+// Where a render for the check would put the page's pixels, without rendering it.
+PageRender CheckGeometry(PageHandle page) {
     const PdfRect box = VisibleBox(page);
     const int turns = ((Pdfium::FPDFPage_GetRotation(page) % 4) + 4) % 4;
     PageRender render;
@@ -378,6 +407,13 @@ PageRender RenderForCheck(PageHandle page) {
     render.Height = std::max(1, CeilInt(hd * scale));
     // The library stretches the page over the whole bitmap: pictures cut from it go back at its own scale.
     render.Scale = {wd > 0 ? render.Width / wd : scale, hd > 0 ? render.Height / hd : scale};
+    return render;
+}
+
+}  // namespace
+
+PageRender RenderForCheck(PageHandle page) {
+    PageRender render = CheckGeometry(page);
     RenderPage(page, render.Width, render.Height, render.Pixels);
     return render;
 }
@@ -425,42 +461,46 @@ void WriteContentAsRendered(DocumentHandle document, PageHandle page, std::int32
         }
     }
 }
-bool TryPaintImage(PageHandle page, PageObjectHandle image, std::span<const PdfRect> areas,
-                   std::uint32_t fill, std::vector<PdfPictureReplacement>& pictures) {
+
+std::optional<PdfPaintedPicture> PaintPicture(PageHandle page, PageObjectHandle image,
+                                              std::span<const std::pair<PdfRect, std::uint32_t>> areas,
+                                              std::vector<PdfRect>& changing) {
     Matrix matrix{};
-    if (!Pdfium::FPDFPageObj_GetMatrix(image, &matrix)) return false;
+    if (!Pdfium::FPDFPageObj_GetMatrix(image, &matrix)) return std::nullopt;
     // The size is read before anything is decoded, so a huge picture never is.
     unsigned int pixelWidth = 0, pixelHeight = 0;
-    if (!Pdfium::FPDFImageObj_GetImagePixelSize(image, &pixelWidth, &pixelHeight) ||
+    if (!Pdfium::FPDFImageObj_GetImagePixelSize(image, &pixelWidth, &pixelHeight) || pixelWidth == 0 ||
+        pixelHeight == 0 ||
         static_cast<std::int64_t>(pixelWidth) * pixelHeight > PdfDocument::MaxRenderPixels)
-        return false;
-    // The painted samples go into the picture's own stream, which keeps the rest of its dictionary (optional
-    // content above all); a picture the file does not store as a stream cannot be painted there.
-    const std::optional<PictureKey> key = StoredPictureKey(image);
-    if (!key) return false;
+        return std::nullopt;
     ImageMetadata metadata{};
     const bool mask = Pdfium::FPDFImageObj_GetImageMetadata(image, page, &metadata) &&
                       metadata.Colorspace == ColorspaceUnknown && metadata.BitsPerPixel == 1;
-    const auto same = [&](const PdfPictureReplacement& p) {
-        return p.StoredSha256 == key->StoredSha256 && p.Width == key->Width && p.Height == key->Height;
-    };
-    // A picture drawn twice under areas is painted once with both.
-    auto existing = std::find_if(pictures.begin(), pictures.end(), same);
-    const auto w = static_cast<std::int32_t>(key->Width), h = static_cast<std::int32_t>(key->Height);
-    std::vector<std::uint8_t> samples;
-    if (existing != pictures.end()) {
-        samples = existing->Data;
-    } else {
+    const auto w = static_cast<std::int32_t>(pixelWidth), h = static_cast<std::int32_t>(pixelHeight);
+    std::vector<std::uint8_t> pixels;
+    {
         ScopedBitmap bitmap(Pdfium::FPDFImageObj_GetBitmap(image));
         if (!bitmap || Pdfium::FPDFBitmap_GetWidth(bitmap.Get()) != w ||
             Pdfium::FPDFBitmap_GetHeight(bitmap.Get()) != h)
-            return false;
-        const std::vector<std::uint8_t> pixels = ToBgra(bitmap.Get(), w, h);
-        if (pixels.empty()) return false;
-        samples = mask ? MaskBits(pixels, w, h) : RgbSamples(pixels);
+            return std::nullopt;
+        pixels = ToBgra(bitmap.Get(), w, h);
+    }
+    if (pixels.empty()) return std::nullopt;
+    PdfPaintedPicture painted;
+    painted.Width = w;
+    painted.Height = h;
+    painted.Stencil = mask;
+    painted.Samples = mask ? MaskBits(pixels, w, h) : RgbSamples(pixels);
+    if (!mask) {
+        bool transparent = false;
+        for (std::size_t at = 3; at < pixels.size() && !transparent; at += 4) transparent = pixels[at] != 255;
+        if (transparent) {
+            painted.Opacity.resize(pixels.size() / 4);
+            for (std::size_t i = 0; i < painted.Opacity.size(); ++i) painted.Opacity[i] = pixels[i * 4 + 3];
+        }
     }
     const Matrix inverse = Invert(matrix);
-    for (const PdfRect& area : areas) {
+    for (const auto& [area, fill] : areas) {
         double minU = std::numeric_limits<double>::infinity(), maxU = -minU, minV = minU, maxV = -minU;
         for (const auto& [px, py] : {std::pair{area.Left, area.Bottom}, std::pair{area.Left, area.Top},
                                      std::pair{area.Right, area.Bottom}, std::pair{area.Right, area.Top}}) {
@@ -472,24 +512,31 @@ bool TryPaintImage(PageHandle page, PageObjectHandle image, std::span<const PdfR
                      Shift(CeilInt(maxU * w), 1), Shift(CeilInt((1 - minV) * h), 1)};
         box.X0 = std::clamp(box.X0, 0, w), box.X1 = std::clamp(box.X1, 0, w);
         box.Y0 = std::clamp(box.Y0, 0, h), box.Y1 = std::clamp(box.Y1, 0, h);
-        if (mask)
-            ClearMask(samples, w, box);
-        else
-            PaintRgb(samples, w, box, fill);
+        if (box.X0 >= box.X1 || box.Y0 >= box.Y1) continue;
+        if (mask) {
+            ClearMask(painted.Samples, w, box);
+        } else {
+            PaintRgb(painted.Samples, w, box, fill);
+            if (!painted.Opacity.empty())
+                for (std::int32_t y = box.Y0; y < box.Y1; ++y)
+                    std::fill_n(painted.Opacity.begin() + static_cast<std::ptrdiff_t>(y) * w + box.X0,
+                                box.X1 - box.X0, std::uint8_t{255});
+        }
+        const PdfPictureRegion region{static_cast<double>(box.X0) / w, static_cast<double>(box.Y0) / h,
+                                      static_cast<double>(box.X1) / w, static_cast<double>(box.Y1) / h};
+        painted.Painted.push_back(region);
+        const PdfRect unit{region.X0, 1 - region.Y1, region.X1, 1 - region.Y0};
+        PdfRect covered{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const auto& [u, v] : {std::pair{unit.Left, unit.Bottom}, std::pair{unit.Left, unit.Top},
+                                   std::pair{unit.Right, unit.Bottom}, std::pair{unit.Right, unit.Top}}) {
+            const auto [x, y] = Map(u, v, matrix);
+            covered = {std::min(covered.Left, x), std::min(covered.Bottom, y), std::max(covered.Right, x),
+                       std::max(covered.Top, y)};
+        }
+        changing.push_back(covered);
     }
-    if (existing != pictures.end()) {
-        existing->Data = std::move(samples);
-        return true;
-    }
-    PdfPictureReplacement painted;
-    painted.StoredSha256 = key->StoredSha256;
-    painted.Width = painted.NewWidth = key->Width;
-    painted.Height = painted.NewHeight = key->Height;
-    painted.Data = std::move(samples);
-    painted.BitsPerComponent = mask ? 1 : 8;
-    painted.ColorSpace = mask ? std::string() : std::string("/DeviceRGB");
-    pictures.push_back(std::move(painted));
-    return true;
+    return painted;
 }
 
 void RemoveAnnotationsOver(PageHandle page, std::span<const PdfRect> areas) {
@@ -509,72 +556,255 @@ void RemoveAnnotationsOver(PageHandle page, std::span<const PdfRect> areas) {
     }
 }
 
-bool Redact(DocumentHandle document, PageHandle page, std::int32_t pageIndex, std::span<const PdfRect> areas,
-            std::uint32_t fill, std::set<std::int32_t>& markedContent,
-            std::vector<PdfPictureReplacement>& pictures) {
+namespace {
+
+// The number the page's tagging gave the operation that drew the object; none for an object drawn by
+// content that was not tagged.
+std::optional<std::int32_t> OperationNumber(PageObjectHandle object) {
+    static const std::u16string tag(PdfPageRedaction::OperationTag.begin(),
+                                    PdfPageRedaction::OperationTag.end());
+    const int count = Pdfium::FPDFPageObj_CountMarks(object);
+    for (int i = count - 1; i >= 0; --i) {
+        ObjectMarkHandle mark = Pdfium::FPDFPageObj_GetMark(object, static_cast<unsigned long>(i));
+        if (mark == nullptr) continue;
+        char16_t name[64] = {};
+        unsigned long needed = 0;
+        if (!Pdfium::FPDFPageObjMark_GetName(mark, name, sizeof name, &needed) || needed > sizeof name ||
+            std::u16string(name) != tag)
+            continue;
+        int number = -1;
+        if (Pdfium::FPDFPageObjMark_GetParamIntValue(mark, "N", &number) && number >= 0) return number;
+    }
+    return std::nullopt;
+}
+
+// The object alone as the page shows it, over a transparent ground, in a page-space rectangle (one pixel
+// wider on every side) at the check's scale, with nothing under the areas: the picture that brings back what
+// it showed outside them. The other objects must be inactive. None for a rectangle that covers no pixel.
+std::optional<PdfPlacedPicture> Alone(PageHandle page, const PageRender& geometry, const PdfRect& rect,
+                                      std::span<const PdfRedactionFill> fills) {
+    if (!(rect.Width() > 0) || !(rect.Height() > 0)) return std::nullopt;
+    const auto pixels = [&](const PdfRect& r, std::int32_t margin) {
+        return PixelRect(geometry.Width, geometry.Height, margin, geometry.Scale, geometry.DisplayHeight,
+                         geometry.ToDisplay, r);
+    };
+    const PixelBox p = pixels(rect, 1);
+    if (p.X0 >= p.X1 || p.Y0 >= p.Y1) return std::nullopt;
+    const std::int32_t cols = p.X1 - p.X0, rows = p.Y1 - p.Y0;
+    std::vector<std::uint8_t> bgra;
+    try {
+        bgra.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        NotApplied();
+    }
+    {
+        ScopedBitmap bitmap(Pdfium::FPDFBitmap_CreateEx(cols, rows, BitmapBgra, bgra.data(), cols * 4));
+        if (!bitmap) NotApplied();
+        Pdfium::FPDF_RenderPageBitmap(bitmap.Get(), page, -p.X0, -p.Y0, geometry.Width, geometry.Height, 0,
+                                      0);
+    }
+    for (const PdfRedactionFill& fill : fills) {
+        const PixelBox f = pixels(fill.Area, 1);
+        for (std::int32_t y = std::max(f.Y0, p.Y0); y < std::min(f.Y1, p.Y1); ++y)
+            for (std::int32_t x = std::max(f.X0, p.X0); x < std::min(f.X1, p.X1); ++x)
+                std::fill_n(bgra.begin() + ((static_cast<std::ptrdiff_t>(y - p.Y0) * cols + (x - p.X0)) * 4),
+                            4, std::uint8_t{0});
+    }
+    PdfPlacedPicture picture;
+    picture.Width = cols;
+    picture.Height = rows;
+    picture.Rgb = RgbSamples(bgra);
+    picture.Opacity.resize(bgra.size() / 4);
+    bool opaque = true;
+    for (std::size_t i = 0; i < picture.Opacity.size(); ++i) {
+        picture.Opacity[i] = bgra[i * 4 + 3];
+        opaque = opaque && picture.Opacity[i] == 255;
+    }
+    if (opaque) picture.Opacity.clear();
+    // Its place in display space, then on the page.
+    const Matrix& m = geometry.ToPage;
+    const double a = cols / geometry.Scale.X, d = rows / geometry.Scale.Y;
+    const double e = p.X0 / geometry.Scale.X, f = geometry.DisplayHeight - p.Y1 / geometry.Scale.Y;
+    picture.Matrix[0] = a * m.A;
+    picture.Matrix[1] = a * m.B;
+    picture.Matrix[2] = d * m.C;
+    picture.Matrix[3] = d * m.D;
+    picture.Matrix[4] = e * m.A + f * m.C + m.E;
+    picture.Matrix[5] = e * m.B + f * m.D + m.F;
+    return picture;
+}
+
+// The rectangles a filled path of axis-aligned rectangles is made of, in page space; none for any other
+// path, for one that is also stroked, and for several rectangles filled by the even-odd rule (whose overlaps
+// are holes that rectangles cut apart would fill).
+std::optional<std::vector<PdfRect>> FilledRectangles(PageObjectHandle path) {
+    int fillMode = 0, stroke = 0;
+    if (!Pdfium::FPDFPath_GetDrawMode(path, &fillMode, &stroke) || stroke != 0 || fillMode == 0)
+        return std::nullopt;
+    Matrix matrix{};
+    if (!Pdfium::FPDFPageObj_GetMatrix(path, &matrix)) return std::nullopt;
+    const int count = Pdfium::FPDFPath_CountSegments(path);
+    std::vector<PdfRect> rectangles;
+    std::vector<std::pair<double, double>> corners;
+    const auto finish = [&]() {
+        if (corners.size() == 5 && std::fabs(corners[4].first - corners[0].first) < 1e-3 &&
+            std::fabs(corners[4].second - corners[0].second) < 1e-3)
+            corners.pop_back();
+        if (corners.size() != 4) return false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& [x0, y0] = corners[i];
+            const auto& [x1, y1] = corners[(i + 1) % 4];
+            if (std::fabs(x0 - x1) > 1e-3 && std::fabs(y0 - y1) > 1e-3) return false;
+        }
+        PdfRect r{corners[0].first, corners[0].second, corners[0].first, corners[0].second};
+        for (const auto& [x, y] : corners)
+            r = {std::min(r.Left, x), std::min(r.Bottom, y), std::max(r.Right, x), std::max(r.Top, y)};
+        rectangles.push_back(r);
+        corners.clear();
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
+        PathSegmentHandle segment = Pdfium::FPDFPath_GetPathSegment(path, i);
+        float x = 0, y = 0;
+        if (segment == nullptr || !Pdfium::FPDFPathSegment_GetPoint(segment, &x, &y)) return std::nullopt;
+        const int type = Pdfium::FPDFPathSegment_GetType(segment);
+        if (type == SegmentMoveTo) {
+            if (!corners.empty() && !finish()) return std::nullopt;
+        } else if (type != SegmentLineTo || corners.empty()) {
+            return std::nullopt;
+        }
+        corners.push_back(Map(x, y, matrix));
+        if (Pdfium::FPDFPathSegment_GetClose(segment) && !finish()) return std::nullopt;
+    }
+    if (!corners.empty() && !finish()) return std::nullopt;
+    if (rectangles.empty() || (fillMode == 1 && rectangles.size() > 1)) return std::nullopt;
+    return rectangles;
+}
+
+// What is left of the rectangles outside the areas, as rectangles.
+std::vector<PdfRect> Outside(std::vector<PdfRect> rectangles, std::span<const PdfRect> areas) {
+    for (const PdfRect& area : areas) {
+        std::vector<PdfRect> left;
+        for (const PdfRect& r : rectangles) {
+            if (!Intersects(r, area)) {
+                left.push_back(r);
+                continue;
+            }
+            const double bottom = std::max(r.Bottom, area.Bottom), top = std::min(r.Top, area.Top);
+            for (const PdfRect& part :
+                 {PdfRect{r.Left, r.Bottom, r.Right, area.Bottom}, PdfRect{r.Left, area.Top, r.Right, r.Top},
+                  PdfRect{r.Left, bottom, area.Left, top}, PdfRect{area.Right, bottom, r.Right, top}})
+                if (part.Width() > 1e-6 && part.Height() > 1e-6) left.push_back(part);
+        }
+        rectangles = std::move(left);
+    }
+    return rectangles;
+}
+
+[[noreturn]] void Untold(std::int32_t pageIndex) {
+    throw PdfException(PdfError::Unknown, "Page " + std::to_string(pageIndex + 1) +
+                                              " could not be redacted: part of what the areas cover could "
+                                              "not be found in the page's content.");
+}
+
+// What every area of the plan takes from the page, decided anew over all of them, so that a picture brought
+// back for one area never shows what another covers.
+void Decide(PageHandle page, std::int32_t pageIndex, RedactionPlan& plan,
+            std::set<std::int32_t>& markedContent) {
+    const PdfRect box = VisibleBox(page);
+    std::vector<PdfRect> taken;
+    PdfPageRedaction decisions;
+    for (const auto& [area, fill] : plan.Areas) {
+        taken.push_back(area);
+        const PdfRect shown = Clip(area, box);
+        if (shown.Width() > MinAreaSide && shown.Height() > MinAreaSide)
+            decisions.Fills.push_back({shown, fill & 0xFFFFFFu});
+    }
+    std::vector<PdfRect> changing;
+    // Objects only partly under the areas, each to be drawn again alone.
+    std::vector<std::pair<PageObjectHandle, std::int32_t>> partly;
+    std::vector<PageObjectHandle> all;
+    const int count = Pdfium::FPDFPage_CountObjects(page);
+    for (int i = 0; i < count; ++i) {
+        PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
+        if (object != nullptr) all.push_back(object);
+        PdfRect bounds;
+        if (object == nullptr || !Bounds(object, bounds)) continue;
+        const int type = Pdfium::FPDFPageObj_GetType(object);
+        const std::optional<std::int32_t> number = OperationNumber(object);
+        if (type == ObjText && number) {
+            Matrix m{};
+            if (Pdfium::FPDFPageObj_GetMatrix(object, &m)) decisions.TextOrigins[*number] = {m.E, m.F};
+        }
+        if (!HitsAny(bounds, taken)) continue;
+        AddMarkedContent(object, markedContent);
+        if (!number) Untold(pageIndex);
+        if (type == ObjImage) {
+            if (auto painted = PaintPicture(page, object, plan.Areas, changing)) {
+                decisions.Painted.emplace(*number, std::move(*painted));
+                continue;
+            }
+        }
+        decisions.Removed.insert(*number);
+        if (std::any_of(taken.begin(), taken.end(), [&](const PdfRect& a) { return Contains(a, bounds); }))
+            continue;
+        if (type == ObjPath) {
+            if (auto rectangles = FilledRectangles(object)) {
+                decisions.Trimmed.emplace(*number, Outside(std::move(*rectangles), taken));
+                continue;
+            }
+        }
+        partly.emplace_back(object, *number);
+    }
+    if (!partly.empty()) {
+        const PageRender geometry = CheckGeometry(page);
+        for (PageObjectHandle object : all) Pdfium::FPDFPageObj_SetIsActive(object, 0);
+        try {
+            for (const auto& [object, number] : partly) {
+                PdfRect bounds;
+                Bounds(object, bounds);
+                const PdfRect shown = Clip(bounds, box);
+                Pdfium::FPDFPageObj_SetIsActive(object, 1);
+                std::optional<PdfPlacedPicture> picture = Alone(page, geometry, shown, decisions.Fills);
+                Pdfium::FPDFPageObj_SetIsActive(object, 0);
+                if (!picture) continue;
+                decisions.Replaced.emplace(number, std::move(*picture));
+                // The picture shows what the object showed there, resampled when drawn.
+                changing.push_back(shown);
+            }
+        } catch (...) {
+            for (PageObjectHandle object : all) Pdfium::FPDFPageObj_SetIsActive(object, 1);
+            throw;
+        }
+        for (PageObjectHandle object : all) Pdfium::FPDFPageObj_SetIsActive(object, 1);
+    }
+    plan.Decisions = std::move(decisions);
+    plan.Changing = std::move(changing);
+    plan.Waiting = true;
+}
+
+}  // namespace
+
+bool Redact(PageHandle page, std::int32_t pageIndex, std::span<const PdfRect> areas, std::uint32_t fill,
+            std::set<std::int32_t>& markedContent, RedactionPlan& plan) {
     const PdfRect box = VisibleBox(page);
     // What an area covers is redacted in page space, also outside the visible box (where search finds text
     // too); only the part inside the box is painted.
     std::vector<PdfRect> taken;
-    std::vector<PdfRect> shown;
     for (const PdfRect& area : areas) {
         if (!Finite(area) || !(area.Width() > MinAreaSide) || !(area.Height() > MinAreaSide)) continue;
         taken.push_back(area);
-        const PdfRect c = Clip(area, box);
-        if (c.Width() > MinAreaSide && c.Height() > MinAreaSide) shown.push_back(c);
     }
     if (taken.empty()) return false;
     RequireSomethingUnder(page, pageIndex, taken, box);
-
     RemoveAnnotationsOver(page, taken);
-    PageRender render = RenderForCheck(page);
-    const double hd = render.DisplayHeight;
-    for (const PdfRect& area : shown)
-        Paint(render.Pixels, render.Width,
-              PixelRect(render.Width, render.Height, 1, render.Scale, hd, render.ToDisplay, area), fill);
-
-    std::vector<PdfRect> recreate;
-    for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
-        PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
-        float left = 0, bottom = 0, right = 0, top = 0;
-        if (object == nullptr || !Pdfium::FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top))
-            continue;
-        const PdfRect bounds{left, bottom, right, top};
-        const int type = Pdfium::FPDFPageObj_GetType(object);
-        if (!HitsAny(bounds, taken) && type != ObjShading) continue;
-        AddMarkedContent(object, markedContent);
-        if (type == ObjImage && TryPaintImage(page, object, taken, fill, pictures)) continue;
-        if (!Pdfium::FPDFPage_RemoveObject(page, object)) NotApplied();
-        Pdfium::FPDFPageObj_Destroy(object);
-        const bool covered =
-            std::any_of(taken.begin(), taken.end(), [&](const PdfRect& a) { return Contains(a, bounds); });
-        if (!covered) recreate.push_back(Clip(bounds, box));
-    }
-    for (const PdfRect& rect : recreate) InsertPictureOf(document, page, render, rect);
-    for (int i = Pdfium::FPDFPage_CountObjects(page) - 1; i >= 0; --i) {
-        if (PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i))
-            Pdfium::FPDFPageObj_Transform(object, 1, 0, 0, 1, 0, 0);
-    }
-    const unsigned red = (fill >> 16) & 0xFF, green = (fill >> 8) & 0xFF, blue = fill & 0xFF;
-    for (const PdfRect& area : shown) {
-        ScopedPageObject rect(Pdfium::FPDFPageObj_CreateNewRect(
-            static_cast<float>(area.Left), static_cast<float>(area.Bottom), static_cast<float>(area.Width()),
-            static_cast<float>(area.Height())));
-        if (!rect) NotApplied();
-        Pdfium::FPDFPageObj_SetFillColor(rect.Get(), red, green, blue, 255);
-        Pdfium::FPDFPath_SetDrawMode(rect.Get(), 1, false);
-        Pdfium::FPDFPage_InsertObject(page, rect.Release());
-    }
-    WriteContentAsRendered(document, page, pageIndex, render, shown,
-                           "Page " + std::to_string(pageIndex + 1) +
-                               " could not be redacted without changing the rest of the page.",
-                           "The redaction could not be applied.");
+    for (const PdfRect& area : taken) plan.Areas.emplace_back(area, fill);
+    Decide(page, pageIndex, plan, markedContent);
     return true;
 }
 
-bool ApplyRedactionMarks(DocumentHandle document, PageHandle page, std::int32_t pageIndex, std::uint32_t fill,
-                         std::set<std::int32_t>& markedContent,
-                         std::vector<PdfPictureReplacement>& pictures) {
+bool ApplyRedactionMarks(PageHandle page, std::int32_t pageIndex, std::uint32_t fill,
+                         std::set<std::int32_t>& markedContent, RedactionPlan& plan) {
     std::vector<PdfRect> areas;
     std::vector<int> indexes;
     const int count = Pdfium::FPDFPage_GetAnnotCount(page);
@@ -602,7 +832,38 @@ bool ApplyRedactionMarks(DocumentHandle document, PageHandle page, std::int32_t 
         indexes.push_back(i);
     }
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RemoveAnnot(page, *it);
-    return !areas.empty() && Redact(document, page, pageIndex, areas, fill, markedContent, pictures);
+    return !areas.empty() && Redact(page, pageIndex, areas, fill, markedContent, plan);
+}
+
+void CompareRedactedPages(DocumentHandle document, DocumentHandle written,
+                          const std::map<std::int32_t, RedactionPlan>& plans) {
+    for (const auto& [index, plan] : plans) {
+        const std::string failure = "Page " + std::to_string(index + 1) +
+                                    " could not be redacted without changing the rest of the page.";
+        PageRender expected;
+        {
+            ScopedPage page(Pdfium::FPDF_LoadPage(document, index));
+            if (!page) NotApplied();
+            expected = RenderForCheck(page.Get());
+        }
+        std::vector<PixelBox> skip;
+        const auto pixels = [&](const PdfRect& rect, std::int32_t margin) {
+            return PixelRect(expected.Width, expected.Height, margin, expected.Scale, expected.DisplayHeight,
+                             expected.ToDisplay, rect);
+        };
+        for (const PdfRedactionFill& fill : plan.Decisions.Fills) {
+            Paint(expected.Pixels, expected.Width, pixels(fill.Area, 1), fill.Colour);
+            skip.push_back(pixels(fill.Area, 2));
+        }
+        for (const PdfRect& rect : plan.Changing) skip.push_back(pixels(rect, 2));
+        std::vector<std::uint8_t> result;
+        {
+            ScopedPage page(Pdfium::FPDF_LoadPage(written, index));
+            if (!page) throw PdfException(PdfError::Unknown, failure);
+            RenderPage(page.Get(), expected.Width, expected.Height, result);
+        }
+        if (!ChangedPixels(expected, result, skip).empty()) throw PdfException(PdfError::Unknown, failure);
+    }
 }
 
 }  // namespace vantle::pdfengine

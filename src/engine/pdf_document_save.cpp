@@ -226,6 +226,11 @@ void RemoveRedactionTraces(std::string& written, const std::optional<std::string
 
 void PdfDocument::Save(std::ostream& output, bool removeSecurity, bool incremental) {
     const DocumentHandle document = state_->Handle();
+    // A redaction leaves the page's content to be written from the saved file's own bytes: saving before its
+    // decisions were taken would write the page with everything it had.
+    if (std::any_of(state_->Redactions.begin(), state_->Redactions.end(),
+                    [](const auto& entry) { return entry.second.Waiting; }))
+        throw PdfException(PdfError::WriteFailed, "The redaction could not be applied.");
     WriteState state;
     state.Output = &output;
     state.Write.Version = 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,63 @@ InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber) {
         if (head.ends_with("rot")) boxes.Rotate = std::stoi(rest);
     }
     return boxes;
+}
+
+int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                   int channels, double perPoint, const std::vector<PdfRect>& skipped, double pageHeight) {
+    if (a.size() != b.size()) return -1;
+    const int height = static_cast<int>(a.size() / channels / width);
+    // Inside the range the 3 x 3 neighbourhood in q spans, with the tolerance.
+    const auto close = [&](const std::vector<std::uint8_t>& p, int x, int y,
+                           const std::vector<std::uint8_t>& q) {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * channels;
+        for (int c = 0; c < 3; ++c) {
+            int low = 255, high = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                    const int v = q[(static_cast<std::size_t>(ny) * width + nx) * channels + c];
+                    low = std::min(low, v), high = std::max(high, v);
+                }
+            if (p[at + c] < low - 48 || p[at + c] > high + 48) return false;
+        }
+        return true;
+    };
+    int changed = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double px = (x + 0.5) / perPoint, py = pageHeight - (y + 0.5) / perPoint;
+            if (std::any_of(skipped.begin(), skipped.end(), [&](const PdfRect& r) {
+                    return px >= r.Left - 2 && px <= r.Right + 2 && py >= r.Bottom - 2 && py <= r.Top + 2;
+                }))
+                continue;
+            if (!close(a, x, y, b) || !close(b, x, y, a)) ++changed;
+        }
+    }
+    return changed;
+}
+
+int RenderedChangesOutside(const std::filesystem::path& a, const std::filesystem::path& b, int pageNumber,
+                           int dpi, const std::vector<PdfRect>& skipped, const std::filesystem::path& folder,
+                           const std::optional<std::string>& password) {
+    const auto render = [&](const std::filesystem::path& file, const std::string& stem) {
+        std::vector<std::string> arguments{"pdftoppm",
+                                           "-r",
+                                           std::to_string(dpi),
+                                           "-f",
+                                           std::to_string(pageNumber),
+                                           "-l",
+                                           std::to_string(pageNumber),
+                                           "-singlefile"};
+        if (password) arguments.insert(arguments.end(), {"-upw", *password});
+        arguments.insert(arguments.end(), {file.string(), (folder / stem).string()});
+        vantle::testing::RunToolChecked(arguments);
+        return ReadPpm(folder / (stem + ".ppm"));
+    };
+    const Ppm before = render(a, "changes-before"), after = render(b, "changes-after");
+    if (before.Width != after.Width || before.Height != after.Height) return -1;
+    const InfoBoxes boxes = PdfinfoBoxes(a, pageNumber);
+    const double perPoint = before.Width / (boxes.Media.Right - boxes.Media.Left);
+    return ChangedOutside(before.Rgb, after.Rgb, before.Width, 3, perPoint, skipped, boxes.Media.Top);
 }
 
 }  // namespace vantle::pdfengine::testing

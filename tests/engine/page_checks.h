@@ -2,7 +2,9 @@
 // pdfinfo for boxes, pdftotext for text and word boxes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,5 +56,19 @@ struct InfoBoxes {
     int Rotate = 0;
 };
 InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber);
+
+// Pixels of two renders of the same size that changed, outside the page-space rectangles (grown by 2 points)
+// of an unturned page whose media box starts at the origin, at perPoint pixels per point; -1 for renders of
+// different sizes. A pixel counts when, in some channel, it lies more than 48 outside the range of its 3 x 3
+// neighbourhood in the other render, so that an edge drawn a pixel off or a picture smoothed when drawn does
+// not: at 2 pixels a point, text moved by 1 point does.
+int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                   int channels, double perPoint, const std::vector<PdfRect>& skipped,
+                   double pageHeight = 792);
+// The same for one page (from 1) of two files as pdftoppm renders them at the resolution (dots per inch),
+// in a scratch folder.
+int RenderedChangesOutside(const std::filesystem::path& a, const std::filesystem::path& b, int pageNumber,
+                           int dpi, const std::vector<PdfRect>& skipped, const std::filesystem::path& folder,
+                           const std::optional<std::string>& password = std::nullopt);
 
 }  // namespace vantle::pdfengine::testing

@@ -134,28 +134,27 @@ TEST_F(RedactionTest, AreasTakeOutTextAnnotationsAndFieldsAndPaintTheRest) {
     for (const char* word : {"Secret", "alpha", "Hidden", "Classified", "example.com/secret"})
         EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
     EXPECT_TRUE(raw.Holds("example.com/public"));
-    EXPECT_FALSE(raw.Holds(" sh\n"));  // the shading was replaced by a picture
-    EXPECT_FALSE(raw.Holds("/Sh0 sh"));
+    EXPECT_TRUE(raw.Holds("/Sh0 sh"));  // the shading far from every area is still a shading
     const std::string text = RunToolChecked({"pdftotext", out.string(), "-"});
     EXPECT_NE(text.find("Public words here"), std::string::npos);
     EXPECT_EQ(text.find("Halfway"), std::string::npos);  // half covered: it came back as a picture
 
-    // The picture kept its object and size; pictures were added for "Halfway" and the shading.
+    // The picture kept its size; a picture was added for the part of "Halfway" outside the area.
     std::istringstream list(RunToolChecked({"pdfimages", "-list", out.string()}));
     std::string line;
     int pictures = 0;
     bool original = false;
     std::getline(list, line), std::getline(list, line);
     while (std::getline(list, line)) {
-        ++pictures;
         std::istringstream f(line);
         std::string p, n, type;
         int w = 0, h = 0;
         f >> p >> n >> type >> w >> h;
+        if (type == "image") ++pictures;
         if (w == 30 && h == 20) original = true;
     }
     EXPECT_TRUE(original);
-    EXPECT_GE(pictures, 3);
+    EXPECT_EQ(pictures, 2);
 
     // The fill is drawn over the areas (72 dpi: one pixel a point, y from the top).
     RunToolChecked({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", out.string(), (dir_ / "page").string()});
@@ -479,26 +478,22 @@ TEST_F(RedactionTest, MarksAreCarriedOutEvenWhenTheirRectangleCannotBeRead) {
                              " 0 R /Annots [" + std::to_string(lost) + " 0 R] >>");
     pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-    auto document = OpenBytes(pdf.Build(catalog));
-
     auto mark = std::make_shared<PdfMark>();
     mark->Id = "m2";
     mark->Kind = PdfMarkKind::Redact;
     mark->Left = 60, mark->Bottom = 440, mark->Right = 300, mark->Top = 470;
     const auto apply = std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u);
     EXPECT_TRUE(PdfDocument::IsRedaction(apply.get()));
-    const RawPdfText raw(ReadFile(Compose(pdf.Build(catalog), {std::make_shared<PdfMarkEdit>(mark), apply})));
+    const auto out = Compose(pdf.Build(catalog), {std::make_shared<PdfMarkEdit>(mark), apply});
+    const RawPdfText raw(ReadFile(out));
     EXPECT_FALSE(raw.Holds("Markedword"));
     EXPECT_FALSE(raw.Holds("Othermarked"));
     EXPECT_FALSE(raw.Holds("Redact"));  // the marks themselves
     EXPECT_TRUE(raw.Holds("Unmarked"));
-
-    Apply(*document, std::make_shared<PdfMarkEdit>(mark));
-    ASSERT_EQ(document->GetMarks(0).size(), 2u);
-    Apply(*document, apply);
-    EXPECT_TRUE(document->GetMarks(0).empty());
+    EXPECT_TRUE(PdfDocument::Open(out)->GetMarks(0).empty());
 
     // A page without redaction marks is left as it was.
+    auto document = OpenBytes(testing::MakeTextPdf({testing::TextPage{{"Unmarked"}}}));
     const auto before = document->GetContentObjects(0).size();
     Apply(*document, std::make_shared<PdfApplyRedactionsEdit>(std::vector<std::int32_t>{0}, 0xFF000000u));
     EXPECT_EQ(document->GetContentObjects(0).size(), before);
@@ -661,8 +656,7 @@ TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
                 " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
     pdf.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-    auto singular = OpenBytes(pdf.Build(catalog));
-    ASSERT_EQ(singular->GetContentObjects(0).size(), 1u);
+    ASSERT_EQ(OpenBytes(pdf.Build(catalog))->GetContentObjects(0).size(), 1u);
     {
         // A picture claiming more pixels than the cap is never decoded for painting: wholly covered, it goes.
         testing::PdfBuilder big;
@@ -679,15 +673,16 @@ TEST_F(RedactionTest, TurnedPagesAndHostileObjects) {
                     " 0 R >> >> /Contents " + std::to_string(draw) + " 0 R >>");
         big.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(leaf) + " 0 R] /Count 1 >>");
         big.Set(root, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-        WriteFile(dir_ / "big.pdf", big.Build(root));
-        auto huge = PdfDocument::Open(dir_ / "big.pdf");
-        Apply(*huge, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{90, 90, 210, 160}}, 0u));
-        const auto left = huge->GetContentObjects(0);
+        const auto huge =
+            Compose(big.Build(root),
+                    {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{90, 90, 210, 160}}, 0u)});
+        const auto left = PdfDocument::Open(huge)->GetContentObjects(0);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].Kind, "path");  // only the fill
     }
     try {
-        Apply(*singular, std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{0, 0, 300, 300}}, 0u));
+        Compose(pdf.Build(catalog),
+                {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{0, 0, 300, 300}}, 0u)});
         ADD_FAILURE() << "redacted";
     } catch (const PdfException& e) {
         EXPECT_EQ(e.Error(), PdfError::InvalidFormat);

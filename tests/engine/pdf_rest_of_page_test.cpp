@@ -19,6 +19,7 @@
 namespace vantle::pdfengine {
 namespace {
 
+using testing::ChangedOutside;
 using testing::PdfBuilder;
 using testing::RawPdfText;
 using testing::ReadPpm;
@@ -136,44 +137,6 @@ std::string CasePdf(const std::string& drawing, const std::string& trailerExtra 
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " /OCProperties << /OCGs [" + ref(layer) +
                          " " + ref(photos) + "] /D << /OFF [" + ref(layer) + "] >> >> >>");
     return pdf.Build(catalog, trailerExtra);
-}
-
-// Pixels of two renders of the same size that changed, outside the page-space rectangles of an unturned page
-// whose media box starts at the origin (pixels per point given). A pixel counts when, in some channel, it
-// lies more than 48 outside the range of its 3 x 3 neighbourhood in the other render, so that an edge drawn a
-// pixel off or a picture smoothed when drawn does not.
-int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
-                   int channels, double perPoint, const std::vector<PdfRect>& skipped,
-                   double pageHeight = 792) {
-    if (a.size() != b.size()) return -1;
-    const int height = static_cast<int>(a.size() / channels / width);
-    // Inside the range the 3 x 3 neighbourhood in q spans, with the tolerance.
-    const auto close = [&](const std::vector<std::uint8_t>& p, int x, int y,
-                           const std::vector<std::uint8_t>& q) {
-        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * channels;
-        for (int c = 0; c < 3; ++c) {
-            int low = 255, high = 0;
-            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
-                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-                    const int v = q[(static_cast<std::size_t>(ny) * width + nx) * channels + c];
-                    low = std::min(low, v), high = std::max(high, v);
-                }
-            if (p[at + c] < low - 48 || p[at + c] > high + 48) return false;
-        }
-        return true;
-    };
-    int changed = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double px = (x + 0.5) / perPoint, py = pageHeight - (y + 0.5) / perPoint;
-            if (std::any_of(skipped.begin(), skipped.end(), [&](const PdfRect& r) {
-                    return px >= r.Left - 2 && px <= r.Right + 2 && py >= r.Bottom - 2 && py <= r.Top + 2;
-                }))
-                continue;
-            if (!close(a, x, y, b) || !close(b, x, y, a)) ++changed;
-        }
-    }
-    return changed;
 }
 
 // The dictionaries of the file's pictures, as qpdf's JSON gives them.

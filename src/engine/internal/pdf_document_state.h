@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "engine/internal/redaction.h"
 #include "engine/native/pdfium_types.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_exception.h"
@@ -33,9 +35,11 @@ struct PdfDocument::State {
     // The pages redactions changed, with what they removed, for the save to take out what the file still
     // holds of it elsewhere (page indexes as the document stands when it is saved).
     PdfRedactedPages Redacted;
-    // New data for picture streams (downsampled, or painted under a redaction area), at most one per stored
-    // picture, waiting to be written into the file.
+    // New data for picture streams (downsampled), at most one per stored picture, waiting to be written into
+    // the file.
     std::vector<PdfPictureReplacement> Pictures;
+    // What redactions decided for each page, waiting for the file's content to be written and checked.
+    std::map<std::int32_t, RedactionPlan> Redactions;
     // The form environment, made on first need.
     native::FormHandle FormEnvironment = nullptr;
     std::unique_ptr<std::uint8_t[]> FormInfo;
@@ -61,10 +65,11 @@ struct PdfDocument::State {
     std::int32_t SignedCount();
 };
 
-// The pages the document can really reach. The library believes the page tree's own /Count, which a damaged or
-// hostile file can set to a million over a handful of pages; every lookup of a missing page walks the whole tree
-// again, so a loop over the claimed count can take minutes. A page index beyond the reachable pages never
-// resolves and one within them always does, so a search over the indexes finds the true number. Takes no lock.
+// The pages the document can really reach. The library believes the page tree's own /Count, which a damaged
+// or hostile file can set to a million over a handful of pages; every lookup of a missing page walks the
+// whole tree again, so a loop over the claimed count can take minutes. A page index beyond the reachable
+// pages never resolves and one within them always does, so a search over the indexes finds the true number.
+// Takes no lock.
 std::int32_t CountPages(native::DocumentHandle document);
 
 // The PdfException for one of the library's error codes.

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/native/pdfium_types.h"
 #include "engine/pdf_rect.h"
-#include "engine/writing/pdf_picture_replacement.h"
+#include "engine/writing/pdf_page_redaction.h"
 
 namespace vantle::pdfengine {
 
@@ -54,26 +57,42 @@ void WriteContentAsRendered(native::DocumentHandle document, native::PageHandle 
                             const PageRender& expected, std::span<const PdfRect> changing,
                             const std::string& failure, const std::string& notWritten);
 
+// A page's redaction until its file is written: every area as given (page space) with its fill, what they
+// decided, and where the page changes by design beyond the fills: a painted picture changes whole pixels of
+// its own, which may reach past an area, and a picture that brings back what an object showed outside the
+// areas is resampled when drawn.
+struct RedactionPlan {
+    std::vector<std::pair<PdfRect, std::uint32_t>> Areas;
+    PdfPageRedaction Decisions;
+    std::vector<PdfRect> Changing;
+    // Decisions not yet handed over for the file: a save now would write the page with all it had.
+    bool Waiting = false;
+};
+
 // Removes the page's redaction marks and redacts their areas; true when the page changed. The
-// marked-content identifiers of the objects taken off or painted over are added to markedContent, and the
-// pictures painted under an area to pictures (for the file's streams, PdfDocument::TakePictureReplacements).
-bool ApplyRedactionMarks(native::DocumentHandle document, native::PageHandle page, std::int32_t pageIndex,
-                         std::uint32_t fill, std::set<std::int32_t>& markedContent,
-                         std::vector<PdfPictureReplacement>& pictures);
-// Takes everything under the areas out of the page (in page space, also outside the visible box) and paints
-// their visible parts with the fill's colour; the rest of the page renders as before. True when the page
-// changed (false when no area has a size). An area outside the visible box that covers nothing fails.
-bool Redact(native::DocumentHandle document, native::PageHandle page, std::int32_t pageIndex,
-            std::span<const PdfRect> areas, std::uint32_t fill, std::set<std::int32_t>& markedContent,
-            std::vector<PdfPictureReplacement>& pictures);
+// marked-content identifiers of the objects taken off or painted over are added to markedContent.
+bool ApplyRedactionMarks(native::PageHandle page, std::int32_t pageIndex, std::uint32_t fill,
+                         std::set<std::int32_t>& markedContent, RedactionPlan& plan);
+// Decides what the areas take from the page (in page space, also outside the visible box) and how their
+// visible parts are painted with the fill's colour, together with the areas the plan already holds; the page
+// itself is left as it is, for the file's content to be written from its own bytes. The page's operations
+// must be tagged (PdfPageRedaction::OperationTag). True when the plan changed (false when no area has a
+// size). An area outside the visible box that covers nothing fails.
+bool Redact(native::PageHandle page, std::int32_t pageIndex, std::span<const PdfRect> areas,
+            std::uint32_t fill, std::set<std::int32_t>& markedContent, RedactionPlan& plan);
 // Removes every annotation over an area, marked (PdfSanitizer::RedactedKey) so that the save can find what
 // still refers to it.
 void RemoveAnnotationsOver(native::PageHandle page, std::span<const PdfRect> areas);
-// Paints the picture's samples under the areas (a stencil mask stops painting there) into a replacement of
-// its stream, merged with one made before for the same stream; false when the picture cannot be read or is
-// not stored as a stream of the file.
-bool TryPaintImage(native::PageHandle page, native::PageObjectHandle image, std::span<const PdfRect> areas,
-                   std::uint32_t fill, std::vector<PdfPictureReplacement>& pictures);
+// The picture's samples painted under the areas (a stencil mask stops painting there) with the page-space
+// rectangles its painted pixels cover added to changing; none when the picture cannot be decoded or is larger
+// than the pixel budget.
+std::optional<PdfPaintedPicture> PaintPicture(native::PageHandle page, native::PageObjectHandle image,
+                                              std::span<const std::pair<PdfRect, std::uint32_t>> areas,
+                                              std::vector<PdfRect>& changing);
+// Renders the written page of each plan and compares it with the page as it rendered before, with the fills
+// painted: a page that differs outside its fills and painted pictures fails with a message naming it.
+void CompareRedactedPages(native::DocumentHandle document, native::DocumentHandle written,
+                          const std::map<std::int32_t, RedactionPlan>& plans);
 void InsertPicture(native::DocumentHandle document, native::PageHandle page,
                    std::span<const std::uint8_t> buffer, std::int32_t width, const PixelBox& box,
                    PixelScale scale, double displayHeight, const native::Matrix& toPage);

@@ -24,6 +24,8 @@ using SignatureHandle = struct SignatureTag*;
 using AttachmentHandle = struct AttachmentTag*;
 using FontHandle = struct FontTag*;
 using XObjectHandle = struct XObjectTag*;
+using ObjectMarkHandle = struct ObjectMarkTag*;
+using PathSegmentHandle = struct PathSegmentTag*;
 
 // The library's "unsigned long" is 64 bits on the platforms we build for; the structures below rely on it.
 static_assert(sizeof(unsigned long) == 8, "PDFium structures are laid out for LP64");
@@ -146,6 +148,11 @@ inline constexpr int ObjectPath = ObjPath;
 inline constexpr int ObjectImage = ObjImage;
 inline constexpr int ObjectShading = ObjShading;
 inline constexpr int ObjectForm = ObjForm;
+
+// Path segment types.
+inline constexpr int SegmentLineTo = 0;
+inline constexpr int SegmentBezierTo = 1;
+inline constexpr int SegmentMoveTo = 2;
 
 // Action type of a go-to within the document.
 inline constexpr unsigned long ActionGoTo = 1;

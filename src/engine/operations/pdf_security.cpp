@@ -201,17 +201,18 @@ std::vector<std::uint8_t> PdfSecurity::RemoveUnused(std::span<const std::uint8_t
                                                     PdfRedactionCleanup* cleanup) {
     std::vector<std::uint8_t> output;
     ThrowOnFailure(QpdfJobs::RemoveUnused(pdf, password, output, cleanup));
-    // A painted picture that found no stream would leave the picture as it was under the area.
-    if (cleanup && cleanup->Unmatched > 0)
-        throw PdfException(PdfError::Unknown, "The redaction could not be applied.");
+    if (cleanup && !cleanup->Refused.empty()) throw PdfException(PdfError::Unknown, cleanup->Refused);
     return output;
 }
 
 std::vector<std::uint8_t> PdfSecurity::PrepareRewrite(
     std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,
-    const std::set<std::int32_t>& pages, std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+    const std::set<std::int32_t>& pages, const std::set<std::int32_t>& tagged,
+    std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
     std::vector<std::uint8_t> output;
-    ThrowOnFailure(QpdfJobs::PrepareRewrite(pdf, password, pages, output, contents));
+    std::string refused;
+    ThrowOnFailure(QpdfJobs::PrepareRewrite(pdf, password, pages, tagged, output, contents, refused));
+    if (!refused.empty()) throw PdfException(PdfError::Unknown, refused);
     return output;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/pdf_page_plan.h"
+#include "engine/writing/pdf_page_redaction.h"
 #include "engine/writing/pdf_picture_replacement.h"
 #include "engine/writing/qpdf.h"
 
@@ -78,15 +79,16 @@ public:
                                          bool removeMetadata);
     // The file rewritten without what nothing refers to; an encrypted file is read with the password (none:
     // the empty user password) and keeps its encryption.
-    // With a redaction's cleanup, its painted pictures are written first (a picture the file does not hold
-    // fails the redaction) and the pages' old content objects emptied.
+    // With a redaction's cleanup, the redacted pages' content is written first (a page that cannot be written
+    // as decided fails the redaction with the reason) and the pages' old content objects emptied.
     static std::vector<std::uint8_t> RemoveUnused(std::span<const std::uint8_t> pdf,
                                                   const std::optional<std::string>& password = std::nullopt,
                                                   PdfRedactionCleanup* cleanup = nullptr);
     // QpdfJobs::PrepareRewrite, failures as PdfException.
     static std::vector<std::uint8_t> PrepareRewrite(
         std::span<const std::uint8_t> pdf, const std::optional<std::string>& password,
-        const std::set<std::int32_t>& pages, std::map<std::int32_t, std::vector<std::int32_t>>& contents);
+        const std::set<std::int32_t>& pages, const std::set<std::int32_t>& tagged,
+        std::map<std::int32_t, std::vector<std::int32_t>>& contents);
     static PdfStructureCheck CheckStructure(const std::filesystem::path& path,
                                             const std::optional<std::string>& password);
     static void Repair(const std::filesystem::path& input, const std::optional<std::string>& password,

@@ -1,5 +1,7 @@
 #include "engine/worker/pdf_composer.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -77,44 +79,96 @@ std::unique_ptr<PdfDocument> CarryFormsAndProtection(std::unique_ptr<PdfDocument
     return PdfDocument::Open(after, password);
 }
 
-// The pages whose content the edits write anew: those of redactions and content edits.
-std::set<std::int32_t> RewrittenPages(std::span<const std::shared_ptr<const PdfPageEdit>> edits) {
+// Redaction areas and marks, whose pages are tagged first and whose decisions are written into the file's
+// content afterwards; removing hidden information acts on the saved file alone.
+bool IsPageRedaction(const PdfPageEdit* edit) {
+    return dynamic_cast<const PdfRedactEdit*>(edit) != nullptr ||
+           dynamic_cast<const PdfApplyRedactionsEdit*>(edit) != nullptr;
+}
+
+std::set<std::int32_t> PagesOf(std::span<const std::shared_ptr<const PdfPageEdit>> edits,
+                               bool (*wanted)(const PdfPageEdit*)) {
     std::set<std::int32_t> pages;
     for (const auto& edit : edits) {
-        if (!(PdfDocument::IsRedaction(edit.get()) || dynamic_cast<const PdfContentEdit*>(edit.get())) ||
-            !edit->Pages())
-            continue;
+        if (!wanted(edit.get()) || !edit->Pages()) continue;
         pages.insert(edit->Pages()->begin(), edit->Pages()->end());
     }
     return pages;
 }
 
-// PDFium drops the inline pictures of a page whose content it writes anew: qpdf turns them into picture
-// objects first. It also tells which objects hold the pages' content now, so that what they held can be
-// emptied once a redaction wrote new content (something else may still refer to them). The document
-// returned reads from the work folder, which must outlive it.
-std::unique_ptr<PdfDocument> PrepareForRewrite(std::unique_ptr<PdfDocument> document,
-                                               const std::set<std::int32_t>& pages,
-                                               std::optional<PrivateTempFolder>& work,
-                                               std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
-    std::ostringstream saved(std::ios::binary);
-    document->Save(saved, false, false);
-    const std::string bytes = std::move(saved).str();
-    const std::optional<std::string> password = document->Password();
-    const std::vector<std::uint8_t> prepared = PdfSecurity::PrepareRewrite(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), password, pages,
-        contents);
+bool IsContentEdit(const PdfPageEdit* edit) {
+    return dynamic_cast<const PdfContentEdit*>(edit) != nullptr;
+}
+
+std::filesystem::path WorkFile(std::optional<PrivateTempFolder>& work, const std::string& stem) {
     if (!work) work.emplace("vantle-compose");
-    const auto path = *work / "redacting.pdf";
+    for (int n = 1;; ++n) {
+        const auto path = *work / (stem + "-" + std::to_string(n) + ".pdf");
+        if (!std::filesystem::exists(path)) return path;
+    }
+}
+
+std::unique_ptr<PdfDocument> Reopen(std::unique_ptr<PdfDocument> document,
+                                    std::span<const std::uint8_t> bytes,
+                                    std::optional<PrivateTempFolder>& work, const std::string& stem) {
+    const auto path = WorkFile(work, stem);
     {
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(prepared.data()),
-                     static_cast<std::streamsize>(prepared.size()));
+        stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         stream.flush();
         if (!stream) throw IOException("The work file could not be written.");
     }
+    const std::optional<std::string> password = document->Password();
     document->Dispose();
     return PdfDocument::Open(path, password);
+}
+
+PdfBytes Saved(PdfDocument& document) {
+    std::ostringstream saved(std::ios::binary);
+    document.Save(saved, false, false);
+    const std::string bytes = std::move(saved).str();
+    return PdfBytes(bytes.begin(), bytes.end());
+}
+
+// PDFium drops the inline pictures of a page whose content it writes anew: qpdf turns them into picture
+// objects first. The drawing operations of pages about to be redacted are tagged, so that what PDFium
+// decides about its objects can be carried out on the content's own bytes. It also tells which objects held
+// the pages' content, so that what they held can be emptied once the pages have new content (something else
+// may still refer to them). The document returned reads from the work folder, which must outlive it.
+std::unique_ptr<PdfDocument> PrepareForRewrite(std::unique_ptr<PdfDocument> document,
+                                               const std::set<std::int32_t>& pages,
+                                               const std::set<std::int32_t>& tagged,
+                                               std::optional<PrivateTempFolder>& work,
+                                               std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+    const PdfBytes bytes = Saved(*document);
+    const std::vector<std::uint8_t> prepared =
+        PdfSecurity::PrepareRewrite(bytes, document->Password(), pages, tagged, contents);
+    return Reopen(std::move(document), prepared, work, "prepared");
+}
+
+// What the tagged pages' content needs once the document is saved: what their redactions decided (taken
+// before the save, which refuses to write pages whose decisions wait) and the objects that held their
+// content.
+PdfRedactionCleanup TakeRedactions(PdfDocument& document, const std::set<std::int32_t>& tagged,
+                                   std::map<std::int32_t, std::vector<std::int32_t>>& oldContents) {
+    PdfRedactionCleanup cleanup;
+    for (const std::int32_t page : tagged) {
+        cleanup.Pages[page];
+        const auto old = oldContents.find(page);
+        if (old == oldContents.end()) continue;
+        cleanup.OldContents.insert(cleanup.OldContents.end(), old->second.begin(), old->second.end());
+        oldContents.erase(old);
+    }
+    for (auto& [page, decided] : document.TakePageRedactions()) cleanup.Pages[page] = std::move(decided);
+    return cleanup;
+}
+
+// Writes the tagged pages' content with what their redactions decided, drops what nothing refers to any more,
+// and makes sure every redacted page still shows all it showed outside its areas.
+PdfBytes WriteRedactions(PdfDocument& document, const PdfBytes& file, PdfRedactionCleanup& cleanup) {
+    PdfBytes written = PdfSecurity::RemoveUnused(file, document.Password(), &cleanup);
+    document.CheckRedactedPages(written);
+    return written;
 }
 
 }  // namespace
@@ -151,11 +205,34 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
     // A signed document changed in place is saved incrementally and keeps its own bytes: it is not rewritten
     // first (its inline pictures then come back as pictures of the page, see WriteContentAsRendered).
     const bool keepsSignatures = !redacting && inPlace && document->SignatureCount() > 0;
-    if (const std::set<std::int32_t> rewritten = RewrittenPages(pageEdits);
+    if (const std::set<std::int32_t> rewritten = PagesOf(pageEdits, &IsContentEdit);
         !rewritten.empty() && !keepsSignatures)
-        document = PrepareForRewrite(std::move(document), rewritten, work, oldContents);
-    document->Apply(pageEdits);
+        document = PrepareForRewrite(std::move(document), rewritten, {}, work, oldContents);
 
+    // Redactions come in runs: the run's pages are tagged before it, and their content is written once
+    // PDFium has decided, before any later edit changes the pages PDFium reads.
+    std::set<std::int32_t> tagged;
+    for (std::size_t i = 0; i < pageEdits.size();) {
+        const bool redactions = IsPageRedaction(pageEdits[i].get());
+        std::size_t end = i;
+        while (end < pageEdits.size() && IsPageRedaction(pageEdits[end].get()) == redactions) ++end;
+        const std::span<const std::shared_ptr<const PdfPageEdit>> run(pageEdits.data() + i, end - i);
+        if (redactions) {
+            tagged = PagesOf(run, &IsPageRedaction);
+            document = PrepareForRewrite(std::move(document), tagged, tagged, work, oldContents);
+        } else if (!tagged.empty() && std::any_of(run.begin(), run.end(), [](const auto& edit) {
+                       return dynamic_cast<const PdfRemoveHiddenEdit*>(edit.get()) == nullptr;
+                   })) {
+            PdfRedactionCleanup cleanup = TakeRedactions(*document, tagged, oldContents);
+            tagged.clear();
+            const PdfBytes written = WriteRedactions(*document, Saved(*document), cleanup);
+            document = Reopen(std::move(document), written, work, "redacted");
+        }
+        document->Apply(run);
+        i = end;
+    }
+
+    PdfRedactionCleanup cleanup = TakeRedactions(*document, tagged, oldContents);
     std::ostringstream saved(std::ios::binary);
     const bool incremental = keepsSignatures;
     document->Save(saved, false, incremental);
@@ -167,16 +244,10 @@ PdfComposed PdfComposer::Compose(std::span<PdfDocument* const> sources, std::spa
         if (!formEdits.empty()) file = PdfFormEditor::Apply(file, formEdits);
         if (redacting) {
             // What a redaction took off the pages, and what the sanitizer unlinked, must not stay in the file
-            // as unreferenced objects.
+            // as unreferenced objects. A protected document stays protected: qpdf reads it with the password
+            // it was opened with.
             if (removeHidden) file = PdfSanitizer::RemoveHidden(file);
-            // A protected document stays protected: qpdf reads it with the password it was opened with.
-            PdfRedactionCleanup cleanup;
-            cleanup.Pictures = document->TakePictureReplacements();
-            for (const std::int32_t page : document->RedactedPages()) {
-                const auto& old = oldContents[page];
-                cleanup.OldContents.insert(cleanup.OldContents.end(), old.begin(), old.end());
-            }
-            file = PdfSecurity::RemoveUnused(file, document->Password(), &cleanup);
+            file = WriteRedactions(*document, file, cleanup);
             PdfOutputCheck::Expect(file, document->Password(), document->PageCount());
         }
         composed.Bytes.assign(file.begin(), file.end());

@@ -1,6 +1,6 @@
-// New pixel data for a picture the file stores as a stream, decided on the rendered page (downsampling,
-// painting under a redaction area) and written into the file by a qpdf job, so that nothing else on the page
-// is rewritten. The picture is found by what the file stores for it now.
+// New pixel data for a picture the file stores as a stream, decided on the rendered page by downsampling and
+// written into the file by a qpdf job, so that nothing else on the page is rewritten. The picture is found by
+// what the file stores for it now.
 #pragma once
 
 #include <cstddef>
@@ -31,16 +31,6 @@ struct PdfPictureReplacement {
 
     bool IsMask() const { return ColorSpace.empty(); }
     bool operator==(const PdfPictureReplacement&) const = default;
-};
-
-// What a redaction leaves for the file: pictures painted under its areas, and the objects that held the
-// content of its pages before (which something else may still refer to). Kept here rather than beside the
-// qpdf jobs that read it, so that callers need not include qpdf's headers.
-struct PdfRedactionCleanup {
-    std::vector<PdfPictureReplacement> Pictures;
-    std::vector<std::int32_t> OldContents;
-    // Set by the job: pictures no stream of the file matched.
-    std::size_t Unmatched = 0;
 };
 
 }  // namespace vantle::pdfengine

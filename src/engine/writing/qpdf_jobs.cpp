@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/sha256.h"
+#include "engine/writing/redacted_content.h"
 
 namespace vantle::pdfengine {
 
@@ -372,9 +373,17 @@ QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
         document.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size(),
                                    password ? password->c_str() : nullptr);
         if (cleanup) {
-            std::vector<bool> matched;
-            ReplacePictureStreams(document, cleanup->Pictures, matched);
-            cleanup->Unmatched = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), false));
+            auto pages = QPDFPageDocumentHelper(document).getAllPages();
+            try {
+                for (const auto& [index, redaction] : cleanup->Pages) {
+                    if (index < 0 || static_cast<std::size_t>(index) >= pages.size())
+                        throw RedactionRefused("Page " + std::to_string(index + 1) + " does not exist.");
+                    RewriteRedacted(document, pages[static_cast<std::size_t>(index)], redaction, index);
+                }
+            } catch (const RedactionRefused& refused) {
+                cleanup->Refused = refused.what();
+                return Qpdf::Success;
+            }
             // What a page showed before its content was written anew stays in the file while anything else
             // (another page, a trailer key) refers to it.
             const std::set<QPDFObjGen> current = CurrentContents(document);
@@ -399,18 +408,38 @@ QpdfResult QpdfJobs::RemoveUnused(std::span<const std::uint8_t> pdf,
 }
 
 QpdfResult QpdfJobs::PrepareRewrite(std::span<const std::uint8_t> pdf,
-                                      const std::optional<std::string>& password,
-                                      const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
-                                      std::map<std::int32_t, std::vector<std::int32_t>>& contents) {
+                                    const std::optional<std::string>& password,
+                                    const std::set<std::int32_t>& pages, const std::set<std::int32_t>& tagged,
+                                    std::vector<std::uint8_t>& output,
+                                    std::map<std::int32_t, std::vector<std::int32_t>>& contents,
+                                    std::string& refused) {
     return Qpdf::RunInProcess([&](const std::shared_ptr<QPDFLogger>& logger) {
         QPDF document;
         document.setLogger(logger);
         document.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size(),
                                    password ? password->c_str() : nullptr);
         auto all = QPDFPageDocumentHelper(document).getAllPages();
+        // A tagged page gets content of its own: the objects that held its content before are known here.
+        std::map<std::int32_t, std::vector<QPDFObjGen>> before;
         for (const std::int32_t index : pages) {
-            if (index >= 0 && static_cast<std::size_t>(index) < all.size())
-                all[static_cast<std::size_t>(index)].externalizeInlineImages(0);
+            if (index < 0 || static_cast<std::size_t>(index) >= all.size()) continue;
+            QPDFPageObjectHelper& page = all[static_cast<std::size_t>(index)];
+            if (tagged.contains(index)) {
+                auto value = page.getObjectHandle().getKey("/Contents");
+                for (auto& stream :
+                     value.isArray() ? value.getArrayAsVector() : std::vector<QPDFObjectHandle>{value})
+                    if (stream.isIndirect()) before[index].push_back(stream.getObjGen());
+            }
+            try {
+                page.externalizeInlineImages(0);
+                if (tagged.contains(index)) TagOperations(page);
+            } catch (const std::exception&) {
+                if (!tagged.contains(index)) throw;
+                // PDFium may still show such a page, but what it shows cannot be told apart in the bytes.
+                refused = "Page " + std::to_string(index + 1) +
+                          " could not be redacted: its content could not be read.";
+                return Qpdf::Success;
+            }
         }
         QPDFWriter writer(document);
         writer.setOutputMemory();
@@ -418,6 +447,12 @@ QpdfResult QpdfJobs::PrepareRewrite(std::span<const std::uint8_t> pdf,
         const auto buffer = writer.getBufferSharedPointer();
         output.assign(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
         const std::int32_t code = Finish(document, logger);
+        for (const auto& [index, objects] : before) {
+            for (const QPDFObjGen& object : objects) {
+                const QPDFObjGen renumbered = writer.getRenumberedObjGen(object);
+                if (renumbered.getObj() > 0) contents[index].push_back(renumbered.getObj());
+            }
+        }
 
         // The writer numbers objects anew: the numbers are read from what it wrote.
         QPDF written;
@@ -426,7 +461,8 @@ QpdfResult QpdfJobs::PrepareRewrite(std::span<const std::uint8_t> pdf,
                                   password ? password->c_str() : nullptr);
         auto writtenPages = QPDFPageDocumentHelper(written).getAllPages();
         for (const std::int32_t index : pages) {
-            if (index < 0 || static_cast<std::size_t>(index) >= writtenPages.size()) continue;
+            if (tagged.contains(index) || index < 0 || static_cast<std::size_t>(index) >= writtenPages.size())
+                continue;
             auto value = writtenPages[static_cast<std::size_t>(index)].getObjectHandle().getKey("/Contents");
             std::vector<QPDFObjectHandle> streams =
                 value.isArray() ? value.getArrayAsVector() : std::vector<QPDFObjectHandle>{value};

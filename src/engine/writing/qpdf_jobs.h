@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/pdf_page_plan.h"
+#include "engine/writing/pdf_page_redaction.h"
 #include "engine/writing/pdf_picture_replacement.h"
 #include "engine/writing/qpdf.h"
 
@@ -46,20 +47,25 @@ public:
 
     // Rewrites a file held in memory into output with only what its trailer leads to, without the page
     // resources no content stream names, and with object streams; an encrypted file keeps its encryption.
-    // With a cleanup, its pictures are replaced and the old content objects that no page shows any more are
-    // emptied first.
+    // With a cleanup, the tagged pages' content is written anew with their redactions carried out and the
+    // old content objects that no page shows any more are emptied first; a page that cannot be written as
+    // decided sets cleanup->Refused and nothing is written.
     static QpdfResult RemoveUnused(std::span<const std::uint8_t> pdf,
                                    const std::optional<std::string>& password,
                                    std::vector<std::uint8_t>& output, RedactionCleanup* cleanup = nullptr);
 
-    // Rewrites a file held in memory before PDFium writes the content of some of its pages (zero-based) anew:
-    // their inline pictures become picture objects, which PDFium's content writer keeps. contents receives
-    // the object numbers of those pages' content streams in the written file. An encrypted file keeps its
-    // encryption.
+    // Rewrites a file held in memory before the content of some of its pages (zero-based) is written anew:
+    // their inline pictures become picture objects, which PDFium's content writer keeps, and the drawing
+    // operations of the tagged pages among them are tagged for a redaction (TagOperations). contents receives
+    // the object numbers, in the written file, of the objects that held those pages' content. An encrypted
+    // file keeps its encryption. A tagged page whose content cannot be read sets refused, and nothing is
+    // written.
     static QpdfResult PrepareRewrite(std::span<const std::uint8_t> pdf,
                                      const std::optional<std::string>& password,
-                                     const std::set<std::int32_t>& pages, std::vector<std::uint8_t>& output,
-                                     std::map<std::int32_t, std::vector<std::int32_t>>& contents);
+                                     const std::set<std::int32_t>& pages,
+                                     const std::set<std::int32_t>& tagged, std::vector<std::uint8_t>& output,
+                                     std::map<std::int32_t, std::vector<std::int32_t>>& contents,
+                                     std::string& refused);
 
     // Writes input to output with the pictures replaced (each stream that matches one; a picture whose new
     // data is not smaller where that is asked keeps its data) and nothing else changed; replaced receives how

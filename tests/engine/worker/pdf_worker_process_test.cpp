@@ -823,7 +823,9 @@ TEST(PdfWorkerProcess, QpdfOutputsThatLoseThePagesAreRefusedAndNothingIsWritten)
     const std::int32_t id = worker.Open(hostile);
     worker.SendCompose({id}, {{0, 0}, {0, 1}, {0, 2}},
                        {std::make_shared<PdfRedactEdit>(0, std::vector<PdfRect>{{60, 700, 300, 740}}, 0u)});
-    expectRefusal("redaction", [&] { worker.ReadComposed(); });
+    expectRefusal(
+        "redaction", [&] { worker.ReadComposed(); },
+        "Page 1 could not be redacted: its content could not be read.");
     // A new document made of its pages cannot be protected as it is, and is not made without protection.
     worker.SendCompose({id}, {{0, 0}, PdfPagePlan::BlankPage(300, 300)}, {});
     expectRefusal(
