@@ -66,6 +66,10 @@ bool IsBlank(std::string_view text) {
     return true;
 }
 
+bool IsControlCharacter(char32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
 bool IsLetterOrDigit(char32_t c) {
     return u_isalpha(static_cast<UChar32>(c)) ||
            u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;

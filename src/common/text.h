@@ -27,6 +27,9 @@ std::string_view TrimAsciiWhiteSpace(std::string_view text);
 // Empty or only white space.
 bool IsBlank(std::string_view text);
 
+// A control character (general category Cc): U+0000 to U+001F and U+007F to U+009F.
+bool IsControlCharacter(char32_t c);
+
 // A Unicode letter (any general category L) or decimal digit (Nd).
 bool IsLetterOrDigit(char32_t c);
 

@@ -13,11 +13,6 @@ using namespace native;
 
 namespace {
 
-// U+0000 to U+001F and U+007F to U+009F.
-bool IsControlCharacter(char32_t c) {
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-}
-
 std::string BookmarkTitle(BookmarkHandle bookmark) {
     const unsigned long length = Pdfium::FPDFBookmark_GetTitle(bookmark, nullptr, 0);
     if (length < 3) return {};

@@ -27,7 +27,7 @@ bool IsForbidden(char32_t c) {
         case U'*':
             return true;
         default:
-            return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+            return IsControlCharacter(c);
     }
 }
 

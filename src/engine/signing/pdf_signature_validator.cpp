@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "common/hex.h"
+#include "common/text.h"
+#include "common/utf.h"
 #include "engine/pdf_exception.h"
 #include "engine/signing/openssl_support.h"
 #include "engine/signing/pdf_signer.h"
@@ -23,6 +25,23 @@ constexpr int kMaxValidationDataDepth = 8;
 std::string TextOf(const PdfDictionary& dictionary, std::string_view key) {
     auto string = As<PdfString>(dictionary.Get(key));
     return string ? string->Decode() : std::string();
+}
+
+// Names of signers and authorities come from the file and its certificates, which anyone can fill with
+// anything: what is shown has no control characters (NULs, escapes, line breaks) and at most this many
+// characters.
+constexpr std::size_t kMaxShownName = 256;
+
+std::string ShownName(std::string_view name) {
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < name.size() && characters < kMaxShownName;) {
+        const char32_t c = NextCodePoint(name, at);
+        if (IsControlCharacter(c)) continue;
+        AppendUtf8(shown, c);
+        ++characters;
+    }
+    return shown;
 }
 
 std::optional<UtcTime> SigningTimeOf(CMS_SignerInfo* signer) {
@@ -210,7 +229,10 @@ PdfSignatureInfo PdfSignatureValidator::Check(const PdfBytes& pdf, const std::st
     auto verdict = [&](PdfSignatureStatus status, std::string detail) {
         info.Status = status;
         info.Detail = std::move(detail);
-        if (info.Signer.empty()) info.Signer = nameEntry;
+        info.Signer = ShownName(info.Signer);
+        if (info.Signer.empty()) info.Signer = ShownName(nameEntry);
+        info.Issuer = ShownName(info.Issuer);
+        info.TimestampAuthority = ShownName(info.TimestampAuthority);
         return info;
     };
 

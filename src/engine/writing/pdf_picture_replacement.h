@@ -1,6 +1,8 @@
 // New pixel data for a picture the file stores as a stream, decided on the rendered page by downsampling and
 // written into the file by a qpdf job, so that nothing else on the page is rewritten. The picture is found by
-// what the file stores for it now.
+// what the file stores for it now; streams that store the same data under different dictionaries (another
+// /Decode, for instance) are different pictures that the new data cannot stand for all at once, so they keep
+// theirs.
 #pragma once
 
 #include <cstddef>

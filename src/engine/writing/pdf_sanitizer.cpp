@@ -83,8 +83,13 @@ public:
         holder.Set(key, copy);
         return copy;
     }
+    // The object with the number as it reads now, of whatever kind.
+    PdfObjectPtr Value(std::int32_t number) {
+        if (auto found = copies_.find(number); found != copies_.end()) return found->second;
+        return file_.Get(number);
+    }
     // Takes a copy made elsewhere as the one to change further.
-    void Put(std::int32_t number, std::shared_ptr<PdfDictionary> copy) { copies_[number] = std::move(copy); }
+    void Put(std::int32_t number, PdfObjectPtr copy) { copies_[number] = std::move(copy); }
     bool Empty() const { return copies_.empty(); }
     void WriteTo(PdfUpdate& update) const {
         for (const auto& [number, object] : copies_) update.Replace(number, object);
@@ -195,25 +200,37 @@ void StopRunning(PdfFile& file, PdfDictionary& dictionary) {
     KeepOnlyMoves(file, dictionary, "A");
 }
 
+bool IsFileAttachment(PdfFile& file, const PdfObjectPtr& value) {
+    const auto annotation = file.Dict(value);
+    return annotation && annotation->NameOf("Subtype") == "FileAttachment";
+}
+
 // The annotations of every page stop running anything, and file attachments leave the pages with the files
-// they carry.
+// they carry and their pop-ups, which would lead back to them.
 void CleanAnnotations(PdfFile& file, Changes& changes,
                       const std::vector<std::shared_ptr<PdfReference>>& pages) {
     for (const auto& reference : pages) {
         const auto page = file.Dict(file.Get(reference->Number));
         const auto annotations = page ? As<PdfArray>(file.Resolve(page->Get("Annots"))) : nullptr;
         if (!annotations) continue;
+        std::unordered_set<std::int32_t> popups;
+        for (const auto& item : annotations->Items)
+            if (IsFileAttachment(file, item))
+                if (const auto popup = NumberOf(file.Dict(item)->Get("Popup"))) popups.insert(*popup);
         std::vector<PdfObjectPtr> kept;
         bool listChanged = false;
         for (const auto& item : annotations->Items) {
             const auto annotation = file.Dict(item);
-            if (annotation && annotation->NameOf("Subtype") == "FileAttachment") {
+            const auto number = NumberOf(item);
+            if (IsFileAttachment(file, item) || (number && popups.contains(*number)) ||
+                (annotation && annotation->NameOf("Subtype") == "Popup" &&
+                 IsFileAttachment(file, annotation->Get("Parent")))) {
                 listChanged = true;
                 continue;
             }
             if (!annotation || !RunsAnything(file, *annotation)) {
                 kept.push_back(item);
-            } else if (const auto number = NumberOf(item)) {
+            } else if (number) {
                 if (const auto copy = changes.Dictionary(*number)) StopRunning(file, *copy);
                 kept.push_back(item);
             } else {
@@ -266,6 +283,75 @@ void CleanOutline(PdfFile& file, Changes& changes, std::int32_t catalogNumber) {
         if (RunsAnything(file, *item)) StopRunning(file, *changes.Dictionary(*number));
         stack.push_back({item->Get("Next"), frame.Depth});
         stack.push_back({item->Get("First"), frame.Depth + 1});
+    }
+}
+
+// Keys whose values are attached files: associated files (of the document, pages, annotations, pictures,
+// drawings, structure elements, marked content), and the embedded and related files of a file specification.
+constexpr std::string_view kFileKeys[] = {"AF", "EF", "RF"};
+
+bool IsEmbeddedFile(PdfFile& file, const PdfObjectPtr& value) {
+    const auto number = NumberOf(value);
+    const auto stream = number ? As<PdfStream>(file.Get(*number)) : nullptr;
+    return stream && stream->Dictionary->NameOf("Type") == "EmbeddedFile";
+}
+
+// The value without the ways to attached files it holds directly: file keys leave dictionaries (a file
+// specification keeps its name, which is no file), and references to file streams leave dictionaries and
+// become null in arrays, whose positions may mean something. The same object when nothing changed; the
+// references met are added to `next`.
+PdfObjectPtr WithoutFiles(PdfFile& file, const PdfObjectPtr& value, std::vector<std::int32_t>& next) {
+    if (const auto reference = As<PdfReference>(value)) {
+        next.push_back(reference->Number);
+        return value;
+    }
+    if (const auto array = As<PdfArray>(value)) {
+        std::shared_ptr<PdfArray> copy;
+        for (std::size_t i = 0; i < array->Items.size(); ++i) {
+            const PdfObjectPtr& item = array->Items[i];
+            const PdfObjectPtr kept =
+                IsEmbeddedFile(file, item) ? PdfNull::Instance : WithoutFiles(file, item, next);
+            if (kept == item) continue;
+            if (!copy) copy = std::make_shared<PdfArray>(array->Items);
+            copy->Items[i] = kept;
+        }
+        return copy ? copy : value;
+    }
+    if (const auto stream = As<PdfStream>(value)) {
+        const auto dictionary = WithoutFiles(file, stream->Dictionary, next);
+        if (dictionary == stream->Dictionary) return value;
+        return std::make_shared<PdfStream>(As<PdfDictionary>(dictionary), stream->Data);
+    }
+    const auto dictionary = As<PdfDictionary>(value);
+    if (!dictionary) return value;
+    std::shared_ptr<PdfDictionary> copy;
+    for (const auto& [key, item] : dictionary->Entries) {
+        const bool fileKey =
+            std::find(std::begin(kFileKeys), std::end(kFileKeys), key) != std::end(kFileKeys);
+        const PdfObjectPtr kept =
+            fileKey || IsEmbeddedFile(file, item) ? nullptr : WithoutFiles(file, item, next);
+        if (kept == item) continue;
+        if (!copy) copy = dictionary->Copy();
+        copy->Set(key, kept);
+    }
+    return copy ? copy : value;
+}
+
+// No attached file stays reachable from the document: everything the catalog leads to, as changed so far,
+// loses its ways to one, wherever a file specification or file stream stands.
+void DropAttachedFiles(PdfFile& file, Changes& changes, std::int32_t catalogNumber) {
+    std::unordered_set<std::int32_t> visited;
+    std::vector<std::int32_t> stack{catalogNumber};
+    while (!stack.empty() && visited.size() < kMaxNodes) {
+        const std::int32_t number = stack.back();
+        stack.pop_back();
+        if (!visited.insert(number).second) continue;
+        const PdfObjectPtr current = changes.Value(number);
+        std::vector<std::int32_t> next;
+        const PdfObjectPtr kept = WithoutFiles(file, current, next);
+        if (kept != current) changes.Put(number, kept);
+        for (const std::int32_t reference : next)
+            if (!visited.contains(reference)) stack.push_back(reference);
     }
 }
 
@@ -463,6 +549,7 @@ PdfBytes PdfSanitizer::RemoveHidden(const PdfBytes& bytes) {
     CleanAnnotations(file, changes, pages);
     CleanForm(file, changes, root->Number);
     CleanOutline(file, changes, root->Number);
+    DropAttachedFiles(file, changes, root->Number);
     changes.WriteTo(update);
     return update.Write();
 }

@@ -32,10 +32,12 @@ public:
     // Removed from every page object that has one of them.
     static constexpr std::array<std::string_view, 3> PageKeys{"AA", "Metadata", "PieceInfo"};
 
-    // The whole new file: the bytes given followed by one incremental update. The file is read without a
-    // password: an encrypted file whose user password is empty opens as every reader opens it (the update is
-    // encrypted like the file), any other encrypted file is refused with PdfException code 3 before anything
-    // is written; a damaged file fails with the reader's InvalidDataException.
+    // The whole new file: the bytes given followed by one incremental update. Nothing the new file leads to
+    // reaches an attached file any more: file attachments leave the pages with their pop-ups, associated
+    // files go wherever they are listed, and every file specification left keeps only its name. The file is
+    // read without a password: an encrypted file whose user password is empty opens as every reader opens it
+    // (the update is encrypted like the file), any other encrypted file is refused with PdfException code 3
+    // before anything is written; a damaged file fails with the reader's InvalidDataException.
     static PdfBytes RemoveHidden(const PdfBytes& bytes);
 
     // The whole new file after a redaction: the bytes given followed by one update (none when nothing is left

@@ -199,13 +199,31 @@ bool IsStencilMask(QPDFObjectHandle dictionary) {
     return mask.isBool() && mask.getBoolValue();
 }
 
+// What a picture's dictionary says about it, as a text to compare: everything but /Length, which only tells
+// how its data is stored.
+std::string PictureDictionaryText(QPDFObjectHandle dictionary) {
+    auto copy = dictionary.shallowCopy();
+    copy.removeKey("/Length");
+    return copy.unparse();
+}
+
 // Replaces the samples of every picture stream that one of the replacements matches; returns how many
-// streams changed and marks the replacements that matched.
+// streams changed and marks the replacements that matched. Streams are matched by their stored data and
+// size, while a replacement was decided from one picture as the library showed it: streams that share their
+// data but differ in their dictionaries (another /Decode, colour space or mask) are different pictures that
+// the replacement cannot tell apart, so it matches none of them and they keep their data.
 std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacement> pictures,
                                    std::vector<bool>& matched) {
     matched.assign(pictures.size(), false);
-    std::int32_t replaced = 0;
     if (pictures.empty()) return 0;
+    struct Candidate {
+        QPDFObjectHandle Stream;
+        std::size_t StoredSize = 0;
+        std::vector<std::size_t> Matches;  // the replacements that match it; the first one applies
+    };
+    std::vector<Candidate> candidates;
+    // The dictionaries of the streams each replacement applies to.
+    std::map<std::size_t, std::set<std::string>> dictionaries;
     for (auto& object : pdf.getAllObjects()) {
         if (!object.isStream()) continue;
         auto dictionary = object.getDict();
@@ -215,8 +233,7 @@ std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacem
         if (!width.isInteger() || !height.isInteger()) continue;
         const bool mask = IsStencilMask(dictionary);
         std::optional<std::string> hash;
-        std::size_t storedSize = 0;
-        const PdfPictureReplacement* chosen = nullptr;
+        Candidate candidate{object, 0, {}};
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const PdfPictureReplacement& picture = pictures[i];
             if (picture.Width != width.getIntValue() || picture.Height != height.getIntValue() ||
@@ -224,30 +241,39 @@ std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacem
                 continue;
             if (!hash) {
                 const auto raw = object.getRawStreamData();
-                storedSize = raw->getSize();
-                hash =
-                    Sha256Hex(std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), storedSize));
+                candidate.StoredSize = raw->getSize();
+                hash = Sha256Hex(
+                    std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), candidate.StoredSize));
             }
-            if (*hash != picture.StoredSha256) continue;
-            matched[i] = true;
-            if (chosen == nullptr) chosen = &picture;
+            if (*hash == picture.StoredSha256) candidate.Matches.push_back(i);
         }
-        if (chosen == nullptr || (chosen->OnlyWhenSmaller && chosen->Data.size() >= storedSize)) continue;
+        if (candidate.Matches.empty()) continue;
+        dictionaries[candidate.Matches.front()].insert(PictureDictionaryText(dictionary));
+        candidates.push_back(std::move(candidate));
+    }
+    std::int32_t replaced = 0;
+    for (Candidate& candidate : candidates) {
+        if (dictionaries[candidate.Matches.front()].size() != 1) continue;
+        for (const std::size_t i : candidate.Matches) matched[i] = true;
+        const PdfPictureReplacement& chosen = pictures[candidate.Matches.front()];
+        if (chosen.OnlyWhenSmaller && chosen.Data.size() >= candidate.StoredSize) continue;
+        auto& object = candidate.Stream;
+        auto dictionary = object.getDict();
         for (const char* key : kSampleKeys) dictionary.removeKey(key);
         // A colour-key mask names sample values of the old data.
         if (dictionary.getKey("/Mask").isArray()) dictionary.removeKey("/Mask");
-        std::string data(chosen->Data.begin(), chosen->Data.end());
+        std::string data(chosen.Data.begin(), chosen.Data.end());
         object.replaceStreamData(
             data,
-            chosen->Filter.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::newName(chosen->Filter),
+            chosen.Filter.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::newName(chosen.Filter),
             QPDFObjectHandle::newNull());
-        dictionary.replaceKey("/Width", QPDFObjectHandle::newInteger(chosen->NewWidth));
-        dictionary.replaceKey("/Height", QPDFObjectHandle::newInteger(chosen->NewHeight));
-        dictionary.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(chosen->BitsPerComponent));
-        if (chosen->IsMask())
+        dictionary.replaceKey("/Width", QPDFObjectHandle::newInteger(chosen.NewWidth));
+        dictionary.replaceKey("/Height", QPDFObjectHandle::newInteger(chosen.NewHeight));
+        dictionary.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(chosen.BitsPerComponent));
+        if (chosen.IsMask())
             dictionary.replaceKey("/ImageMask", QPDFObjectHandle::newBool(true));
         else
-            dictionary.replaceKey("/ColorSpace", QPDFObjectHandle::newName(chosen->ColorSpace));
+            dictionary.replaceKey("/ColorSpace", QPDFObjectHandle::newName(chosen.ColorSpace));
         ++replaced;
     }
     return replaced;

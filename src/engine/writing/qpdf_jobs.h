@@ -67,9 +67,9 @@ public:
                                      std::map<std::int32_t, std::vector<std::int32_t>>& contents,
                                      std::string& refused);
 
-    // Writes input to output with the pictures replaced (each stream that matches one; a picture whose new
-    // data is not smaller where that is asked keeps its data) and nothing else changed; replaced receives how
-    // many streams were replaced.
+    // Writes input to output with the pictures replaced (each stream that matches one, unless streams with
+    // other dictionaries match it too; a picture whose new data is not smaller where that is asked keeps its
+    // data) and nothing else changed; replaced receives how many streams were replaced.
     static QpdfResult ReplacePictures(const std::filesystem::path& input, const std::filesystem::path& output,
                                       std::span<const PdfPictureReplacement> pictures,
                                       std::int32_t& replaced);

@@ -382,6 +382,63 @@ TEST(PdfSecurityTest, CompressBringsPhotosToTheLevelsResolution) {
         EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
 }
 
+// Pictures are found in the file by their stored data, which two different pictures may share: here the
+// second twin shows the same samples inverted by its /Decode. Stored copies with the same dictionary are one
+// picture and are still downsampled together.
+TEST(PdfSecurityTest, CompressKeepsPicturesApartThatOnlyShareTheirData) {
+    TempDir dir;
+    std::string halves;  // black on the left, white on the right
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) halves.push_back(x < 150 ? '\x00' : '\xFF');
+    PicturePdf pdf;
+    const int plain = pdf.AddPicture(300, 300, "/DeviceGray", halves);
+    const int inverted = pdf.AddPicture(300, 300, "/DeviceGray", halves, "/Decode [1 0]");
+    const std::string photo = PictureSamples(300, 300, 3);
+    const int copy1 = pdf.AddPicture(300, 300, "/DeviceRGB", photo);
+    const int copy2 = pdf.AddPicture(300, 300, "/DeviceRGB", photo);
+    // 300 pixels over 2 inches: 150 dpi, above what level 3 keeps (1.15 x 100).
+    pdf.AddPage({{plain, 72, 400, 144, 144},
+                 {inverted, 300, 400, 144, 144},
+                 {copy1, 72, 100, 144, 144},
+                 {copy2, 300, 100, 144, 144}});
+    WriteFile(dir / "in.pdf", pdf.Build());
+    PdfSecurity::Compress(dir / "in.pdf", std::nullopt, dir / "out.pdf", 3, false);
+
+    // Mean grey of the left and right half of a picture drawn at x, 400 (72 dpi render, y from the top).
+    const auto halvesOf = [&](const std::string& name, int x) {
+        RunToolChecked({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", (dir / name).string(),
+                        (dir / name).replace_extension().string()});
+        const Ppm ppm = ReadPpm((dir / name).replace_extension(".ppm"));
+        const auto mean = [&](int x0, int x1) {
+            long sum = 0, count = 0;
+            for (int y = 792 - 544 + 10; y < 792 - 400 - 10; ++y)
+                for (int px = x0; px < x1; ++px, ++count)
+                    sum += ppm.Rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(ppm.Width) +
+                                    static_cast<std::size_t>(px)) *
+                                   3];
+            return static_cast<int>(sum / count);
+        };
+        return std::pair{mean(x + 10, x + 62), mean(x + 82, x + 134)};
+    };
+    for (const char* name : {"in.pdf", "out.pdf"}) {
+        SCOPED_TRACE(name);
+        const auto [plainLeft, plainRight] = halvesOf(name, 72);
+        EXPECT_LT(plainLeft, 40);
+        EXPECT_GT(plainRight, 215);
+        const auto [invertedLeft, invertedRight] = halvesOf(name, 300);
+        EXPECT_GT(invertedLeft, 215);
+        EXPECT_LT(invertedRight, 40);
+    }
+    const auto images = ListImages((dir / "out.pdf").string());
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_EQ(images[0].Width, 300);  // the twins keep their own data
+    EXPECT_EQ(images[1].Width, 300);
+    EXPECT_EQ(images[2].Width, 200);  // the copies are one picture, brought to 100 dpi
+    EXPECT_EQ(images[3].Width, 200);
+    const ToolResult check = RunTool({"qpdf", "--check", (dir / "out.pdf").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
 TEST(PdfSecurityTest, CompressKeepsRealDocumentsSound) {
     TempDir dir;
     for (const auto& input : TypesetManualPdfs()) {

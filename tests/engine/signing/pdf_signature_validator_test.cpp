@@ -134,6 +134,20 @@ TEST(PdfSignatureValidatorTest, TellsValidationDataFromOtherChangesAfterSigning)
     }
 }
 
+// The verdict for a signature dictionary over the signed file's bytes, for a field named "field" on page
+// index 3; the dictionary is parsed with the engine's own parser through a one-object file.
+PdfSignatureInfo CheckDictionary(const PdfBytes& signedPdf, const std::string& dictionary) {
+    PdfBuilder builder;
+    const int root = builder.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    builder.Add("<< /Type /Pages /Kids [] /Count 0 >>");
+    const int sig = builder.Add(dictionary);
+    PdfFile holder(StringToBytes(builder.Build(root)), std::nullopt);
+    const auto parsed = holder.Dict(holder.Get(sig));
+    if (!parsed) throw std::runtime_error("the signature dictionary does not parse");
+    return PdfSignatureValidator::Check(signedPdf, "field", *parsed, 3, PdfValidationStore(),
+                                        holder.LocationOf(sig)->Offset);
+}
+
 TEST(PdfSignatureValidatorTest, MalformedSignatureDictionariesGiveVerdicts) {
     auto& pki = EnginePki();
     const PdfBytes signedPdf = SignSample("plain", pki.RsaSigner);
@@ -178,19 +192,10 @@ TEST(PdfSignatureValidatorTest, MalformedSignatureDictionariesGiveVerdicts) {
          PdfSignatureStatus::Invalid,
          "The byte range of the signature does not leave out exactly its own value: "},
     };
-    const PdfValidationStore store;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dictionary.substr(0, 90));
-        // Parse the dictionary with the engine's own parser through a one-object file.
-        PdfBuilder builder;
-        const int root = builder.Add("<< /Type /Catalog /Pages 2 0 R >>");
-        builder.Add("<< /Type /Pages /Kids [] /Count 0 >>");
-        const int sig = builder.Add("<< /Type /Sig /Name (Named Signer) " + c.dictionary + " >>");
-        PdfFile holder(StringToBytes(builder.Build(root)), std::nullopt);
-        auto dictionary = holder.Dict(holder.Get(sig));
-        ASSERT_TRUE(dictionary);
-        auto info = PdfSignatureValidator::Check(signedPdf, "field", *dictionary, 3, store,
-                                                 holder.LocationOf(sig)->Offset);
+        const auto info =
+            CheckDictionary(signedPdf, "<< /Type /Sig /Name (Named Signer) " + c.dictionary + " >>");
         EXPECT_EQ(info.Status, c.status);
         EXPECT_EQ(info.Detail.rfind(c.detailStart, 0), 0u) << info.Detail;
         EXPECT_EQ(info.FieldName, "field");
@@ -208,6 +213,42 @@ TEST(PdfSignatureValidatorTest, MalformedSignatureDictionariesGiveVerdicts) {
         ASSERT_EQ(infos.size(), 1u);
         EXPECT_EQ(infos[0].Status, PdfSignatureStatus::Invalid);
         EXPECT_EQ(infos[0].Detail.rfind("The signature could not be read: ", 0), 0u) << infos[0].Detail;
+    }
+}
+
+// The signer shown for a signature that names itself in the file: a hostile name holds thousands of NULs,
+// escape sequences and line breaks. What is shown has no control characters and at most 256 characters.
+TEST(PdfSignatureValidatorTest, ASignerNameFromTheFileIsShownWithoutControlCharactersAndCapped) {
+    const PdfBytes signedPdf = SignSample("plain", EnginePki().RsaSigner);
+    std::string hostile(5000, '\0');
+    hostile += "Mallory\x1B[2J\r\nSigner\x7F";
+    std::u16string utf16 = u"\uFEFF";
+    std::string shown;
+    for (int i = 0; i < 300; ++i) {
+        utf16 += u"\u00EB\u0085\t";  // ë, a C1 line break and a tab
+        if (i < 256) shown += "\xC3\xAB";
+    }
+    std::string utf16Bytes;
+    for (const char16_t unit : utf16) {
+        utf16Bytes.push_back(static_cast<char>(unit >> 8));
+        utf16Bytes.push_back(static_cast<char>(unit & 0xFF));
+    }
+    const struct Case {
+        std::string bytes;  // the /Name string's bytes
+        std::string signer;
+    } cases[] = {
+        {hostile, "Mallory[2JSigner"},
+        {utf16Bytes, shown},  // cut after 256 characters, not inside one
+        {std::string(300, 'x'), std::string(256, 'x')},
+    };
+    // A byte range that does not fit the file: the certificate is not read, the name is all there is.
+    const std::string invalid = "/SubFilter /adbe.pkcs7.detached /ByteRange [0 50 10 5] /Contents <00>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signer.substr(0, 20));
+        const auto info = CheckDictionary(
+            signedPdf, "<< /Type /Sig /Name <" + ToHexLower(c.bytes) + "> " + invalid + " >>");
+        EXPECT_EQ(info.Status, PdfSignatureStatus::Invalid);
+        EXPECT_EQ(info.Signer, c.signer);
     }
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
 
 #include "common/errors.h"
+#include "engine/engine_fixtures.h"
 #include "engine/pdf_exception.h"
+#include "engine/pdf_page_edit.h"
 #include "engine/writing/file_layer_checks.h"
 #include "engine/writing/pdf_file.h"
 #include "engine/writing/writing_test_support.h"
@@ -127,6 +131,122 @@ TEST_F(PdfSanitizerTest, UnlinksScriptsFilesMetadataAndInformation) {
     EXPECT_TRUE(trailer.contains("/ID"));
     // The named destination still leads to the second page.
     EXPECT_EQ(QpdfObject(json, 15).at("/Names").at(1).at(0), "4 0 R");
+}
+
+// Files attached every way a document can carry them: a file-attachment annotation with a pop-up that points
+// back at it, the document's and a page's associated files (an invoice's XML), associated files of a kept
+// comment, of a drawn form and of a structure element, a jump into an embedded document, the attached-files
+// name tree, and a file stream a private key refers to.
+std::string AttachmentsPdf() {
+    PdfBuilder pdf;
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    const auto file = [&](const std::string& name, const std::string& text) {
+        const int data = pdf.AddStream("/Type /EmbeddedFile /Subtype /text#2Fplain", text);
+        return ref(pdf.Add("<< /Type /Filespec /F (" + name + ") /UF (" + name +
+                           ") /AFRelationship /Data /EF << /F " + ref(data) + " >> >>"));
+    };
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int page = pdf.Reserve();
+    const int attachment = pdf.Reserve();
+    const int popup = pdf.Reserve();
+    const int structure = pdf.Reserve();
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Set(attachment, "<< /Type /Annot /Subtype /FileAttachment /Rect [300 300 320 320] /FS " +
+                            file("attached.txt", "Attachedsecret") + " /Popup " + ref(popup) + " >>");
+    pdf.Set(popup,
+            "<< /Type /Annot /Subtype /Popup /Rect [320 300 420 360] /Parent " + ref(attachment) + " >>");
+    const int note =
+        pdf.Add("<< /Type /Annot /Subtype /Text /Rect [72 600 92 620] /Contents (Kept note) /AF [" +
+                file("note.txt", "Notesecret") + "] >>");
+    const int link = pdf.Add("<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /A << /S /GoToE /F " +
+                             file("inner.pdf", "Innersecret") + " /T << /R /C /N (inner.pdf) >> >> >>");
+    const int form = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /AF [" +
+                                       file("drawing.txt", "Drawingsecret") + "]",
+                                   "0 0 m 100 100 l S");
+    const int content = pdf.AddStream("",
+                                      "/P << /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td (Visible text) Tj ET EMC\n"
+                                      "q /Fm0 Do Q\n");
+    const int loose = pdf.AddStream("/Type /EmbeddedFile", "Loosesecret");
+    pdf.Set(page, "<< /Type /Page /Parent " + ref(pages) +
+                      " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + ref(font) +
+                      " >> /XObject << /Fm0 " + ref(form) + " >> >> /Contents " + ref(content) +
+                      " /Annots [" + ref(attachment) + " " + ref(popup) + " " + ref(note) + " " + ref(link) +
+                      "] /AF [" + file("page.txt", "Pagesecret") +
+                      "] /StructParents 0 /PrivateData << /Data " + ref(loose) + " >> >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    const int element = pdf.Add("<< /Type /StructElem /S /P /P " + ref(structure) + " /Pg " + ref(page) +
+                                " /K 0 /AF [" + file("element.txt", "Elementsecret") + "] >>");
+    pdf.Set(structure, "<< /Type /StructTreeRoot /K [" + ref(element) + "] >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(pages) +
+                         " /Names << /EmbeddedFiles << /Names [(tree.txt) " + file("tree.txt", "Treesecret") +
+                         "] >> >> /AF [" + file("invoice.xml", "<Invoice>Invoicesecret</Invoice>") +
+                         "] /StructTreeRoot " + ref(structure) + " /MarkInfo << /Marked true >> >>");
+    return pdf.Build(catalog);
+}
+
+// Every object reachable from the trailer of qpdf's JSON, by its key ("obj:12 0 R").
+std::set<std::string> Reachable(const Json& json) {
+    static const std::regex reference(R"(\d+ \d+ R)");
+    const Json& objects = json.at("qpdf").at(1);
+    std::set<std::string> seen;
+    std::vector<const Json*> stack{&objects.at("trailer").at("value")};
+    while (!stack.empty()) {
+        const Json& value = *stack.back();
+        stack.pop_back();
+        if (value.is_string()) {
+            const std::string key = "obj:" + value.get<std::string>();
+            if (std::regex_match(value.get<std::string>(), reference) && objects.contains(key) &&
+                seen.insert(key).second) {
+                const Json& entry = objects.at(key);
+                stack.push_back(entry.contains("stream") ? &entry.at("stream").at("dict")
+                                                         : &entry.at("value"));
+            }
+        } else if (value.is_object() || value.is_array()) {
+            for (const auto& item : value) stack.push_back(&item);
+        }
+    }
+    return seen;
+}
+
+TEST_F(PdfSanitizerTest, NoAttachedFileStaysReachableAfterTheWholeCompose) {
+    vantle::testing::WriteFile(dir_ / "in.pdf", AttachmentsPdf());
+    ASSERT_NE(RunTool({"pdfdetach", "-list", (dir_ / "in.pdf").string()}).output.find("tree.txt"),
+              std::string::npos);
+    const auto out = dir_ / "out.pdf";
+    vantle::testing::WriteFile(
+        out, ComposeEdits(dir_ / "in.pdf", std::nullopt, {std::make_shared<PdfRemoveHiddenEdit>()}));
+    EXPECT_EQ(QpdfCheckProblems(out), "");
+
+    const Json json = QpdfJson(out);
+    const Json& objects = json.at("qpdf").at(1);
+    for (const std::string& key : Reachable(json)) {
+        const Json& entry = objects.at(key);
+        const Json& dictionary = entry.contains("stream") ? entry.at("stream").at("dict") : entry.at("value");
+        if (!dictionary.is_object()) continue;
+        EXPECT_FALSE(dictionary.contains("/EF")) << key << " " << dictionary.dump();
+        EXPECT_FALSE(dictionary.contains("/AF")) << key << " " << dictionary.dump();
+        EXPECT_NE(dictionary.value("/Type", Json()), Json("/EmbeddedFile")) << key;
+    }
+    const RawPdfText raw(vantle::testing::ReadFile(out));
+    for (const char* word : {"Attachedsecret", "attached.txt", "Notesecret", "Innersecret", "Drawingsecret",
+                             "Loosesecret", "Pagesecret", "Elementsecret", "Treesecret", "Invoicesecret"})
+        EXPECT_FALSE(raw.Holds(word)) << word << " in " << ::testing::PrintToString(raw.Where(word));
+    EXPECT_TRUE(raw.Holds("Visible text"));
+    EXPECT_TRUE(raw.Holds("Kept note"));
+    EXPECT_NE(RunTool({"pdfdetach", "-list", out.string()}).output.find("0 embedded files"),
+              std::string::npos);
+
+    // The comment and the link stay on the page (the link without its jump into a file), and so do the
+    // drawing and the structure.
+    std::vector<std::string> kept;
+    const Json page = QpdfObject(json, std::stoi(json.at("pages").at(0).at("object").get<std::string>()));
+    for (const auto& annotation : page.at("/Annots"))
+        kept.push_back(QpdfObject(json, std::stoi(annotation.get<std::string>())).at("/Subtype"));
+    EXPECT_EQ(kept, (std::vector<std::string>{"/Text", "/Link"}));
+    EXPECT_NE(RunTool({"pdftotext", out.string(), "-"}).output.find("Visible text"), std::string::npos);
+    const Json catalog = QpdfObject(json, std::stoi(QpdfTrailer(json).at("/Root").get<std::string>()));
+    EXPECT_TRUE(catalog.contains("/StructTreeRoot"));
 }
 
 // What stays of the opening action: jumps and destinations do, anything that runs does not, and a jump
