@@ -120,6 +120,22 @@ std::vector<std::filesystem::path> TypesetManualPdfs() {
             ThirdPartyFixture("debian/shared-mime-info-spec.pdf")};
 }
 
+std::vector<SampleFile> SampleFiles() {
+    std::vector<SampleFile> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ThirdPartyFixture("sample-files"))) {
+        if (entry.path().extension() != ".pdf") continue;
+        SampleFile file{entry.path(), std::nullopt};
+        // files.json marks this one encrypted without giving its password.
+        if (file.Name() == "005-libreoffice-writer-password__libreoffice-writer-password.pdf")
+            file.Password = "openpassword";
+        files.push_back(std::move(file));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const SampleFile& a, const SampleFile& b) { return a.Path < b.Path; });
+    if (files.size() != 31) throw std::runtime_error("the sample collection should hold 31 files");
+    return files;
+}
+
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;

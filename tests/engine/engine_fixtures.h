@@ -60,6 +60,16 @@ std::filesystem::path ThirdPartyFixture(const std::string& relative);
 // (tests/fixtures/third_party/debian).
 std::vector<std::filesystem::path> TypesetManualPdfs();
 
+// One file of the py-pdf sample collection (tests/fixtures/third_party/sample-files) and the user password it
+// opens with (none for all but one).
+struct SampleFile {
+    std::filesystem::path Path;
+    std::optional<std::string> Password;
+    std::string Name() const { return Path.filename().string(); }
+};
+// The 31 files of the collection, by file name.
+std::vector<SampleFile> SampleFiles();
+
 // Words of a text, split at white space.
 std::vector<std::string> Words(const std::string& text);
 

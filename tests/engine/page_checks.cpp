@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/engine_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace vantle::pdfengine::testing {
 
@@ -59,6 +61,21 @@ std::vector<double> QpdfView::MediaBox(int index) const {
     return box;
 }
 
+Json QpdfJson(const std::filesystem::path& path, const std::optional<std::string>& password) {
+    std::vector<std::string> arguments{"qpdf", "--json"};
+    if (password) arguments.push_back("--password=" + *password);
+    arguments.push_back(path.string());
+    const ToolResult result = RunTool(arguments);
+    // The warnings (exit code 3) follow the JSON.
+    const std::size_t end = result.output.rfind("\n}");
+    if ((result.exitCode != 0 && result.exitCode != 3) || end == std::string::npos) {
+        ADD_FAILURE() << "qpdf --json " << path << ": " << result.output.substr(0, 2000);
+        return Json::object(
+            {{"pages", Json::array()}, {"qpdf", Json::array({Json::object(), Json::object()})}});
+    }
+    return Json::parse(result.output.substr(0, end + 2));
+}
+
 std::string PageText(const std::filesystem::path& path, int pageNumber) {
     const std::string page = std::to_string(pageNumber);
     const std::string text =
@@ -101,10 +118,21 @@ BboxWord FindWord(const std::vector<BboxWord>& words, const std::string& text) {
     return {};
 }
 
-InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber) {
+namespace {
+
+// The arguments that open an encrypted file in poppler's tools.
+std::vector<std::string> PopplerPassword(const std::optional<std::string>& password) {
+    if (!password) return {};
+    return {"-upw", *password};
+}
+
+InfoBoxes ReadPdfinfoBoxes(const std::filesystem::path& path, int pageNumber,
+                           const std::optional<std::string>& password) {
     const std::string page = std::to_string(pageNumber);
-    const std::string text =
-        vantle::testing::RunToolChecked({"pdfinfo", "-box", "-f", page, "-l", page, path.string()});
+    std::vector<std::string> arguments{"pdfinfo", "-box", "-f", page, "-l", page};
+    for (const std::string& argument : PopplerPassword(password)) arguments.push_back(argument);
+    arguments.push_back(path.string());
+    const std::string text = vantle::testing::RunToolChecked(arguments);
     InfoBoxes boxes;
     std::istringstream in(text);
     std::string line;
@@ -126,6 +154,184 @@ InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber) {
         if (head.ends_with("rot")) boxes.Rotate = std::stoi(rest);
     }
     return boxes;
+}
+
+}  // namespace
+
+InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber) {
+    return ReadPdfinfoBoxes(path, pageNumber, std::nullopt);
+}
+
+std::pair<double, double> ShownPage::ToPage(double x, double y) const {
+    switch (Rotate) {
+        case 90:
+            return {Box.Left + y, Box.Bottom + x};
+        case 180:
+            return {Box.Right - x, Box.Bottom + y};
+        case 270:
+            return {Box.Right - y, Box.Top - x};
+        default:
+            return {Box.Left + x, Box.Top - y};
+    }
+}
+
+PdfRect ShownPage::ToPage(double xMin, double yMin, double xMax, double yMax) const {
+    const auto [x0, y0] = ToPage(xMin, yMin);
+    const auto [x1, y1] = ToPage(xMax, yMax);
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+ShownPage ShownPageOf(const std::filesystem::path& path, int pageNumber,
+                      const std::optional<std::string>& password) {
+    const InfoBoxes boxes = ReadPdfinfoBoxes(path, pageNumber, password);
+    return {boxes.Crop, (boxes.Rotate % 360 + 360) % 360};
+}
+
+std::vector<std::vector<BboxWord>> BboxLines(const std::filesystem::path& path, int pageNumber,
+                                             const std::optional<std::string>& password) {
+    const std::string page = std::to_string(pageNumber);
+    std::vector<std::string> arguments{"pdftotext", "-bbox-layout", "-cropbox", "-f", page, "-l", page};
+    for (const std::string& argument : PopplerPassword(password)) arguments.push_back(argument);
+    arguments.insert(arguments.end(), {path.string(), "-"});
+    const std::string html = vantle::testing::RunToolChecked(arguments);
+    const auto attribute = [](const std::string& line, const std::string& name) {
+        const std::size_t at = line.find(name + "=\"");
+        return at == std::string::npos ? 0.0 : std::stod(line.substr(at + name.size() + 2));
+    };
+    std::vector<std::vector<BboxWord>> lines;
+    std::istringstream in(html);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("<line ") != std::string::npos) {
+            lines.emplace_back();
+            continue;
+        }
+        const std::size_t open = line.find("<word ");
+        const std::size_t textAt = line.find('>', open);
+        const std::size_t close = line.find("</word>");
+        if (open == std::string::npos || textAt == std::string::npos || close == std::string::npos ||
+            lines.empty())
+            continue;
+        lines.back().push_back({line.substr(textAt + 1, close - textAt - 1), attribute(line, "xMin"),
+                                attribute(line, "yMin"), attribute(line, "xMax"), attribute(line, "yMax")});
+    }
+    return lines;
+}
+
+std::string PopplerText(const std::filesystem::path& path, const std::optional<std::string>& password,
+                        int first, int last) {
+    std::vector<std::string> arguments{"pdftotext", "-f", std::to_string(first)};
+    if (last > 0) arguments.insert(arguments.end(), {"-l", std::to_string(last)});
+    for (const std::string& argument : PopplerPassword(password)) arguments.push_back(argument);
+    arguments.insert(arguments.end(), {path.string(), "-"});
+    return vantle::testing::RunToolChecked(arguments);
+}
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    return count;
+}
+
+// The word without the punctuation around it, when what is left is 4 letters or more.
+std::optional<std::string> LettersOf(const std::string& word) {
+    const auto punctuation = [](unsigned char c) { return c < 0x80 && std::ispunct(c); };
+    std::size_t first = 0, last = word.size();
+    while (first < last && punctuation(static_cast<unsigned char>(word[first]))) ++first;
+    while (last > first && punctuation(static_cast<unsigned char>(word[last - 1]))) --last;
+    const std::string letters = word.substr(first, last - first);
+    if (letters.size() < 4 || !std::all_of(letters.begin(), letters.end(),
+                                           [](unsigned char c) { return c < 0x80 && std::isalpha(c); }))
+        return std::nullopt;
+    return letters;
+}
+
+// The numbers of the streams that draw: the page's content streams and form XObjects (not object streams,
+// fonts, pictures or metadata), as qpdf reads the file.
+std::set<int> DrawingStreams(const std::filesystem::path& path, const std::optional<std::string>& password,
+                             int pageIndex) {
+    const Json json = QpdfJson(path, password);
+    std::set<int> streams;
+    const auto number = [](const std::string& reference) { return std::atoi(reference.c_str()); };
+    const Json& pages = json.at("pages");
+    if (pageIndex < static_cast<int>(pages.size()))
+        for (const Json& content : pages.at(static_cast<std::size_t>(pageIndex)).at("contents"))
+            streams.insert(number(content.get<std::string>()));
+    for (const auto& [id, object] : json.at("qpdf").at(1).items()) {
+        if (!id.starts_with("obj:") || !object.contains("stream")) continue;
+        if (object.at("stream").at("dict").value("/Subtype", "") == "/Form")
+            streams.insert(number(id.substr(4)));
+    }
+    return streams;
+}
+
+}  // namespace
+
+std::optional<RedactionWord> ChooseRedactionWord(const std::filesystem::path& path,
+                                                 const std::optional<std::string>& password) {
+    const ShownPage shown = ShownPageOf(path, 1, password);
+    const std::string document = Lower(PopplerText(path, password));
+    const std::string page = Lower(PopplerText(path, password, 1, 1));
+    const RawPdfText raw(vantle::testing::ReadFile(path), password);
+    const std::set<int> drawing = DrawingStreams(path, password, 0);
+    // Found, and only in streams that draw; "whole file" is every byte, which holds whatever a stream
+    // stored without compression holds.
+    const auto onlyInContent = [&](const std::string& word) {
+        const std::vector<std::string> where = raw.Where(word);
+        return !where.empty() && std::all_of(where.begin(), where.end(), [&](const std::string& label) {
+            if (label == "whole file") return true;
+            const std::size_t stream = label.find(", stream");
+            return label.starts_with("object ") && stream != std::string::npos &&
+                   drawing.contains(std::atoi(label.c_str() + 7));
+        });
+    };
+
+    std::optional<RedactionWord> best;
+    int bestScore = -1;
+    for (const auto& line : BboxLines(path, 1, password)) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const BboxWord& word = line[i];
+            const std::optional<std::string> letters = LettersOf(word.Text);
+            if (!letters) continue;
+            RedactionWord candidate;
+            candidate.Text = *letters;
+            const PdfRect box = shown.ToPage(word.XMin, word.YMin, word.XMax, word.YMax);
+            candidate.Area = {box.Left - 0.5, box.Bottom - 0.5, box.Right + 0.5, box.Top + 0.5};
+            candidate.MidLine = i > 0 && i + 1 < line.size();
+            candidate.Unique = Occurrences(document, Lower(*letters)) == 1;
+            candidate.OnlyInContent = onlyInContent(*letters);
+            const bool onceOnPage = Occurrences(page, Lower(*letters)) == 1;
+            const int score = (candidate.MidLine ? 8 : 0) + (candidate.Unique ? 4 : 0) +
+                              (onceOnPage ? 2 : 0) + (candidate.OnlyInContent ? 1 : 0);
+            if (score > bestScore) best = std::move(candidate), bestScore = score;
+        }
+    }
+    if (!best) return std::nullopt;
+
+    // A word of a text object that lies well away from the area.
+    const PdfRect& area = best->Area;
+    for (const PdfContentObject& object : PdfDocument::Open(path, password)->GetContentObjects(0)) {
+        if (object.Kind != "text" || (object.Left < area.Right + 2 && object.Right > area.Left - 2 &&
+                                      object.Bottom < area.Top + 2 && object.Top > area.Bottom - 2))
+            continue;
+        for (const std::string& word : Words(object.Text)) {
+            const std::optional<std::string> letters = LettersOf(word);
+            if (letters && Lower(*letters).find(Lower(best->Text)) == std::string::npos &&
+                Lower(best->Text).find(Lower(*letters)) == std::string::npos && onlyInContent(*letters)) {
+                best->Kept = *letters;
+                return best;
+            }
+        }
+    }
+    return best;
 }
 
 int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,

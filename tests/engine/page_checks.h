@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
@@ -35,6 +36,11 @@ private:
     Json catalog_;
     std::vector<Json> pages_;
 };
+
+// qpdf's JSON of a file (an encrypted one read with the user password); a damaged file that qpdf repairs
+// (with warnings) is read as repaired. A file qpdf cannot read fails the test and gives no pages and no
+// objects.
+Json QpdfJson(const std::filesystem::path& path, const std::optional<std::string>& password = std::nullopt);
 
 // One page's text (pages from 1), white space collapsed to single spaces.
 std::string PageText(const std::filesystem::path& path, int pageNumber);
@@ -70,5 +76,48 @@ int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 int RenderedChangesOutside(const std::filesystem::path& a, const std::filesystem::path& b, int pageNumber,
                            int dpi, const std::vector<PdfRect>& skipped, const std::filesystem::path& folder,
                            const std::optional<std::string>& password = std::nullopt);
+
+// A page as poppler shows it with -cropbox (pdftotext, pdftoppm): the crop box turned by the page's rotation.
+// Shown points are measured from the top-left corner of what is shown, y downwards.
+struct ShownPage {
+    PdfRect Box;     // the crop box, page space
+    int Rotate = 0;  // 0, 90, 180 or 270
+    double Width() const { return Rotate % 180 == 0 ? Box.Width() : Box.Height(); }
+    double Height() const { return Rotate % 180 == 0 ? Box.Height() : Box.Width(); }
+    std::pair<double, double> ToPage(double x, double y) const;
+    PdfRect ToPage(double xMin, double yMin, double xMax, double yMax) const;
+};
+// What pdfinfo -box says of the page (an encrypted file read with the user password).
+ShownPage ShownPageOf(const std::filesystem::path& path, int pageNumber,
+                      const std::optional<std::string>& password = std::nullopt);
+
+// The lines of pdftotext -bbox-layout -cropbox, each with its words in order; boxes in shown points.
+std::vector<std::vector<BboxWord>> BboxLines(const std::filesystem::path& path, int pageNumber,
+                                             const std::optional<std::string>& password = std::nullopt);
+// pdftotext of the pages first to last (all when last is 0).
+std::string PopplerText(const std::filesystem::path& path, const std::optional<std::string>& password,
+                        int first = 1, int last = 0);
+
+// A word of page 1 chosen for a test of redaction, and what the test can expect of it.
+struct RedactionWord {
+    std::string Text;
+    // Its pdftotext box in page space, grown by half a point.
+    PdfRect Area;
+    // Neither the first nor the last word of its line, so the area cuts through the text around it.
+    bool MidLine = false;
+    // Found once in the document's text, in any case (else elsewhere too, on this page or others).
+    bool Unique = false;
+    // The file's bytes hold it (RawPdfText), and only in content streams: none of an outline title,
+    // metadata or an annotation's string, which redacting a page leaves alone.
+    bool OnlyInContent = false;
+    // A word of a text object far from the area that the file's content streams hold too: it stays, so a
+    // file whose bytes RawPdfText cannot read shows when this is no longer found. Empty when there is none.
+    std::string Kept;
+};
+// A word of page 1 of 4 letters or more (without the punctuation around it), preferring one in the middle of
+// a line, then one found once in the document, then once on the page, then one found only in content; none
+// when page 1 has no such word.
+std::optional<RedactionWord> ChooseRedactionWord(const std::filesystem::path& path,
+                                                 const std::optional<std::string>& password);
 
 }  // namespace vantle::pdfengine::testing

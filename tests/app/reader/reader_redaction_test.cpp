@@ -10,6 +10,7 @@
 #include "app/reader/reader_test_fixture.h"
 #include "core/async.h"
 #include "engine/engine_fixtures.h"
+#include "engine/page_checks.h"
 #include "engine/signing/signing_test_support.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -241,6 +242,46 @@ TEST_F(ReaderRedactionTest, HiddenInformationGoesAndTheTextStays) {
         EXPECT_EQ(json.find(piece), std::string::npos) << piece;
     EXPECT_EQ(RunToolChecked({"pdftotext", working.string(), "-"}),
               RunToolChecked({"pdftotext", file.string(), "-"}));
+    EndReader(reader);
+}
+
+// What a user does with "Mark text…" and "Apply redactions" on each file of the py-pdf sample collection
+// that has a word on page 1 to redact (the word the engine's own tests on the collection redact).
+TEST_F(ReaderRedactionTest, MarkedWordsGoFromEveryFileOfTheSampleCollection) {
+    auto reader = StartReader();
+    for (const pdfengine::testing::SampleFile& file : pdfengine::testing::SampleFiles()) {
+        const auto word = pdfengine::testing::ChooseRedactionWord(file.Path, file.Password);
+        if (!word) continue;
+        SCOPED_TRACE(file.Name() + ", word \"" + word->Text + "\"");
+        const std::size_t errors = Notifications(NotificationSeverity::Error).size();
+        if (file.Password) dialogs_->passwords = {QString::fromStdString(*file.Password)};
+        PdfTabViewModel* tab = Open(*reader, Copy("sample-files/" + file.Name(), file.Name()));
+        if (tab == nullptr) {
+            ADD_FAILURE() << "not opened";
+            continue;
+        }
+        const int marks = WaitFor(reader->MarkTextForRedactionAsync(tab, QString::fromStdString(word->Text)));
+        EXPECT_GE(marks, 1);
+        dialogs_->confirms = true;
+        const bool applied = WaitFor(reader->ApplyRedactionsAsync(reader->SelectedDocument()));
+        EXPECT_TRUE(applied) << marks << " marks";
+        if (applied) {
+            std::vector<std::string> arguments{"pdftotext"};
+            if (file.Password) arguments.insert(arguments.end(), {"-upw", *file.Password});
+            arguments.insert(arguments.end(), {P(reader->SelectedDocument()->WorkingPath()).string(), "-"});
+            EXPECT_EQ(Lower(RunToolChecked(arguments)).find(Lower(word->Text)), std::string::npos)
+                << "still in pdftotext of the working copy (" << marks << " marks)";
+        }
+        const auto failures = Notifications(NotificationSeverity::Error);
+        for (std::size_t i = errors; i < failures.size(); ++i) {
+            ADD_FAILURE() << failures[i]->Title().toStdString() << ": "
+                          << failures[i]->Message().toStdString();
+        }
+        // Closed without saving, so the tabs do not pile up.
+        dialogs_->choices = {DialogChoice::Secondary};
+        WaitFor(reader->CloseManyAsync({reader->SelectedDocument()}));
+        dialogs_->choices.clear();
+    }
     EndReader(reader);
 }
 
