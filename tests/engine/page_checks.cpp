@@ -334,37 +334,47 @@ std::optional<RedactionWord> ChooseRedactionWord(const std::filesystem::path& pa
     return best;
 }
 
-int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
-                   int channels, double perPoint, const std::vector<PdfRect>& skipped, double pageHeight) {
-    if (a.size() != b.size()) return -1;
+int ChangedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                  int channels, const RenderComparison& how, const std::vector<PdfRect>& skipped) {
+    if (a.size() != b.size() || width <= 0) return -1;
     const int height = static_cast<int>(a.size() / channels / width);
-    // Inside the range the 3 x 3 neighbourhood in q spans, with the tolerance.
+    // Inside the range the neighbourhood in q spans (the pixel itself at reach 0), with the tolerance.
     const auto close = [&](const std::vector<std::uint8_t>& p, int x, int y,
                            const std::vector<std::uint8_t>& q) {
         const std::size_t at = (static_cast<std::size_t>(y) * width + x) * channels;
         for (int c = 0; c < 3; ++c) {
+            if (std::abs(p[at + c] - q[at + c]) <= how.Tolerance) continue;
             int low = 255, high = 0;
-            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
-                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+            for (int ny = std::max(0, y - how.Reach); ny <= std::min(height - 1, y + how.Reach); ++ny)
+                for (int nx = std::max(0, x - how.Reach); nx <= std::min(width - 1, x + how.Reach); ++nx) {
                     const int v = q[(static_cast<std::size_t>(ny) * width + nx) * channels + c];
                     low = std::min(low, v), high = std::max(high, v);
                 }
-            if (p[at + c] < low - 48 || p[at + c] > high + 48) return false;
+            if (p[at + c] < low - how.Tolerance || p[at + c] > high + how.Tolerance) return false;
         }
         return true;
     };
     int changed = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const double px = (x + 0.5) / perPoint, py = pageHeight - (y + 0.5) / perPoint;
-            if (std::any_of(skipped.begin(), skipped.end(), [&](const PdfRect& r) {
-                    return px >= r.Left - 2 && px <= r.Right + 2 && py >= r.Bottom - 2 && py <= r.Top + 2;
+            if (close(a, x, y, b) && close(b, x, y, a)) continue;
+            const auto [px, py] =
+                how.Page.ToPage((x + 0.5) * how.Page.Width() / width, (y + 0.5) * how.Page.Height() / height);
+            if (std::none_of(skipped.begin(), skipped.end(), [&](const PdfRect& r) {
+                    return px >= r.Left - how.Margin && px <= r.Right + how.Margin &&
+                           py >= r.Bottom - how.Margin && py <= r.Top + how.Margin;
                 }))
-                continue;
-            if (!close(a, x, y, b) || !close(b, x, y, a)) ++changed;
+                ++changed;
         }
     }
     return changed;
+}
+
+int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                   int channels, double perPoint, const std::vector<PdfRect>& skipped, double pageHeight) {
+    RenderComparison how;
+    how.Page.Box = {0, 0, width / perPoint, pageHeight};
+    return ChangedPixels(a, b, width, channels, how, skipped);
 }
 
 int RenderedChangesOutside(const std::filesystem::path& a, const std::filesystem::path& b, int pageNumber,

@@ -63,20 +63,6 @@ struct InfoBoxes {
 };
 InfoBoxes PdfinfoBoxes(const std::filesystem::path& path, int pageNumber);
 
-// Pixels of two renders of the same size that changed, outside the page-space rectangles (grown by 2 points)
-// of an unturned page whose media box starts at the origin, at perPoint pixels per point; -1 for renders of
-// different sizes. A pixel counts when, in some channel, it lies more than 48 outside the range of its 3 x 3
-// neighbourhood in the other render, so that an edge drawn a pixel off or a picture smoothed when drawn does
-// not: at 2 pixels a point, text moved by 1 point does.
-int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
-                   int channels, double perPoint, const std::vector<PdfRect>& skipped,
-                   double pageHeight = 792);
-// The same for one page (from 1) of two files as pdftoppm renders them at the resolution (dots per inch),
-// in a scratch folder.
-int RenderedChangesOutside(const std::filesystem::path& a, const std::filesystem::path& b, int pageNumber,
-                           int dpi, const std::vector<PdfRect>& skipped, const std::filesystem::path& folder,
-                           const std::optional<std::string>& password = std::nullopt);
-
 // A page as poppler shows it with -cropbox (pdftotext, pdftoppm): the crop box turned by the page's rotation.
 // Shown points are measured from the top-left corner of what is shown, y downwards.
 struct ShownPage {
@@ -90,6 +76,32 @@ struct ShownPage {
 // What pdfinfo -box says of the page (an encrypted file read with the user password).
 ShownPage ShownPageOf(const std::filesystem::path& path, int pageNumber,
                       const std::optional<std::string>& password = std::nullopt);
+
+// How two renders of one page are compared pixel by pixel. A pixel counts when, in some channel, it lies more
+// than the tolerance outside the range its neighbourhood spans in the other render, either way round: with
+// reach 1 (3 x 3 pixels) an edge drawn a pixel off or a picture smoothed when drawn does not count, while at
+// 2 pixels a point text moved by 1 point does; with reach 0 each pixel is compared with the same pixel.
+struct RenderComparison {
+    // What the renders show, for the page-space place of each pixel.
+    ShownPage Page;
+    int Reach = 1;
+    int Tolerance = 48;
+    // Points around every skipped rectangle.
+    double Margin = 2;
+};
+// Pixels of two renders of the same size (channels bytes a pixel, red, green and blue first or BGRA's first
+// three) that changed outside the page-space rectangles; -1 for renders of different sizes.
+int ChangedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                  int channels, const RenderComparison& how, const std::vector<PdfRect>& skipped);
+// The same for an unturned page whose media box starts at the origin, at perPoint pixels per point.
+int ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                   int channels, double perPoint, const std::vector<PdfRect>& skipped,
+                   double pageHeight = 792);
+// The same for one page (from 1) of two files as pdftoppm renders them at the resolution (dots per inch),
+// in a scratch folder.
+int RenderedChangesOutside(const std::filesystem::path& a, const std::filesystem::path& b, int pageNumber,
+                           int dpi, const std::vector<PdfRect>& skipped, const std::filesystem::path& folder,
+                           const std::optional<std::string>& password = std::nullopt);
 
 // The lines of pdftotext -bbox-layout -cropbox, each with its words in order; boxes in shown points.
 std::vector<std::vector<BboxWord>> BboxLines(const std::filesystem::path& path, int pageNumber,

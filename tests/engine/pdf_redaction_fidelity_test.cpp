@@ -92,7 +92,7 @@ TEST_F(RedactionFidelityTest, TextAfterARemovedWordKeepsItsSpacingScalingAndPlac
                    std::fabs(w.YMin - word.YMin) < 0.05 && std::fabs(w.XMax - word.XMax) < 0.05 &&
                    std::fabs(w.YMax - word.YMax) < 0.05;
         });
-        EXPECT_NE(same, after.end()) << word.Text << " at " << word.XMin << ", " << word.YMin;
+        EXPECT_TRUE(same != after.end()) << word.Text << " moved from " << word.XMin << ", " << word.YMin;
         if (same != after.end()) after.erase(same);
     }
     EXPECT_TRUE(after.empty());

@@ -63,41 +63,12 @@ std::string Lower(std::string text) {
 }
 
 // Pixels changed between two renders of the same page outside the skipped page-space rectangles; -1 when the
-// renders differ in size. With reach 0 each pixel is compared with the same pixel of the other render; with
-// reach 1 with the range its 3 x 3 neighbourhood spans there, either way round.
+// renders differ in size.
 int ChangedPixels(const Ppm& a, const Ppm& b, const ShownPage& page, const std::vector<PdfRect>& skipped,
                   int reach) {
     if (a.Width != b.Width || a.Height != b.Height) return -1;
-    const auto outside = [&](const Ppm& p, const Ppm& q, int x, int y) {
-        const std::size_t at = (static_cast<std::size_t>(y) * p.Width + x) * 3;
-        for (std::size_t c = 0; c < 3; ++c) {
-            // The pixel itself is part of its neighbourhood.
-            if (std::abs(p.Rgb[at + c] - q.Rgb[at + c]) <= kChannelTolerance) continue;
-            int low = 255, high = 0;
-            for (int ny = std::max(0, y - reach); ny <= std::min(q.Height - 1, y + reach); ++ny)
-                for (int nx = std::max(0, x - reach); nx <= std::min(q.Width - 1, x + reach); ++nx) {
-                    const int v = q.Rgb[(static_cast<std::size_t>(ny) * q.Width + nx) * 3 + c];
-                    low = std::min(low, v), high = std::max(high, v);
-                }
-            if (p.Rgb[at + c] < low - kChannelTolerance || p.Rgb[at + c] > high + kChannelTolerance)
-                return true;
-        }
-        return false;
-    };
-    int changed = 0;
-    for (int y = 0; y < a.Height; ++y) {
-        for (int x = 0; x < a.Width; ++x) {
-            if (!outside(a, b, x, y) && !outside(b, a, x, y)) continue;
-            const auto [px, py] =
-                page.ToPage((x + 0.5) * page.Width() / a.Width, (y + 0.5) * page.Height() / a.Height);
-            if (std::none_of(skipped.begin(), skipped.end(), [&](const PdfRect& r) {
-                    return px >= r.Left - kSkipMargin && px <= r.Right + kSkipMargin &&
-                           py >= r.Bottom - kSkipMargin && py <= r.Top + kSkipMargin;
-                }))
-                ++changed;
-        }
-    }
-    return changed;
+    return testing::ChangedPixels(a.Rgb, b.Rgb, a.Width, 3, {page, reach, kChannelTolerance, kSkipMargin},
+                                  skipped);
 }
 
 // Pages first to last (to the end when last is 0) of a file as pdftoppm renders their crop boxes, into a

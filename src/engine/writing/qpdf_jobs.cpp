@@ -208,13 +208,11 @@ std::string PictureDictionaryText(QPDFObjectHandle dictionary) {
 }
 
 // Replaces the samples of every picture stream that one of the replacements matches; returns how many
-// streams changed and marks the replacements that matched. Streams are matched by their stored data and
+// streams changed. Streams are matched by their stored data and
 // size, while a replacement was decided from one picture as the library showed it: streams that share their
 // data but differ in their dictionaries (another /Decode, colour space or mask) are different pictures that
 // the replacement cannot tell apart, so it matches none of them and they keep their data.
-std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacement> pictures,
-                                   std::vector<bool>& matched) {
-    matched.assign(pictures.size(), false);
+std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacement> pictures) {
     if (pictures.empty()) return 0;
     struct Candidate {
         QPDFObjectHandle Stream;
@@ -254,7 +252,6 @@ std::int32_t ReplacePictureStreams(QPDF& pdf, std::span<const PdfPictureReplacem
     std::int32_t replaced = 0;
     for (Candidate& candidate : candidates) {
         if (dictionaries[candidate.Matches.front()].size() != 1) continue;
-        for (const std::size_t i : candidate.Matches) matched[i] = true;
         const PdfPictureReplacement& chosen = pictures[candidate.Matches.front()];
         if (chosen.OnlyWhenSmaller && chosen.Data.size() >= candidate.StoredSize) continue;
         auto& object = candidate.Stream;
@@ -506,8 +503,7 @@ QpdfResult QpdfJobs::ReplacePictures(const std::filesystem::path& input, const s
         QPDF document;
         document.setLogger(logger);
         document.processFile(input.c_str());
-        std::vector<bool> matched;
-        replaced = ReplacePictureStreams(document, pictures, matched);
+        replaced = ReplacePictureStreams(document, pictures);
         QPDFWriter writer(document, output.c_str());
         writer.write();
         return Finish(document, logger);
