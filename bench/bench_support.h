@@ -1,5 +1,6 @@
-// What the benchmarks share: the program they start, durations in milliseconds, medians, and long files made
-// from a manual kept in the repository. Each benchmark is one executable, so this stays header-only.
+// What the benchmarks share: the program they start, durations in milliseconds, medians, the tools they check
+// with, and long files made from a manual kept in the repository. Each benchmark is one executable, so this
+// stays header-only.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +30,13 @@ inline double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// What a command-line tool (qpdf, pdftotext) writes to its output; a tool that fails ends the benchmark.
+inline std::string ToolOutput(const std::vector<std::string>& arguments) {
+    const ProcessResult result = RunProcess({arguments});
+    if (!result.Succeeded()) throw std::runtime_error(arguments.front() + " failed: " + result.standardError);
+    return result.standardOutput;
+}
+
 // The fontconfig manual (15 pages) repeated to the number of pages, written by qpdf into the folder under that
 // name.
 inline std::filesystem::path ManualPages(const std::filesystem::path& folder, int pages, const std::string& name) {
@@ -41,8 +49,7 @@ inline std::filesystem::path ManualPages(const std::filesystem::path& folder, in
     }
     const std::filesystem::path output = folder / name;
     arguments.insert(arguments.end(), {"--", output.string()});
-    const ProcessResult result = RunProcess({arguments});
-    if (!result.Succeeded()) throw std::runtime_error("qpdf failed: " + result.standardError);
+    ToolOutput(arguments);
     return output;
 }
 
