@@ -835,6 +835,48 @@ bool ApplyRedactionMarks(PageHandle page, std::int32_t pageIndex, std::uint32_t 
     return !areas.empty() && Redact(page, pageIndex, areas, fill, markedContent, plan);
 }
 
+namespace {
+
+// The written page, as PDFium reads it, holds no text, drawing, form or shading under an area but the fills:
+// whatever the content's bytes and PDFium's reading of them might disagree about, covered content never stays
+// behind a fill. Pictures may lie there, painted.
+void RequireNothingUnder(PageHandle page, std::int32_t index, const RedactionPlan& plan) {
+    // What is written in decimals may overlap an area's edge by a little.
+    std::vector<PdfRect> inner;
+    for (const auto& [area, fill] : plan.Areas)
+        inner.push_back({area.Left + 0.05, area.Bottom + 0.05, area.Right - 0.05, area.Top - 0.05});
+    const auto isFill = [&](const PdfRect& bounds) {
+        return std::any_of(plan.Decisions.Fills.begin(), plan.Decisions.Fills.end(),
+                           [&](const PdfRedactionFill& f) {
+                               return std::fabs(bounds.Left - f.Area.Left) < 0.01 &&
+                                      std::fabs(bounds.Bottom - f.Area.Bottom) < 0.01 &&
+                                      std::fabs(bounds.Right - f.Area.Right) < 0.01 &&
+                                      std::fabs(bounds.Top - f.Area.Top) < 0.01;
+                           });
+    };
+    const int count = Pdfium::FPDFPage_CountObjects(page);
+    for (int i = 0; i < count; ++i) {
+        PageObjectHandle object = Pdfium::FPDFPage_GetObject(page, i);
+        PdfRect bounds;
+        if (object == nullptr || !Bounds(object, bounds) || !HitsAny(bounds, inner)) continue;
+        const int type = Pdfium::FPDFPageObj_GetType(object);
+        if (type == ObjImage || (type == ObjPath && isFill(bounds))) continue;
+        // Rectangles left by a fill that reached under an area lie around it, not under it.
+        if (type == ObjPath) {
+            const auto rectangles = FilledRectangles(object);
+            if (rectangles && std::none_of(rectangles->begin(), rectangles->end(),
+                                           [&](const PdfRect& r) { return HitsAny(r, inner); }))
+                continue;
+        }
+        throw PdfException(PdfError::Unknown,
+                           "Page " + std::to_string(index + 1) +
+                               " could not be redacted: part of what an area covers would stay "
+                               "in the file.");
+    }
+}
+
+}  // namespace
+
 void CompareRedactedPages(DocumentHandle document, DocumentHandle written,
                           const std::map<std::int32_t, RedactionPlan>& plans) {
     for (const auto& [index, plan] : plans) {
@@ -860,6 +902,7 @@ void CompareRedactedPages(DocumentHandle document, DocumentHandle written,
         {
             ScopedPage page(Pdfium::FPDF_LoadPage(written, index));
             if (!page) throw PdfException(PdfError::Unknown, failure);
+            RequireNothingUnder(page.Get(), index, plan);
             RenderPage(page.Get(), expected.Width, expected.Height, result);
         }
         if (!ChangedPixels(expected, result, skip).empty()) throw PdfException(PdfError::Unknown, failure);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -192,6 +193,18 @@ std::string Text(double value) {
     return PdfNumber(value).Text;
 }
 
+// A number for a matrix or a coordinate of what is drawn in place: four decimals would move an inverted
+// matrix's drawing by a hundredth of a point across a page.
+std::string Precise(double value) {
+    if (!std::isfinite(value) || std::fabs(value) < 1e-10) return "0";
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 10);
+    std::string text(buffer, written.ptr);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
 // The text state the move that replaces a removed text operation is measured in; only what scales a TJ
 // number's displacement is followed, together with the matrices that map text space onto the page.
 struct GraphicsState {
@@ -224,7 +237,7 @@ struct Drawing {
 
 std::string MatrixText(const double (&m)[6]) {
     std::string text;
-    for (const double value : m) text += Text(value) + " ";
+    for (const double value : m) text += Precise(value) + " ";
     return text + "cm";
 }
 
@@ -802,9 +815,9 @@ void RewriteRedacted(QPDF& pdf, QPDFPageObjectHelper& page, const PdfPageRedacti
     for (const std::string& above : filter.Above()) content += above;
     for (const PdfRedactionFill& fill : redaction.Fills) {
         const auto channel = [&](int shift) { return Text(((fill.Colour >> shift) & 0xFF) / 255.0); };
-        content += "q " + channel(16) + " " + channel(8) + " " + channel(0) + " rg " + Text(fill.Area.Left) +
-                   " " + Text(fill.Area.Bottom) + " " + Text(fill.Area.Width()) + " " +
-                   Text(fill.Area.Height()) + " re f Q\n";
+        content += "q " + channel(16) + " " + channel(8) + " " + channel(0) + " rg " +
+                   Precise(fill.Area.Left) + " " + Precise(fill.Area.Bottom) + " " +
+                   Precise(fill.Area.Width()) + " " + Precise(fill.Area.Height()) + " re f Q\n";
     }
     SetContent(pdf, page, std::move(content));
 }
