@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/desktop/desktop_session.h"
 #include "common/process.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -28,173 +29,33 @@ namespace vantle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ActiveWindow;
+using testing::AwaitWindow;
+using testing::BinFolder;
+using testing::DesktopSession;
+using testing::GenerousWait;
+using testing::InsideXvfb;
+using testing::PressKeys;
+using testing::ProgramTitle;
+using testing::Property;
+using testing::ReadLines;
+using testing::ReadText;
+using testing::RunInsideXvfb;
 using testing::RunTool;
+using testing::ShowsOneWindow;
+using testing::StartWindowManager;
 using testing::TempDir;
+using testing::TestAppTitle;
 using testing::ToolResult;
-
-constexpr const char* InsideVariable = "FOLVARY_TEST_IN_XVFB";
-constexpr const char* TestAppTitle = "^Folvary - Test Host$";
-constexpr const char* ProgramTitle = "^Folvary - PDF Workspace$";
-// Only reached when something is broken.
-constexpr auto GenerousWait = std::chrono::seconds(60);
-
-bool InsideXvfb() {
-    return std::getenv(InsideVariable) != nullptr && std::getenv("DISPLAY") != nullptr;
-}
-
-// Runs the current test again inside a fresh X server of 1600 x 1000; the outcome is that run's.
-void RunInsideXvfb() {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    // A server number of this process's own: "-a" picks the first free number, and two tests picking at once
-    // may end up on one server, where each sees the other's windows.
-    const std::string server = std::to_string(1000 + ::getpid() % 50000);
-    const ToolResult run =
-        RunTool({"xvfb-run", "-n", server, "-s", "-screen 0 1600x1000x24 -nolisten tcp", self, filter},
-                {{InsideVariable, "1"}, {"QT_QPA_PLATFORM", "xcb"}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-}
-
-fs::path BinFolder() {
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-std::vector<std::string> ReadLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
-// Waits for a condition on files a child writes (the journal, the log); false when the generous limit
-// passed first.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + GenerousWait;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// Only mapped windows count: under load a search has been seen to list several unmapped windows under the main
-// window's title besides the one on screen.
-std::vector<std::string> Windows(const char* title) {
-    const ToolResult found = RunTool({"xdotool", "search", "--onlyvisible", "--name", title});
-    std::vector<std::string> ids;
-    std::istringstream lines(found.output);
-    for (std::string id; std::getline(lines, id);)
-        if (!id.empty()) ids.push_back(id);
-    return ids;
-}
-
-// Whether exactly one window shows the title, once the program's start has settled: a loaded machine has
-// been seen to list more for a moment. A failure prints the window tree, to say what the others were.
-::testing::AssertionResult ShowsOneWindow(const char* title) {
-    std::size_t count = 0;
-    const bool one = WaitUntil([&] {
-        count = Windows(title).size();
-        return count == 1;
-    });
-    if (one) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << count << " windows titled " << title << "\n"
-                                         << RunTool({"xwininfo", "-root", "-tree"}).output;
-}
-
-// Blocks until one window with the title exists and still answers. A search may fail while a program's helper
-// windows come and go (xdotool stops at a window destroyed under it), and a loaded machine has been seen to
-// list a window of the title that was gone before it could be asked about, so it searches again until the one
-// window found is still there.
-std::string AwaitWindow(const char* title) {
-    std::string id;
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto found = Windows(title);
-        id = found.size() == 1 ? found.front() : std::string();
-        return !id.empty() && RunTool({"xwininfo", "-id", id}).exitCode == 0;
-    })) << title << ": " << Windows(title).size() << " windows";
-    return id;
-}
-
-void PressKeys(const std::string& window, const std::string& keys) {
-    RunTool({"xdotool", "windowfocus", "--sync", window});
-    const ToolResult pressed = RunTool({"xdotool", "key", "--clearmodifiers", keys});
-    EXPECT_EQ(pressed.exitCode, 0) << pressed.output;
-}
-
-// One data root and journal for the program or the test app; each Start is another process over them.
-class DesktopSession {
-public:
-    explicit DesktopSession(std::string program) : program_(BinFolder() / program) {}
-    ~DesktopSession() {
-        for (auto& child : children_)
-            if (!child.HasExited()) child.Kill();
-    }
-
-    ChildProcess& Start(std::vector<std::string> arguments = {},
-                        std::vector<std::pair<std::string, std::string>> env = {}) {
-        ProcessOptions options;
-        options.arguments = {program_.string()};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.workingDirectory = dir_.Path();
-        options.environmentChanges = {{"VANTLE_DATA_ROOT", (dir_ / "data").string()},
-                                      {"FOLVARY_TEST_JOURNAL", Journal().string()},
-                                      {"QT_QPA_PLATFORM", "xcb"}};
-        for (auto& [name, value] : env) options.environmentChanges.emplace_back(name, value);
-        children_.push_back(ChildProcess::Start(options, {.input = true, .output = false, .error = false}));
-        return children_.back();
-    }
-    // Runs a start to its end (a hand-off); its exit code.
-    int RunToEnd(std::vector<std::string> arguments) {
-        ChildProcess& child = Start(std::move(arguments));
-        const auto code = child.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(GenerousWait));
-        return code.value_or(-1);
-    }
-
-    fs::path Journal() const { return dir_ / "journal.txt"; }
-    std::vector<std::string> Lines() const { return ReadLines(Journal()); }
-    int Count(const std::string& line) const {
-        const auto lines = Lines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-    bool AwaitLine(const std::string& line, int count = 1) const {
-        return WaitUntil([&] { return Count(line) >= count; });
-    }
-    fs::path Root(const std::string& productId) const { return dir_ / "data" / productId; }
-    const TempDir& Dir() const { return dir_; }
-
-private:
-    fs::path program_;
-    TempDir dir_;
-    std::deque<ChildProcess> children_;  // references stay valid as starts are added
-};
+using testing::Trim;
+using testing::WaitUntil;
+using testing::WindowInfo;
+using testing::Windows;
 
 std::string Sql(const fs::path& database, const std::string& query) {
     const ToolResult result = RunTool({"sqlite3", database.string(), query});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return Trim(result.output);
-}
-
-// "Absolute upper-left X:  200" -> 200.
-int WindowInfo(const std::string& window, const std::string& field) {
-    const ToolResult info = RunTool({"xwininfo", "-id", window});
-    const auto at = info.output.find(field + ":");
-    EXPECT_NE(at, std::string::npos) << info.output;
-    return at == std::string::npos ? -1 : std::stoi(info.output.substr(at + field.size() + 1));
 }
 
 TEST(DesktopProcessTest, TheProgramShowsOneNamedWindowAndASecondStartHandsOver) {
@@ -489,7 +350,8 @@ std::vector<std::int32_t> WorkerChildren(std::int32_t parent) {
         if (ppid != parent || state == "Z") continue;
         const std::string line = ReadText(entry.path() / "cmdline");
         const std::string suffix = std::string("\0--pdf-worker\0", 14);
-        if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (line.size() >= suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
             children.push_back(std::stoi(name));
     }
     return children;
@@ -548,22 +410,6 @@ TEST(DesktopProcessTest, TheProgramOpensItsFilesWithOnePrestartedWorkerAndTakesA
     EXPECT_TRUE(WaitUntil([&] { return !IsRunning(workers.front()); }));
 }
 
-// The window with the focus, as a decimal id; empty when none.
-std::string ActiveWindow() {
-    return Trim(RunTool({"xdotool", "getactivewindow"}).output);
-}
-
-std::string Property(const std::string& window, const std::string& name) {
-    return Trim(RunTool({"xprop", "-id", window, name}).output);
-}
-
-// A window manager (openbox) on the test's X server, for the tests of what it honours.
-ChildProcess StartWindowManager() {
-    ProcessOptions options;
-    options.arguments = {"openbox", "--sm-disable"};
-    return ChildProcess::Start(options, {.input = true, .output = false, .error = false});
-}
-
 TEST(DesktopProcessTest, F5PresentsFullScreenWithoutATaskbarEntryAndTheReaderKeepsTheLastPageShown) {
     if (!InsideXvfb()) return RunInsideXvfb();
     // A window manager: full screen and the taskbar hint are its to honour.
@@ -608,7 +454,6 @@ TEST(DesktopProcessTest, F5PresentsFullScreenWithoutATaskbarEntryAndTheReaderKee
     wm.Kill();
 }
 
-
 // The reader window of "a.pdf" (xdotool's pattern does not take the en dash; the exact title is read whole).
 constexpr const char* ReaderTitle = "^a\\.pdf .+ Folvary$";
 
@@ -630,12 +475,14 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
     // geometry can undo a resize, so it is sized again until it holds; and as a loaded machine has been seen
     // to list a second window of the title for a moment, the one window left is taken again each time.
     ASSERT_TRUE(WaitUntil([&] {
-        if (const std::vector<std::string> shown = Windows(ProgramTitle); shown.size() == 1) window = shown.front();
+        if (const std::vector<std::string> shown = Windows(ProgramTitle); shown.size() == 1)
+            window = shown.front();
         RunTool({"xdotool", "windowsize", "--sync", window, "1200", "800"});
         RunTool({"xdotool", "windowmove", "--sync", window, "100", "100"});
         const std::string info = RunTool({"xwininfo", "-id", window}).output;
         return info.find("Width: 1200") != std::string::npos && info.find("Height: 800") != std::string::npos;
-    })) << window << " of " << Windows(ProgramTitle).size() << ": " << RunTool({"xwininfo", "-id", window}).output
+    })) << window
+        << " of " << Windows(ProgramTitle).size() << ": " << RunTool({"xwininfo", "-id", window}).output
         << RunTool({"xwininfo", "-root", "-tree"}).output;
     RunTool({"xdotool", "windowfocus", "--sync", window});
     // The reader lays the tab out after the move.
@@ -673,7 +520,8 @@ TEST(DesktopProcessTest, AReaderWindowOpensBesideTheMainOneAndItsModifiedTabIsAs
         RunTool({"xdotool", "mousemove", "--window", reader, "800", "400", "click", "3"});
         std::this_thread::sleep_for(std::chrono::seconds(1 + attempt));
         EXPECT_EQ(
-            RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"}).exitCode,
+            RunTool({"xdotool", "key", "--clearmodifiers", "Down", "Down", "Down", "Down", "Down", "Return"})
+                .exitCode,
             0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!changed() && std::chrono::steady_clock::now() < deadline)
