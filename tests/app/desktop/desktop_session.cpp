@@ -152,4 +152,31 @@ ChildProcess StartWindowManager() {
     return ChildProcess::Start(options, {.input = true, .output = false, .error = false});
 }
 
+SizeHints NormalHints(const std::string& window) {
+    SizeHints hints;
+    const std::string text = RunTool({"xprop", "-id", window, "WM_NORMAL_HINTS"}).output;
+    // "program specified minimum size: 620 by 521"
+    const auto read = [&](const std::string& label, int& width, int& height) {
+        const auto at = text.find(label);
+        if (at == std::string::npos) return;
+        std::istringstream numbers(text.substr(at + label.size()));
+        std::string by;
+        numbers >> width >> by >> height;
+    };
+    read("program specified minimum size:", hints.MinWidth, hints.MinHeight);
+    read("program specified maximum size:", hints.MaxWidth, hints.MaxHeight);
+    return hints;
+}
+
+void Click(const std::string& window, int x, int y) {
+    const ToolResult clicked = RunTool({"xdotool", "mousemove", "--sync", "--window", window,
+                                        std::to_string(x), std::to_string(y), "click", "1"});
+    EXPECT_EQ(clicked.exitCode, 0) << clicked.output;
+}
+
+void SaveScreenshot(const fs::path& png) {
+    const ToolResult saved = RunTool({"import", "-window", "root", png.string()});
+    EXPECT_EQ(saved.exitCode, 0) << saved.output;
+}
+
 }  // namespace vantle::testing

@@ -64,6 +64,18 @@ std::string ActiveWindow();
 std::string Property(const std::string& window, const std::string& name);
 // A window manager (openbox) on the test's X server, for what only a window manager honours.
 ChildProcess StartWindowManager();
+// The size limits a window gives the window manager (WM_NORMAL_HINTS); -1 where it gives none.
+struct SizeHints {
+    int MinWidth = -1;
+    int MinHeight = -1;
+    int MaxWidth = -1;
+    int MaxHeight = -1;
+};
+SizeHints NormalHints(const std::string& window);
+// A real pointer click (button 1) at a point of the window, in its own pixels.
+void Click(const std::string& window, int x, int y);
+// The whole screen as a PNG file.
+void SaveScreenshot(const std::filesystem::path& png);
 
 // One data root and journal for the program or the test app; each Start is another process over them.
 class DesktopSession {
