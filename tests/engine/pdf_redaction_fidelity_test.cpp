@@ -299,5 +299,21 @@ TEST_F(RedactionFidelityTest, WhatReachesOutFromUnderAnAreaStaysInItsPlace) {
     EXPECT_NE(testing::PageText(Out(), 1).find("Over the circle"), std::string::npos);
 }
 
+TEST_F(RedactionFidelityTest, ContentThatUsesTheProgramsOwnTagsIsReadAsAnyOtherMarkedContent) {
+    // The file's own marked content under the name the redaction tags its operations with, numbered so that
+    // the kept word's sequence carries the number the redaction gives the removed word's operation.
+    WriteFile(In(),
+              TextPdf("/PDFVantleOperation <</N 1>> BDC BT /F1 12 Tf 72 700 Td (Keptword) Tj ET EMC\n"
+                      "/PDFVantleOperation <</N 0>> BDC BT /F1 12 Tf 72 600 Td (SECRETWORD) Tj ET EMC\n"));
+    const std::vector<PdfRect> areas = Areas(kSecret);
+    ASSERT_EQ(areas.size(), 1u);
+    Redact(areas);
+    const std::string text = testing::PageText(Out(), 1);
+    EXPECT_NE(text.find("Keptword"), std::string::npos);
+    EXPECT_EQ(text.find(kSecret), std::string::npos);
+    EXPECT_FALSE(RawPdfText(ReadFile(Out())).Holds(kSecret));
+    EXPECT_EQ(ChangesOutside(areas), 0);
+}
+
 }  // namespace
 }  // namespace vantle::pdfengine

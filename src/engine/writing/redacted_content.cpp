@@ -149,6 +149,16 @@ protected:
             write(kClose);
             return;
         }
+        // A sequence the file itself tags as ours would be taken for one of ours when the content is written.
+        if ((op == "BDC" || op == "BMC") && !operation.Operands.empty() &&
+            operation.Operands.front().getType() == TokenType::tt_name &&
+            operation.Operands.front().getValue() == "/" + std::string(PdfPageRedaction::OperationTag)) {
+            std::string raw = operation.Raw;
+            const std::string name = operation.Operands.front().getRawValue();
+            raw.replace(raw.find(name), name.size(), "/PDFVantleForeign");
+            write(raw);
+            return;
+        }
         write(operation.Raw);
     }
 
